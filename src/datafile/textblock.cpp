@@ -1,0 +1,101 @@
+#include "datafile/textblock.h"
+
+#include <new>
+
+#include "common/result.h"
+#include "datafile/bytes.h"
+#include "datafile/layout.h"
+
+int analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco) {
+  if (byte.size() < 4) return ESITO_LETTURA;
+  const uint32_t H = leggi32(byte.data());
+  if (H < layout::H_MINIMO || H > byte.size()) return ESITO_LETTURA;
+
+  blocco.byte = std::move(byte);
+  blocco.H = H;
+  blocco.stanze.clear();
+  const uint8_t* b = blocco.byte.data();
+  const uint32_t dimBlocco = static_cast<uint32_t>(blocco.byte.size());
+  const uint32_t dimArea = dimBlocco - H;
+
+  // Entries at 4, 8, ... while the entry lies before the terminator. A stanza
+  // ends where the next entry (or, for the last one, the upper half of the
+  // terminator, 0xFFFF) says it starts; an end past the data area is the data
+  // area's end.
+  for (uint32_t p = layout::DIM_VOCE; p + layout::DIM_VOCE < H; p += layout::DIM_VOCE) {
+    Stanza s{};
+    s.etichetta[0] = b[p];
+    s.etichetta[1] = b[p + 1];
+    s.inizio = leggi16(b + p + 2) * layout::UNITA_INIZIO;
+    const uint32_t pFine = p + layout::DIM_VOCE + 2;
+    s.fine = pFine + 2 <= dimBlocco ? leggi16(b + pFine) * layout::UNITA_INIZIO : dimArea;
+    if (s.fine > dimArea) s.fine = dimArea;
+    blocco.stanze.push_back(s);
+  }
+  return ESITO_OK;
+}
+
+namespace {
+
+bool leggiEsatti(FILE* f, long pos, uint8_t* dest, size_t n) {
+  if (std::fseek(f, pos, SEEK_SET) != 0) return false;
+  return n == 0 || std::fread(dest, 1, n, f) == n;
+}
+
+}  // namespace
+
+int leggiBloccoTesto(FILE* dat, BloccoTesto& blocco) {
+  if (std::fseek(dat, 0, SEEK_END) != 0) return ESITO_LETTURA;
+  const long dimFile = std::ftell(dat);
+  if (dimFile < 0) return ESITO_LETTURA;
+  if (static_cast<unsigned long>(dimFile) < layout::OFF_POS_BLOCCO + 4) return ESITO_LETTURA;
+
+  uint8_t parola[4];
+  if (!leggiEsatti(dat, layout::OFF_DIM_BLOCCO, parola, 4)) return ESITO_LETTURA;
+  const uint32_t dim = leggi32(parola);
+  if (!leggiEsatti(dat, layout::OFF_POS_BLOCCO, parola, 4)) return ESITO_LETTURA;
+  const uint32_t pos = leggi32(parola);
+  if (static_cast<uint64_t>(pos) + dim > static_cast<uint64_t>(dimFile)) return ESITO_LETTURA;
+
+  std::vector<uint8_t> byte;
+  try {
+    byte.resize(dim);
+  } catch (const std::bad_alloc&) {
+    return ESITO_MEMORIA;
+  }
+  if (!leggiEsatti(dat, static_cast<long>(pos), byte.data(), dim)) return ESITO_LETTURA;
+  return analizzaBloccoTesto(std::move(byte), blocco);
+}
+
+int sostituisciBloccoTesto(const std::vector<uint8_t>& file, const std::vector<uint8_t>& nuovoBlocco,
+                           std::vector<uint8_t>& immagine) {
+  if (file.size() < layout::FINE_INTESTAZIONE) return ESITO_LETTURA;
+  const uint32_t vecchiaDim = leggi32(file.data() + layout::OFF_DIM_BLOCCO);
+  const uint32_t pos = leggi32(file.data() + layout::OFF_POS_BLOCCO);
+  if (pos < layout::FINE_INTESTAZIONE) return ESITO_LETTURA;
+  if (static_cast<uint64_t>(pos) + vecchiaDim > file.size()) return ESITO_LETTURA;
+
+  const size_t coda = file.size() - pos - vecchiaDim;
+  try {
+    immagine.clear();
+    immagine.reserve(pos + nuovoBlocco.size() + coda);
+  } catch (const std::bad_alloc&) {
+    return ESITO_MEMORIA;
+  }
+  immagine.insert(immagine.end(), file.begin(), file.begin() + pos);
+  immagine.insert(immagine.end(), nuovoBlocco.begin(), nuovoBlocco.end());
+  immagine.insert(immagine.end(), file.end() - static_cast<std::ptrdiff_t>(coda), file.end());
+
+  // Sections after the text block move by the change in size (wrapping in 32
+  // bits); a zero word marks an absent section and stays zero, except the one
+  // at 232, which always moves.
+  const uint32_t delta = static_cast<uint32_t>(nuovoBlocco.size()) - vecchiaDim;
+  uint8_t* h = immagine.data();
+  for (uint32_t i = 0; i < layout::NUM_SEZIONI; ++i) {
+    uint8_t* w = h + layout::OFF_SEZIONI + layout::PASSO_SEZIONI * i;
+    if (leggi32(w) != 0) scrivi32(w, leggi32(w) + delta);
+  }
+  scrivi32(h + layout::OFF_SEZIONE_EXTRA, leggi32(h + layout::OFF_SEZIONE_EXTRA) + delta);
+  scrivi32(h + layout::OFF_DIM_BLOCCO, static_cast<uint32_t>(nuovoBlocco.size()));
+  return ESITO_OK;
+}

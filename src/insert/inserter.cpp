@@ -1,0 +1,129 @@
+#include "insert/inserter.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "common/globals.h"
+#include "common/platform.h"
+#include "common/result.h"
+#include "datafile/bytes.h"
+#include "datafile/layout.h"
+#include "datafile/textblock.h"
+#include "dump/elements.h"
+#include "insert/encoder.h"
+#include "insert/matcher.h"
+
+int VLM2_aggiornaPtr(std::vector<uint8_t>& area) {
+  if (numRef != numPtr) piattaforma::console("Riferimenti e puntatori in numero diverso O___O\n");
+  // Each ptr element's own slot, and no other byte: a document where a ptr
+  // was deleted or renumbered still gets every remaining pointer right.
+  int riempiti = 0;
+  for (const Puntatore& p : ptr) {
+    const uint32_t r = ref[p.num];
+    scrivi16(area.data() + p.slot, static_cast<uint16_t>(r == NESSUN_REF ? 0 : r));
+    ++riempiti;
+  }
+  return riempiti;
+}
+
+void VLM2_normalizzaFineRiga(std::string& testo) {
+  size_t scritti = 0;
+  const size_t n = testo.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (testo[i] == '\r' && i + 1 < n && testo[i + 1] == '\n') continue;
+    testo[scritti++] = testo[i];
+  }
+  testo.resize(scritti);
+}
+
+int VLM2_costruisciBlocco(const std::string& testo, std::vector<uint8_t>& blocco) {
+  uint8_t conteggio[2];
+  const int r = VLM2_strCompare(RADICE_INIZIO, testo, 0, conteggio);
+  if (r < 0) return ESITO_VERSIONE;
+  const uint32_t N = static_cast<uint32_t>(conteggio[0] << 8 | conteggio[1]);
+  const uint32_t H = layout::dimIntestazione(N);
+
+  std::vector<uint8_t> tabella(H, 0);
+  scrivi32(tabella.data(), H);
+  scrivi32(tabella.data() + H - 4, layout::TERMINATORE);
+
+  std::vector<uint8_t> area;
+  uint32_t dimDati = 0;
+  size_t pos = static_cast<size_t>(r);
+  for (uint32_t i = 0; i < N; ++i) {
+    dimDati = allinea8(dimDati);
+    if (dimDati >= layout::LIMITE_INIZIO) {
+      // The table stores start / 8 in 16 bits: this stanza cannot be placed.
+      uint8_t etichetta[2];
+      if (VLM2_strCompare(STANZA_INIZIO, testo, pos, etichetta) < 0) {
+        piattaforma::console("g");
+      } else {
+        piattaforma::console(
+            "La stanza %.2X%.2X inizierebbe a %u byte dall'inizio dell'area dati, oltre il limite di 524280: "
+            "impossibile inserire\n",
+            etichetta[0], etichetta[1], static_cast<unsigned>(dimDati));
+      }
+      return ESITO_FERMATO;
+    }
+    uint8_t* voce = tabella.data() + layout::DIM_VOCE * (i + 1);
+    scrivi16(voce + 2, static_cast<uint16_t>(dimDati / layout::UNITA_INIZIO));
+    const int s = VLM2_inserisciStanza(testo, pos, area, dimDati, voce);
+    if (s != ESITO_OK) return s;
+  }
+  area.resize(dimDati);
+  VLM2_aggiornaPtr(area);
+
+  blocco = std::move(tabella);
+  blocco.insert(blocco.end(), area.begin(), area.end());
+  return ESITO_OK;
+}
+
+namespace {
+
+// Reads a whole stream from its start. False on a failed seek, size query or
+// short read.
+template <class Contenitore>
+bool leggiTutto(FILE* f, Contenitore& dest, bool esatto) {
+  if (std::fseek(f, 0, SEEK_END) != 0) return false;
+  const long dim = std::ftell(f);
+  if (dim < 0 || std::fseek(f, 0, SEEK_SET) != 0) return false;
+  dest.resize(static_cast<size_t>(dim));
+  const size_t letti = dim == 0 ? 0 : std::fread(dest.data(), 1, dest.size(), f);
+  if (std::ferror(f)) return false;
+  // A text stream can deliver fewer bytes than its size (its CR LF pairs
+  // become single line feeds); a data file must deliver them all.
+  if (esatto && letti != dest.size()) return false;
+  dest.resize(letti);
+  return true;
+}
+
+}  // namespace
+
+int VLM2_inserisci(FILE* documento, const char* percorsoDat) {
+  try {
+    std::string testo;
+    if (!leggiTutto(documento, testo, false)) return ESITO_LETTURA;
+    VLM2_normalizzaFineRiga(testo);
+
+    std::vector<uint8_t> blocco;
+    const int r = VLM2_costruisciBlocco(testo, blocco);
+    if (r != ESITO_OK) return r;
+
+    FILE* dat = piattaforma::apriBinario(percorsoDat);
+    if (!dat) return ESITO_LETTURA;
+    std::vector<uint8_t> file;
+    const bool letto = leggiTutto(dat, file, true);
+    std::fclose(dat);
+    if (!letto) return ESITO_LETTURA;
+
+    std::vector<uint8_t> immagine;
+    const int s = sostituisciBloccoTesto(file, blocco, immagine);
+    if (s != ESITO_OK) return s;
+    if (!piattaforma::sostituisciFile(percorsoDat, immagine.data(), immagine.size())) return ESITO_LETTURA;
+    return ESITO_OK;
+  } catch (const std::bad_alloc&) {
+    return ESITO_MEMORIA;
+  } catch (const std::length_error&) {
+    return ESITO_MEMORIA;
+  }
+}

@@ -1,0 +1,46 @@
+#include "insert/matcher.h"
+
+#include "dump/elements.h"
+
+namespace {
+
+int cifra(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool spazio(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Two characters read as "%x" reads a two-character string. Characters with
+// no digit give 0.
+uint8_t esadecimale(unsigned char c0, unsigned char c1) {
+  const unsigned char s[2] = {c0, c1};
+  int i = 0;
+  while (i < 2 && spazio(s[i])) ++i;
+  bool negativo = false;
+  if (i < 2 && (s[i] == '+' || s[i] == '-')) negativo = s[i++] == '-';
+  unsigned v = 0;
+  for (; i < 2 && cifra(s[i]) >= 0; ++i) v = v * 16 + static_cast<unsigned>(cifra(s[i]));
+  return static_cast<uint8_t>(negativo ? 0u - v : v);
+}
+
+}  // namespace
+
+int VLM2_strCompare(const char* modello, std::string_view testo, size_t pos, uint8_t* operandi) {
+  const size_t n = testo.size();
+  auto at = [&](size_t j) -> unsigned char { return j < n ? static_cast<unsigned char>(testo[j]) : 0; };
+  size_t j = pos;
+  for (const char* t = modello; *t; ++t) {
+    if (*t == SEGNAPOSTO) {
+      *operandi++ = esadecimale(at(j), at(j + 1));
+      j += 2;
+    } else if (static_cast<unsigned char>(*t) != at(j)) {
+      return -1;
+    } else {
+      ++j;
+    }
+  }
+  return static_cast<int>(j - pos);
+}
