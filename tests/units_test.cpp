@@ -1,1 +1,120 @@
+// The matcher and the encoder on small cases the end-to-end tests would not
+// single out.
+
 #include <gtest/gtest.h>
+
+#include "common/globals.h"
+#include "dump/elements.h"
+#include "dump/table.h"
+#include "insert/inserter.h"
+#include "insert/matcher.h"
+
+namespace {
+
+TEST(Matcher, Templates) {
+  struct Caso {
+    const char* modello;
+    std::string testo;
+    int consumati;
+    std::vector<uint8_t> operandi;
+  };
+  const char* op04 = elementi[el::OP04].modello;
+  const std::vector<Caso> casi = {
+      {op04, "\n<op04 value=\"0a\"/>", 19, {0x0A}},       // lower-case digits are read
+      {op04, "\n<op04 value=\"A\"/>", -1, {}},            // one digit: the quote meets the slash
+      {op04, "\n<op04 value=\"FFx", -1, {0xFF}},          // operands stay after a mismatch
+      {op04, "", -1, {}},                                 // at the end of the text
+      {op04, "\n<op04 value=\" 7\"/>", 19, {0x07}},       // leading space as "%x" skips it
+      {op04, "\n<op04 value=\"-1\"/>", 19, {0xFF}},       // a sign, then the low 8 bits
+      {op04, "\n<op04 value=\"7g\"/>", 19, {0x07}},       // digits up to the first other character
+      {elementi[el::OP1D_2].modello, "\n<op1D value=\"010203\"/>", -1, {0x01, 0x02}},
+      {elementi[el::OP1D_3].modello, "\n<op1D value=\"010203\"/>", 23, {0x01, 0x02, 0x03}},
+      {RADICE_INIZIO, "<velmoraDump version=\"0.1b9\" numStanze=\"0012\">\n", 46, {0x00, 0x12}},
+      {STANZA_FINE, "\n</stanza>", 10, {}},
+  };
+  for (const Caso& c : casi) {
+    uint8_t op[8] = {};
+    EXPECT_EQ(VLM2_strCompare(c.modello, c.testo, 0, op), c.consumati) << c.testo;
+    for (size_t i = 0; i < c.operandi.size(); ++i) EXPECT_EQ(op[i], c.operandi[i]) << c.testo << " #" << i;
+  }
+  // A placeholder at the very end of the text reads zeros, never past it.
+  uint8_t op[2] = {9, 9};
+  EXPECT_EQ(VLM2_strCompare(STANZA_INIZIO, std::string_view("\n<stanza label=\"1"), 0, op), -1);
+  EXPECT_EQ(op[0], 0x01);
+}
+
+struct Codifica {
+  std::vector<uint8_t> area;
+  std::string console;
+  int esito;
+};
+
+// Encodes one stanza whose content is `corpo` and returns its data area.
+Codifica codifica(const std::string& corpo) {
+  VLM2_azzeraStato();
+  const std::string doc =
+      "<velmoraDump version=\"0.1b9\" numStanze=\"0001\">\n<stanza label=\"0000\">" + corpo + "\n</stanza>";
+  std::vector<uint8_t> blocco;
+  testing::internal::CaptureStdout();
+  Codifica c;
+  c.esito = VLM2_costruisciBlocco(doc, blocco);
+  c.console = testing::internal::GetCapturedStdout();
+  if (c.esito == 0) c.area.assign(blocco.begin() + 12, blocco.end());
+  return c;
+}
+
+std::vector<uint8_t> allineato(std::vector<uint8_t> b) {
+  b.resize((b.size() + 7) & ~size_t{7}, 0);
+  return b;
+}
+
+TEST(Encoder, CharactersAndElements) {
+  struct Caso {
+    std::string corpo;
+    std::vector<uint8_t> byte;
+    std::string console;
+  };
+  const std::vector<Caso> casi = {
+      {"\n<text>Hi\n\n<wait/>\n</text>", {0x17, 0x01, 0x48, 0x69, 0x1F, 0x1B, 0x17, 0x00}, ""},
+      {"{17}{{}}<;\x94\xE8", {0x17, 0x7B, 0x7D, 0x3C, 0x22, 0xE8}, ""},
+      {"\n<new/>x\n<pause/>\n<op1D value=\"FF0F\"/>", {0x1A, 'x', 0x1D, 0xFF, 0x0F, 0x1D, 0xFF, 0x0F}, ""},
+      {"{0a}", {0x30, 0x61}, "Carattere non valido, impossibile inserire: {\n"
+                             "Carattere non valido, impossibile inserire: }\n"},
+      {"\"", {}, "Carattere non valido, impossibile inserire: \"\n"},
+      {"\xC3\xA0", {}, "Carattere non valido, impossibile inserire: \xC3\nCarattere non valido, impossibile inserire: \xA0\n"},
+      {"\n<op04 value=\"A\"/>", {0x1F, 'o', 'p', '0', '4', ' ', 'v', 'a', 'l', 'u', 'e', '=', 'A', '/', '>'},
+       "Carattere non valido, impossibile inserire: <\nCarattere non valido, impossibile inserire: \"\n"
+       "Carattere non valido, impossibile inserire: \"\n"},
+      {"\n<op10 value=\"0102030405060a\"/>\n<item num=\"0001\"/>", {0x10, 1, 2, 3, 4, 5, 6, 0x0A, 0x17, 0x80, 0, 1}, ""},
+      {"a\rb", {'a', 'b'}, "Carattere non valido, impossibile inserire: \r\n"},
+  };
+  for (const Caso& c : casi) {
+    const Codifica r = codifica(c.corpo);
+    EXPECT_EQ(r.esito, 0) << c.corpo;
+    EXPECT_EQ(r.area, allineato(c.byte)) << c.corpo;
+    EXPECT_EQ(r.console, c.console) << c.corpo;
+  }
+}
+
+TEST(Encoder, EveryTableEntryEncodesToItsByte) {
+  for (int b = 0; b < 256; ++b) {
+    const Codifica r = codifica("\n<text>" + std::string(tbl[b]) + "\n</text>");
+    EXPECT_EQ(r.area, allineato({0x17, 0x01, static_cast<uint8_t>(b), 0x17, 0x00})) << b;
+  }
+}
+
+TEST(Encoder, PointersTakeTheirRefPositions) {
+  // Two refs with one number: the later wins, both count. Pointers whose
+  // numbers have gaps each get their own ref; a pointer with no ref gets 0
+  // and nothing else is written.
+  const Codifica r = codifica(
+      "AB\n<ref type=\"10\" num=\"0005\"/>C\n<ref type=\"10\" num=\"0005\"/>D"
+      "\n<ptr type=\"10\" num=\"0005\"/>\n<ptr type=\"20\" num=\"0007\"/>\n<ptr type=\"10\" num=\"0005\"/>"
+      "\n<ref type=\"20\" num=\"FFFF\"/>\n<ptr type=\"20\" num=\"FFFF\"/>");
+  EXPECT_EQ(r.esito, 0);
+  EXPECT_EQ(r.console, "Riferimenti e puntatori in numero diverso O___O\n");  // 3 refs, 4 ptrs
+  EXPECT_EQ(r.area, allineato({'A', 'B', 'C', 'D', 0x03, 0x10, 3, 0, 0x03, 0x20, 0, 0, 0x03, 0x10, 3, 0, 0x03,
+                               0x20, 16, 0}));
+}
+
+}  // namespace
