@@ -31,13 +31,12 @@ const char BANNER[] = "Velmora 2 text dumper/inserter 0.1Beta9a";
 }
 
 [[noreturn]] void nonApribile(const char* percorso) {
-  std::printf("Impossibile aprire %s\n", percorso);
+  std::printf("Impossibile aprire %s\n", piattaforma::perConsole(percorso).c_str());
   std::exit(2);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program proper, with the arguments as UTF-8 strings (see platform.h).
+int esegui(int argc, char** argv) {
   VLM2_azzeraStato();
   if (argc != 4) uso();
 
@@ -88,15 +87,29 @@ int main(int argc, char** argv) {
       std::printf("Errore nell'allocazione della memoria");
       break;
     case ESITO_LETTURA:
-      std::printf("Impossibile leggere il file %s", origine);
+      std::printf("Impossibile leggere il file %s", piattaforma::perConsole(origine).c_str());
       break;
     case ESITO_VERSIONE:
-      std::printf("Il file %s non %s un dump di questa versione", origine, piattaforma::eGrave);
+      std::printf("Il file %s non %s un dump di questa versione", piattaforma::perConsole(origine).c_str(),
+                  piattaforma::eGrave);
       break;
     default:
-      std::printf("%d Impossibile scrivere il file %s", esito, destinazione);
+      std::printf("%d Impossibile scrivere il file %s", esito, piattaforma::perConsole(destinazione).c_str());
       break;
   }
   std::printf(" - Operazione non riuscita\n");
   return 2;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands over the command line as UTF-16 (wmain, linked with
+// -municode): only that form carries every letter of a name like città.dat.
+int wmain(int argc, wchar_t** argv) {
+  piattaforma::ArgomentiUtf8 argomenti(argc, argv);
+  return esegui(argomenti.argc(), argomenti.argv());
+}
+#else
+int main(int argc, char** argv) { return esegui(argc, argv); }
+#endif

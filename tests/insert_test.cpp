@@ -213,6 +213,7 @@ TEST_F(InsertRun, FilesThatCannotBeOpenedAreNamed) {
 }
 
 TEST_F(InsertRun, RewriteKeepsThePermissions) {
+  if (programmaWindows()) GTEST_SKIP() << "Windows files have no permission bits to keep";
   const std::string dat = percorso("scena01.dat");
   scriviFile(dat, fileDati(bloccoCanonico({{{0, 5}, {'x'}}})));
   ASSERT_EQ(::chmod(dat.c_str(), 0640), 0);

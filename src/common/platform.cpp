@@ -3,10 +3,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
+#include <cwchar>
 
 #ifdef _WIN32
 #include <windows.h>
-#include <io.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,20 +18,68 @@ namespace piattaforma {
 #ifdef _WIN32
 const char* const eGrave = "\x8A";
 const char* const fineRiga = "\n";
+const bool letturaTraduceFineRiga = true;
 #else
 const char* const eGrave = "\xC3\xA8";
 const char* const fineRiga = "\r\n";
+const bool letturaTraduceFineRiga = false;
 #endif
 
-FILE* apriTesto(const char* percorso, bool scrittura) {
 #ifdef _WIN32
-  return std::fopen(percorso, scrittura ? "wt" : "rt");
+
+namespace {
+
+// UTF-8 to UTF-16, for the system calls that take a path.
+std::wstring largo(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  return w;
+}
+
+// UTF-16 to a code page (CP_UTF8 or a console code page).
+std::string stretto(const wchar_t* w, int lunghezza, UINT codePage) {
+  if (lunghezza <= 0) return {};
+  const char* sostituto = codePage == CP_UTF8 ? nullptr : "?";
+  const int n = WideCharToMultiByte(codePage, 0, w, lunghezza, nullptr, 0, sostituto, nullptr);
+  std::string s(static_cast<size_t>(n), '\0');
+  if (n > 0) WideCharToMultiByte(codePage, 0, w, lunghezza, s.data(), n, sostituto, nullptr);
+  return s;
+}
+
+}  // namespace
+
+ArgomentiUtf8::ArgomentiUtf8(int argc, wchar_t** argv) {
+  for (int i = 0; i < argc; ++i) testi_.push_back(stretto(argv[i], static_cast<int>(std::wcslen(argv[i])), CP_UTF8));
+  for (std::string& t : testi_) puntatori_.push_back(t.data());
+  puntatori_.push_back(nullptr);
+}
+
+std::string perConsole(const std::string& percorso) {
+  const std::wstring w = largo(percorso);
+  return stretto(w.data(), static_cast<int>(w.size()), 850);
+}
+
+FILE* apriTesto(const char* percorso, bool scrittura) {
+  return _wfopen(largo(percorso).c_str(), scrittura ? L"wt" : L"rt");
+}
+
+FILE* apriBinario(const char* percorso) { return _wfopen(largo(percorso).c_str(), L"rb"); }
+
 #else
+
+std::string perConsole(const std::string& percorso) { return percorso; }
+
+FILE* apriTesto(const char* percorso, bool scrittura) {
   // No text-mode translation here: the writer stores CR LF itself and the
   // reader turns CR LF back into LF.
   return std::fopen(percorso, scrittura ? "wb" : "rb");
-#endif
 }
+
+FILE* apriBinario(const char* percorso) { return std::fopen(percorso, "rb"); }
+
+#endif
 
 bool consoleMuta = false;
 
@@ -42,8 +90,6 @@ void console(const char* formato, ...) {
   std::vprintf(formato, args);
   va_end(args);
 }
-
-FILE* apriBinario(const char* percorso) { return std::fopen(percorso, "rb"); }
 
 bool scriviTesto(FILE* f, const std::string& testo) {
   if (!testo.empty() && std::fwrite(testo.data(), 1, testo.size(), f) != testo.size()) return false;
@@ -62,16 +108,44 @@ bool ugualeSenzaMaiuscole(const char* a, const char* b) {
 #ifdef _WIN32
 
 bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n) {
-  const std::string temporaneo = percorso + ".vl2tmp";
-  FILE* f = std::fopen(temporaneo.c_str(), "wbx");
-  if (!f) return false;
-  bool ok = (n == 0 || std::fwrite(dati, 1, n, f) == n);
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (_commit(_fileno(f)) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = MoveFileExA(temporaneo.c_str(), percorso.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!ok) std::remove(temporaneo.c_str());
+  const std::wstring finale = largo(percorso);
+  const DWORD attributi = GetFileAttributesW(finale.c_str());
+  if (attributi == INVALID_FILE_ATTRIBUTES || (attributi & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  // The replacement keeps the attributes a translator may have set; a
+  // read-only data file is not replaced at all (the rename refuses).
+  const DWORD tenuti = attributi & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+
+  // A name of its own next to the data file: CREATE_NEW fails rather than
+  // reuse a file that already exists, so try a few.
+  std::wstring temporaneo;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  const DWORD seme = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
+  for (DWORD prova = 0; prova < 100 && h == INVALID_HANDLE_VALUE; ++prova) {
+    DWORD valore = (seme + prova * 40503u) & 0xFFFFFFu;
+    wchar_t suffisso[8] = L".000000";
+    for (int i = 6; i >= 1; --i, valore >>= 4) suffisso[i] = L"0123456789ABCDEF"[valore & 0xF];
+    temporaneo = finale + suffisso;
+    h = CreateFileW(temporaneo.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    tenuti ? tenuti : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  if (h == INVALID_HANDLE_VALUE) return false;
+
+  bool ok = true;
+  size_t scritti = 0;
+  while (ok && scritti < n) {
+    const DWORD parte = static_cast<DWORD>(n - scritti < 0x40000000u ? n - scritti : 0x40000000u);
+    DWORD fatti = 0;
+    ok = WriteFile(h, dati + scritti, parte, &fatti, nullptr) && fatti > 0;
+    scritti += fatti;
+  }
+  ok = FlushFileBuffers(h) && ok;
+  ok = CloseHandle(h) && ok;
+  // Plain C rename refuses to replace an existing file here; this call does
+  // it in one step, and returns only once the rename is on disk.
+  ok = ok && MoveFileExW(temporaneo.c_str(), finale.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) DeleteFileW(temporaneo.c_str());
   return ok;
 }
 

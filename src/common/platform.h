@@ -1,12 +1,21 @@
 #pragma once
 // The only platform-specific pieces of the program: how text files store line
-// ends, the console's e-grave, the case-insensitive compare of the switch and
-// the atomic replacement of a file.
+// ends, the console's e-grave and code page, how the command line and file
+// names reach the program, the case-insensitive compare of the switch and the
+// atomic replacement of a file.
+//
+// Inside the program every path is a UTF-8 string. On Linux that is what the
+// command line already holds (the bytes are passed through untouched). On
+// Windows the command line arrives as UTF-16 and is turned into UTF-8 once, by
+// ArgomentiUtf8; the functions below that open or replace a file turn the path
+// back into UTF-16 for the system, so accented names (città.dat) work whatever
+// the ANSI code page is.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace piattaforma {
 
@@ -19,6 +28,10 @@ extern const char* const eGrave;
 // ends as fineRiga: "\n" where the C library translates text streams, "\r\n"
 // where it does not, so the bytes on disk are the same everywhere.
 extern const char* const fineRiga;
+
+// True where reading a text stream ("rt") already turns CR LF into a single
+// line feed; elsewhere the reader does it itself.
+extern const bool letturaTraduceFineRiga;
 
 // Opens a text stream for writing ("wt") or reading ("rt").
 FILE* apriTesto(const char* percorso, bool scrittura);
@@ -33,11 +46,32 @@ bool scriviTesto(FILE* f, const std::string& testo);
 bool ugualeSenzaMaiuscole(const char* a, const char* b);
 
 // Replaces the file at percorso with the given bytes without ever leaving a
-// half-written file: the bytes go to a temporary file in the same folder,
-// which is flushed, closed and then renamed over the original, keeping its
-// permissions. On failure the original is untouched and the temporary file is
-// removed.
+// half-written file: the bytes go to a temporary file with a unique name in
+// the same folder, which is flushed to disk, closed and then renamed over the
+// original in one step (keeping its permissions on Linux). On failure the
+// original is untouched and the temporary file is removed.
 bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n);
+
+// A path as the console shows it. Unchanged on Linux. On Windows the UTF-8
+// path is written in code page 850, the code page of the "è" above, so that a
+// name like città.dat shows its "à" (byte 0x85) on an Italian command prompt;
+// a character code page 850 lacks shows as "?".
+std::string perConsole(const std::string& percorso);
+
+#ifdef _WIN32
+// The wide command line handed to wmain, as UTF-8 strings with a char* vector
+// over them for the code that takes (argc, argv).
+class ArgomentiUtf8 {
+ public:
+  ArgomentiUtf8(int argc, wchar_t** argv);
+  int argc() const { return static_cast<int>(testi_.size()); }
+  char** argv() { return puntatori_.data(); }
+
+ private:
+  std::vector<std::string> testi_;
+  std::vector<char*> puntatori_;
+};
+#endif
 
 }  // namespace piattaforma
 

@@ -103,7 +103,10 @@ int VLM2_inserisci(FILE* documento, const char* percorsoDat) {
   try {
     std::string testo;
     if (!leggiTutto(documento, testo, false)) return ESITO_LETTURA;
-    VLM2_normalizzaFineRiga(testo);
+    // Where the text stream has already turned CR LF into LF, doing it again
+    // would also eat the CR of a CR CR LF and make the same document insert
+    // differently on the two platforms.
+    if (!piattaforma::letturaTraduceFineRiga) VLM2_normalizzaFineRiga(testo);
 
     std::vector<uint8_t> blocco;
     const int r = VLM2_costruisciBlocco(testo, blocco);

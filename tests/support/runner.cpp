@@ -1,6 +1,8 @@
 #include "support/runner.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -34,12 +36,23 @@ std::vector<std::string> parole(const char* s) {
   return out;
 }
 
-bool windows() {
+// The accented letters of Italian (and a few more) in code page 850.
+struct Lettera {
+  const char* utf8;
+  char cp850;
+};
+const Lettera CP850[] = {
+    {"\xC3\xA0", '\x85'}, {"\xC3\xA8", '\x8A'}, {"\xC3\xA9", '\x82'}, {"\xC3\xAC", '\x8D'},
+    {"\xC3\xB2", '\x95'}, {"\xC3\xB9", '\x97'}, {"\xC3\x80", '\xB7'}, {"\xC3\x88", '\xD4'},
+    {"\xC3\x89", '\x90'}, {"\xC3\xA7", '\x87'}, {"\xC3\xBC", '\x81'}, {"\xC3\xB6", '\x94'},
+};
+
+}  // namespace
+
+bool programmaWindows() {
   const char* w = std::getenv("VL2DUMP_WINDOWS");
   return w && std::strcmp(w, "1") == 0;
 }
-
-}  // namespace
 
 Esecuzione esegui(const std::vector<std::string>& argomenti) {
   std::vector<std::string> cmd = parole(std::getenv("VL2DUMP_LANCIATORE"));
@@ -92,16 +105,20 @@ Esecuzione esegui(const std::vector<std::string>& argomenti) {
 }
 
 std::string console(const std::string& testo) {
-  if (!windows()) return testo;
+  if (!programmaWindows()) return testo;
   std::string s;
   for (size_t i = 0; i < testo.size(); ++i) {
     if (testo[i] == '\n') {
       s += "\r\n";
-    } else if (testo.compare(i, 2, "\xC3\xA8") == 0) {
-      s += '\x8A';
+      continue;
+    }
+    const Lettera* l = std::find_if(std::begin(CP850), std::end(CP850),
+                                    [&](const Lettera& x) { return testo.compare(i, 2, x.utf8) == 0; });
+    if (l != std::end(CP850)) {
+      s += l->cp850;
       ++i;
     } else {
-      s += testo[i];
+      s += testo[i];  // ASCII, or a byte the program prints as it is
     }
   }
   return s;

@@ -18,9 +18,14 @@ struct Esecuzione {
 // that runs it (for example "wine").
 Esecuzione esegui(const std::vector<std::string>& argomenti);
 
+// True when the program under test is the Windows build (VL2DUMP_WINDOWS=1),
+// run through a launcher such as wine.
+bool programmaWindows();
+
 // The console bytes the program prints for `testo` (written with "\n" line
-// ends and a UTF-8 "è"): CR LF and code page 850 for the Windows build
-// (VL2DUMP_WINDOWS=1), unchanged otherwise.
+// ends and UTF-8 letters, such as the "è" of a message or the "à" of a file
+// name): CR LF and code page 850 for the Windows build (VL2DUMP_WINDOWS=1),
+// unchanged otherwise.
 std::string console(const std::string& testo);
 
 // The line end of the document and the log: CR LF on every platform.
