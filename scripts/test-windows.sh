@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The Windows program: installs the mingw-w64 cross compilers and wine
+# (Debian), cross-builds VL2dump.exe, checks that it needs only system DLLs,
+# and runs the end-to-end tests against it under wine. scripts/test.sh calls
+# this after the Linux build: the tests are the Linux test binary in build/,
+# which starts the exe through wine (VL2DUMP_PROGRAMMA, VL2DUMP_LANCIATORE)
+# and expects the Windows console bytes (VL2DUMP_WINDOWS=1).
+#
+# Which exe the tests run against: the 32-bit build/win32/VL2dump.exe, the one
+# translators get, whenever this machine can run it. Running it needs wine's
+# 32-bit loader, and that needs a kernel that executes 32-bit programs; where
+# the kernel has no 32-bit support (ia32 emulation off), the tests run against
+# build/win64/VL2dump.exe instead: the same sources built for 64-bit Windows,
+# run by wine64. The choice is probed, never assumed, and printed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+secondi() { echo "$((SECONDS - $1)) s"; }
+inizio=$SECONDS
+
+# --- packages -------------------------------------------------------------
+# wine32:i386 is the 32-bit loader; wine64 alone cannot run a 32-bit exe and
+# reports status 0 whatever it returned. (A postinst error of an i386 image
+# library can show here; it is harmless and apt-get still succeeds.)
+t=$SECONDS
+export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx i386; then as_root dpkg --add-architecture i386; fi
+as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+as_root apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 >/dev/null
+echo "windows: packages ready in $(secondi "$t")"
+
+# --- cross builds ---------------------------------------------------------
+t=$SECONDS
+cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
+cmake --build build/win32 -j"$(nproc)"
+cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake >/dev/null
+cmake --build build/win64 -j"$(nproc)"
+echo "windows: cross builds in $(secondi "$t")"
+
+# The exe must run on a bare Windows: a 32-bit console program whose imports
+# are system DLLs only (no libstdc++, libgcc or winpthread DLL).
+controllaImport() {  # exe objdump expected-format
+  local formato dll
+  formato=$("$2" -f "$1" | sed -n 's/.*file format //p')
+  [ "$formato" = "$3" ] || { echo "windows: $1 is $formato, not $3" >&2; return 1; }
+  "$2" -p "$1" | grep -q 'Subsystem.*(Windows CUI)' || { echo "windows: $1 is not a console program" >&2; return 1; }
+  for dll in $("$2" -p "$1" | awk '/DLL Name:/ {print $3}'); do
+    case "${dll,,}" in
+      kernel32.dll | msvcrt.dll | advapi32.dll | user32.dll | shell32.dll) ;;
+      *) echo "windows: $1 imports $dll, not a system DLL" >&2; return 1 ;;
+    esac
+  done
+  echo "windows: $1 ($formato) imports" $("$2" -p "$1" | awk '/DLL Name:/ {print $3}')
+}
+controllaImport build/win32/VL2dump.exe i686-w64-mingw32-objdump pei-i386
+controllaImport build/win64/VL2dump.exe x86_64-w64-mingw32-objdump pei-x86-64
+
+# --- wine -----------------------------------------------------------------
+# A private prefix (absolute path), no display, no debug chatter, no Mono or
+# Gecko install prompts; file names and arguments are UTF-8 on the Linux side.
+export WINEPREFIX="$PWD/build/wineprefix"
+mkdir -p "$WINEPREFIX"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+unset LC_ALL DISPLAY WAYLAND_DISPLAY
+fermaWine() { wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; }
+trap fermaWine EXIT
+# One persistent server and a prefix made once, before any test: otherwise
+# every run pays the start and the tests can hang waiting for it.
+t=$SECONDS
+wineserver -p >/dev/null 2>&1
+/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
+echo "windows: wine started in $(secondi "$t")"
+
+# Runs a probe (no data file there: status 2 and the message, CR LF) with a
+# launcher and an exe; true only when the exe really ran. Status alone proves
+# nothing: wine64 handed a 32-bit exe says status 1 or 0 without running it.
+prova() {  # launcher exe
+  local stato=0
+  (cd build && timeout 120 "$1" "$2" -e manca.dat manca.txt </dev/null >prova-windows.out 2>/dev/null) || stato=$?
+  [ "$stato" = 2 ] && printf 'Impossibile aprire manca.dat\r\n' | cmp -s - build/prova-windows.out
+}
+if prova wine "$PWD/build/win32/VL2dump.exe"; then
+  programma="$PWD/build/win32/VL2dump.exe"
+  lanciatore=wine
+  echo "windows: the tests run against the 32-bit exe (wine)"
+elif prova /usr/lib/wine/wine64 "$PWD/build/win64/VL2dump.exe"; then
+  programma="$PWD/build/win64/VL2dump.exe"
+  lanciatore=/usr/lib/wine/wine64
+  echo "windows: this machine cannot run 32-bit programs (wine's 32-bit loader does not start);"
+  echo "windows: the tests run against the same sources built for 64-bit Windows (wine64)"
+else
+  echo "windows: wine runs neither exe" >&2
+  exit 1
+fi
+
+# --- the exe against the Linux program --------------------------------------
+# The sample data file dumped by both gives the same document and log; each
+# document inserted by the other program gives the data file back.
+t=$SECONDS
+confronto="$PWD/build/confronto-windows"
+rm -rf "$confronto" && mkdir -p "$confronto/linux" "$confronto/windows"
+for lato in linux windows; do
+  cp esempi/scena01.dat "$confronto/$lato/scena01.dat"
+  if [ "$lato" = linux ]; then build/VL2dump -e "$confronto/$lato/scena01.dat" "$confronto/$lato/scena01.txt" >/dev/null
+  else "$lanciatore" "$programma" -e "$confronto/$lato/scena01.dat" "$confronto/$lato/scena01.txt" </dev/null >/dev/null; fi
+done
+cmp "$confronto/linux/scena01.txt" "$confronto/windows/scena01.txt"
+cmp "$confronto/linux/scena01.dat.log" "$confronto/windows/scena01.dat.log"
+"$lanciatore" "$programma" -c "$confronto/linux/scena01.txt" "$confronto/linux/scena01.dat" </dev/null >/dev/null
+build/VL2dump -c "$confronto/windows/scena01.txt" "$confronto/windows/scena01.dat" >/dev/null
+cmp esempi/scena01.dat "$confronto/linux/scena01.dat"
+cmp esempi/scena01.dat "$confronto/windows/scena01.dat"
+echo "windows: the exe and the Linux program write the same document, log and data file"
+
+# --- the end-to-end tests against the exe ------------------------------------
+VL2DUMP_WINDOWS=1 VL2DUMP_PROGRAMMA="$programma" VL2DUMP_LANCIATORE="$lanciatore" \
+  ctest --test-dir build --output-on-failure --timeout 900 -j"$(nproc)"
+echo "windows: comparison and tests against the exe in $(secondi "$t")"
+echo "windows: the Windows part took $(secondi "$inizio") in all"
