@@ -42,17 +42,20 @@ echo "windows: cross builds in $(secondi "$t")"
 # The exe must run on a bare Windows: a 32-bit console program whose imports
 # are system DLLs only (no libstdc++, libgcc or winpthread DLL).
 controllaImport() {  # exe objdump expected-format
-  local formato dll
+  local formato intestazioni dll
   formato=$("$2" -f "$1" | sed -n 's/.*file format //p')
+  intestazioni=$("$2" -p "$1")
   [ "$formato" = "$3" ] || { echo "windows: $1 is $formato, not $3" >&2; return 1; }
-  "$2" -p "$1" | grep -q 'Subsystem.*(Windows CUI)' || { echo "windows: $1 is not a console program" >&2; return 1; }
-  for dll in $("$2" -p "$1" | awk '/DLL Name:/ {print $3}'); do
+  [[ "$intestazioni" == *"(Windows CUI)"* ]] || { echo "windows: $1 is not a console program" >&2; return 1; }
+  local -a dlls
+  mapfile -t dlls < <(awk '/DLL Name:/ {print $3}' <<<"$intestazioni")
+  for dll in "${dlls[@]}"; do
     case "${dll,,}" in
       kernel32.dll | msvcrt.dll | advapi32.dll | user32.dll | shell32.dll) ;;
       *) echo "windows: $1 imports $dll, not a system DLL" >&2; return 1 ;;
     esac
   done
-  echo "windows: $1 ($formato) imports" $("$2" -p "$1" | awk '/DLL Name:/ {print $3}')
+  echo "windows: $1 ($formato, console) imports ${dlls[*]}"
 }
 controllaImport build/win32/VL2dump.exe i686-w64-mingw32-objdump pei-i386
 controllaImport build/win64/VL2dump.exe x86_64-w64-mingw32-objdump pei-x86-64
