@@ -72,8 +72,8 @@ trap fermaWine EXIT
 # One persistent server and a prefix made once, before any test: otherwise
 # every run pays the start and the tests can hang waiting for it.
 t=$SECONDS
-wineserver -p >/dev/null 2>&1
-/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null
+wineserver -p >/dev/null 2>&1 || true  # a server left running is as good
+/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null || { echo "windows: wineboot failed" >&2; exit 1; }
 echo "windows: wine started in $(secondi "$t")"
 
 # Runs a probe (no data file there: status 2 and the message, CR LF) with a
