@@ -124,10 +124,11 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
         "una \"{\" nel testo si scrive \"{{\"",
         "3:15: " + VIRGOLETTE}},
       {"<stanza label=\"0002\">", "<stanza label=\"02\">",
-       // The content of a stanza with a broken start is not read: its ref is
-       // missed too.
-       {ptr0Senza,
-        "7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali"}},
+       // The content of a stanza with a broken start is still checked.
+       {"7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali"}},
+      {"<stanza label=\"0002\">\n<ref type=\"10\" num=\"0000\"/>\n<text>Bene", "<stanza label=0002>\n<text>Be\"ne",
+       {ptr0Senza, "7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali",
+        "8:9: " + VIRGOLETTE}},
       {"</stanza>\n<stanza", "</stanza>\n\n<stanza",
        {"7:1: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">"}},
       {"</stanza>\n<stanza", "</stanza>xy\n<stanza",
@@ -158,7 +159,9 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
       const Esecuzione e = verifica(sostituisci(BASE, c.da, c.a), finiCrLf);
       EXPECT_EQ(e.stato, 1) << c.a;
       EXPECT_EQ(problemi(e), righe(c.problemi)) << c.a;
-      EXPECT_NE(riepilogo(e).find(c.problemi.size() == 1 ? ", 1 problema\n" : ", 2 problemi\n"), std::string::npos)
+      const size_t n = c.problemi.size();
+      EXPECT_NE(riepilogo(e).find(", " + std::to_string(n) + (n == 1 ? " problema\n" : " problemi\n")),
+                std::string::npos)
           << e.uscita;
     }
   }

@@ -235,6 +235,50 @@ class Verifica : public Diagnostica {
   size_t silenzioFino_ = 0;
 };
 
+// Hands what the encoder reports on a copy of part of the document on to
+// `d`, with places turned back into places of the document: a place `p` of
+// the copy past its first `n` characters is `p + spostamento` in the
+// document; a place inside those `n` characters is `inizio`.
+class Spostata : public Diagnostica {
+ public:
+  Spostata(Diagnostica& d, size_t n, ptrdiff_t spostamento, size_t inizio)
+      : d_(d), n_(n), spostamento_(spostamento), inizio_(inizio) {}
+  size_t luogo(size_t p) const { return p < n_ ? inizio_ : static_cast<size_t>(static_cast<ptrdiff_t>(p) + spostamento_); }
+
+  void stanza(size_t p, const uint8_t* e, uint32_t i) override { d_.stanza(luogo(p), e, i); }
+  void puntatore(size_t p, uint16_t n, uint32_t s) override { d_.puntatore(luogo(p), n, s); }
+  void riferimento(size_t p, uint16_t n, uint32_t b) override { d_.riferimento(luogo(p), n, b); }
+  void carattereNonValido(size_t p, uint8_t c) override { d_.carattereNonValido(luogo(p), c); }
+  void inizioStanzaNonValido(size_t p) override { d_.inizioStanzaNonValido(luogo(p)); }
+  void stanzaSenzaFine(size_t p, const uint8_t* e, size_t f) override { d_.stanzaSenzaFine(luogo(p), e, luogo(f)); }
+  void riferimentoOltreLimite(size_t p, uint16_t n, uint32_t b) override { d_.riferimentoOltreLimite(luogo(p), n, b); }
+
+ private:
+  Diagnostica& d_;
+  size_t n_;
+  ptrdiff_t spostamento_;
+  size_t inizio_;
+};
+
+// Encodes the content of a stanza whose start element is there but broken
+// (`riga` is its "<"), so that its problems and its ptr and ref elements are
+// not lost: the rest of the document goes behind a well-formed start, and the
+// encoder runs on that copy. Leaves `pos` where the stanza stopped.
+void codificaDopoInizioRotto(std::string_view testo, size_t riga, size_t& pos, std::vector<uint8_t>& area,
+                             uint32_t& dimDati, Diagnostica& d) {
+  static const std::string inizio = "\n<stanza label=\"0000\">";
+  size_t fineRiga = testo.find('\n', riga);
+  if (fineRiga == std::string_view::npos) fineRiga = testo.size();
+  std::string copia = inizio;
+  copia.append(testo.substr(fineRiga));
+  const ptrdiff_t spostamento = static_cast<ptrdiff_t>(fineRiga) - static_cast<ptrdiff_t>(inizio.size());
+  Spostata s(d, inizio.size(), spostamento, riga);
+  size_t p = 0;
+  uint8_t voce[layout::DIM_VOCE] = {};
+  VLM2_inserisciStanza(copia, p, area, dimDati, voce, &s);
+  pos = s.luogo(p);
+}
+
 // Nothing but blank space, then the root end or the end of the text.
 bool soloFine(std::string_view t, size_t pos) {
   while (pos < t.size() && (t[pos] == '\n' || t[pos] == '\r' || t[pos] == ' ' || t[pos] == '\t')) ++pos;
@@ -279,9 +323,14 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, Verifica&
       continue;
     }
     // No stanza start here (already reported). A broken start element is
-    // still a stanza; either way, go on at the next stanza start.
+    // still a stanza, and its content is checked; anything else is skipped
+    // up to the next stanza start.
     const size_t riga = prima + (testo[prima] == '\n' ? 1 : 0);
-    if (testo.compare(riga, 7, "<stanza") == 0) ++esito.stanze;
+    if (testo.compare(riga, 7, "<stanza") == 0) {
+      ++esito.stanze;
+      codificaDopoInizioRotto(testo, riga, pos, area, dimDati, v);
+      continue;
+    }
     pos = testo.find(PREFISSO_STANZA, prima + 1);
     if (pos == std::string_view::npos) break;
   }
