@@ -224,7 +224,7 @@ TEST_F(VerifyRun, DocumentSavedAsUtf8GetsOneHint) {
   e = verifica("\xEF\xBB\xBF" + sostituisci(BASE, "Bene", "Fin\xC3\xA9"));
   EXPECT_EQ(e.stato, 1);
   EXPECT_EQ(e.uscita, console(righe({"1:1: il documento sembra salvato in UTF-8 (inizia con il BOM; 1 carattere "
-                                     "scritto in UTF-8, qui)" + consiglio}) +
+                                     "scritto in UTF-8, alla riga 9, colonna 10)" + consiglio}) +
                               "Verifica di " + doc_ +
                               ": 2 stanze, 1 puntatore, blocco di testo da 20 a 40 byte (+20), 1 problema\n"));
 

@@ -211,8 +211,16 @@ class Verifica : public Diagnostica {
       std::string come;
       if (bom) come = "inizia con il BOM";
       if (bom && sequenzeUtf8_ > 0) come += "; ";
-      if (sequenzeUtf8_ == 1) come += "1 carattere scritto in UTF-8, qui";
-      if (sequenzeUtf8_ > 1) come += formato("%lu caratteri scritti in UTF-8, il primo qui", sequenzeUtf8_);
+      // The line is told at the BOM when there is one, else at the first
+      // letter in UTF-8.
+      std::string dove = "qui";
+      if (bom) {
+        const Posizione p = righe_(primaUtf8_);
+        dove = formato("alla riga %lu, colonna %lu", static_cast<unsigned long>(p.riga),
+                       static_cast<unsigned long>(p.colonna));
+      }
+      if (sequenzeUtf8_ == 1) come += "1 carattere scritto in UTF-8, " + dove;
+      if (sequenzeUtf8_ > 1) come += formato("%lu caratteri scritti in UTF-8, il primo ", sequenzeUtf8_) + dove;
       aggiungi(bom ? 0 : primaUtf8_,
                "il documento sembra salvato in UTF-8 (" + come +
                    "): salvarlo di nuovo come Windows-1252 (\"ANSI\"), senza BOM, e ricontrollarlo");
@@ -243,7 +251,9 @@ class Spostata : public Diagnostica {
  public:
   Spostata(Diagnostica& d, size_t n, ptrdiff_t spostamento, size_t inizio)
       : d_(d), n_(n), spostamento_(spostamento), inizio_(inizio) {}
-  size_t luogo(size_t p) const { return p < n_ ? inizio_ : static_cast<size_t>(static_cast<ptrdiff_t>(p) + spostamento_); }
+  size_t luogo(size_t p) const {
+    return p < n_ ? inizio_ : static_cast<size_t>(static_cast<ptrdiff_t>(p) + spostamento_);
+  }
 
   void stanza(size_t p, const uint8_t* e, uint32_t i) override { d_.stanza(luogo(p), e, i); }
   void puntatore(size_t p, uint16_t n, uint32_t s) override { d_.puntatore(luogo(p), n, s); }
