@@ -450,14 +450,18 @@ int verifica(const char* percorsoDoc, const char* percorsoDat) {
   blocco += " a ";
   blocco += doc.dump ? formato("%u byte", doc.dimBlocco) : std::string("? byte");
   if (dati.valido && doc.dump) {
+    // The size change, signed, without a 64-bit format (the Windows console
+    // runtime lacks it).
     const bool meno = doc.dimBlocco < dati.dimBlocco;
-    blocco += formato(" (%c%lu)", meno ? '-' : '+',
-                      static_cast<unsigned long>(meno ? dati.dimBlocco - doc.dimBlocco : doc.dimBlocco - dati.dimBlocco));
+    const uint32_t differenza = meno ? dati.dimBlocco - doc.dimBlocco : doc.dimBlocco - dati.dimBlocco;
+    blocco += formato(" (%c%lu)", meno ? '-' : '+', static_cast<unsigned long>(differenza));
   }
-  piattaforma::console("Verifica di %s: %s, %s, %s, %s\n", percorsoDoc,
-                       quanti(doc.stanze, "stanza", "stanze").c_str(),
-                       quanti(static_cast<unsigned long>(v.numPuntatori()), "puntatore", "puntatori").c_str(), blocco.c_str(),
-                       problemi == 0 ? "nessun problema" : quanti(static_cast<unsigned long>(problemi), "problema", "problemi").c_str());
+  const std::string stanze = quanti(doc.stanze, "stanza", "stanze");
+  const std::string puntatori = quanti(static_cast<unsigned long>(v.numPuntatori()), "puntatore", "puntatori");
+  const std::string esito =
+      problemi == 0 ? "nessun problema" : quanti(static_cast<unsigned long>(problemi), "problema", "problemi");
+  piattaforma::console("Verifica di %s: %s, %s, %s, %s\n", percorsoDoc, stanze.c_str(), puntatori.c_str(),
+                       blocco.c_str(), esito.c_str());
   return problemi == 0 ? 0 : 1;
 }
 
