@@ -11,6 +11,7 @@
 #include "common/result.h"
 #include "dump/dumper.h"
 #include "insert/inserter.h"
+#include "insert/verifier.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ const char BANNER[] = "Velmora 2 text dumper/inserter 0.1Beta9a";
       "\n"
       "-e estrae il testo del file .dat in un documento modificabile;\n"
       "-c reinserisce il documento tradotto nel file .dat originale.\n"
+      "VL2dump -v documento.txt originale.dat controlla il documento senza scrivere\n"
+      "nulla: ogni problema con riga e colonna, poi un riepilogo.\n"
       "Strumento libero per i traduttori di Velmora 2.\n"
       "\n",
       BANNER);
@@ -71,6 +74,8 @@ int esegui(int argc, char** argv) {
     }
     std::fclose(dat);  // only proves the data file can be opened
     esito = VLM2_inserisci(sorgente, destinazione);
+  } else if (piattaforma::ugualeSenzaMaiuscole(argv[1], "-v")) {
+    return VLM2_verifica(origine, destinazione);
   } else {
     uso();  // neither switch: nothing to run, nothing opened
   }

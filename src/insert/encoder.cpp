@@ -9,6 +9,7 @@
 #include "datafile/layout.h"
 #include "dump/elements.h"
 #include "dump/table.h"
+#include "insert/diagnostica.h"
 #include "insert/matcher.h"
 
 namespace {
@@ -71,18 +72,37 @@ void aggiungi(std::vector<uint8_t>& area, uint32_t& dimDati, const uint8_t* byte
   dimDati += static_cast<uint32_t>(n);
 }
 
+// A stanza whose end element was deleted runs into the next stanza start or
+// the root end: its line feed went in as the table's line break and its "<"
+// matches nothing. When that is the case at `pos`, takes the line break back
+// out and leaves `pos` on that line feed, where the next stanza begins.
+bool finisceQui(std::string_view testo, size_t& pos, std::vector<uint8_t>& area, uint32_t& dimDati) {
+  if (pos == 0 || testo[pos] != '<' || testo[pos - 1] != '\n' || dimDati == 0 || area[dimDati - 1] != 0x1F)
+    return false;
+  uint8_t etichetta[2];
+  if (VLM2_strCompare(STANZA_INIZIO, testo, pos - 1, etichetta) < 0 &&
+      testo.compare(pos - 1, std::string_view(RADICE_FINE).size(), RADICE_FINE) != 0)
+    return false;
+  area[--dimDati] = 0;
+  --pos;
+  return true;
+}
+
 }  // namespace
 
 int VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint8_t>& area, uint32_t& dimDati,
-                         uint8_t* voce) {
+                         uint8_t* voce, Diagnostica* diag) {
   uint8_t op[8];
+  const size_t posInizio = pos;
   const int inizio = VLM2_strCompare(STANZA_INIZIO, testo, pos, op);
   if (inizio < 0) {
-    piattaforma::console("g");
+    if (diag) diag->inizioStanzaNonValido(pos);
+    else piattaforma::console("g");
     return ESITO_FERMATO;
   }
   voce[0] = op[0];
   voce[1] = op[1];
+  if (diag) diag->stanza(posInizio + 1, voce, dimDati);
   pos += static_cast<size_t>(inizio);
 
   const Dispatch& d = dispatch();
@@ -121,11 +141,14 @@ int VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint8_
           const uint8_t byte[4] = {OP_PUNTATORE, op[0], 0, 0};
           ptr.push_back({numero, dimDati + 2});
           ++numPtr;
+          if (diag) diag->puntatore(pos + 1, numero, dimDati + 2);
           aggiungi(area, dimDati, byte, 4);
           break;
         }
         case Tipo::Riferimento:
-          if (dimDati >= layout::LIMITE_BERSAGLIO) {
+          if (dimDati >= layout::LIMITE_BERSAGLIO && diag) {
+            diag->riferimentoOltreLimite(pos + 1, numero, dimDati);
+          } else if (dimDati >= layout::LIMITE_BERSAGLIO) {
             piattaforma::console(
                 "Il riferimento num=\"%.4X\" cade a %u byte dall'inizio dell'area dati, oltre il limite di 65535 "
                 "per i puntatori: impossibile inserire\n",
@@ -134,6 +157,7 @@ int VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint8_
           }
           ref[numero] = dimDati;
           ++numRef;
+          if (diag) diag->riferimento(pos + 1, numero, dimDati);
           break;
         case Tipo::Comando:
           aggiungi(area, dimDati, e.codice, e.nCodice);
@@ -143,9 +167,22 @@ int VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint8_
       pos += static_cast<size_t>(r);
     }
     if (!preso) {
-      piattaforma::console("Carattere non valido, impossibile inserire: %c\n", c0);
+      if (diag) {
+        if (finisceQui(testo, pos, area, dimDati)) {
+          diag->stanzaSenzaFine(posInizio + 1, voce, pos);
+          dimDati = allinea8(dimDati);
+          return ESITO_FERMATO;
+        }
+        diag->carattereNonValido(pos, c0);
+      } else {
+        piattaforma::console("Carattere non valido, impossibile inserire: %c\n", c0);
+      }
       ++pos;
     }
+  }
+  if (diag) {
+    diag->stanzaSenzaFine(posInizio + 1, voce, pos);
+    return ESITO_FERMATO;
   }
   piattaforma::console("La stanza %.2X%.2X non ha l'elemento di chiusura </stanza>: impossibile inserire\n", voce[0],
                        voce[1]);

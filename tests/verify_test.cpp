@@ -1,0 +1,276 @@
+// The check run (-v) through the real program: one line per problem with its
+// line and column in the document as saved, a summary, the exit status, and
+// nothing written.
+
+#include <algorithm>
+
+#include "support/fixture.h"
+
+using namespace prova;
+
+namespace {
+
+// Two stanzas, a pointer in the first aiming into the second. Lines:
+//  1 root   2 stanza 0001   3 <text>Ciao   4 </text>   5 ptr   6 </stanza>
+//  7 stanza 0002   8 ref   9 <text>Bene   10 </text>   11 </stanza>   12 root end
+const std::string BASE = documento("0002",
+                                   "\n<stanza label=\"0001\">\n<text>Ciao\n</text>\n<ptr type=\"10\" num=\"0000\"/>"
+                                   "\n</stanza>\n<stanza label=\"0002\">\n<ref type=\"10\" num=\"0000\"/>"
+                                   "\n<text>Bene\n</text>\n</stanza>");
+
+std::string sostituisci(std::string s, const std::string& da, const std::string& a) {
+  const size_t p = s.find(da);
+  EXPECT_NE(p, std::string::npos) << da;
+  if (p != std::string::npos) s.replace(p, da.size(), a);
+  return s;
+}
+
+class VerifyRun : public ConCartella {
+ protected:
+  void SetUp() override {
+    ConCartella::SetUp();
+    doc_ = percorso("a.txt");
+    dat_ = percorso("a.dat");
+  }
+
+  // Saves the document (its line feeds as CR LF, as the dump writes them,
+  // unless told otherwise) and runs -v on it and the data file.
+  Esecuzione verifica(const std::string& doc, const Byte& dat, bool finiCrLf = true) {
+    scriviFile(doc_, finiCrLf ? crlf(doc) : doc);
+    scriviFile(dat_, dat);
+    return esegui({"-v", doc_, dat_});
+  }
+  Esecuzione verifica(const std::string& doc, bool finiCrLf = true) {
+    return verifica(doc, fileDati(bloccoCanonico({{{0, 1}, {'x'}}})), finiCrLf);
+  }
+
+  // The problem lines of a run, each "RIGA:COLONNA: messaggio", prefixed
+  // with the document's path as the program prints them.
+  std::string righe(const std::vector<std::string>& problemi) const {
+    std::string s;
+    for (const std::string& p : problemi) s += doc_ + ":" + p + "\n";
+    return console(s);
+  }
+  // Everything before the summary line.
+  static std::string problemi(const Esecuzione& e) {
+    const size_t p = e.uscita.rfind("Verifica di ");
+    return p == std::string::npos ? e.uscita : e.uscita.substr(0, p);
+  }
+  static std::string riepilogo(const Esecuzione& e) {
+    const size_t p = e.uscita.rfind("Verifica di ");
+    return p == std::string::npos ? "" : e.uscita.substr(p);
+  }
+
+  std::string doc_, dat_;
+};
+
+const std::string VIRGOLETTE =
+    "carattere non valido '\"' (byte 22): le virgolette nel testo si scrivono con le virgolette alte chiuse "
+    "(byte 94 in Windows-1252)";
+
+TEST_F(VerifyRun, CleanDocumentPassesWithItsSummaryAndWritesNothing) {
+  // A dump of a data file with a pointer, checked unchanged, then with longer
+  // text: the summary's new size is the one the insert then writes (the
+  // first stanza grows by 10 bytes, from 16 to 32 with its padding).
+  const Byte s0 = {0x17, 0x01, 'H', 'i', 0x17, 0x00, 0x03, 0x10, 0x10, 0x00};
+  const Byte s1 = {0x04, 0x01, 0x17, 0x01, 'O', 'k', 0x17, 0x00};
+  const Byte file = fileDati(bloccoCanonico({{{0x00, 0x05}, s0}, {{0x01, 0x00}, s1}}));
+  const Dump d = dumpa(file, "a");
+  ASSERT_EQ(d.run.stato, 0);
+  ASSERT_NE(d.doc.find("<ref type=\"10\" num=\"0000\"/>"), std::string::npos);
+  const std::vector<std::string> prima = contenuto();
+
+  for (const char* sw : {"-v", "-V"}) {
+    const Esecuzione e = esegui({sw, doc_, dat_});
+    EXPECT_EQ(e.stato, 0);
+    EXPECT_EQ(e.uscita,
+              console("Verifica di " + doc_ +
+                      ": 2 stanze, 1 puntatore, blocco di testo da 40 a 40 byte (+0), nessun problema\n"));
+    EXPECT_EQ(e.errori, "");
+  }
+  EXPECT_EQ(leggiFile(dat_), file);
+  EXPECT_EQ(contenuto(), prima);
+
+  scriviFile(doc_, sostituisci(d.doc, "Hi", "Hello, world"));
+  const Esecuzione e = esegui({"-v", doc_, dat_});
+  EXPECT_EQ(e.stato, 0);
+  EXPECT_EQ(e.uscita,
+            console("Verifica di " + doc_ +
+                    ": 2 stanze, 1 puntatore, blocco di testo da 40 a 56 byte (+16), nessun problema\n"));
+  ASSERT_EQ(esegui({"-c", doc_, dat_}).stato, 0);
+  EXPECT_EQ(leggi32(leggiFile(dat_), 120), 56u);
+}
+
+TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
+  struct Caso {
+    std::string da, a;                  // one edit of BASE
+    std::vector<std::string> problemi;  // "RIGA:COLONNA: messaggio", in order
+  };
+  const std::string ptr0 = "\n<ptr type=\"10\" num=\"0000\"/>";
+  const std::string ref0 = "\n<ref type=\"10\" num=\"0000\"/>";
+  const std::string ptr0Senza = "5:1: il puntatore <ptr num=\"0000\"> non ha un <ref> con lo stesso numero";
+  const std::vector<Caso> casi = {
+      {"Ciao", "Ci\"ao", {"3:9: " + VIRGOLETTE}},
+      {"Ciao", "Per\xF2", {"3:10: carattere non valido '\xF2' (byte F2): la tabella dei caratteri del gioco non ha "
+                           "questo carattere"}},
+      // A lone CR is a character, not a line end.
+      {"Ciao", "Ci\rao", {"3:9: carattere non valido (byte 0D): ritorno a capo (CR) senza a capo (LF)"}},
+      // A broken element or {XX} code is one problem, told at its start.
+      {"</text>\n<ptr", "</text>\n<op04 value=\"1\"/>\n<ptr",
+       {"5:1: carattere non valido '<' (byte 3C): elemento non riconosciuto (controllare il nome e le cifre "
+        "esadecimali); un \"<\" nel testo si scrive \"<;\""}},
+      {"Ciao", "Ciao{0a}\"",
+       {"3:11: carattere non valido '{' (byte 7B): codice {XX} non riconosciuto (due cifre esadecimali maiuscole); "
+        "una \"{\" nel testo si scrive \"{{\"",
+        "3:15: " + VIRGOLETTE}},
+      {"<stanza label=\"0002\">", "<stanza label=\"02\">",
+       // The content of a stanza with a broken start is still checked.
+       {"7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali"}},
+      {"<stanza label=\"0002\">\n<ref type=\"10\" num=\"0000\"/>\n<text>Bene", "<stanza label=0002>\n<text>Be\"ne",
+       {ptr0Senza, "7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali",
+        "8:9: " + VIRGOLETTE}},
+      {"</stanza>\n<stanza", "</stanza>\n\n<stanza",
+       {"7:1: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">"}},
+      {"</stanza>\n<stanza", "</stanza>xy\n<stanza",
+       {"6:10: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">"}},
+      {"\n</stanza>\n<stanza", "\n<stanza",
+       {"2:1: la stanza 0001 non ha l'elemento di chiusura </stanza> (va messo prima della riga 6)"}},
+      {"\n</stanza>\n</velmoraDump>", "\n</velmoraDump>",
+       {"7:1: la stanza 0002 non ha l'elemento di chiusura </stanza> (va messo prima della riga 11)"}},
+      {"\n</stanza>\n</velmoraDump>", "",
+       {"7:1: la stanza 0002 non ha l'elemento di chiusura </stanza> (il documento finisce prima)"}},
+      {"numStanze=\"0002\"", "numStanze=\"0003\"",
+       {"1:1: numStanze=\"0003\" dice 3 stanze, ma il documento ne ha 2"}},
+      {"numStanze=\"0002\"", "numStanze=\"0001\"",
+       {"1:1: numStanze=\"0001\" dice 1 stanza, ma il documento ne ha 2"}},
+      {"version=\"0.1b9\"", "version=\"0.1b8\"",
+       {"1:1: il documento non inizia con <velmoraDump version=\"0.1b9\" numStanze=\"XXXX\">: non \xC3\xA8 un dump "
+        "di questa versione"}},
+      {ref0, "", {ptr0Senza}},
+      {ref0, "\n<ref type=\"10\" num=\"0001\"/>",
+       {ptr0Senza, "8:1: il riferimento <ref num=\"0001\"> non ha un <ptr> con lo stesso numero"}},
+      {ptr0, ptr0 + ptr0,
+       {"6:1: un altro <ptr num=\"0000\"> si trova alla riga 5: ogni puntatore ha un numero suo"}},
+      {ref0, ref0 + ref0,
+       {"9:1: un altro <ref num=\"0000\"> si trova alla riga 8: il puntatore userebbe solo l'ultimo"}},
+  };
+  for (const Caso& c : casi) {
+    for (const bool finiCrLf : {true, false}) {
+      const Esecuzione e = verifica(sostituisci(BASE, c.da, c.a), finiCrLf);
+      EXPECT_EQ(e.stato, 1) << c.a;
+      EXPECT_EQ(problemi(e), righe(c.problemi)) << c.a;
+      const size_t n = c.problemi.size();
+      EXPECT_NE(riepilogo(e).find(", " + std::to_string(n) + (n == 1 ? " problema\n" : " problemi\n")),
+                std::string::npos)
+          << e.uscita;
+    }
+  }
+
+  // Several problems, sorted by place although found by different checks.
+  const std::string doc = sostituisci(sostituisci(BASE, ref0, ""), "Bene", "Be\"ne");
+  const Esecuzione e = verifica(doc);
+  EXPECT_EQ(problemi(e), righe({ptr0Senza, "8:9: " + VIRGOLETTE}));
+}
+
+TEST_F(VerifyRun, LimitsAreReportedAndCheckingGoesOn) {
+  // The ref lands at data-area offset 65536, past what a pointer holds; a
+  // problem after it is still found; the text then pushes the next stanza
+  // to 524288, past what the stanza table holds.
+  const std::string grande = documento(
+      "0002", "\n<stanza label=\"0001\">\n<ptr type=\"10\" num=\"0000\"/>\n<text>" + std::string(65530, 'a') +
+                  "\n<ref type=\"10\" num=\"0000\"/>\"" + std::string(524288 - 65536, 'b') +
+                  "\n</stanza>\n<stanza label=\"0002\">\n</stanza>");
+  const Esecuzione e = verifica(grande);
+  EXPECT_EQ(e.stato, 1);
+  EXPECT_EQ(problemi(e),
+            righe({"5:1: il riferimento <ref num=\"0000\"> cade a 65536 byte dall'inizio dell'area dati, oltre il "
+                   "limite di 65535 dei puntatori",
+                   "5:28: " + VIRGOLETTE,
+                   "7:1: la stanza 0002 inizierebbe a 524288 byte dall'inizio dell'area dati, oltre il limite di "
+                   "524280"}));
+
+  // The insert run keeps its own messages: it stops at the ref.
+  const Esecuzione c = esegui({"-c", doc_, dat_});
+  EXPECT_EQ(c.stato, 1);
+  EXPECT_EQ(c.uscita, console("Il riferimento num=\"0000\" cade a 65536 byte dall'inizio dell'area dati, oltre il "
+                              "limite di 65535 per i puntatori: impossibile inserire\n"));
+}
+
+TEST_F(VerifyRun, InsertRunOutputIsUnchanged) {
+  // The same broken documents through -c print what they always printed.
+  Esecuzione c = verifica(sostituisci(BASE, "Ciao", "Ci\"ao"));
+  c = esegui({"-c", doc_, dat_});
+  EXPECT_EQ(c.stato, 0);
+  EXPECT_EQ(c.uscita, console("Carattere non valido, impossibile inserire: \"\n" + RIUSCITA));
+
+  verifica(sostituisci(BASE, "numStanze=\"0002\"", "numStanze=\"0003\""));
+  c = esegui({"-c", doc_, dat_});
+  EXPECT_EQ(c.stato, 1);
+  EXPECT_EQ(c.uscita, "g");
+}
+
+TEST_F(VerifyRun, DocumentSavedAsUtf8GetsOneHint) {
+  // "è" and "à" saved as UTF-8, once without and once with a BOM. Each
+  // accented letter is not listed on its own; other problems still are.
+  const std::string utf8 = sostituisci(BASE, "Bene", "\xC3\xA8 gi\xC3\xA0 \"bene\"");
+  const std::string consiglio =
+      ": salvarlo di nuovo come Windows-1252 (\"ANSI\"), senza BOM, e ricontrollarlo";
+  Esecuzione e = verifica(utf8);
+  EXPECT_EQ(e.stato, 1);
+  EXPECT_EQ(problemi(e), righe({"9:7: il documento sembra salvato in UTF-8 (2 caratteri scritti in UTF-8, il primo "
+                                "qui)" + consiglio,
+                                "9:15: " + VIRGOLETTE, "9:20: " + VIRGOLETTE}));
+
+  e = verifica("\xEF\xBB\xBF" + sostituisci(BASE, "Bene", "Fin\xC3\xA9"));
+  EXPECT_EQ(e.stato, 1);
+  EXPECT_EQ(e.uscita, console(righe({"1:1: il documento sembra salvato in UTF-8 (inizia con il BOM; 1 carattere "
+                                     "scritto in UTF-8, alla riga 9, colonna 10)" + consiglio}) +
+                              "Verifica di " + doc_ +
+                              ": 2 stanze, 1 puntatore, blocco di testo da 20 a 40 byte (+20), 1 problema\n"));
+
+  // Windows-1252 letters of the table next to each other can look like UTF-8
+  // bytes; where they are all valid, nothing is said.
+  e = verifica(sostituisci(BASE, "Bene", "\xC8\x94 \xC2\x94"));
+  EXPECT_EQ(e.stato, 0) << e.uscita;
+}
+
+TEST_F(VerifyRun, DataFileChecksAreLinesToo) {
+  const Byte blocco = bloccoCanonico({{{0, 1}, Byte(40, 'x')}});
+  Byte fuori = fileDati(blocco);
+  fuori[120] = 0xFF;
+  fuori[121] = 0xFF;
+  OpzioniFile dentro;
+  dentro.posBlocco = 200;
+  const std::vector<std::pair<Byte, std::string>> casi = {
+      {Byte(100, 0), "il file dati ha 100 byte, meno dei 236 della sua intestazione"},
+      {fileDati(blocco, dentro), "il blocco di testo comincia al byte 200, dentro l'intestazione (che finisce al "
+                                 "byte 236)"},
+      {fuori, "il blocco di testo (65535 byte dal byte 256) esce dal file, che ha " + std::to_string(fuori.size()) +
+                  " byte"},
+  };
+  for (const auto& [file, messaggio] : casi) {
+    const Esecuzione e = verifica(BASE, file);
+    EXPECT_EQ(e.stato, 1);
+    EXPECT_EQ(e.uscita, console(dat_ + ": " + messaggio + "\nVerifica di " + doc_ +
+                                ": 2 stanze, 1 puntatore, blocco di testo da ? a 40 byte, 1 problema\n"));
+    EXPECT_EQ(leggiFile(dat_), file);
+  }
+}
+
+TEST_F(VerifyRun, FilesThatCannotBeOpenedAreNamed) {
+  Esecuzione e = esegui({"-v", doc_, dat_});
+  EXPECT_EQ(e.stato, 2);
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + doc_ + "\n"));
+  scriviFile(doc_, crlf(BASE));
+  e = esegui({"-v", doc_, dat_});
+  EXPECT_EQ(e.stato, 2);
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat_ + "\n"));
+  EXPECT_EQ(contenuto(), std::vector<std::string>{"a.txt"});
+
+  // The usage text names the mode.
+  e = esegui({"-v", doc_});
+  EXPECT_EQ(e.stato, 1);
+  EXPECT_NE(e.uscita.find("VL2dump -v documento.txt originale.dat"), std::string::npos);
+}
+
+}  // namespace
