@@ -55,6 +55,12 @@ TEST_F(Platform, MessagesShowAccentedNames) {
   EXPECT_EQ(e.stato, 2);
   EXPECT_EQ(e.uscita,
             console("Il file " + vecchio + " non \xC3\xA8 un dump di questa versione - Operazione non riuscita\n"));
+
+  // The check run names the document the same way, on its lines and its summary.
+  e = esegui({"-v", vecchio, percorso("a.dat")});
+  EXPECT_EQ(e.stato, 1);
+  EXPECT_EQ(e.uscita.rfind(console(vecchio + ":1:1: "), 0), 0u) << e.uscita;
+  EXPECT_NE(e.uscita.find(console("\nVerifica di " + vecchio + ": ")), std::string::npos) << e.uscita;
 }
 
 TEST_F(Platform, OnlyCrLfPairsBecomeLineFeeds) {

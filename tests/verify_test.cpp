@@ -160,7 +160,7 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
       EXPECT_EQ(e.stato, 1) << c.a;
       EXPECT_EQ(problemi(e), righe(c.problemi)) << c.a;
       const size_t n = c.problemi.size();
-      EXPECT_NE(riepilogo(e).find(", " + std::to_string(n) + (n == 1 ? " problema\n" : " problemi\n")),
+      EXPECT_NE(riepilogo(e).find(console(", " + std::to_string(n) + (n == 1 ? " problema\n" : " problemi\n"))),
                 std::string::npos)
           << e.uscita;
     }
@@ -223,10 +223,10 @@ TEST_F(VerifyRun, DocumentSavedAsUtf8GetsOneHint) {
 
   e = verifica("\xEF\xBB\xBF" + sostituisci(BASE, "Bene", "Fin\xC3\xA9"));
   EXPECT_EQ(e.stato, 1);
-  EXPECT_EQ(e.uscita, console(righe({"1:1: il documento sembra salvato in UTF-8 (inizia con il BOM; 1 carattere "
-                                     "scritto in UTF-8, alla riga 9, colonna 10)" + consiglio}) +
-                              "Verifica di " + doc_ +
-                              ": 2 stanze, 1 puntatore, blocco di testo da 20 a 40 byte (+20), 1 problema\n"));
+  EXPECT_EQ(e.uscita, righe({"1:1: il documento sembra salvato in UTF-8 (inizia con il BOM; 1 carattere "
+                             "scritto in UTF-8, alla riga 9, colonna 10)" + consiglio}) +
+                          console("Verifica di " + doc_ +
+                                  ": 2 stanze, 1 puntatore, blocco di testo da 20 a 40 byte (+20), 1 problema\n"));
 
   // Windows-1252 letters of the table next to each other can look like UTF-8
   // bytes; where they are all valid, nothing is said.

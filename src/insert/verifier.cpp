@@ -359,9 +359,11 @@ struct EsitoDati {
 
 // The data file checks of the insert: the header words must lie before the
 // text block, and the text block inside the file.
-EsitoDati controllaDati(const char* percorso) {
+EsitoDati controllaDati(const char* percorsoDat) {
   EsitoDati esito;
-  FILE* f = piattaforma::apriBinario(percorso);
+  const std::string nome = piattaforma::perConsole(percorsoDat);
+  const char* percorso = nome.c_str();  // the name in the messages
+  FILE* f = piattaforma::apriBinario(percorsoDat);
   uint8_t testa[layout::FINE_INTESTAZIONE];
   long dim = -1;
   bool letto = false;
@@ -403,20 +405,22 @@ bool leggiDocumento(FILE* f, std::string& testo) {
   const size_t letti = dim == 0 ? 0 : std::fread(testo.data(), 1, testo.size(), f);
   if (std::ferror(f)) return false;
   testo.resize(letti);
-  VLM2_normalizzaFineRiga(testo);
+  if (!piattaforma::letturaTraduceFineRiga) VLM2_normalizzaFineRiga(testo);
   return true;
 }
 
 int verifica(const char* percorsoDoc, const char* percorsoDat) {
+  // The paths as the console shows them, for the messages.
+  const std::string nomeDoc = piattaforma::perConsole(percorsoDoc);
   FILE* documento = piattaforma::apriTesto(percorsoDoc, false);
   if (!documento) {
-    piattaforma::console("Impossibile aprire %s\n", percorsoDoc);
+    piattaforma::console("Impossibile aprire %s\n", nomeDoc.c_str());
     return 2;
   }
   FILE* dat = piattaforma::apriBinario(percorsoDat);
   if (!dat) {
     std::fclose(documento);
-    piattaforma::console("Impossibile aprire %s\n", percorsoDat);
+    piattaforma::console("Impossibile aprire %s\n", piattaforma::perConsole(percorsoDat).c_str());
     return 2;
   }
   std::fclose(dat);
@@ -425,7 +429,7 @@ int verifica(const char* percorsoDoc, const char* percorsoDat) {
   const bool letto = leggiDocumento(documento, testo);
   std::fclose(documento);
   if (!letto) {
-    piattaforma::console("Impossibile leggere il file %s - Operazione non riuscita\n", percorsoDoc);
+    piattaforma::console("Impossibile leggere il file %s - Operazione non riuscita\n", nomeDoc.c_str());
     return 2;
   }
 
@@ -439,7 +443,7 @@ int verifica(const char* percorsoDoc, const char* percorsoDat) {
 
   for (const Problema& p : v.problemi()) {
     const Posizione luogo = v.righe()(p.pos);
-    piattaforma::console("%s:%lu:%lu: %s\n", percorsoDoc, static_cast<unsigned long>(luogo.riga),
+    piattaforma::console("%s:%lu:%lu: %s\n", nomeDoc.c_str(), static_cast<unsigned long>(luogo.riga),
                          static_cast<unsigned long>(luogo.colonna), p.messaggio.c_str());
   }
   for (const std::string& p : dati.problemi) piattaforma::console("%s\n", p.c_str());
@@ -460,7 +464,7 @@ int verifica(const char* percorsoDoc, const char* percorsoDat) {
   const std::string puntatori = quanti(static_cast<unsigned long>(v.numPuntatori()), "puntatore", "puntatori");
   const std::string esito =
       problemi == 0 ? "nessun problema" : quanti(static_cast<unsigned long>(problemi), "problema", "problemi");
-  piattaforma::console("Verifica di %s: %s, %s, %s, %s\n", percorsoDoc, stanze.c_str(), puntatori.c_str(),
+  piattaforma::console("Verifica di %s: %s, %s, %s, %s\n", nomeDoc.c_str(), stanze.c_str(), puntatori.c_str(),
                        blocco.c_str(), esito.c_str());
   return problemi == 0 ? 0 : 1;
 }
