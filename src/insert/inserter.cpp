@@ -1,5 +1,6 @@
 #include "insert/inserter.h"
 
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -27,11 +28,37 @@ int VLM2_aggiornaPtr(std::vector<uint8_t>& area) {
 }
 
 void VLM2_normalizzaFineRiga(std::string& testo) {
-  size_t scritti = 0;
+  char* const t = testo.data();
   const size_t n = testo.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (testo[i] == '\r' && i + 1 < n && testo[i + 1] == '\n') continue;
-    testo[scritti++] = testo[i];
+  size_t scritti = 0;
+  size_t i = 0;
+  // Eight characters at a time while they hold no CR (a word has a zero
+  // byte after the xor exactly when this is set); the word is loaded before
+  // it is stored, and never stored past where it was read.
+  constexpr uint64_t UNI = 0x0101010101010101u;
+  while (i + 8 <= n) {
+    uint64_t x;
+    std::memcpy(&x, t + i, 8);
+    const uint64_t y = x ^ (UNI * '\r');
+    if (((y - UNI) & ~y & (UNI * 0x80)) == 0) {
+      std::memcpy(t + scritti, &x, 8);
+      scritti += 8;
+      i += 8;
+      continue;
+    }
+    // Up to and including the first CR of the word.
+    for (;; ++i) {
+      if (t[i] == '\r') {
+        if (!(i + 1 < n && t[i + 1] == '\n')) t[scritti++] = '\r';
+        ++i;
+        break;
+      }
+      t[scritti++] = t[i];
+    }
+  }
+  for (; i < n; ++i) {
+    if (t[i] == '\r' && i + 1 < n && t[i + 1] == '\n') continue;
+    t[scritti++] = t[i];
   }
   testo.resize(scritti);
 }
@@ -47,7 +74,11 @@ int VLM2_costruisciBlocco(const std::string& testo, std::vector<uint8_t>& blocco
   scrivi32(tabella.data(), H);
   scrivi32(tabella.data() + H - 4, layout::TERMINATORE);
 
+  // Every byte of the data area costs at least one character of the
+  // document, plus at most 7 bytes of padding per stanza: room for all of it
+  // at once, so the area is never moved while it grows.
   std::vector<uint8_t> area;
+  area.reserve(testo.size() - static_cast<size_t>(r) + 8 * static_cast<size_t>(N));
   uint32_t dimDati = 0;
   size_t pos = static_cast<size_t>(r);
   for (uint32_t i = 0; i < N; ++i) {
