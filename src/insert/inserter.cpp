@@ -63,21 +63,24 @@ void VLM2_normalizzaFineRiga(std::string& testo) {
   testo.resize(scritti);
 }
 
-int VLM2_costruisciBlocco(const std::string& testo, std::vector<uint8_t>& blocco) {
+namespace {
+
+// The new text block in its two pieces: the stanza table and the data area.
+int costruisciParti(const std::string& testo, std::vector<uint8_t>& tabella, std::vector<uint8_t>& area) {
   uint8_t conteggio[2];
   const int r = VLM2_strCompare(RADICE_INIZIO, testo, 0, conteggio);
   if (r < 0) return ESITO_VERSIONE;
   const uint32_t N = static_cast<uint32_t>(conteggio[0] << 8 | conteggio[1]);
   const uint32_t H = layout::dimIntestazione(N);
 
-  std::vector<uint8_t> tabella(H, 0);
+  tabella.assign(H, 0);
   scrivi32(tabella.data(), H);
   scrivi32(tabella.data() + H - 4, layout::TERMINATORE);
 
   // Every byte of the data area costs at least one character of the
   // document, plus at most 7 bytes of padding per stanza: room for all of it
   // at once, so the area is never moved while it grows.
-  std::vector<uint8_t> area;
+  area.clear();
   area.reserve(testo.size() - static_cast<size_t>(r) + 8 * static_cast<size_t>(N));
   uint32_t dimDati = 0;
   size_t pos = static_cast<size_t>(r);
@@ -103,27 +106,31 @@ int VLM2_costruisciBlocco(const std::string& testo, std::vector<uint8_t>& blocco
   }
   area.resize(dimDati);
   VLM2_aggiornaPtr(area);
+  return ESITO_OK;
+}
 
-  blocco = std::move(tabella);
+}  // namespace
+
+int VLM2_costruisciBlocco(const std::string& testo, std::vector<uint8_t>& blocco) {
+  std::vector<uint8_t> area;
+  const int r = costruisciParti(testo, blocco, area);
+  if (r != ESITO_OK) return r;
   blocco.insert(blocco.end(), area.begin(), area.end());
   return ESITO_OK;
 }
 
 namespace {
 
-// Reads a whole stream from its start. False on a failed seek, size query or
-// short read.
-template <class Contenitore>
-bool leggiTutto(FILE* f, Contenitore& dest, bool esatto) {
+// Reads a whole text stream from its start. A text stream can deliver fewer
+// bytes than its size (its CR LF pairs become single line feeds). False on a
+// failed seek, size query or read.
+bool leggiTutto(FILE* f, std::string& dest) {
   if (std::fseek(f, 0, SEEK_END) != 0) return false;
   const long dim = std::ftell(f);
   if (dim < 0 || std::fseek(f, 0, SEEK_SET) != 0) return false;
   dest.resize(static_cast<size_t>(dim));
   const size_t letti = dim == 0 ? 0 : std::fread(dest.data(), 1, dest.size(), f);
   if (std::ferror(f)) return false;
-  // A text stream can deliver fewer bytes than its size (its CR LF pairs
-  // become single line feeds); a data file must deliver them all.
-  if (esatto && letti != dest.size()) return false;
   dest.resize(letti);
   return true;
 }
@@ -133,22 +140,18 @@ bool leggiTutto(FILE* f, Contenitore& dest, bool esatto) {
 int VLM2_inserisci(FILE* documento, const char* percorsoDat) {
   try {
     std::string testo;
-    if (!leggiTutto(documento, testo, false)) return ESITO_LETTURA;
+    if (!leggiTutto(documento, testo)) return ESITO_LETTURA;
     VLM2_normalizzaFineRiga(testo);
 
-    std::vector<uint8_t> blocco;
-    const int r = VLM2_costruisciBlocco(testo, blocco);
+    std::vector<uint8_t> tabella, area;
+    const int r = costruisciParti(testo, tabella, area);
     if (r != ESITO_OK) return r;
 
     FILE* dat = piattaforma::apriBinario(percorsoDat);
     if (!dat) return ESITO_LETTURA;
-    std::vector<uint8_t> file;
-    const bool letto = leggiTutto(dat, file, true);
-    std::fclose(dat);
-    if (!letto) return ESITO_LETTURA;
-
     std::vector<uint8_t> immagine;
-    const int s = sostituisciBloccoTesto(file, blocco, immagine);
+    const int s = leggiConNuovoBlocco(dat, {tabella, area}, immagine);
+    std::fclose(dat);
     if (s != ESITO_OK) return s;
     if (!piattaforma::sostituisciFile(percorsoDat, immagine.data(), immagine.size())) return ESITO_LETTURA;
     return ESITO_OK;
