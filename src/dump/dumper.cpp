@@ -163,12 +163,14 @@ struct Scritti {
 };
 const Scritti scritti;
 
-// Appends to a text buffer through a small staging area, the way a buffered
-// stream would: one append per few kilobytes instead of one per character.
-// Line feeds of templates become the platform's stored line end.
+// Writes the document through one staging buffer, into a text buffer or
+// straight to the document's stream: one append or write per buffer-full
+// instead of one per character, and a stream never holds more than the buffer
+// in memory. Line feeds of templates become the platform's stored line end.
 class Penna {
  public:
-  explicit Penna(std::string& s) : s_(s) {}
+  explicit Penna(std::string& s) : s_(&s) {}
+  explicit Penna(FILE* f) : f_(f) {}
   ~Penna() { svuota(); }
   Penna(const Penna&) = delete;
   Penna& operator=(const Penna&) = delete;
@@ -178,9 +180,13 @@ class Penna {
     if (static_cast<size_t>(buf_ + sizeof buf_ - w_) < k) svuota();
   }
   void svuota() {
-    s_.append(buf_, static_cast<size_t>(w_ - buf_));
+    const size_t n = static_cast<size_t>(w_ - buf_);
+    if (s_) s_->append(buf_, n);
+    else if (n != 0 && std::fwrite(buf_, 1, n, f_) != n) errore_ = true;
     w_ = buf_;
   }
+  // A write to the stream fell short.
+  bool errore() const { return errore_; }
 
   // Direct access for the loop that writes text runs, which keeps the write
   // position in a local (stores through a char pointer would otherwise make
@@ -259,8 +265,10 @@ class Penna {
   static constexpr size_t MARGINE = 128;
 
  private:
-  std::string& s_;
-  char buf_[8192];
+  std::string* s_ = nullptr;
+  FILE* f_ = nullptr;
+  bool errore_ = false;
+  char buf_[1 << 16];
   char* w_ = buf_;
 };
 
@@ -363,11 +371,12 @@ uint32_t corsa(const uint8_t* area, uint32_t a, uint32_t limite, bool soloCaratt
 
 }  // namespace
 
-int VLM2_dumpaTesto(std::string& documento, std::string& log, const BloccoTesto& blocco, const Stanza& stanza,
-                    const ListaPuntatori& lista, const IndiceRiferimenti& indice) {
+namespace {
+
+void dumpaStanza(Penna& p, std::string& log, const BloccoTesto& blocco, const Stanza& stanza,
+                 const ListaPuntatori& lista, const IndiceRiferimenti& indice) {
   const uint8_t* area = blocco.area();
   const uint32_t dimArea = blocco.dimArea();
-  Penna p(documento);
   p.comando(scritti.voce[SCRITTO_STANZA_INIZIO], stanza.etichetta);
   uint8_t usati[256] = {};  // bytes written through the table, for op_usati
   bool soloCaratteri = false;
@@ -406,26 +415,26 @@ int VLM2_dumpaTesto(std::string& documento, std::string& log, const BloccoTesto&
   }
   p.comando(scritti.voce[SCRITTO_STANZA_FINE], nullptr);
   for (int b = 0; b < 256; ++b) op_usati[b] |= usati[b];
-  return 0;
 }
 
-int VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log) {
+// The whole dump through p; `buffer`, when the document goes to one, is
+// given room for it once the pointers are known.
+void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, std::string& log) {
   ListaPuntatori lista;
   for (const Stanza& s : blocco.stanze) VLM2_analisiTesto(blocco, s.inizio, s.fine, lista);
   const IndiceRiferimenti indice(lista, blocco.dimArea());
 
   // Room for the usual document at once: text bytes take about one character
   // each, elements a few per byte, every pointer two elements.
-  documento.reserve(documento.size() + static_cast<size_t>(blocco.dimArea()) * 3 + lista.bersagli.size() * 64 +
+  if (buffer)
+    buffer->reserve(buffer->size() + static_cast<size_t>(blocco.dimArea()) * 3 + lista.bersagli.size() * 64 +
                     blocco.stanze.size() * 48 + 64);
 
   testo(log, "VL2dump 0.1b9 - Opcode sospetti:\n");
-  {
-    Penna p(documento);
-    p.numerato(RADICE_INIZIO, nullptr, blocco.numStanze());
-  }
-  for (const Stanza& s : blocco.stanze) VLM2_dumpaTesto(documento, log, blocco, s, lista, indice);
-  testo(documento, RADICE_FINE);
+  p.numerato(RADICE_INIZIO, nullptr, blocco.numStanze());
+  for (const Stanza& s : blocco.stanze) dumpaStanza(p, log, blocco, s, lista, indice);
+  p.spazio(Penna::MARGINE);
+  p.finoAlSegnaposto(RADICE_FINE);
 
   // Opcodes the table stood in for (1A and 1B are text, never listed), then
   // the codes of the upper half that the game's font has no letter for.
@@ -442,6 +451,20 @@ int VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::str
     hex2(log, static_cast<uint8_t>(b));
   }
   testo(log, "\n");
+}
+
+}  // namespace
+
+int VLM2_dumpaTesto(std::string& documento, std::string& log, const BloccoTesto& blocco, const Stanza& stanza,
+                    const ListaPuntatori& lista, const IndiceRiferimenti& indice) {
+  Penna p(documento);
+  dumpaStanza(p, log, blocco, stanza, lista, indice);
+  return 0;
+}
+
+int VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log) {
+  Penna p(documento);
+  dumpaBlocco(p, &documento, blocco, log);
   return ESITO_OK;
 }
 
@@ -450,9 +473,17 @@ int VLM2_dumpa(FILE* sorgente, FILE* documento) {
     BloccoTesto blocco;
     const int r = leggiBloccoTesto(sorgente, blocco);
     if (r != ESITO_OK) return r;
-    std::string doc, log;
-    VLM2_dumpaBlocco(blocco, doc, log);
-    if (!piattaforma::scriviTesto(documento, doc)) return ESITO_SCRITTURA_DOC;
+    // The document goes to its stream as it is made; the log is short and
+    // follows once the document is complete.
+    std::string log;
+    bool scritto;
+    {
+      Penna p(documento);
+      dumpaBlocco(p, nullptr, blocco, log);
+      p.svuota();
+      scritto = !p.errore();
+    }
+    if (!scritto || std::fflush(documento) != 0 || std::ferror(documento)) return ESITO_SCRITTURA_DOC;
     if (!piattaforma::scriviTesto(logs, log)) return ESITO_SCRITTURA_LOG;
     return ESITO_OK;
   } catch (const std::bad_alloc&) {

@@ -50,7 +50,8 @@ int VLM2_dumpaTesto(std::string& documento, std::string& log, const BloccoTesto&
 int VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log);
 
 // The dump operation: reads the text block of the data file `sorgente`,
-// writes the document to `documento` and the log to `logs`. Returns 0, 2 (read
+// writes the document to `documento` as it is made (through one buffer of
+// fixed size) and then the log to `logs`. Returns 0, 2 (read
 // failure), -1 (allocation failure), 4 (the document could not be written) or
 // 5 (the log could not be written).
 int VLM2_dumpa(FILE* sorgente, FILE* documento);
