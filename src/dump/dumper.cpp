@@ -86,7 +86,7 @@ inline bool daSegnalare(uint8_t b) { return b == 0x12 || b == 0x13 || b == 0x19;
 // Bytes that are a one-byte character item whatever follows them, and those
 // of them the analysis can pass over in silence.
 struct Semplici {
-  bool testo[256];
+  uint8_t testo[256];
   bool muti[256];
   Semplici() {
     for (int b = 0; b < 256; ++b) {
@@ -364,7 +364,25 @@ uint32_t corsa(const uint8_t* area, uint32_t a, uint32_t limite, bool soloCaratt
     w += v.n;
   };
   carattere(area[a++]);
-  while (a < limite && (soloCaratteri || semplici.testo[area[a]])) carattere(area[a++]);
+  while (a < limite && (soloCaratteri || semplici.testo[area[a]])) {
+    // As many bytes as the buffer surely has room for, without asking.
+    const size_t posti = static_cast<size_t>(fineBuf - w) / sizeof(TestoByte::t);
+    if (posti == 0) {
+      carattere(area[a++]);
+      continue;
+    }
+    const uint32_t fine = a + static_cast<uint32_t>(std::min<size_t>(posti, limite - a));
+    const uint8_t* ok = soloCaratteri ? nullptr : semplici.testo;
+    do {
+      const uint8_t b = area[a];
+      if (ok && !ok[b]) break;
+      usati[b] = 1;
+      const TestoByte& v = tabellaScritta.voce[b];
+      std::memcpy(w, v.t, sizeof v.t);
+      w += v.n;
+    } while (++a < fine);
+    if (a < fine) break;
+  }
   p.sposta(w);
   return a;
 }
