@@ -1,8 +1,10 @@
 #include "insert/inserter.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 #include "common/globals.h"
 #include "common/platform.h"
@@ -27,9 +29,11 @@ int VLM2_aggiornaPtr(std::vector<uint8_t>& area) {
   return riempiti;
 }
 
-void VLM2_normalizzaFineRiga(std::string& testo) {
-  char* const t = testo.data();
-  const size_t n = testo.size();
+namespace {
+
+// Folds the CR LF pairs of n characters at t in place; returns how many are
+// left.
+size_t normalizza(char* const t, const size_t n) {
   size_t scritti = 0;
   size_t i = 0;
   // Eight characters at a time while they hold no CR (a word has a zero
@@ -60,13 +64,17 @@ void VLM2_normalizzaFineRiga(std::string& testo) {
     if (t[i] == '\r' && i + 1 < n && t[i + 1] == '\n') continue;
     t[scritti++] = t[i];
   }
-  testo.resize(scritti);
+  return scritti;
 }
+
+}  // namespace
+
+void VLM2_normalizzaFineRiga(std::string& testo) { testo.resize(normalizza(testo.data(), testo.size())); }
 
 namespace {
 
 // The new text block in its two pieces: the stanza table and the data area.
-int costruisciParti(const std::string& testo, std::vector<uint8_t>& tabella, std::vector<uint8_t>& area) {
+int costruisciParti(std::string_view testo, std::vector<uint8_t>& tabella, std::vector<uint8_t>& area) {
   uint8_t conteggio[2];
   const int r = VLM2_strCompare(RADICE_INIZIO, testo, 0, conteggio);
   if (r < 0) return ESITO_VERSIONE;
@@ -79,7 +87,10 @@ int costruisciParti(const std::string& testo, std::vector<uint8_t>& tabella, std
 
   // Every byte of the data area costs at least one character of the
   // document, plus at most 7 bytes of padding per stanza: room for all of it
-  // at once, so the area is never moved while it grows.
+  // at once, so the area is never moved while it grows. Likewise a ptr
+  // element takes at least its template's length plus one character per
+  // placeholder.
+  ptr.reserve(ptr.size() + (testo.size() - static_cast<size_t>(r)) / (std::strlen(elementi[el::PTR].modello) + 3));
   area.clear();
   area.reserve(testo.size() - static_cast<size_t>(r) + 8 * static_cast<size_t>(N));
   uint32_t dimDati = 0;
@@ -121,27 +132,28 @@ int VLM2_costruisciBlocco(const std::string& testo, std::vector<uint8_t>& blocco
 
 namespace {
 
-// Reads a whole text stream from its start. A text stream can deliver fewer
-// bytes than its size (its CR LF pairs become single line feeds). False on a
-// failed seek, size query or read.
-bool leggiTutto(FILE* f, std::string& dest) {
+// Reads a whole text stream from its start into a new buffer of its size.
+// A text stream can deliver fewer bytes than its size (its CR LF pairs
+// become single line feeds); n is what it delivered. The buffer is left
+// uninitialised, so that the read is the first to touch its memory. False on
+// a failed seek, size query or read.
+bool leggiTutto(FILE* f, std::unique_ptr<char[]>& dest, size_t& n) {
   if (std::fseek(f, 0, SEEK_END) != 0) return false;
   const long dim = std::ftell(f);
   if (dim < 0 || std::fseek(f, 0, SEEK_SET) != 0) return false;
-  dest.resize(static_cast<size_t>(dim));
-  const size_t letti = dim == 0 ? 0 : std::fread(dest.data(), 1, dest.size(), f);
-  if (std::ferror(f)) return false;
-  dest.resize(letti);
-  return true;
+  dest.reset(new char[static_cast<size_t>(dim)]);
+  n = dim == 0 ? 0 : std::fread(dest.get(), 1, static_cast<size_t>(dim), f);
+  return !std::ferror(f);
 }
 
 }  // namespace
 
 int VLM2_inserisci(FILE* documento, const char* percorsoDat) {
   try {
-    std::string testo;
-    if (!leggiTutto(documento, testo)) return ESITO_LETTURA;
-    VLM2_normalizzaFineRiga(testo);
+    std::unique_ptr<char[]> buffer;
+    size_t letti = 0;
+    if (!leggiTutto(documento, buffer, letti)) return ESITO_LETTURA;
+    const std::string_view testo(buffer.get(), normalizza(buffer.get(), letti));
 
     std::vector<uint8_t> tabella, area;
     const int r = costruisciParti(testo, tabella, area);
