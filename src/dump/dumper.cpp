@@ -1,6 +1,7 @@
 #include "dump/dumper.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -62,8 +63,7 @@ inline int riconosci(const uint8_t* area, uint32_t dimArea, uint32_t a) {
 // every byte of the stanza goes through the character table on its own, so
 // nothing is invented and an insert gives the same bytes back.
 //
-// Passo gives the item at a once the caller has seen that its byte is not
-// plain text (plain text is a one-byte character item whatever follows it).
+// Passo gives the item at a: its element (or CARATTERE) and its length.
 struct Passo {
   int elemento;
   uint32_t byte;
@@ -138,6 +138,9 @@ struct Scritto {
 Scritto scritto(const char* modello) {
   Scritto s{};
   for (const char* c = modello; *c; ++c) {
+    // Every template of the format is far shorter; a longer one would be a
+    // change to the format that must come with a larger buffer here.
+    if (s.n + 8 > sizeof s.t || s.nSegnaposti == sizeof s.segnaposto) std::abort();
     if (*c == SEGNAPOSTO) {
       s.segnaposto[s.nSegnaposti++] = s.n;
       s.t[s.n++] = '0';
