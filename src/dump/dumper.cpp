@@ -140,7 +140,7 @@ Scritto scritto(const char* modello) {
   for (const char* c = modello; *c; ++c) {
     // Every template of the format is far shorter; a longer one would be a
     // change to the format that must come with a larger buffer here.
-    if (s.n + 8 > sizeof s.t || s.nSegnaposti == sizeof s.segnaposto) std::abort();
+    if (s.n + 8u > sizeof s.t || s.nSegnaposti == sizeof s.segnaposto) std::abort();
     if (*c == SEGNAPOSTO) {
       s.segnaposto[s.nSegnaposti++] = s.n;
       s.t[s.n++] = '0';
