@@ -10,6 +10,6 @@ export DEBIAN_FRONTEND=noninteractive
 as_root apt-get update -qq
 as_root apt-get install -y -qq cmake g++ make >/dev/null
 
-cmake -S . -B build-tool -DCMAKE_BUILD_TYPE=Release -DVL2DUMP_TESTS=OFF
+cmake -S . -B build-tool -DCMAKE_BUILD_TYPE=Release -DVL2DUMP_TESTS=OFF -DVL2DUMP_BENCH=OFF
 cmake --build build-tool -j"$(nproc)"
 ./build-tool/VL2dump -e esempi/scena01.dat esempi/scena01.txt

@@ -1,5 +1,6 @@
 #include "datafile/textblock.h"
 
+#include <cstring>
 #include <new>
 
 #include "common/result.h"
@@ -67,35 +68,50 @@ int leggiBloccoTesto(FILE* dat, BloccoTesto& blocco) {
   return analizzaBloccoTesto(std::move(byte), blocco);
 }
 
-int sostituisciBloccoTesto(const std::vector<uint8_t>& file, const std::vector<uint8_t>& nuovoBlocco,
-                           std::vector<uint8_t>& immagine) {
-  if (file.size() < layout::FINE_INTESTAZIONE) return ESITO_LETTURA;
-  const uint32_t vecchiaDim = leggi32(file.data() + layout::OFF_DIM_BLOCCO);
-  const uint32_t pos = leggi32(file.data() + layout::OFF_POS_BLOCCO);
-  if (pos < layout::FINE_INTESTAZIONE) return ESITO_LETTURA;
-  if (static_cast<uint64_t>(pos) + vecchiaDim > file.size()) return ESITO_LETTURA;
+int leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t>> nuovoBlocco,
+                        std::vector<uint8_t>& immagine) {
+  if (std::fseek(dat, 0, SEEK_END) != 0) return ESITO_LETTURA;
+  const long fine = std::ftell(dat);
+  if (fine < 0) return ESITO_LETTURA;
+  const uint64_t dimFile = static_cast<uint64_t>(fine);
+  if (dimFile < layout::FINE_INTESTAZIONE) return ESITO_LETTURA;
 
-  const size_t coda = file.size() - pos - vecchiaDim;
+  uint8_t parola[4];
+  if (!leggiEsatti(dat, layout::OFF_DIM_BLOCCO, parola, 4)) return ESITO_LETTURA;
+  const uint32_t vecchiaDim = leggi32(parola);
+  if (!leggiEsatti(dat, layout::OFF_POS_BLOCCO, parola, 4)) return ESITO_LETTURA;
+  const uint32_t pos = leggi32(parola);
+  if (pos < layout::FINE_INTESTAZIONE) return ESITO_LETTURA;
+  if (uint64_t{pos} + vecchiaDim > dimFile) return ESITO_LETTURA;
+
+  size_t nuovaDim = 0;
+  for (const auto& parte : nuovoBlocco) nuovaDim += parte.size();
+  const size_t coda = static_cast<size_t>(dimFile - pos - vecchiaDim);
+  // The image is assembled once: the data file's bytes before and after the
+  // old text block are read straight into it, around the new one.
   try {
-    immagine.clear();
-    immagine.reserve(pos + nuovoBlocco.size() + coda);
+    immagine.resize(pos + nuovaDim + coda);
   } catch (const std::bad_alloc&) {
     return ESITO_MEMORIA;
   }
-  immagine.insert(immagine.end(), file.begin(), file.begin() + pos);
-  immagine.insert(immagine.end(), nuovoBlocco.begin(), nuovoBlocco.end());
-  immagine.insert(immagine.end(), file.end() - static_cast<std::ptrdiff_t>(coda), file.end());
+  uint8_t* h = immagine.data();
+  if (!leggiEsatti(dat, 0, h, pos)) return ESITO_LETTURA;
+  size_t scritti = pos;
+  for (const auto& parte : nuovoBlocco) {
+    if (!parte.empty()) std::memcpy(h + scritti, parte.data(), parte.size());
+    scritti += parte.size();
+  }
+  if (!leggiEsatti(dat, static_cast<long>(pos + vecchiaDim), h + scritti, coda)) return ESITO_LETTURA;
 
   // Sections after the text block move by the change in size (wrapping in 32
   // bits); a zero word marks an absent section and stays zero, except the one
   // at 232, which always moves.
-  const uint32_t delta = static_cast<uint32_t>(nuovoBlocco.size()) - vecchiaDim;
-  uint8_t* h = immagine.data();
+  const uint32_t delta = static_cast<uint32_t>(nuovaDim) - vecchiaDim;
   for (uint32_t i = 0; i < layout::NUM_SEZIONI; ++i) {
     uint8_t* w = h + layout::OFF_SEZIONI + layout::PASSO_SEZIONI * i;
     if (leggi32(w) != 0) scrivi32(w, leggi32(w) + delta);
   }
   scrivi32(h + layout::OFF_SEZIONE_EXTRA, leggi32(h + layout::OFF_SEZIONE_EXTRA) + delta);
-  scrivi32(h + layout::OFF_DIM_BLOCCO, static_cast<uint32_t>(nuovoBlocco.size()));
+  scrivi32(h + layout::OFF_DIM_BLOCCO, static_cast<uint32_t>(nuovaDim));
   return ESITO_OK;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <span>
 #include <vector>
 
 // One stanza of a text block: its label and its extent in the data area.
@@ -33,9 +35,11 @@ int analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco);
 // the block cannot be allocated.
 int leggiBloccoTesto(FILE* dat, BloccoTesto& blocco);
 
-// Builds the data file image with nuovoBlocco in place of the old text block
-// and the header words shifted by the change in size. Returns 0, or 2 when the
-// data file cannot hold its header words before the text block or the old
-// text block runs past the end of the file.
-int sostituisciBloccoTesto(const std::vector<uint8_t>& file, const std::vector<uint8_t>& nuovoBlocco,
-                           std::vector<uint8_t>& immagine);
+// Reads the open data file `dat` into `immagine`, with the new text block
+// (its pieces in order: the stanza table, then the data area) in place of the
+// old one and the header words shifted by the change in size. Returns 0, 2
+// when a seek, a size query or a read fails, when the data file cannot hold
+// its header words before the text block or when the old text block runs
+// past the end of the file, -1 when the image cannot be allocated.
+int leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t>> nuovoBlocco,
+                        std::vector<uint8_t>& immagine);

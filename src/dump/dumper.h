@@ -23,11 +23,19 @@ int VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine,
 // numbers), without scanning the whole list.
 class IndiceRiferimenti {
  public:
-  explicit IndiceRiferimenti(const ListaPuntatori& lista);
+  // Targets are 16-bit offsets, so only positions below 65,536 (and below
+  // the data area's size) can be aimed at.
+  IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea);
   // Pointer numbers aiming at `pos`, as a [begin, end) range.
   std::pair<const uint32_t*, const uint32_t*> a(uint32_t pos) const;
+  // The positions that pointers aim at, ascending, each once: from the
+  // first one at or after `pos` up to fineBersagli().
+  const uint32_t* bersagliDa(uint32_t pos) const;
+  const uint32_t* fineBersagli() const { return distinti_.data() + distinti_.size(); }
 
  private:
+  uint32_t limite_;                // positions from here on are never aimed at
+  std::vector<uint32_t> distinti_;  // aimed-at positions, ascending
   std::vector<uint32_t> primo_;   // per target: index of its first number in numeri_
   std::vector<uint32_t> numeri_;  // pointer numbers sorted by target, then number
 };
@@ -42,7 +50,8 @@ int VLM2_dumpaTesto(std::string& documento, std::string& log, const BloccoTesto&
 int VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log);
 
 // The dump operation: reads the text block of the data file `sorgente`,
-// writes the document to `documento` and the log to `logs`. Returns 0, 2 (read
+// writes the document to `documento` as it is made (through one buffer of
+// fixed size) and then the log to `logs`. Returns 0, 2 (read
 // failure), -1 (allocation failure), 4 (the document could not be written) or
 // 5 (the log could not be written).
 int VLM2_dumpa(FILE* sorgente, FILE* documento);

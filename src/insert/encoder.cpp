@@ -49,7 +49,35 @@ class Dispatch {
       }
     }
     inizio_[0x10000] = static_cast<uint32_t>(lista_.size());
+
+    // A character that only a one-character table entry starts with is that
+    // entry's byte whatever follows: most characters of a text run.
+    for (unsigned c0 = 0; c0 < 256; ++c0) {
+      diretto_[c0] = -1;
+      if (perPrimo[c0].size() == 1 && perPrimo[c0][0] >= CAND_TABELLA && testoCandidato(perPrimo[c0][0]).size() == 1)
+        diretto_[c0] = static_cast<int16_t>(perPrimo[c0][0] - CAND_TABELLA);
+    }
+    // The literal bytes among each candidate's first eight, to turn most
+    // candidates down with one comparison. Placeholders are left out; a
+    // table entry of up to eight bytes has none, so for it a match of the
+    // prefix is the whole match.
+    for (uint16_t c = 0; c < NUM_CANDIDATI; ++c) {
+      const std::string_view t = testoCandidato(c);
+      unsigned char p[8] = {}, m[8] = {};
+      for (size_t i = 0; i < t.size() && i < 8; ++i) {
+        if (t[i] == SEGNAPOSTO) continue;
+        p[i] = static_cast<unsigned char>(t[i]);
+        m[i] = 0xFF;
+      }
+      std::memcpy(&prefisso_[c], p, 8);
+      std::memcpy(&maschera_[c], m, 8);
+      completo_[c] = c >= CAND_TABELLA && t.size() <= 8;
+    }
   }
+
+  int diretto(unsigned char c0) const { return diretto_[c0]; }
+  bool prefissoUguale(uint16_t c, uint64_t testo8) const { return (testo8 & maschera_[c]) == prefisso_[c]; }
+  bool completo(uint16_t c) const { return completo_[c]; }
 
   std::pair<const uint16_t*, const uint16_t*> candidati(unsigned char c0, unsigned char c1) const {
     const unsigned k = (static_cast<unsigned>(c0) << 8) | c1;
@@ -59,7 +87,42 @@ class Dispatch {
  private:
   std::vector<uint32_t> inizio_;
   std::vector<uint16_t> lista_;
+  int16_t diretto_[256];
+  uint64_t prefisso_[NUM_CANDIDATI];
+  uint64_t maschera_[NUM_CANDIDATI];
+  bool completo_[NUM_CANDIDATI];
 };
+
+// The eight text bytes at pos, zeros past the end of the text (as the
+// matcher reads them).
+uint64_t otto(std::string_view testo, size_t pos) {
+  unsigned char b[8] = {};
+  std::memcpy(b, testo.data() + pos, std::min<size_t>(8, testo.size() - pos));
+  uint64_t v;
+  std::memcpy(&v, b, 8);
+  return v;
+}
+
+// Appends the bytes of the characters from pos on while each is a direct
+// one (see Dispatch::diretto), at least the first; leaves pos after them.
+void copiaDiretti(const Dispatch& d, std::string_view testo, size_t& pos, std::vector<uint8_t>& area,
+                  uint32_t& dimDati) {
+  if (area.size() <= dimDati) area.resize(std::max<size_t>(dimDati + 1, area.size() * 2));
+  // Locals throughout: a store through a byte pointer could otherwise be
+  // taken to change the vector or the counters, and force their reload.
+  uint8_t* const inizio = area.data();
+  uint8_t* out = inizio + dimDati;
+  const uint8_t* const fineOut = inizio + area.size();
+  const char* t = testo.data() + pos;
+  const char* const fineT = testo.data() + testo.size();
+  int b = d.diretto(static_cast<unsigned char>(*t));
+  do {
+    *out++ = static_cast<uint8_t>(b);
+    ++t;
+  } while (t != fineT && out != fineOut && (b = d.diretto(static_cast<unsigned char>(*t))) >= 0);
+  dimDati = static_cast<uint32_t>(out - inizio);
+  pos = static_cast<size_t>(t - testo.data());
+}
 
 const Dispatch& dispatch() {
   static const Dispatch d;
@@ -109,13 +172,19 @@ int VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint8_
   const size_t n = testo.size();
   while (pos < n) {
     const unsigned char c0 = static_cast<unsigned char>(testo[pos]);
+    if (d.diretto(c0) >= 0) {
+      copiaDiretti(d, testo, pos, area, dimDati);
+      continue;
+    }
     const unsigned char c1 = pos + 1 < n ? static_cast<unsigned char>(testo[pos + 1]) : 0;
     const auto [primo, ultimo] = d.candidati(c0, c1);
+    const uint64_t testo8 = otto(testo, pos);
     bool preso = false;
     for (const uint16_t* c = primo; c != ultimo && !preso; ++c) {
+      if (!d.prefissoUguale(*c, testo8)) continue;
       if (*c >= CAND_TABELLA) {
         const std::string_view voceTbl = tbl[*c - CAND_TABELLA];
-        if (testo.compare(pos, voceTbl.size(), voceTbl) != 0) continue;
+        if (!d.completo(*c) && testo.compare(pos, voceTbl.size(), voceTbl) != 0) continue;
         const uint8_t b = static_cast<uint8_t>(*c - CAND_TABELLA);
         aggiungi(area, dimDati, &b, 1);
         pos += voceTbl.size();

@@ -1,7 +1,10 @@
 #include "insert/inserter.h"
 
+#include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 #include "common/globals.h"
 #include "common/platform.h"
@@ -26,28 +29,70 @@ int VLM2_aggiornaPtr(std::vector<uint8_t>& area) {
   return riempiti;
 }
 
-void VLM2_normalizzaFineRiga(std::string& testo) {
+namespace {
+
+// Folds the CR LF pairs of n characters at t in place; returns how many are
+// left.
+size_t normalizza(char* const t, const size_t n) {
   size_t scritti = 0;
-  const size_t n = testo.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (testo[i] == '\r' && i + 1 < n && testo[i + 1] == '\n') continue;
-    testo[scritti++] = testo[i];
+  size_t i = 0;
+  // Eight characters at a time while they hold no CR (a word has a zero
+  // byte after the xor exactly when this is set); the word is loaded before
+  // it is stored, and never stored past where it was read.
+  constexpr uint64_t UNI = 0x0101010101010101u;
+  while (i + 8 <= n) {
+    uint64_t x;
+    std::memcpy(&x, t + i, 8);
+    const uint64_t y = x ^ (UNI * '\r');
+    if (((y - UNI) & ~y & (UNI * 0x80)) == 0) {
+      std::memcpy(t + scritti, &x, 8);
+      scritti += 8;
+      i += 8;
+      continue;
+    }
+    // Up to and including the first CR of the word.
+    for (;; ++i) {
+      if (t[i] == '\r') {
+        if (!(i + 1 < n && t[i + 1] == '\n')) t[scritti++] = '\r';
+        ++i;
+        break;
+      }
+      t[scritti++] = t[i];
+    }
   }
-  testo.resize(scritti);
+  for (; i < n; ++i) {
+    if (t[i] == '\r' && i + 1 < n && t[i + 1] == '\n') continue;
+    t[scritti++] = t[i];
+  }
+  return scritti;
 }
 
-int VLM2_costruisciBlocco(const std::string& testo, std::vector<uint8_t>& blocco) {
+}  // namespace
+
+void VLM2_normalizzaFineRiga(std::string& testo) { testo.resize(normalizza(testo.data(), testo.size())); }
+
+namespace {
+
+// The new text block in its two pieces: the stanza table and the data area.
+int costruisciParti(std::string_view testo, std::vector<uint8_t>& tabella, std::vector<uint8_t>& area) {
   uint8_t conteggio[2];
   const int r = VLM2_strCompare(RADICE_INIZIO, testo, 0, conteggio);
   if (r < 0) return ESITO_VERSIONE;
   const uint32_t N = static_cast<uint32_t>(conteggio[0] << 8 | conteggio[1]);
   const uint32_t H = layout::dimIntestazione(N);
 
-  std::vector<uint8_t> tabella(H, 0);
+  tabella.assign(H, 0);
   scrivi32(tabella.data(), H);
   scrivi32(tabella.data() + H - 4, layout::TERMINATORE);
 
-  std::vector<uint8_t> area;
+  // Every byte of the data area costs at least one character of the
+  // document, plus at most 7 bytes of padding per stanza: room for all of it
+  // at once, so the area is never moved while it grows. Likewise a ptr
+  // element takes at least its template's length plus one character per
+  // placeholder.
+  ptr.reserve(ptr.size() + (testo.size() - static_cast<size_t>(r)) / (std::strlen(elementi[el::PTR].modello) + 3));
+  area.clear();
+  area.reserve(testo.size() - static_cast<size_t>(r) + 8 * static_cast<size_t>(N));
   uint32_t dimDati = 0;
   size_t pos = static_cast<size_t>(r);
   for (uint32_t i = 0; i < N; ++i) {
@@ -72,55 +117,57 @@ int VLM2_costruisciBlocco(const std::string& testo, std::vector<uint8_t>& blocco
   }
   area.resize(dimDati);
   VLM2_aggiornaPtr(area);
+  return ESITO_OK;
+}
 
-  blocco = std::move(tabella);
+}  // namespace
+
+int VLM2_costruisciBlocco(const std::string& testo, std::vector<uint8_t>& blocco) {
+  std::vector<uint8_t> area;
+  const int r = costruisciParti(testo, blocco, area);
+  if (r != ESITO_OK) return r;
   blocco.insert(blocco.end(), area.begin(), area.end());
   return ESITO_OK;
 }
 
 namespace {
 
-// Reads a whole stream from its start. False on a failed seek, size query or
-// short read.
-template <class Contenitore>
-bool leggiTutto(FILE* f, Contenitore& dest, bool esatto) {
+// Reads a whole text stream from its start into a new buffer of its size.
+// A text stream can deliver fewer bytes than its size (its CR LF pairs
+// become single line feeds); n is what it delivered. The buffer is left
+// uninitialised, so that the read is the first to touch its memory. False on
+// a failed seek, size query or read.
+bool leggiTutto(FILE* f, std::unique_ptr<char[]>& dest, size_t& n) {
   if (std::fseek(f, 0, SEEK_END) != 0) return false;
   const long dim = std::ftell(f);
   if (dim < 0 || std::fseek(f, 0, SEEK_SET) != 0) return false;
-  dest.resize(static_cast<size_t>(dim));
-  const size_t letti = dim == 0 ? 0 : std::fread(dest.data(), 1, dest.size(), f);
-  if (std::ferror(f)) return false;
-  // A text stream can deliver fewer bytes than its size (its CR LF pairs
-  // become single line feeds); a data file must deliver them all.
-  if (esatto && letti != dest.size()) return false;
-  dest.resize(letti);
-  return true;
+  dest.reset(new char[static_cast<size_t>(dim)]);
+  n = dim == 0 ? 0 : std::fread(dest.get(), 1, static_cast<size_t>(dim), f);
+  return !std::ferror(f);
 }
 
 }  // namespace
 
 int VLM2_inserisci(FILE* documento, const char* percorsoDat) {
   try {
-    std::string testo;
-    if (!leggiTutto(documento, testo, false)) return ESITO_LETTURA;
+    std::unique_ptr<char[]> buffer;
+    size_t letti = 0;
+    if (!leggiTutto(documento, buffer, letti)) return ESITO_LETTURA;
     // Where the text stream has already turned CR LF into LF, doing it again
     // would also eat the CR of a CR CR LF and make the same document insert
     // differently on the two platforms.
-    if (!piattaforma::letturaTraduceFineRiga) VLM2_normalizzaFineRiga(testo);
+    const size_t lunghezza = piattaforma::letturaTraduceFineRiga ? letti : normalizza(buffer.get(), letti);
+    const std::string_view testo(buffer.get(), lunghezza);
 
-    std::vector<uint8_t> blocco;
-    const int r = VLM2_costruisciBlocco(testo, blocco);
+    std::vector<uint8_t> tabella, area;
+    const int r = costruisciParti(testo, tabella, area);
     if (r != ESITO_OK) return r;
 
     FILE* dat = piattaforma::apriBinario(percorsoDat);
     if (!dat) return ESITO_LETTURA;
-    std::vector<uint8_t> file;
-    const bool letto = leggiTutto(dat, file, true);
-    std::fclose(dat);
-    if (!letto) return ESITO_LETTURA;
-
     std::vector<uint8_t> immagine;
-    const int s = sostituisciBloccoTesto(file, blocco, immagine);
+    const int s = leggiConNuovoBlocco(dat, {tabella, area}, immagine);
+    std::fclose(dat);
     if (s != ESITO_OK) return s;
     if (!piattaforma::sostituisciFile(percorsoDat, immagine.data(), immagine.size())) return ESITO_LETTURA;
     return ESITO_OK;
