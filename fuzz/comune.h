@@ -1,0 +1,286 @@
+#pragma once
+// What the fuzz targets share: the per-input reset, a small data file to
+// insert into, and the round-trip check of a text block.
+//
+// The round-trip check does not trust the dumper's or the encoder's own
+// walk: it walks the script bytes again from the command lengths of the
+// document format and works out, item by item, the text block an insert of
+// the dump must give back.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/globals.h"
+#include "common/platform.h"
+#include "common/result.h"
+#include "datafile/textblock.h"
+#include "dump/dumper.h"
+#include "insert/inserter.h"
+
+namespace fuzz {
+
+using Byte = std::vector<uint8_t>;
+
+[[noreturn]] inline void fallito(const char* cosa, const char* file, int riga) {
+  std::fprintf(stderr, "%s:%d: property violated: %s\n", file, riga, cosa);
+  std::fflush(stderr);
+  std::abort();
+}
+#define VERIFICA(cond)                                   \
+  do {                                                   \
+    if (!(cond)) ::fuzz::fallito(#cond, __FILE__, __LINE__); \
+  } while (0)
+
+// Every input starts from a fresh process state, with the console silent.
+inline void nuovoInput() {
+  piattaforma::consoleMuta = true;
+  VLM2_azzeraStato();
+}
+
+inline uint32_t leggi32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline void scrivi32(Byte& b, size_t pos, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[pos + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A data file around a text block: a 256-byte header of recognisable bytes
+// with the block's size and offset at 120 and 124, some section words after
+// the block (132 + 8 * i for odd i, 232), then the block and a short tail.
+inline Byte fileAttorno(const Byte& blocco) {
+  constexpr uint32_t POS = 256;
+  Byte f(POS);
+  for (uint32_t i = 0; i < POS; ++i) f[i] = static_cast<uint8_t>(0x5A ^ i);
+  const uint32_t dopo = POS + static_cast<uint32_t>(blocco.size());
+  scrivi32(f, 120, static_cast<uint32_t>(blocco.size()));
+  scrivi32(f, 124, POS);
+  for (uint32_t i = 0; i < 10; ++i) scrivi32(f, 132 + 8 * i, i % 2 ? dopo + 16 * i : 0);
+  scrivi32(f, 232, 0);
+  f.insert(f.end(), blocco.begin(), blocco.end());
+  f.insert(f.end(), {'T', 'A', 'I', 'L', 0, 0xFF});
+  return f;
+}
+
+// The rewritten data file must be the old one with the new block in place of
+// the old and exactly the documented header words moved.
+inline void verificaImmagine(const Byte& vecchio, const Byte& nuovoBlocco, const Byte& immagine) {
+  const uint32_t dimVecchia = leggi32(vecchio.data() + 120);
+  const uint32_t pos = leggi32(vecchio.data() + 124);
+  const size_t coda = vecchio.size() - pos - dimVecchia;
+  VERIFICA(immagine.size() == pos + nuovoBlocco.size() + coda);
+  VERIFICA(std::memcmp(immagine.data() + pos, nuovoBlocco.data(), nuovoBlocco.size()) == 0);
+  VERIFICA(std::memcmp(immagine.data() + pos + nuovoBlocco.size(), vecchio.data() + pos + dimVecchia, coda) == 0);
+  const uint32_t delta = static_cast<uint32_t>(nuovoBlocco.size()) - dimVecchia;
+  for (uint32_t i = 0; i < pos; i += 4) {
+    const uint32_t v = leggi32(vecchio.data() + i), n = leggi32(immagine.data() + i);
+    if (i == 120) VERIFICA(n == nuovoBlocco.size());
+    else if (i == 232 || (i >= 132 && i <= 204 && (i - 132) % 8 == 0 && v != 0)) VERIFICA(n == v + delta);
+    else VERIFICA(n == v);
+  }
+}
+
+// One item of a stanza walk: where it starts, how many bytes it takes, and
+// whether it is a pointer command.
+struct Item {
+  uint32_t inizio, lunghezza;
+  bool puntatore;
+};
+
+// Bytes a command takes, from its opcode and first operand byte (0 when the
+// byte is text).
+inline uint32_t lunghezzaComando(const uint8_t* area, uint32_t dimArea, uint32_t a) {
+  static const uint8_t perOpcode[0x20] = {
+      0, 0, 0, 4, 2, 3, 4, 6, 4, 5, 7, 3, 2, 2, 4, 2,  // 00-0F
+      8, 4, 0, 0, 6, 5, 3, 0, 3, 0, 0, 0, 2, 0, 2, 0,  // 10-1F (17 and 1D below)
+  };
+  const uint8_t op = area[a];
+  if (op >= 0x20) return 0;
+  if (op == 0x17 || op == 0x1D) {
+    if (a + 1 >= dimArea) return 0;
+    const uint8_t b1 = area[a + 1];
+    if (op == 0x1D) return b1 == 0xFF ? 3 : 4;
+    if (b1 == 0x00 || b1 == 0x01) return 2;
+    if (b1 == 0x20 || b1 == 0x40 || b1 == 0x80) return 4;
+    return 0;
+  }
+  return perOpcode[op];
+}
+
+// The items of one stanza, as the document shows them: a command whose bytes
+// would run past the data area is text, and so is every byte after it.
+inline std::vector<Item> percorri(const BloccoTesto& b, const Stanza& s) {
+  std::vector<Item> items;
+  const uint8_t* area = b.area();
+  const uint32_t dim = b.dimArea();
+  bool soloTesto = false;
+  for (uint32_t a = s.inizio; a < s.fine;) {
+    uint32_t n = soloTesto ? 0 : lunghezzaComando(area, dim, a);
+    if (n > dim - a) {
+      n = 0;
+      soloTesto = true;
+    }
+    const bool puntatore = n == 4 && area[a] == 0x03 && (area[a + 1] == 0x10 || area[a + 1] == 0x20);
+    items.push_back({a, n ? n : 1, puntatore});
+    a += n ? n : 1;
+  }
+  return items;
+}
+
+constexpr uint32_t allinea8(uint32_t n) { return (n + 7u) & ~7u; }
+
+// Dumps a laid-out text block and inserts the dump again, in process, the
+// way the two runs do it. Returns the insert's result; `nuovo` is the new
+// text block.
+inline int andataRitorno(const BloccoTesto& blocco, Byte& nuovo, std::string* docOut = nullptr) {
+  VLM2_azzeraStato();
+  std::string doc, log;
+  VLM2_dumpaBlocco(blocco, doc, log);
+  if (docOut) *docOut = doc;
+  VLM2_azzeraStato();
+  VLM2_normalizzaFineRiga(doc);
+  return VLM2_costruisciBlocco(doc, nuovo);
+}
+
+// The round trip of a text block, dumped and inserted again:
+//  - every stanza (of the count the root element carries) comes back in
+//    table order at the next multiple of 8, holding the same items with the
+//    same bytes, zeros between stanzas;
+//  - every pointer aims at the new position of the item its target was (the
+//    last one in document order when the target was an item of two stanzas),
+//    or at 0 when its target started no item;
+//  - the insert stops (result 1) only where the new layout cannot be
+//    written: a stanza starting at 524,288 or beyond, or a pointer target
+//    at 65,536 or beyond;
+//  - when the block was already laid out that way, it comes back byte for
+//    byte.
+// Returns true, with the new text block in `nuovoOut`, when the insert
+// succeeded.
+inline bool verificaAndataRitorno(const BloccoTesto& blocco, Byte* nuovoOut = nullptr) {
+  const uint32_t N = blocco.numStanze();
+  std::vector<std::vector<Item>> walk;
+  std::vector<uint16_t> bersagli;
+  for (const Stanza& s : blocco.stanze) {
+    walk.push_back(percorri(blocco, s));
+    for (const Item& it : walk.back())
+      if (it.puntatore) bersagli.push_back(static_cast<uint16_t>(blocco.area()[it.inizio + 2] |
+                                                                 blocco.area()[it.inizio + 3] << 8));
+  }
+  // Pointer numbers and stanza counts past four hexadecimal digits cannot be
+  // written in a document; no input of a fuzz run gets near them.
+  if (bersagli.size() > 0x10000) return false;
+
+  Byte nuovo;
+  const int esito = andataRitorno(blocco, nuovo);
+  if (N > 0xFFFF) {
+    VERIFICA(esito == ESITO_VERSIONE);
+    return false;
+  }
+
+  // Pointers by target, then number: those aiming at an item start are the
+  // refs written before it, in ascending number.
+  std::vector<std::pair<uint32_t, uint32_t>> perBersaglio;
+  for (uint32_t k = 0; k < bersagli.size(); ++k) perBersaglio.push_back({bersagli[k], k});
+  std::sort(perBersaglio.begin(), perBersaglio.end());
+  auto refA = [&](uint32_t pos) {
+    const auto da = std::lower_bound(perBersaglio.begin(), perBersaglio.end(), std::pair<uint32_t, uint32_t>{pos, 0});
+    auto a = da;
+    while (a != perBersaglio.end() && a->first == pos) ++a;
+    return std::make_pair(da, a);
+  };
+
+  // The expected new data area, item by item.
+  Byte area;
+  std::vector<uint32_t> inizi(N);
+  std::vector<int64_t> posRef(bersagli.size(), -1);
+  std::vector<std::pair<uint32_t, uint32_t>> slot;  // (data-area offset, pointer number)
+  uint32_t k = 0;
+  bool ferma = false;
+  for (uint32_t i = 0; i < N && !ferma; ++i) {
+    area.resize(allinea8(static_cast<uint32_t>(area.size())), 0);
+    if (area.size() >= 0x80000) {
+      ferma = true;
+      break;
+    }
+    inizi[i] = static_cast<uint32_t>(area.size());
+    for (const Item& it : walk[i]) {
+      const auto [da, a] = refA(it.inizio);
+      if (da != a) {
+        if (area.size() >= 0x10000) {
+          ferma = true;
+          break;
+        }
+        for (auto r = da; r != a; ++r) posRef[r->second] = static_cast<int64_t>(area.size());
+      }
+      const uint8_t* p = blocco.area() + it.inizio;
+      if (it.puntatore) {
+        slot.push_back({static_cast<uint32_t>(area.size()) + 2, k++});
+        area.insert(area.end(), {0x03, p[1], 0, 0});
+      } else {
+        area.insert(area.end(), p, p + it.lunghezza);
+      }
+    }
+  }
+  if (ferma) {
+    VERIFICA(esito == ESITO_FERMATO);
+    return false;
+  }
+  VERIFICA(esito == ESITO_OK);
+  area.resize(allinea8(static_cast<uint32_t>(area.size())), 0);
+  // A ref in a stanza past the root's count is never read; of two refs with
+  // one number, the later one wins.
+  for (const auto& [pos, n] : slot) {
+    const int64_t t = posRef[n] < 0 ? 0 : posRef[n];
+    area[pos] = static_cast<uint8_t>(t);
+    area[pos + 1] = static_cast<uint8_t>(t >> 8);
+  }
+
+  const uint32_t H = 8 + 4 * N;
+  Byte atteso(H, 0);
+  scrivi32(atteso, 0, H);
+  for (uint32_t i = 0; i < N; ++i) {
+    atteso[4 + 4 * i] = blocco.stanze[i].etichetta[0];
+    atteso[5 + 4 * i] = blocco.stanze[i].etichetta[1];
+    atteso[6 + 4 * i] = static_cast<uint8_t>(inizi[i] / 8);
+    atteso[7 + 4 * i] = static_cast<uint8_t>(inizi[i] / 8 >> 8);
+  }
+  scrivi32(atteso, H - 4, 0xFFFFFFFFu);
+  atteso.insert(atteso.end(), area.begin(), area.end());
+  VERIFICA(nuovo == atteso);
+
+  // Already laid out as a rebuild lays it: every stanza where the previous
+  // one's items end, each walk ending at its stanza's end, no stanza past the
+  // root's count, the data area a multiple of 8, every target an item start.
+  bool canonico = blocco.stanze.size() == N && blocco.dimArea() % 8 == 0 &&
+                  leggi32(blocco.byte.data() + blocco.H - 4) == 0xFFFFFFFFu;
+  uint32_t fine = 0;
+  std::vector<bool> inizioDiItem(0x10000, false);
+  for (uint32_t i = 0; i < N && canonico; ++i) {
+    const Stanza& s = blocco.stanze[i];
+    if (s.inizio != fine || s.inizio > s.fine) canonico = false;
+    for (const Item& it : walk[i]) {
+      if (it.inizio < 0x10000) inizioDiItem[it.inizio] = true;
+      fine = it.inizio + it.lunghezza;
+    }
+    if (walk[i].empty()) fine = s.inizio;
+    if (fine != s.fine) canonico = false;
+  }
+  if (canonico && fine != blocco.dimArea()) canonico = false;
+  for (uint16_t t : bersagli)
+    if (!inizioDiItem[t]) canonico = false;
+  if (canonico) VERIFICA(nuovo == blocco.byte);
+  if (nuovoOut) *nuovoOut = std::move(nuovo);
+  return true;
+}
+
+// A read stream over bytes in memory, as the runs read their files.
+inline FILE* flussoDi(const uint8_t* dati, size_t n) {
+  if (n == 0) return std::tmpfile();
+  return fmemopen(const_cast<uint8_t*>(dati), n, "rb");
+}
+
+}  // namespace fuzz

@@ -1,0 +1,52 @@
+// Arbitrary bytes as a dump document, inserted into a small valid data file
+// the way the insert run does it (line ends, text block, rewrite image). The
+// insert must never read or write out of bounds; it either refuses the
+// document (not a dump: 3; a stanza it cannot encode: 1) or gives a text
+// block laid out as documented, spliced into the data file with exactly the
+// documented header words moved, which dumps and inserts back to itself.
+
+#include "comune.h"
+
+namespace {
+
+const fuzz::Byte& fileDati() {
+  // One stanza, labelled 0001, with a text run and a pointer at its start.
+  static const fuzz::Byte f = fuzz::fileAttorno({0x0C, 0, 0, 0, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0x17, 0x01, 'C', 'i', 'a', 'o', 0x1F, 0x1B,
+                                                 0x17, 0x00, 0x03, 0x10, 0x00, 0x00, 0x00, 0x00});
+  return f;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
+  fuzz::nuovoInput();
+  std::string testo(reinterpret_cast<const char*>(dati), n);
+  VLM2_normalizzaFineRiga(testo);
+  fuzz::Byte blocco;
+  const int r = VLM2_costruisciBlocco(testo, blocco);
+  VERIFICA(r == ESITO_OK || r == ESITO_VERSIONE || r == ESITO_FERMATO);
+  if (r != ESITO_OK) return 0;
+
+  fuzz::Byte immagine;
+  VERIFICA(sostituisciBloccoTesto(fileDati(), blocco, immagine) == ESITO_OK);
+  fuzz::verificaImmagine(fileDati(), blocco, immagine);
+
+  // The new block: H = 8 + 4 * N, the terminator, stanzas at ascending
+  // multiples of 8, the data area a multiple of 8.
+  const uint32_t H = fuzz::leggi32(blocco.data());
+  VERIFICA(H >= 8 && H <= blocco.size() && (H - 8) % 4 == 0);
+  VERIFICA(fuzz::leggi32(blocco.data() + H - 4) == 0xFFFFFFFFu);
+  VERIFICA((blocco.size() - H) % 8 == 0);
+  uint32_t prima = 0;
+  for (uint32_t p = 4; p + 4 < H; p += 4) {
+    const uint32_t inizio = (blocco[p + 2] | blocco[p + 3] << 8) * 8u;
+    VERIFICA(inizio >= prima && inizio <= blocco.size() - H);
+    prima = inizio;
+  }
+
+  BloccoTesto b;
+  VERIFICA(analizzaBloccoTesto(blocco, b) == ESITO_OK);
+  fuzz::verificaAndataRitorno(b);
+  return 0;
+}

@@ -1,0 +1,33 @@
+// Arbitrary bytes as the text block of a data file: the file is read and
+// dumped, the dump is inserted back into the same file, and the result must
+// hold the same items with every pointer aimed at the same item (byte for
+// byte when the block was laid out as a rebuild lays it), in a data file
+// changed only in the text block and the documented header words.
+
+#include "comune.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
+  fuzz::nuovoInput();
+  const fuzz::Byte file = fuzz::fileAttorno(fuzz::Byte(dati, dati + n));
+  FILE* f = fuzz::flussoDi(file.data(), file.size());
+  VERIFICA(f != nullptr);
+  BloccoTesto blocco;
+  const int r = leggiBloccoTesto(f, blocco);
+  std::fclose(f);
+  VERIFICA(r == ESITO_OK || r == ESITO_LETTURA);
+  if (r != ESITO_OK) return 0;
+
+  fuzz::Byte nuovo;
+  if (!fuzz::verificaAndataRitorno(blocco, &nuovo)) return 0;
+
+  fuzz::Byte immagine;
+  VERIFICA(sostituisciBloccoTesto(file, nuovo, immagine) == ESITO_OK);
+  fuzz::verificaImmagine(file, nuovo, immagine);
+  // The rewritten file reads back as the new block.
+  FILE* g = fuzz::flussoDi(immagine.data(), immagine.size());
+  BloccoTesto riletto;
+  VERIFICA(leggiBloccoTesto(g, riletto) == ESITO_OK);
+  std::fclose(g);
+  VERIFICA(riletto.byte == nuovo);
+  return 0;
+}

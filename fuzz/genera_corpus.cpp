@@ -1,0 +1,91 @@
+// Writes the seed corpus of the fuzz targets into the folder named on the
+// command line (fuzz/corpus): small data files made by the tests' random
+// script generator and by hand, their text blocks, and their dumps.
+//
+//   build/fuzz/vl2dump_genera_corpus fuzz/corpus
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "common/globals.h"
+#include "common/platform.h"
+#include "datafile/textblock.h"
+#include "dump/dumper.h"
+#include "support/datafile_builder.h"
+
+using namespace prova;
+
+namespace {
+
+std::string dumpDi(const Byte& blocco) {
+  VLM2_azzeraStato();
+  BloccoTesto b;
+  if (analizzaBloccoTesto(blocco, b) != 0) return {};
+  std::string doc, log;
+  VLM2_dumpaBlocco(b, doc, log);
+  return doc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
+    return 1;
+  }
+  piattaforma::consoleMuta = true;
+  const std::filesystem::path base = argv[1];
+  for (const char* d : {"dump", "insert", "roundtrip"}) std::filesystem::create_directories(base / d);
+
+  // One of every command, a pointer to each kind of item, every special text
+  // byte, and a stanza cut short by the end of the data area.
+  const Byte tutti = {0x17, 0x01, 'H', 'i', 0x1F, 0x1B, 0x1A, 0x22, 0x3C, 0x7B, 0x7D, 0x94, 0xE8, 0x80, 0x17, 0x00,
+                      0x03, 0x10, 0x00, 0x00, 0x03, 0x20, 0x10, 0x00, 0x03, 0x30, 1, 2, 0x04, 1, 0x05, 1, 2,
+                      0x06, 1, 2, 3, 0x07, 1, 2, 3, 4, 5, 0x08, 1, 2, 3, 0x09, 1, 2, 3, 4, 0x0A, 1, 2, 3, 4, 5, 6,
+                      0x0B, 1, 2, 0x0C, 1, 0x0D, 1, 0x0E, 1, 2, 3, 0x0F, 1, 0x10, 1, 2, 3, 4, 5, 6, 7, 0x11, 1, 2, 3,
+                      0x14, 1, 2, 3, 4, 5, 0x15, 1, 2, 3, 4, 0x16, 1, 2, 0x17, 0x20, 1, 2, 0x17, 0x40, 1, 2,
+                      0x17, 0x80, 1, 2, 0x17, 0x05, 0x18, 0, 3, 0x1C, 1, 0x1D, 0xFF, 0x0F, 0x1D, 0xFF, 0x10,
+                      0x1D, 1, 2, 3, 0x1E, 1, 0x12, 0x13, 0x19, 0x00, 0x01, 0x02};
+  std::vector<Byte> blocchi = {
+      bloccoCanonico({}),
+      bloccoCanonico({{{0x00, 0x05}, {0x17, 0x01, 0x48, 0x69, 0x1F, 0x1B, 0x17, 0x00}}}),
+      bloccoCanonico({{{0x12, 0x34}, tutti}, {{0x00, 0x02}, {'a', 'b', 0x03, 0x10, 0x10, 0x00}}}),
+      bloccoLibero({{0x0001, 0}, {0x0002, 0}, {0x0003, 1}}, {0x17, 0x01, 'x', 0x03, 0x10, 0x00, 0x00, 0x0A, 1, 2}),
+      bloccoLibero({{0x0001, 2}, {0x0002, 0}}, Byte(24, 'z')),
+  };
+  std::mt19937 rng(5);
+  for (int i = 0; i < 8; ++i) blocchi.push_back(generaCasuale(rng, i % 2 == 0, 4, 24).blocco);
+
+  int n = 0;
+  for (const Byte& b : blocchi) {
+    char nome[32];
+    std::snprintf(nome, sizeof nome, "seme-%02d", n++);
+    scriviFile((base / "dump" / (std::string(nome) + ".dat")).string(), fileDati(b));
+    scriviFile((base / "roundtrip" / (std::string(nome) + ".bin")).string(), b);
+    scriviFile((base / "insert" / (std::string(nome) + ".txt")).string(), dumpDi(b));
+  }
+
+  // Documents a translator's editor could leave: lower-case digits, a brace
+  // escape, a pointer number FFFF, a ref with no ptr, a ptr with no ref,
+  // plain line feeds, a missing stanza end, a count with no stanzas.
+  const std::string radice = "<velmoraDump version=\"0.1b9\" numStanze=\"";
+  const std::vector<std::string> aMano = {
+      radice + "0001\">\n<stanza label=\"0a0b\">\n<text>{{x}}<;\xE8\x94\n<op04 value=\"0a\"/>{17}\n</text>\n</stanza>"
+               "\n</velmoraDump>",
+      radice + "0002\">\r\n<stanza label=\"0001\">\r\n<ptr type=\"20\" num=\"FFFF\"/>\r\n<ref type=\"20\" "
+               "num=\"FFFF\"/>a\r\n</stanza>\r\n<stanza label=\"0002\">\r\n<ref type=\"10\" num=\"0003\"/>\r\n<ptr "
+               "type=\"10\" num=\"0007\"/>\r\n</stanza>\r\n</velmoraDump>",
+      radice + "0001\">\n<stanza label=\"0001\">\n<pause/>\n<op1D value=\"FF0F\"/>\n<op1D value=\"010203\"/>"
+               "\n<new/>\n<wait/>\n\n{0a}\"\r",
+      radice + "FFFF\">\n</velmoraDump>",
+  };
+  for (const std::string& d : aMano) {
+    char nome[32];
+    std::snprintf(nome, sizeof nome, "seme-%02d.txt", n++);
+    scriviFile((base / "insert" / nome).string(), d);
+  }
+  std::printf("%d seeds written to %s\n", n, argv[1]);
+  return 0;
+}
