@@ -7,6 +7,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <io.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,7 +108,42 @@ bool ugualeSenzaMaiuscole(const char* a, const char* b) {
 
 #ifdef _WIN32
 
-bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n) {
+namespace {
+
+IdentitaFile identitaDi(HANDLE h, bool& ok) {
+  BY_HANDLE_FILE_INFORMATION i{};
+  IdentitaFile id;
+  ok = GetFileInformationByHandle(h, &i) != 0;
+  if (!ok) return id;
+  id.volume = i.dwVolumeSerialNumber;
+  id.numero = (uint64_t{i.nFileIndexHigh} << 32) | i.nFileIndexLow;
+  id.dimensione = (uint64_t{i.nFileSizeHigh} << 32) | i.nFileSizeLow;
+  id.modifica = (uint64_t{i.ftLastWriteTime.dwHighDateTime} << 32) | i.ftLastWriteTime.dwLowDateTime;
+  return id;
+}
+
+// True when the file at `finale` is still the one identified as `letto`.
+bool ancoraQuello(const std::wstring& finale, const IdentitaFile& letto) {
+  const HANDLE h = CreateFileW(finale.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = false;
+  const IdentitaFile ora = identitaDi(h, ok);
+  CloseHandle(h);
+  return ok && ora == letto;
+}
+
+}  // namespace
+
+bool identita(FILE* f, IdentitaFile& id) {
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = false;
+  id = identitaDi(h, ok);
+  return ok;
+}
+
+bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n, const IdentitaFile& letto) {
   const std::wstring finale = largo(percorso);
   const DWORD attributi = GetFileAttributesW(finale.c_str());
   if (attributi == INVALID_FILE_ATTRIBUTES || (attributi & FILE_ATTRIBUTE_DIRECTORY)) return false;
@@ -142,6 +178,7 @@ bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n)
   }
   ok = FlushFileBuffers(h) && ok;
   ok = CloseHandle(h) && ok;
+  ok = ok && ancoraQuello(finale, letto);
   // Plain C rename refuses to replace an existing file here; this call does
   // it in one step, and returns only once the rename is on disk.
   ok = ok && MoveFileExW(temporaneo.c_str(), finale.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
@@ -151,9 +188,33 @@ bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n)
 
 #else
 
-bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n) {
+namespace {
+
+IdentitaFile identitaDi(const struct stat& info) {
+  IdentitaFile id;
+  id.volume = static_cast<uint64_t>(info.st_dev);
+  id.numero = static_cast<uint64_t>(info.st_ino);
+  id.dimensione = static_cast<uint64_t>(info.st_size);
+  id.modifica = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(info.st_mtim.tv_nsec);
+  id.cambio = static_cast<uint64_t>(info.st_ctim.tv_sec) * 1000000000u + static_cast<uint64_t>(info.st_ctim.tv_nsec);
+  return id;
+}
+
+}  // namespace
+
+bool identita(FILE* f, IdentitaFile& id) {
+  struct stat info {};
+  if (::fstat(::fileno(f), &info) != 0) return false;
+  id = identitaDi(info);
+  return true;
+}
+
+bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n, const IdentitaFile& letto) {
   struct stat info {};
   if (::stat(percorso.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // rename() needs only the folder to be writable: the file's own
+  // permissions are checked here.
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(percorso.c_str(), W_OK) != 0) return false;
 
   std::string modello = percorso + ".XXXXXX";
   const int fd = ::mkstemp(modello.data());
@@ -169,6 +230,10 @@ bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n)
   }
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
+  // Still the file that was read, as it was read (the flush above can take a
+  // while, and another program may have been at work meanwhile).
+  struct stat ora {};
+  ok = ok && ::stat(percorso.c_str(), &ora) == 0 && identitaDi(ora) == letto;
   ok = ok && ::rename(modello.c_str(), percorso.c_str()) == 0;
   if (!ok) ::unlink(modello.c_str());
   return ok;

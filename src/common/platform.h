@@ -45,12 +45,29 @@ bool scriviTesto(FILE* f, const std::string& testo);
 // Compares two strings ignoring letter case (ASCII).
 bool ugualeSenzaMaiuscole(const char* a, const char* b);
 
+// What tells a file from another one put in its place, and its content from
+// a later change: the file's device and number, its size, and the times of
+// its last changes.
+struct IdentitaFile {
+  uint64_t volume = 0, numero = 0, dimensione = 0, modifica = 0, cambio = 0;
+  bool operator==(const IdentitaFile&) const = default;
+};
+
+// The identity of the file an open stream reads. False when it cannot be
+// taken.
+bool identita(FILE* f, IdentitaFile& id);
+
 // Replaces the file at percorso with the given bytes without ever leaving a
 // half-written file: the bytes go to a temporary file with a unique name in
 // the same folder, which is flushed to disk, closed and then renamed over the
-// original in one step (keeping its permissions on Linux). On failure the
-// original is untouched and the temporary file is removed.
-bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n);
+// original in one step (keeping its permissions on Linux). The original must
+// be a regular file its permissions let be written (on Linux a file nobody
+// may write is refused even for the superuser, whom rename() would let
+// through), and must still be the file, with the content, that `letto`
+// identified when it was read: content made from a file that another program
+// has replaced, changed or removed in the meantime never takes its place. On
+// failure the original is untouched and the temporary file is removed.
+bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n, const IdentitaFile& letto);
 
 // A path as the console shows it. Unchanged on Linux. On Windows the UTF-8
 // path is written in code page 850, the code page of the "è" above, so that a

@@ -165,11 +165,14 @@ int VLM2_inserisci(FILE* documento, const char* percorsoDat) {
 
     FILE* dat = piattaforma::apriBinario(percorsoDat);
     if (!dat) return ESITO_LETTURA;
+    // Taken before the read: a change while it reads shows at the rewrite.
+    piattaforma::IdentitaFile letto;
     std::vector<uint8_t> immagine;
-    const int s = leggiConNuovoBlocco(dat, {tabella, area}, immagine);
+    const int s = piattaforma::identita(dat, letto) ? leggiConNuovoBlocco(dat, {tabella, area}, immagine)
+                                                    : ESITO_LETTURA;
     std::fclose(dat);
     if (s != ESITO_OK) return s;
-    if (!piattaforma::sostituisciFile(percorsoDat, immagine.data(), immagine.size())) return ESITO_LETTURA;
+    if (!piattaforma::sostituisciFile(percorsoDat, immagine.data(), immagine.size(), letto)) return ESITO_LETTURA;
     return ESITO_OK;
   } catch (const std::bad_alloc&) {
     return ESITO_MEMORIA;

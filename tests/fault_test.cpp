@@ -1,0 +1,359 @@
+// Faults through the real program. Whatever goes wrong, the data file is
+// afterwards byte for byte either what it was or what the insert had to make
+// of it, no temporary file is left next to it, and the console shows the
+// documented message with the documented exit status.
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/fixture.h"
+
+using namespace prova;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string NON_RIUSCITA = " - Operazione non riuscita\n";
+
+// A data file with two stanzas and a pointer from the first to the second,
+// and a translator's edit of its dump.
+class Guasti : public ConCartella {
+ protected:
+  void SetUp() override {
+    ConCartella::SetUp();
+    dat = percorso("scena01.dat");
+    doc = percorso("scena01.txt");
+    vecchio = fileDati(bloccoCanonico({
+        {{0x00, 0x01}, {0x17, 0x01, 'H', 'i', 0x03, 0x10, 0x08, 0x00, 0x17, 0x00}},
+        {{0x00, 0x02}, {'x', 0x1B}},
+    }));
+    scriviFile(dat, vecchio);
+  }
+
+  // The edited document, with its line ends as an editor on the home
+  // platform saves them.
+  static std::string tradotto(const std::string& primaStanza = "\n<text>Ciao\n<ptr type=\"10\" num=\"0000\"/>\n</text>",
+                              const std::string& secondaStanza = "\n<ref type=\"10\" num=\"0000\"/>x\n<wait/>") {
+    return crlf(documento("0002", "\n<stanza label=\"0001\">" + primaStanza + "\n</stanza>\n<stanza label=\"0002\">" +
+                                      secondaStanza + "\n</stanza>"));
+  }
+
+  Esecuzione inserisci(const std::string& testo) {
+    scriviFile(doc, testo);
+    return esegui({"-c", doc, dat});
+  }
+
+  // What the insert of `testo` makes of the untranslated data file, from a
+  // run on a copy of both in a folder of its own.
+  Byte atteso(const std::string& testo) {
+    const std::string altrove = cartellaTemporanea();
+    scriviFile(altrove + "/a.dat", vecchio);
+    scriviFile(altrove + "/a.txt", testo);
+    const Esecuzione e = esegui({"-c", altrove + "/a.txt", altrove + "/a.dat"});
+    EXPECT_EQ(e.stato, 0) << e.uscita;
+    Byte b = leggiFile(altrove + "/a.dat");
+    fs::remove_all(altrove);
+    return b;
+  }
+
+  std::string nonRiuscita(const std::string& messaggio) { return console(messaggio + NON_RIUSCITA); }
+
+  // The folder holds the data file and the document and nothing else.
+  void nienteAltro() { EXPECT_EQ(contenuto(), (std::vector<std::string>{"scena01.dat", "scena01.txt"})); }
+
+  std::string dat, doc;
+  Byte vecchio;
+};
+
+TEST_F(Guasti, DataFileThatCannotBeRewrittenStaysAsItWas) {
+  const std::string illeggibile = nonRiuscita("Impossibile leggere il file " + doc);
+
+  // Missing: named at once, and no data file appears.
+  fs::remove(dat);
+  Esecuzione e = inserisci(tradotto());
+  EXPECT_EQ(e.stato, 2);
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + "\n"));
+  EXPECT_EQ(contenuto(), std::vector<std::string>{"scena01.txt"});
+
+  // Read-only: refused, even for a user the system would let write it.
+  scriviFile(dat, vecchio);
+  fs::permissions(dat, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  e = inserisci(tradotto());
+  EXPECT_EQ(e.stato, 2);
+  EXPECT_EQ(e.uscita, illeggibile);
+  EXPECT_EQ(leggiFile(dat), vecchio);
+  EXPECT_EQ(fs::status(dat).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  nienteAltro();
+
+  // A folder in its place.
+  fs::remove(dat);
+  fs::create_directory(dat);
+  e = inserisci(tradotto());
+  EXPECT_EQ(e.stato, 2);
+  EXPECT_EQ(e.uscita, illeggibile);
+  EXPECT_TRUE(fs::is_directory(dat));
+  EXPECT_TRUE(fs::is_empty(dat));
+  nienteAltro();
+
+  // Header words that place the text block outside the file.
+  fs::remove(dat);
+  Byte rotto = vecchio;
+  rotto[120] = 0xFF;
+  rotto[121] = 0xFF;
+  scriviFile(dat, rotto);
+  e = inserisci(tradotto());
+  EXPECT_EQ(e.stato, 2);
+  EXPECT_EQ(e.uscita, illeggibile);
+  EXPECT_EQ(leggiFile(dat), rotto);
+  nienteAltro();
+}
+
+// Another program replaces the data file while the insert runs, after it was
+// read and before the new content takes its place: the insert must not put
+// content made from the old file over the new one.
+TEST_F(Guasti, DataFileReplacedDuringTheInsertIsLeftToTheOtherProgram) {
+#ifndef VL2DUMP_SOSTITUZIONE
+  GTEST_SKIP() << "needs LD_PRELOAD";
+#else
+  const char* lanciatore = std::getenv("VL2DUMP_LANCIATORE");
+  if (lanciatore && *lanciatore) GTEST_SKIP() << "the program runs under " << lanciatore;
+  const Byte altro = fileDati(bloccoCanonico({{{0x00, 0x09}, {'n', 'u', 'o', 'v', 'o'}}}));
+  const std::string pronto = percorso("altro.tmp");
+
+  const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  ::setenv("LD_PRELOAD", VL2DUMP_SOSTITUZIONE, 1);
+  // A sanitizer runtime wants to be the first library loaded; here it is not.
+  ::setenv("ASAN_OPTIONS", (asan + ":verify_asan_link_order=0").c_str(), 1);
+  ::setenv("VL2DUMP_PROVA_BERSAGLIO", dat.c_str(), 1);
+
+  for (const std::string azione : {"altro", "rimuovi", "cartella"}) {
+    fs::remove_all(dat);
+    scriviFile(dat, vecchio);
+    if (azione == "altro") scriviFile(pronto, altro);
+    ::setenv("VL2DUMP_PROVA_AZIONE", azione == "altro" ? pronto.c_str() : azione.c_str(), 1);
+    const Esecuzione e = inserisci(tradotto());
+    EXPECT_EQ(e.stato, 2) << azione;
+    EXPECT_EQ(e.uscita, nonRiuscita("Impossibile leggere il file " + doc)) << azione;
+    if (azione == "altro") {
+      EXPECT_EQ(leggiFile(dat), altro);
+      nienteAltro();
+    } else if (azione == "rimuovi") {
+      EXPECT_FALSE(esiste(dat));
+      EXPECT_EQ(contenuto(), std::vector<std::string>{"scena01.txt"});
+    } else {
+      EXPECT_TRUE(fs::is_directory(dat) && fs::is_empty(dat));
+      nienteAltro();
+    }
+  }
+  ::unsetenv("LD_PRELOAD");
+  ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+  ::unsetenv("VL2DUMP_PROVA_BERSAGLIO");
+  ::unsetenv("VL2DUMP_PROVA_AZIONE");
+#endif
+}
+
+TEST_F(Guasti, DocumentThatIsNoDumpLeavesTheDataFileAlone) {
+  const std::string nonDump = nonRiuscita("Il file " + doc + " non \xC3\xA8 un dump di questa versione");
+  struct Caso {
+    std::string nome, testo, uscita;
+    int stato;
+  };
+  const std::vector<Caso> casi = {
+      {"empty", "", nonDump, 2},
+      {"UTF-8 byte order mark", "\xEF\xBB\xBF" + tradotto(), nonDump, 2},
+      {"FFFF stanzas promised, none there", crlf(documento("FFFF", "")), "g", 1},
+  };
+  for (const Caso& c : casi) {
+    const Esecuzione e = inserisci(c.testo);
+    EXPECT_EQ(e.stato, c.stato) << c.nome;
+    EXPECT_EQ(e.uscita, c.uscita) << c.nome;
+    EXPECT_EQ(leggiFile(dat), vecchio) << c.nome;
+    nienteAltro();
+  }
+
+  fs::remove(doc);
+  const Esecuzione e = esegui({"-c", doc, dat});
+  EXPECT_EQ(e.stato, 2);
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + doc + "\n"));
+  EXPECT_EQ(leggiFile(dat), vecchio);
+  EXPECT_EQ(contenuto(), std::vector<std::string>{"scena01.dat"});
+}
+
+// The document cut short before every element it holds, and at its end: the
+// data file is left alone until every stanza the root element promises is
+// there; from then on the rest of the document is not needed.
+TEST_F(Guasti, DocumentTruncatedAtEveryElementBoundary) {
+  const std::string intero = tradotto();
+  const Byte nuovo = atteso(intero);
+  const std::string fineStanza = crlf("\n</stanza>");
+
+  std::vector<size_t> tagli = {0, intero.size()};
+  for (size_t p = intero.find("\r\n<"); p != std::string::npos; p = intero.find("\r\n<", p + 1)) tagli.push_back(p);
+  ASSERT_EQ(tagli.size(), 2u + 10u);
+
+  for (size_t taglio : tagli) {
+    const std::string testo = intero.substr(0, taglio);
+    const Esecuzione e = inserisci(testo);
+    // Stanzas complete before the cut, and the stanza the cut falls in.
+    size_t complete = 0;
+    for (size_t p = testo.find(fineStanza); p != std::string::npos; p = testo.find(fineStanza, p + 1)) ++complete;
+    const size_t aperte = testo.rfind("<stanza label=\"");
+    const bool dentro = aperte != std::string::npos && (testo.rfind(fineStanza) == std::string::npos ||
+                                                        testo.rfind(fineStanza) < aperte);
+    if (taglio < intero.find('>') + 1) {
+      EXPECT_EQ(e.stato, 2) << taglio;
+      EXPECT_EQ(e.uscita, nonRiuscita("Il file " + doc + " non \xC3\xA8 un dump di questa versione")) << taglio;
+    } else if (complete == 2) {
+      EXPECT_EQ(e.stato, 0) << taglio;
+      EXPECT_EQ(e.uscita, console(RIUSCITA)) << taglio;
+      EXPECT_EQ(leggiFile(dat), nuovo) << taglio;
+      scriviFile(dat, vecchio);
+      continue;
+    } else if (dentro) {
+      const std::string etichetta = testo.substr(aperte + 15, 4);
+      EXPECT_EQ(e.stato, 1) << taglio;
+      EXPECT_EQ(e.uscita, console("La stanza " + etichetta +
+                                  " non ha l'elemento di chiusura </stanza>: impossibile inserire\n"))
+          << taglio;
+    } else {
+      EXPECT_EQ(e.stato, 1) << taglio;
+      EXPECT_EQ(e.uscita, "g") << taglio;
+    }
+    EXPECT_EQ(leggiFile(dat), vecchio) << taglio;
+    nienteAltro();
+  }
+}
+
+// Characters no element and no table entry explains are named and dropped;
+// pointer and ref elements that do not pair up are warned about. The data
+// file then gets exactly what the document without them gives.
+TEST_F(Guasti, OddDocumentsAreInsertedWithoutWhatTheyCannotHold) {
+  const std::string scarto = "Carattere non valido, impossibile inserire: ";
+  const std::string diverso = "Riferimenti e puntatori in numero diverso O___O\n";
+  struct Caso {
+    std::string nome, testo, comeSeFosse, avvisi;
+  };
+  const std::vector<Caso> casi = {
+      {"NUL byte", tradotto(std::string("\n<text>Ci\0ao", 12) + "\n<ptr type=\"10\" num=\"0000\"/>\n</text>"),
+       tradotto(), scarto + std::string(1, '\0') + "\n"},
+      {"lone CR", tradotto("\n<text>Ci\rao\n<ptr type=\"10\" num=\"0000\"/>\n</text>"), tradotto(),
+       scarto + "\r\n"},
+      {"UTF-8 accented letter",
+       tradotto("\n<text>Citt\xC3\xA0\n<ptr type=\"10\" num=\"0000\"/>\n</text>"),
+       tradotto("\n<text>Citt\n<ptr type=\"10\" num=\"0000\"/>\n</text>"),
+       scarto + "\xC3\n" + scarto + "\xA0\n"},
+      {"pointer number FFFF",
+       tradotto("\n<text>Ciao\n<ptr type=\"10\" num=\"FFFF\"/>\n</text>", "\n<ref type=\"10\" num=\"FFFF\"/>x\n<wait/>"),
+       tradotto(), ""},
+      {"ref with no ptr", tradotto("\n<text>Ciao\n</text>"),
+       tradotto("\n<text>Ciao\n</text>", "x\n<wait/>"), diverso},
+      // Its slot gets 0: the first item of the first stanza.
+      {"ptr with no ref", tradotto("\n<text>Ciao\n<ptr type=\"10\" num=\"0000\"/>\n</text>", "x\n<wait/>"),
+       tradotto("\n<ref type=\"10\" num=\"0000\"/>\n<text>Ciao\n<ptr type=\"10\" num=\"0000\"/>\n</text>",
+                "x\n<wait/>"),
+       diverso},
+  };
+  for (const Caso& c : casi) {
+    scriviFile(dat, vecchio);
+    const Esecuzione e = inserisci(c.testo);
+    EXPECT_EQ(e.stato, 0) << c.nome;
+    EXPECT_EQ(e.uscita, console(c.avvisi + RIUSCITA)) << c.nome;
+    EXPECT_EQ(leggiFile(dat), atteso(c.comeSeFosse)) << c.nome;
+    nienteAltro();
+  }
+}
+
+TEST_F(Guasti, HundredThousandInvalidCharacters) {
+  const std::string testo = tradotto("\n<text>Ciao" + std::string(100000, '"') + "\n<ptr type=\"10\" num=\"0000\"/>\n</text>");
+  const Esecuzione e = inserisci(testo);
+  EXPECT_EQ(e.stato, 0);
+  std::string uscita;
+  for (int i = 0; i < 100000; ++i) uscita += "Carattere non valido, impossibile inserire: \"\n";
+  EXPECT_TRUE(e.uscita == console(uscita + RIUSCITA)) << e.uscita.substr(0, 200);
+  EXPECT_EQ(leggiFile(dat), atteso(tradotto()));
+  nienteAltro();
+}
+
+// The dump run never writes the data file, whatever happens to its outputs.
+TEST_F(Guasti, DumpOutputsThatCannotBeWrittenLeaveTheDataFileAlone) {
+  struct Caso {
+    std::string nome, destinazione, uscita;
+    std::vector<std::string> resta;
+  };
+  std::vector<Caso> casi = {
+      {"document in a missing folder", percorso("manca/a.txt"), console("Impossibile aprire " + percorso("manca/a.txt") + "\n"),
+       {"scena01.dat"}},
+      {"log name taken by a folder", percorso("a.txt"), console("Impossibile aprire " + dat + ".log\n"),
+       {"a.txt", "scena01.dat", "scena01.dat.log"}},
+  };
+  if (esiste("/dev/full"))
+    casi.push_back({"document on a full device", "/dev/full",
+                    nonRiuscita("4 Impossibile scrivere il file /dev/full"), {"scena01.dat", "scena01.dat.log"}});
+  for (const Caso& c : casi) {
+    fs::remove_all(dat + ".log");
+    fs::remove_all(percorso("a.txt"));
+    if (c.nome == "log name taken by a folder") fs::create_directory(dat + ".log");
+    const Esecuzione e = esegui({"-e", dat, c.destinazione});
+    EXPECT_EQ(e.stato, 2) << c.nome;
+    EXPECT_EQ(e.uscita, c.uscita) << c.nome;
+    EXPECT_EQ(leggiFile(dat), vecchio) << c.nome;
+    EXPECT_EQ(contenuto(), c.resta) << c.nome;
+  }
+}
+
+// The largest text block the format allows: 65,535 stanzas (the count has
+// four hexadecimal digits), a data area of 524,280 bytes (the last stanza
+// ends where the terminator's upper half, FFFF, times 8 says), and 65,536
+// pointers (the numbers 0000 to FFFF), every one aimed at an item below
+// 64 KiB. Laid out as the rebuild lays it, the dump inserts back byte for
+// byte.
+TEST_F(Guasti, LargestDataFileDumpsAndInsertsBackByteForByte) {
+  constexpr uint32_t STANZE = 0xFFFF;
+  static const uint8_t testo[] = {'a', 'Z', '0', ' ', 0x1F, 0x1A, 0x1B, 0x22, 0x3C, 0x7B, 0x7D, 0x94, 0xE8, 0xFF, 0x00, 0x80};
+  uint32_t k = 0;
+  auto puntatore = [&](Byte& s) {
+    // Targets spread over stanzas 1 to 8,191: the pointer or one of the text
+    // bytes of a stanza.
+    const uint32_t stanza = 1 + (k * 7919u) % 8191u;
+    static const uint32_t scarto[] = {0, 4, 5, 6, 7};
+    const uint32_t t = stanza * 8 + scarto[k % 5];
+    s.insert(s.end(), {0x03, static_cast<uint8_t>(k % 2 ? 0x20 : 0x10), static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8)});
+    ++k;
+  };
+  // Eight bytes each: two pointers in the first stanza, a pointer and four
+  // text bytes in every other.
+  std::vector<StanzaProva> stanze(STANZE);
+  for (uint32_t i = 0; i < STANZE; ++i) {
+    StanzaProva& s = stanze[i];
+    s.etichetta[0] = static_cast<uint8_t>(i >> 8);
+    s.etichetta[1] = static_cast<uint8_t>(i);
+    puntatore(s.script);
+    if (i == 0) puntatore(s.script);
+    else
+      for (uint32_t j = 0; j < 4; ++j) s.script.push_back(testo[(i * 3 + j) % sizeof testo]);
+  }
+  ASSERT_EQ(k, 0x10000u);
+  const Byte blocco = bloccoCanonico(stanze);
+  ASSERT_EQ(blocco.size(), 8u + 4u * STANZE + 524280u);
+  vecchio = fileDati(blocco);
+  scriviFile(dat, vecchio);
+
+  Esecuzione e = esegui({"-e", dat, doc});
+  ASSERT_EQ(e.stato, 0);
+  EXPECT_EQ(e.uscita, console(RIUSCITA));
+  const std::string d = leggiTesto(doc);
+  EXPECT_EQ(d.rfind("<velmoraDump version=\"0.1b9\" numStanze=\"FFFF\">", 0), 0u);
+  EXPECT_NE(d.find("num=\"FFFF\"/>"), std::string::npos);
+
+  e = esegui({"-c", doc, dat});
+  EXPECT_EQ(e.stato, 0);
+  EXPECT_EQ(e.uscita, console(RIUSCITA));
+  EXPECT_TRUE(leggiFile(dat) == vecchio);
+  EXPECT_EQ(contenuto(), (std::vector<std::string>{"scena01.dat", "scena01.dat.log", "scena01.txt"}));
+}
+
+}  // namespace
