@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian), builds VL2dump and runs every test;
-# then cross-builds the Windows VL2dump.exe and runs the end-to-end tests
-# against it under wine (scripts/test-windows.sh; VL2DUMP_SALTA_WINDOWS=1
-# leaves that part out).
+# Installs what the build needs (Debian), builds VL2dump and runs every test:
+# the normal build, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a bounded run of every fuzz target; then
+# cross-builds the Windows VL2dump.exe and runs the end-to-end tests against
+# it under wine (scripts/test-windows.sh; VL2DUMP_SALTA_WINDOWS=1 leaves that
+# part out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,10 +12,25 @@ as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
 export DEBIAN_FRONTEND=noninteractive
 as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
-as_root apt-get -o DPkg::Lock::Timeout=600 install -y -qq cmake g++ make libgtest-dev libbenchmark-dev >/dev/null
+as_root apt-get -o DPkg::Lock::Timeout=600 install -y -qq cmake g++ make libgtest-dev libbenchmark-dev \
+  clang libclang-rt-14-dev >/dev/null
+
+jobs="$(nproc)"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+# Every test again, the program and the tests built with the sanitizers: a
+# report ends the program with status 99, which fails the test that ran it.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL2DUMP_SANITIZE=ON -DVL2DUMP_BENCH=OFF
+cmake --build build-sanitize -j"$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# About a minute per fuzz target.
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL2DUMP_FUZZ=ON -DVL2DUMP_TESTS=OFF \
+  -DVL2DUMP_BENCH=OFF
+cmake --build build-fuzz -j"$jobs"
+bash scripts/fuzz.sh 60 build-fuzz
 
 if [ "${VL2DUMP_SALTA_WINDOWS:-0}" != 1 ]; then bash scripts/test-windows.sh; fi
