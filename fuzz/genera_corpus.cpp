@@ -1,6 +1,7 @@
 // Writes the seed corpus of the fuzz targets into the folder named on the
 // command line (fuzz/corpus): small data files made by the tests' random
-// script generator and by hand, their text blocks, and their dumps.
+// script generator and by hand, their text blocks, and their dumps. It writes
+// only the seme-* files: the regression inputs kept beside them stay.
 //
 //   build/fuzz/vl2dump_genera_corpus fuzz/corpus
 
