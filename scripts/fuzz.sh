@@ -20,10 +20,12 @@ falliti=0
 for bersaglio in dump insert roundtrip; do
   mkdir -p "$lavoro/$bersaglio"
   log="$lavoro/$bersaglio.log"
+  dizionario=()
+  [ -f "fuzz/$bersaglio.dict" ] && dizionario=(-dict="fuzz/$bersaglio.dict")
   stato=0
   timeout --kill-after=30 $((secondi + 120)) \
     "$build/fuzz/fuzz_$bersaglio" -max_total_time="$secondi" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-    -print_final_stats=1 -artifact_prefix="$lavoro/$bersaglio-" \
+    -print_final_stats=1 -artifact_prefix="$lavoro/$bersaglio-" "${dizionario[@]}" \
     "$lavoro/$bersaglio" "fuzz/corpus/$bersaglio" >"$log" 2>&1 || stato=$?
   esecuzioni="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   if [ "$stato" -ne 0 ]; then
