@@ -136,11 +136,10 @@ constexpr uint32_t allinea8(uint32_t n) { return (n + 7u) & ~7u; }
 // Dumps a laid-out text block and inserts the dump again, in process, the
 // way the two runs do it. Returns the insert's result; `nuovo` is the new
 // text block.
-inline int andataRitorno(const BloccoTesto& blocco, Byte& nuovo, std::string* docOut = nullptr) {
+inline int andataRitorno(const BloccoTesto& blocco, Byte& nuovo) {
   VLM2_azzeraStato();
   std::string doc, log;
   VLM2_dumpaBlocco(blocco, doc, log);
-  if (docOut) *docOut = doc;
   VLM2_azzeraStato();
   VLM2_normalizzaFineRiga(doc);
   return VLM2_costruisciBlocco(doc, nuovo);
