@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,27 @@ inline std::vector<Item> percorri(const BloccoTesto& b, const Stanza& s) {
 
 constexpr uint32_t allinea8(uint32_t n) { return (n + 7u) & ~7u; }
 
+// The document's CR LF pairs as single line feeds, as the insert run reads
+// a document saved on Windows; any other CR stays.
+inline void fineRigaLF(std::string& t) {
+  size_t scritti = 0;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) t[scritti++] = t[i];
+  t.resize(scritti);
+}
+
+inline FILE* flussoDi(const uint8_t* dati, size_t n);
+
+// The data file image the rewrite writes: the data file read through a
+// stream, with `blocco` in place of its text block.
+inline int immagineCon(const Byte& file, const Byte& blocco, Byte& immagine) {
+  FILE* f = flussoDi(file.data(), file.size());
+  VERIFICA(f != nullptr);
+  const int r = leggiConNuovoBlocco(f, {std::span<const uint8_t>(blocco)}, immagine);
+  std::fclose(f);
+  return r;
+}
+
 // Dumps a laid-out text block and inserts the dump again, in process, the
 // way the two runs do it. Returns the insert's result; `nuovo` is the new
 // text block.
@@ -141,7 +163,7 @@ inline int andataRitorno(const BloccoTesto& blocco, Byte& nuovo) {
   std::string doc, log;
   VLM2_dumpaBlocco(blocco, doc, log);
   VLM2_azzeraStato();
-  VLM2_normalizzaFineRiga(doc);
+  fineRigaLF(doc);
   return VLM2_costruisciBlocco(doc, nuovo);
 }
 

@@ -22,14 +22,14 @@ const fuzz::Byte& fileDati() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   fuzz::nuovoInput();
   std::string testo(reinterpret_cast<const char*>(dati), n);
-  VLM2_normalizzaFineRiga(testo);
+  fuzz::fineRigaLF(testo);
   fuzz::Byte blocco;
   const int r = VLM2_costruisciBlocco(testo, blocco);
   VERIFICA(r == ESITO_OK || r == ESITO_VERSIONE || r == ESITO_FERMATO);
   if (r != ESITO_OK) return 0;
 
   fuzz::Byte immagine;
-  VERIFICA(sostituisciBloccoTesto(fileDati(), blocco, immagine) == ESITO_OK);
+  VERIFICA(fuzz::immagineCon(fileDati(), blocco, immagine) == ESITO_OK);
   fuzz::verificaImmagine(fileDati(), blocco, immagine);
 
   // The new block: H = 8 + 4 * N, the terminator, stanzas at ascending

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   if (!fuzz::verificaAndataRitorno(blocco, &nuovo)) return 0;
 
   fuzz::Byte immagine;
-  VERIFICA(sostituisciBloccoTesto(file, nuovo, immagine) == ESITO_OK);
+  VERIFICA(fuzz::immagineCon(file, nuovo, immagine) == ESITO_OK);
   fuzz::verificaImmagine(file, nuovo, immagine);
   // The rewritten file reads back as the new block.
   FILE* g = fuzz::flussoDi(immagine.data(), immagine.size());
