@@ -338,7 +338,9 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
 }
 
 const uint32_t* IndiceRiferimenti::bersagliDa(uint32_t pos) const {
-  return &*std::lower_bound(distinti_.begin(), distinti_.end(), pos);
+  // An index, not *end(): with no target at or after pos (or none at all)
+  // there is no element to take the address of.
+  return distinti_.data() + (std::lower_bound(distinti_.begin(), distinti_.end(), pos) - distinti_.begin());
 }
 
 std::pair<const uint32_t*, const uint32_t*> IndiceRiferimenti::a(uint32_t pos) const {
