@@ -89,12 +89,14 @@ TEST_F(Guasti, DataFileThatCannotBeRewrittenStaysAsItWas) {
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   nienteAltro();
 
-  // A folder in its place.
+  // A folder in its place: Windows will not open it as a file at all, Linux
+  // opens it and then cannot read it.
   fs::remove(dat);
   fs::create_directory(dat);
   e = inserisci(tradotto());
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, illeggibile);
+  const char* windows = std::getenv("VL2DUMP_WINDOWS");
+  EXPECT_EQ(e.uscita, windows && std::string(windows) == "1" ? console("Impossibile aprire " + dat + "\n") : illeggibile);
   EXPECT_TRUE(fs::is_directory(dat));
   EXPECT_TRUE(fs::is_empty(dat));
   nienteAltro();

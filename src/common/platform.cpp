@@ -148,7 +148,9 @@ bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n,
   const DWORD attributi = GetFileAttributesW(finale.c_str());
   if (attributi == INVALID_FILE_ATTRIBUTES || (attributi & FILE_ATTRIBUTE_DIRECTORY)) return false;
   // The replacement keeps the attributes a translator may have set; a
-  // read-only data file is not replaced at all (the rename refuses).
+  // read-only data file is not replaced at all (the rename would refuse it
+  // too, but not every implementation of these calls does).
+  if (attributi & FILE_ATTRIBUTE_READONLY) return false;
   const DWORD tenuti = attributi & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
 
