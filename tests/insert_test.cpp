@@ -183,7 +183,11 @@ TEST_F(InsertRun, StanzaStartPastTheTableLimit) {
   // Eight stanzas of 65,536 bytes: the ninth would start at 524,288.
   const std::string pieno(0x10000, 'z');
   std::string corpo;
-  for (int i = 0; i < 9; ++i) corpo += "\n<stanza label=\"000" + std::to_string(i) + "\">" + pieno + "\n</stanza>";
+  for (char i = '0'; i <= '8'; ++i) {
+    corpo += "\n<stanza label=\"000";
+    corpo += i;
+    corpo += "\">" + pieno + "\n</stanza>";
+  }
   fallisce(documento("0009", corpo), fileDati(bloccoCanonico({})), 1,
            "La stanza 0008 inizierebbe a 524288 byte dall'inizio dell'area dati, oltre il limite di 524280: "
            "impossibile inserire\n");

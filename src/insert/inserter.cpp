@@ -130,37 +130,29 @@ int VLM2_costruisciBlocco(const std::string& testo, std::vector<uint8_t>& blocco
   return ESITO_OK;
 }
 
-namespace {
-
-// Reads a whole text stream from its start into a new buffer of its size.
-// A text stream can deliver fewer bytes than its size (its CR LF pairs
-// become single line feeds); n is what it delivered. The buffer is left
-// uninitialised, so that the read is the first to touch its memory. False on
-// a failed seek, size query or read.
-bool leggiTutto(FILE* f, std::unique_ptr<char[]>& dest, size_t& n) {
+// The buffer is left uninitialised, so that the read is the first to touch
+// its memory. A text stream can deliver fewer bytes than its size (its CR LF
+// pairs become single line feeds); where it already did that, folding again
+// would also eat the CR of a CR CR LF and make the same document insert
+// differently on the two platforms.
+bool VLM2_leggiDocumento(FILE* f, Documento& doc) {
   if (std::fseek(f, 0, SEEK_END) != 0) return false;
   const long dim = std::ftell(f);
   if (dim < 0 || std::fseek(f, 0, SEEK_SET) != 0) return false;
-  dest.reset(new char[static_cast<size_t>(dim)]);
-  n = dim == 0 ? 0 : std::fread(dest.get(), 1, static_cast<size_t>(dim), f);
-  return !std::ferror(f);
+  doc.byte.reset(new char[static_cast<size_t>(dim)]);
+  const size_t letti = dim == 0 ? 0 : std::fread(doc.byte.get(), 1, static_cast<size_t>(dim), f);
+  if (std::ferror(f)) return false;
+  doc.n = piattaforma::letturaTraduceFineRiga ? letti : normalizza(doc.byte.get(), letti);
+  return true;
 }
-
-}  // namespace
 
 int VLM2_inserisci(FILE* documento, const char* percorsoDat) {
   try {
-    std::unique_ptr<char[]> buffer;
-    size_t letti = 0;
-    if (!leggiTutto(documento, buffer, letti)) return ESITO_LETTURA;
-    // Where the text stream has already turned CR LF into LF, doing it again
-    // would also eat the CR of a CR CR LF and make the same document insert
-    // differently on the two platforms.
-    const size_t lunghezza = piattaforma::letturaTraduceFineRiga ? letti : normalizza(buffer.get(), letti);
-    const std::string_view testo(buffer.get(), lunghezza);
+    Documento doc;
+    if (!VLM2_leggiDocumento(documento, doc)) return ESITO_LETTURA;
 
     std::vector<uint8_t> tabella, area;
-    const int r = costruisciParti(testo, tabella, area);
+    const int r = costruisciParti(doc.testo(), tabella, area);
     if (r != ESITO_OK) return r;
 
     FILE* dat = piattaforma::apriBinario(percorsoDat);

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Writes into every pointer slot the data-area position of the ref element
@@ -21,6 +23,17 @@ int VLM2_costruisciBlocco(const std::string& testo, std::vector<uint8_t>& blocco
 // Turns the CR LF line ends of a document saved on Windows into single line
 // feeds; any other CR stays.
 void VLM2_normalizzaFineRiga(std::string& testo);
+
+// A whole dump document as the insert reads it.
+struct Documento {
+  std::unique_ptr<char[]> byte;
+  size_t n = 0;
+  std::string_view testo() const { return {byte.get(), n}; }
+};
+
+// Reads a dump document from the start of its text stream, with its CR LF
+// line ends as single line feeds. False on a failed seek, size query or read.
+bool VLM2_leggiDocumento(FILE* f, Documento& doc);
 
 // The insert operation: reads the document, builds the new text block and
 // rewrites the data file at `percorsoDat` with it. Returns 0, -1 (allocation),

@@ -395,20 +395,6 @@ EsitoDati controllaDati(const char* percorsoDat) {
   return esito;
 }
 
-// Reads the whole document as the insert run does: text mode, CR LF line ends
-// turned into line feeds.
-bool leggiDocumento(FILE* f, std::string& testo) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return false;
-  const long dim = std::ftell(f);
-  if (dim < 0 || std::fseek(f, 0, SEEK_SET) != 0) return false;
-  testo.resize(static_cast<size_t>(dim));
-  const size_t letti = dim == 0 ? 0 : std::fread(testo.data(), 1, testo.size(), f);
-  if (std::ferror(f)) return false;
-  testo.resize(letti);
-  if (!piattaforma::letturaTraduceFineRiga) VLM2_normalizzaFineRiga(testo);
-  return true;
-}
-
 int verifica(const char* percorsoDoc, const char* percorsoDat) {
   // The paths as the console shows them, for the messages.
   const std::string nomeDoc = piattaforma::perConsole(percorsoDoc);
@@ -425,13 +411,14 @@ int verifica(const char* percorsoDoc, const char* percorsoDat) {
   }
   std::fclose(dat);
 
-  std::string testo;
-  const bool letto = leggiDocumento(documento, testo);
+  Documento letto;
+  const bool ok = VLM2_leggiDocumento(documento, letto);
   std::fclose(documento);
-  if (!letto) {
+  if (!ok) {
     piattaforma::console("Impossibile leggere il file %s - Operazione non riuscita\n", nomeDoc.c_str());
     return 2;
   }
+  const std::string_view testo = letto.testo();
 
   // A BOM is told once; the document is then checked from just after it.
   const bool bom = testo.compare(0, 3, BOM_UTF8) == 0;
