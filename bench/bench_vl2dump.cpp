@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "bench/generatore.h"
-#include "common/globals.h"
-#include "common/platform.h"
+#include "common/console.h"
 #include "datafile/textblock.h"
 #include "dump/dumper.h"
+#include "insert/documento.h"
 #include "insert/inserter.h"
 
 namespace {
@@ -36,7 +36,6 @@ const Caso& caso(uint32_t dimArea, uint32_t numPuntatori) {
   Caso& c = it->second;
   if (!nuovo) return c;
 
-  piattaforma::consoleMuta = true;
   banco::Opzioni o;
   o.dimArea = dimArea;
   o.numPuntatori = numPuntatori;
@@ -44,15 +43,14 @@ const Caso& caso(uint32_t dimArea, uint32_t numPuntatori) {
   const std::vector<uint8_t> originale = byte;
   analizzaBloccoTesto(std::move(byte), c.blocco);
 
-  VLM2_azzeraStato();
+  ConsoleMuta muta;
   std::string log;
-  VLM2_dumpaBlocco(c.blocco, c.documento, log);
+  if (VLM2_dumpaBlocco(c.blocco, c.documento, log, muta) != Esito::Ok) return c;
 
   std::string testo = c.documento;
-  VLM2_azzeraStato();
   VLM2_normalizzaFineRiga(testo);
   std::vector<uint8_t> ricostruito;
-  c.andataRitorno = VLM2_costruisciBlocco(testo, ricostruito) == 0 && ricostruito == originale;
+  c.andataRitorno = VLM2_costruisciBlocco(testo, ricostruito, muta) == Esito::Ok && ricostruito == originale;
   return c;
 }
 
@@ -64,13 +62,11 @@ void Dump(benchmark::State& st) {
   }
   std::string doc, log;
   doc.reserve(c.documento.size());
+  ConsoleMuta muta;
   for (auto _ : st) {
-    // What a new process starts with.
-    localPtr = 0;
-    std::memset(op_usati, 0, sizeof op_usati);
     doc.clear();
     log.clear();
-    VLM2_dumpaBlocco(c.blocco, doc, log);
+    benchmark::DoNotOptimize(VLM2_dumpaBlocco(c.blocco, doc, log, muta));
     benchmark::DoNotOptimize(doc.data());
   }
   const auto n = static_cast<int64_t>(st.iterations());
@@ -87,13 +83,13 @@ void Insert(benchmark::State& st) {
   }
   std::string testo;
   std::vector<uint8_t> blocco;
+  ConsoleMuta muta;
   for (auto _ : st) {
     st.PauseTiming();
     testo.assign(c.documento);  // the document as read from its file
-    VLM2_azzeraStato();
     st.ResumeTiming();
     VLM2_normalizzaFineRiga(testo);
-    VLM2_costruisciBlocco(testo, blocco);
+    benchmark::DoNotOptimize(VLM2_costruisciBlocco(testo, blocco, muta));
     benchmark::DoNotOptimize(blocco.data());
   }
   const auto n = static_cast<int64_t>(st.iterations());

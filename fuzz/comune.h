@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "common/globals.h"
-#include "common/platform.h"
-#include "common/result.h"
+#include "common/console.h"
+#include "common/esito.h"
 #include "datafile/textblock.h"
 #include "dump/dumper.h"
 #include "insert/inserter.h"
@@ -37,11 +36,6 @@ using Byte = std::vector<uint8_t>;
     if (!(cond)) ::fuzz::fallito(#cond, __FILE__, __LINE__); \
   } while (0)
 
-// Every input starts from a fresh process state, with the console silent.
-inline void nuovoInput() {
-  piattaforma::consoleMuta = true;
-  VLM2_azzeraStato();
-}
 
 inline uint32_t leggi32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -147,10 +141,10 @@ inline FILE* flussoDi(const uint8_t* dati, size_t n);
 
 // The data file image the rewrite writes: the data file read through a
 // stream, with `blocco` in place of its text block.
-inline int immagineCon(const Byte& file, const Byte& blocco, Byte& immagine) {
+inline Esito immagineCon(const Byte& file, const Byte& blocco, Byte& immagine) {
   FILE* f = flussoDi(file.data(), file.size());
   VERIFICA(f != nullptr);
-  const int r = leggiConNuovoBlocco(f, {std::span<const uint8_t>(blocco)}, immagine);
+  const Esito r = leggiConNuovoBlocco(f, {std::span<const uint8_t>(blocco)}, immagine);
   std::fclose(f);
   return r;
 }
@@ -158,13 +152,12 @@ inline int immagineCon(const Byte& file, const Byte& blocco, Byte& immagine) {
 // Dumps a laid-out text block and inserts the dump again, in process, the
 // way the two runs do it. Returns the insert's result; `nuovo` is the new
 // text block.
-inline int andataRitorno(const BloccoTesto& blocco, Byte& nuovo) {
-  VLM2_azzeraStato();
+inline Esito andataRitorno(const BloccoTesto& blocco, Byte& nuovo) {
+  ConsoleMuta muta;
   std::string doc, log;
-  VLM2_dumpaBlocco(blocco, doc, log);
-  VLM2_azzeraStato();
+  VERIFICA(VLM2_dumpaBlocco(blocco, doc, log, muta) == Esito::Ok);
   fineRigaLF(doc);
-  return VLM2_costruisciBlocco(doc, nuovo);
+  return VLM2_costruisciBlocco(doc, nuovo, muta);
 }
 
 // The round trip of a text block, dumped and inserted again:
@@ -196,9 +189,9 @@ inline bool verificaAndataRitorno(const BloccoTesto& blocco, Byte* nuovoOut = nu
   if (bersagli.size() > 0x10000) return false;
 
   Byte nuovo;
-  const int esito = andataRitorno(blocco, nuovo);
+  const Esito esito = andataRitorno(blocco, nuovo);
   if (N > 0xFFFF) {
-    VERIFICA(esito == ESITO_VERSIONE);
+    VERIFICA(esito == Esito::Versione);
     return false;
   }
 
@@ -247,10 +240,10 @@ inline bool verificaAndataRitorno(const BloccoTesto& blocco, Byte* nuovoOut = nu
     }
   }
   if (ferma) {
-    VERIFICA(esito == ESITO_FERMATO);
+    VERIFICA(esito == Esito::Fermato);
     return false;
   }
-  VERIFICA(esito == ESITO_OK);
+  VERIFICA(esito == Esito::Ok);
   area.resize(allinea8(static_cast<uint32_t>(area.size())), 0);
   // A ref in a stanza past the root's count is never read; of two refs with
   // one number, the later one wins.

@@ -6,26 +6,27 @@
 #include <string_view>
 
 #include "comune.h"
+#include "formato/versione.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
-  fuzz::nuovoInput();
   FILE* f = fuzz::flussoDi(dati, n);
   VERIFICA(f != nullptr);
   BloccoTesto blocco;
-  const int r = leggiBloccoTesto(f, blocco);
+  const Esito r = leggiBloccoTesto(f, blocco);
   std::fclose(f);
-  VERIFICA(r == ESITO_OK || r == ESITO_LETTURA || r == ESITO_MEMORIA);
-  if (r != ESITO_OK) return 0;
+  VERIFICA(r == Esito::Ok || r == Esito::Lettura || r == Esito::Memoria);
+  if (r != Esito::Ok) return 0;
 
   std::string doc, log;
-  VERIFICA(VLM2_dumpaBlocco(blocco, doc, log) == ESITO_OK);
+  ConsoleMuta muta;
+  VERIFICA(VLM2_dumpaBlocco(blocco, doc, log, muta) == Esito::Ok);
   const std::string_view d = doc;
-  VERIFICA(d.starts_with("<velmoraDump version=\"0.1b9\" numStanze=\""));
+  VERIFICA(d.starts_with("<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\""));
   VERIFICA(d.ends_with("\r\n</stanza>\r\n</velmoraDump>") || (blocco.stanze.empty() && d.ends_with("\">\r\n</velmoraDump>")));
   size_t stanze = 0;
   for (size_t p = d.find("\r\n<stanza label=\""); p != std::string_view::npos; p = d.find("\r\n<stanza label=\"", p + 1))
     ++stanze;
   VERIFICA(stanze == blocco.stanze.size());
-  VERIFICA(std::string_view(log).starts_with("VL2dump 0.1b9 - Opcode sospetti:\r\n"));
+  VERIFICA(std::string_view(log).starts_with("VL2dump " VL2DUMP_VERSIONE_DUMP " - Opcode sospetti:\r\n"));
   return 0;
 }

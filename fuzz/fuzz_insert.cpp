@@ -20,16 +20,16 @@ const fuzz::Byte& fileDati() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
-  fuzz::nuovoInput();
   std::string testo(reinterpret_cast<const char*>(dati), n);
   fuzz::fineRigaLF(testo);
   fuzz::Byte blocco;
-  const int r = VLM2_costruisciBlocco(testo, blocco);
-  VERIFICA(r == ESITO_OK || r == ESITO_VERSIONE || r == ESITO_FERMATO);
-  if (r != ESITO_OK) return 0;
+  ConsoleMuta muta;
+  const Esito r = VLM2_costruisciBlocco(testo, blocco, muta);
+  VERIFICA(r == Esito::Ok || r == Esito::Versione || r == Esito::Fermato);
+  if (r != Esito::Ok) return 0;
 
   fuzz::Byte immagine;
-  VERIFICA(fuzz::immagineCon(fileDati(), blocco, immagine) == ESITO_OK);
+  VERIFICA(fuzz::immagineCon(fileDati(), blocco, immagine) == Esito::Ok);
   fuzz::verificaImmagine(fileDati(), blocco, immagine);
 
   // The new block: H = 8 + 4 * N, the terminator, stanzas at ascending
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   }
 
   BloccoTesto b;
-  VERIFICA(analizzaBloccoTesto(blocco, b) == ESITO_OK);
+  VERIFICA(analizzaBloccoTesto(blocco, b) == Esito::Ok);
   fuzz::verificaAndataRitorno(b);
   return 0;
 }

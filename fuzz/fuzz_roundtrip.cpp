@@ -7,26 +7,25 @@
 #include "comune.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
-  fuzz::nuovoInput();
   const fuzz::Byte file = fuzz::fileAttorno(fuzz::Byte(dati, dati + n));
   FILE* f = fuzz::flussoDi(file.data(), file.size());
   VERIFICA(f != nullptr);
   BloccoTesto blocco;
-  const int r = leggiBloccoTesto(f, blocco);
+  const Esito r = leggiBloccoTesto(f, blocco);
   std::fclose(f);
-  VERIFICA(r == ESITO_OK || r == ESITO_LETTURA);
-  if (r != ESITO_OK) return 0;
+  VERIFICA(r == Esito::Ok || r == Esito::Lettura);
+  if (r != Esito::Ok) return 0;
 
   fuzz::Byte nuovo;
   if (!fuzz::verificaAndataRitorno(blocco, &nuovo)) return 0;
 
   fuzz::Byte immagine;
-  VERIFICA(fuzz::immagineCon(file, nuovo, immagine) == ESITO_OK);
+  VERIFICA(fuzz::immagineCon(file, nuovo, immagine) == Esito::Ok);
   fuzz::verificaImmagine(file, nuovo, immagine);
   // The rewritten file reads back as the new block.
   FILE* g = fuzz::flussoDi(immagine.data(), immagine.size());
   BloccoTesto riletto;
-  VERIFICA(leggiBloccoTesto(g, riletto) == ESITO_OK);
+  VERIFICA(leggiBloccoTesto(g, riletto) == Esito::Ok);
   std::fclose(g);
   VERIFICA(riletto.byte == nuovo);
   return 0;

@@ -10,8 +10,7 @@
 #include <random>
 #include <string>
 
-#include "common/globals.h"
-#include "common/platform.h"
+#include "common/console.h"
 #include "datafile/textblock.h"
 #include "dump/dumper.h"
 #include "support/datafile_builder.h"
@@ -21,11 +20,11 @@ using namespace prova;
 namespace {
 
 std::string dumpDi(const Byte& blocco) {
-  VLM2_azzeraStato();
   BloccoTesto b;
-  if (analizzaBloccoTesto(blocco, b) != 0) return {};
+  if (analizzaBloccoTesto(blocco, b) != Esito::Ok) return {};
   std::string doc, log;
-  VLM2_dumpaBlocco(b, doc, log);
+  ConsoleMuta muta;
+  if (VLM2_dumpaBlocco(b, doc, log, muta) != Esito::Ok) return {};
   return doc;
 }
 
@@ -36,7 +35,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
     return 1;
   }
-  piattaforma::consoleMuta = true;
   const std::filesystem::path base = argv[1];
   for (const char* d : {"dump", "insert", "roundtrip"}) std::filesystem::create_directories(base / d);
 

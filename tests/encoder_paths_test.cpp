@@ -5,8 +5,7 @@
 
 #include <random>
 
-#include "common/globals.h"
-#include "common/platform.h"
+#include "common/console.h"
 #include "insert/inserter.h"
 #include "support/fixture.h"
 
@@ -16,12 +15,10 @@ namespace {
 
 // The data area the insert builds for one stanza element, padding included.
 Byte area(const std::string& stanza) {
-  VLM2_azzeraStato();
-  piattaforma::consoleMuta = true;
+  ConsoleMuta muta;
   Byte blocco;
-  const int r = VLM2_costruisciBlocco(documento("0001", "\n<stanza label=\"0102\">" + stanza), blocco);
-  piattaforma::consoleMuta = false;
-  if (r != 0) return {0xEE, static_cast<uint8_t>(r)};
+  const Esito r = VLM2_costruisciBlocco(documento("0001", "\n<stanza label=\"0102\">" + stanza), blocco, muta);
+  if (r != Esito::Ok) return {0xEE, static_cast<uint8_t>(r)};
   return Byte(blocco.begin() + 12, blocco.end());
 }
 

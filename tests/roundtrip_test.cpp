@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "common/globals.h"
-#include "common/platform.h"
+#include "common/console.h"
 #include "dump/dumper.h"
+#include "insert/documento.h"
 #include "insert/inserter.h"
 #include "support/fixture.h"
 
@@ -33,24 +33,23 @@ int casi(int predefinito) {
 }
 
 std::string dumpaInMemoria(const Byte& blocco) {
-  VLM2_azzeraStato();
   BloccoTesto b;
-  EXPECT_EQ(analizzaBloccoTesto(blocco, b), 0);
+  EXPECT_EQ(analizzaBloccoTesto(blocco, b), Esito::Ok);
   std::string doc, log;
-  VLM2_dumpaBlocco(b, doc, log);
+  ConsoleMuta muta;  // generated text holds opcodes 12, 13, 19
+  EXPECT_EQ(VLM2_dumpaBlocco(b, doc, log, muta), Esito::Ok);
   return doc;
 }
 
 Byte inserisciInMemoria(std::string doc) {
-  VLM2_azzeraStato();
   VLM2_normalizzaFineRiga(doc);
   Byte blocco;
-  EXPECT_EQ(VLM2_costruisciBlocco(doc, blocco), 0);
+  ConsoleMuta muta;
+  EXPECT_EQ(VLM2_costruisciBlocco(doc, blocco, muta), Esito::Ok);
   return blocco;
 }
 
 TEST(RoundTrip, InProcessOnManyGeneratedBlocks) {
-  piattaforma::consoleMuta = true;  // generated text holds opcodes 12, 13, 19
   std::mt19937 rng(20261215);
   for (int i = 0; i < 3000; ++i) {
     const bool canonico = i % 2 == 0;
@@ -63,7 +62,6 @@ TEST(RoundTrip, InProcessOnManyGeneratedBlocks) {
       ASSERT_EQ(senzaRiempimentoFinale(dumpaInMemoria(nuovo)), senzaRiempimentoFinale(doc)) << "case " << i;
     }
   }
-  piattaforma::consoleMuta = false;
 }
 
 class RoundTripRun : public ConCartella {};

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/globals.h"
-#include "dump/elements.h"
-#include "dump/table.h"
+#include "common/console.h"
+#include "formato/elementi.h"
+#include "formato/matcher.h"
+#include "formato/tabella.h"
 #include "insert/inserter.h"
-#include "insert/matcher.h"
 
 namespace {
 
@@ -46,20 +46,19 @@ TEST(Matcher, Templates) {
 struct Codifica {
   std::vector<uint8_t> area;
   std::string console;
-  int esito;
+  Esito esito;
 };
 
 // Encodes one stanza whose content is `corpo` and returns its data area.
 Codifica codifica(const std::string& corpo) {
-  VLM2_azzeraStato();
   const std::string doc =
       "<velmoraDump version=\"0.1b9\" numStanze=\"0001\">\n<stanza label=\"0000\">" + corpo + "\n</stanza>";
   std::vector<uint8_t> blocco;
-  testing::internal::CaptureStdout();
+  ConsoleInMemoria console;
   Codifica c;
-  c.esito = VLM2_costruisciBlocco(doc, blocco);
-  c.console = testing::internal::GetCapturedStdout();
-  if (c.esito == 0) c.area.assign(blocco.begin() + 12, blocco.end());
+  c.esito = VLM2_costruisciBlocco(doc, blocco, console);
+  c.console = console.testo();
+  if (c.esito == Esito::Ok) c.area.assign(blocco.begin() + 12, blocco.end());
   return c;
 }
 
@@ -90,7 +89,7 @@ TEST(Encoder, CharactersAndElements) {
   };
   for (const Caso& c : casi) {
     const Codifica r = codifica(c.corpo);
-    EXPECT_EQ(r.esito, 0) << c.corpo;
+    EXPECT_EQ(r.esito, Esito::Ok) << c.corpo;
     EXPECT_EQ(r.area, allineato(c.byte)) << c.corpo;
     EXPECT_EQ(r.console, c.console) << c.corpo;
   }
@@ -111,7 +110,7 @@ TEST(Encoder, PointersTakeTheirRefPositions) {
       "AB\n<ref type=\"10\" num=\"0005\"/>C\n<ref type=\"10\" num=\"0005\"/>D"
       "\n<ptr type=\"10\" num=\"0005\"/>\n<ptr type=\"20\" num=\"0007\"/>\n<ptr type=\"10\" num=\"0005\"/>"
       "\n<ref type=\"20\" num=\"FFFF\"/>\n<ptr type=\"20\" num=\"FFFF\"/>");
-  EXPECT_EQ(r.esito, 0);
+  EXPECT_EQ(r.esito, Esito::Ok);
   EXPECT_EQ(r.console, "Riferimenti e puntatori in numero diverso O___O\n");  // 3 refs, 4 ptrs
   EXPECT_EQ(r.area, allineato({'A', 'B', 'C', 'D', 0x03, 0x10, 3, 0, 0x03, 0x20, 0, 0, 0x03, 0x10, 3, 0, 0x03,
                                0x20, 16, 0}));

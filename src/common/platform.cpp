@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdarg>
 #include <cwchar>
 
 #ifdef _WIN32
@@ -81,16 +80,6 @@ FILE* apriTesto(const char* percorso, bool scrittura) {
 FILE* apriBinario(const char* percorso) { return std::fopen(percorso, "rb"); }
 
 #endif
-
-bool consoleMuta = false;
-
-void console(const char* formato, ...) {
-  if (consoleMuta) return;
-  va_list args;
-  va_start(args, formato);
-  std::vprintf(formato, args);
-  va_end(args);
-}
 
 bool scriviTesto(FILE* f, const std::string& testo) {
   if (!testo.empty() && std::fwrite(testo.data(), 1, testo.size(), f) != testo.size()) return false;

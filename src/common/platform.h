@@ -91,14 +91,3 @@ class ArgomentiUtf8 {
 #endif
 
 }  // namespace piattaforma
-
-// Console messages: formatted output to standard output. A program embedding
-// the library (a fuzzer, a benchmark) can silence it.
-namespace piattaforma {
-extern bool consoleMuta;
-void console(const char* formato, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
-}  // namespace piattaforma

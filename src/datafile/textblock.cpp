@@ -3,14 +3,13 @@
 #include <cstring>
 #include <new>
 
-#include "common/result.h"
 #include "datafile/bytes.h"
 #include "datafile/layout.h"
 
-int analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco) {
-  if (byte.size() < 4) return ESITO_LETTURA;
+Esito analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco) {
+  if (byte.size() < 4) return Esito::Lettura;
   const uint32_t H = leggi32(byte.data());
-  if (H < layout::H_MINIMO || H > byte.size()) return ESITO_LETTURA;
+  if (H < layout::H_MINIMO || H > byte.size()) return Esito::Lettura;
 
   blocco.byte = std::move(byte);
   blocco.H = H;
@@ -33,7 +32,7 @@ int analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco) {
     if (s.fine > dimArea) s.fine = dimArea;
     blocco.stanze.push_back(s);
   }
-  return ESITO_OK;
+  return Esito::Ok;
 }
 
 namespace {
@@ -45,44 +44,54 @@ bool leggiEsatti(FILE* f, long pos, uint8_t* dest, size_t n) {
 
 }  // namespace
 
-int leggiBloccoTesto(FILE* dat, BloccoTesto& blocco) {
-  if (std::fseek(dat, 0, SEEK_END) != 0) return ESITO_LETTURA;
+Esito leggiBloccoTesto(FILE* dat, BloccoTesto& blocco) {
+  if (std::fseek(dat, 0, SEEK_END) != 0) return Esito::Lettura;
   const long dimFile = std::ftell(dat);
-  if (dimFile < 0) return ESITO_LETTURA;
-  if (static_cast<unsigned long>(dimFile) < layout::OFF_POS_BLOCCO + 4) return ESITO_LETTURA;
+  if (dimFile < 0) return Esito::Lettura;
+  if (static_cast<unsigned long>(dimFile) < layout::OFF_POS_BLOCCO + 4) return Esito::Lettura;
 
   uint8_t parola[4];
-  if (!leggiEsatti(dat, layout::OFF_DIM_BLOCCO, parola, 4)) return ESITO_LETTURA;
+  if (!leggiEsatti(dat, layout::OFF_DIM_BLOCCO, parola, 4)) return Esito::Lettura;
   const uint32_t dim = leggi32(parola);
-  if (!leggiEsatti(dat, layout::OFF_POS_BLOCCO, parola, 4)) return ESITO_LETTURA;
+  if (!leggiEsatti(dat, layout::OFF_POS_BLOCCO, parola, 4)) return Esito::Lettura;
   const uint32_t pos = leggi32(parola);
-  if (static_cast<uint64_t>(pos) + dim > static_cast<uint64_t>(dimFile)) return ESITO_LETTURA;
+  if (static_cast<uint64_t>(pos) + dim > static_cast<uint64_t>(dimFile)) return Esito::Lettura;
 
   std::vector<uint8_t> byte;
   try {
     byte.resize(dim);
   } catch (const std::bad_alloc&) {
-    return ESITO_MEMORIA;
+    return Esito::Memoria;
   }
-  if (!leggiEsatti(dat, static_cast<long>(pos), byte.data(), dim)) return ESITO_LETTURA;
+  if (!leggiEsatti(dat, static_cast<long>(pos), byte.data(), dim)) return Esito::Lettura;
   return analizzaBloccoTesto(std::move(byte), blocco);
 }
 
-int leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t>> nuovoBlocco,
-                        std::vector<uint8_t>& immagine) {
-  if (std::fseek(dat, 0, SEEK_END) != 0) return ESITO_LETTURA;
-  const long fine = std::ftell(dat);
-  if (fine < 0) return ESITO_LETTURA;
-  const uint64_t dimFile = static_cast<uint64_t>(fine);
-  if (dimFile < layout::FINE_INTESTAZIONE) return ESITO_LETTURA;
+bool IntestazioneDati::troppoCorto() const { return dimFile < layout::FINE_INTESTAZIONE; }
+bool IntestazioneDati::bloccoNellIntestazione() const { return !troppoCorto() && posBlocco < layout::FINE_INTESTAZIONE; }
+bool IntestazioneDati::bloccoFuoriFile() const { return !troppoCorto() && uint64_t{posBlocco} + dimBlocco > dimFile; }
 
+bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione) {
+  if (std::fseek(dat, 0, SEEK_END) != 0) return false;
+  const long fine = std::ftell(dat);
+  if (fine < 0) return false;
+  intestazione.dimFile = static_cast<uint64_t>(fine);
+  if (intestazione.troppoCorto()) return true;
   uint8_t parola[4];
-  if (!leggiEsatti(dat, layout::OFF_DIM_BLOCCO, parola, 4)) return ESITO_LETTURA;
-  const uint32_t vecchiaDim = leggi32(parola);
-  if (!leggiEsatti(dat, layout::OFF_POS_BLOCCO, parola, 4)) return ESITO_LETTURA;
-  const uint32_t pos = leggi32(parola);
-  if (pos < layout::FINE_INTESTAZIONE) return ESITO_LETTURA;
-  if (uint64_t{pos} + vecchiaDim > dimFile) return ESITO_LETTURA;
+  if (!leggiEsatti(dat, layout::OFF_DIM_BLOCCO, parola, 4)) return false;
+  intestazione.dimBlocco = leggi32(parola);
+  if (!leggiEsatti(dat, layout::OFF_POS_BLOCCO, parola, 4)) return false;
+  intestazione.posBlocco = leggi32(parola);
+  return true;
+}
+
+Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t>> nuovoBlocco,
+                          std::vector<uint8_t>& immagine) {
+  IntestazioneDati intestazione;
+  if (!leggiIntestazione(dat, intestazione) || !intestazione.valida()) return Esito::Lettura;
+  const uint64_t dimFile = intestazione.dimFile;
+  const uint32_t vecchiaDim = intestazione.dimBlocco;
+  const uint32_t pos = intestazione.posBlocco;
 
   size_t nuovaDim = 0;
   for (const auto& parte : nuovoBlocco) nuovaDim += parte.size();
@@ -92,16 +101,16 @@ int leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t
   try {
     immagine.resize(pos + nuovaDim + coda);
   } catch (const std::bad_alloc&) {
-    return ESITO_MEMORIA;
+    return Esito::Memoria;
   }
   uint8_t* h = immagine.data();
-  if (!leggiEsatti(dat, 0, h, pos)) return ESITO_LETTURA;
+  if (!leggiEsatti(dat, 0, h, pos)) return Esito::Lettura;
   size_t scritti = pos;
   for (const auto& parte : nuovoBlocco) {
     if (!parte.empty()) std::memcpy(h + scritti, parte.data(), parte.size());
     scritti += parte.size();
   }
-  if (!leggiEsatti(dat, static_cast<long>(pos + vecchiaDim), h + scritti, coda)) return ESITO_LETTURA;
+  if (!leggiEsatti(dat, static_cast<long>(pos + vecchiaDim), h + scritti, coda)) return Esito::Lettura;
 
   // Sections after the text block move by the change in size (wrapping in 32
   // bits); a zero word marks an absent section and stays zero, except the one
@@ -113,5 +122,5 @@ int leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t
   }
   scrivi32(h + layout::OFF_SEZIONE_EXTRA, leggi32(h + layout::OFF_SEZIONE_EXTRA) + delta);
   scrivi32(h + layout::OFF_DIM_BLOCCO, static_cast<uint32_t>(nuovaDim));
-  return ESITO_OK;
+  return Esito::Ok;
 }

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "common/esito.h"
+
 // One stanza of a text block: its label and its extent in the data area.
 struct Stanza {
   uint8_t etichetta[2];
@@ -26,20 +28,40 @@ struct BloccoTesto {
 };
 
 // Lays out a loaded text block: takes H and the extent of every stanza.
-// Every extent lies inside the data area. Returns 0, or 2 when the header size
+// Every extent lies inside the data area. Ok, or Lettura when the header size
 // is below 8 or beyond the block.
-int analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco);
+Esito analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco);
 
-// Reads the text block of an open data file and lays it out. Returns 0, 2 when
-// the file is too short, the block lies outside it or a read fails, -1 when
-// the block cannot be allocated.
-int leggiBloccoTesto(FILE* dat, BloccoTesto& blocco);
+// Reads the text block of an open data file and lays it out. Ok; Lettura when
+// the file is too short, the block lies outside it or a read fails; Memoria
+// when the block cannot be allocated.
+Esito leggiBloccoTesto(FILE* dat, BloccoTesto& blocco);
+
+// What a rewrite needs to know of a data file before it touches it: its size
+// and where its text block lies.
+struct IntestazioneDati {
+  uint64_t dimFile = 0;
+  uint32_t dimBlocco = 0;  // the word at 120
+  uint32_t posBlocco = 0;  // the word at 124
+  // The file cannot hold the header words a rewrite adjusts.
+  bool troppoCorto() const;
+  // The text block starts before the end of those header words.
+  bool bloccoNellIntestazione() const;
+  // The text block runs past the end of the file.
+  bool bloccoFuoriFile() const;
+  // A rewrite can replace the text block.
+  bool valida() const { return !troppoCorto() && !bloccoNellIntestazione() && !bloccoFuoriFile(); }
+};
+
+// Reads the size and the header words of an open data file (the header words
+// only when the file is long enough to hold them). False when a seek, a size
+// query or a read fails.
+bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione);
 
 // Reads the open data file `dat` into `immagine`, with the new text block
 // (its pieces in order: the stanza table, then the data area) in place of the
-// old one and the header words shifted by the change in size. Returns 0, 2
-// when a seek, a size query or a read fails, when the data file cannot hold
-// its header words before the text block or when the old text block runs
-// past the end of the file, -1 when the image cannot be allocated.
-int leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t>> nuovoBlocco,
+// old one and the header words shifted by the change in size. Ok; Lettura
+// when a seek, a size query or a read fails or when the header is not valid
+// (see IntestazioneDati); Memoria when the image cannot be allocated.
+Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t>> nuovoBlocco,
                         std::vector<uint8_t>& immagine);

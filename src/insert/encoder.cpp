@@ -3,99 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/globals.h"
-#include "common/platform.h"
-#include "common/result.h"
 #include "datafile/layout.h"
-#include "dump/elements.h"
-#include "dump/table.h"
-#include "insert/diagnostica.h"
-#include "insert/matcher.h"
+#include "formato/elementi.h"
+#include "formato/matcher.h"
+#include "formato/tabella.h"
+#include "insert/candidati.h"
+#include "insert/osservatore.h"
+#include "insert/puntatori.h"
 
 namespace {
 
-// Everything the encoder can recognise, in the order it tries them: the
-// stanza end, the element templates, then the character table entries in byte
-// order. The table works as the reverse of the dumper's because its entries
-// are distinct and tried in byte order: "\n<new/>" (1A) and "\n<wait/>" (1B)
-// come before "\n" (1F), and every element comes before all of them.
-constexpr uint16_t CAND_FINE = 0;
-constexpr uint16_t CAND_ELEMENTO = 1;                  // + element index
-constexpr uint16_t CAND_TABELLA = 1 + el::NUM;         // + byte value
-constexpr uint16_t NUM_CANDIDATI = CAND_TABELLA + 256;
-
-std::string_view testoCandidato(uint16_t c) {
-  if (c == CAND_FINE) return STANZA_FINE;
-  if (c < CAND_TABELLA) return elementi[c - CAND_ELEMENTO].modello;
-  return tbl[c - CAND_TABELLA];
-}
-
-// Which candidates can match, by the first two characters at the text
-// position, kept in trying order. No candidate has a placeholder among its
-// first two bytes, so this picks exactly the candidates whose first two bytes
-// (or only byte) equal the text's; the first of them that matches is the one
-// the full ordered search would take.
-class Dispatch {
- public:
-  Dispatch() : inizio_(0x10000 + 1, 0) {
-    std::vector<uint16_t> perPrimo[256];
-    for (uint16_t c = 0; c < NUM_CANDIDATI; ++c)
-      perPrimo[static_cast<unsigned char>(testoCandidato(c)[0])].push_back(c);
-    for (unsigned k = 0; k < 0x10000; ++k) {
-      inizio_[k] = static_cast<uint32_t>(lista_.size());
-      for (uint16_t c : perPrimo[k >> 8]) {
-        const std::string_view t = testoCandidato(c);
-        if (t.size() == 1 || static_cast<unsigned char>(t[1]) == (k & 0xFF)) lista_.push_back(c);
-      }
-    }
-    inizio_[0x10000] = static_cast<uint32_t>(lista_.size());
-
-    // A character that only a one-character table entry starts with is that
-    // entry's byte whatever follows: most characters of a text run.
-    for (unsigned c0 = 0; c0 < 256; ++c0) {
-      diretto_[c0] = -1;
-      if (perPrimo[c0].size() == 1 && perPrimo[c0][0] >= CAND_TABELLA && testoCandidato(perPrimo[c0][0]).size() == 1)
-        diretto_[c0] = static_cast<int16_t>(perPrimo[c0][0] - CAND_TABELLA);
-    }
-    // The literal bytes among each candidate's first eight, to turn most
-    // candidates down with one comparison. Placeholders are left out; a
-    // table entry of up to eight bytes has none, so for it a match of the
-    // prefix is the whole match.
-    for (uint16_t c = 0; c < NUM_CANDIDATI; ++c) {
-      const std::string_view t = testoCandidato(c);
-      unsigned char p[8] = {}, m[8] = {};
-      for (size_t i = 0; i < t.size() && i < 8; ++i) {
-        if (t[i] == SEGNAPOSTO) continue;
-        p[i] = static_cast<unsigned char>(t[i]);
-        m[i] = 0xFF;
-      }
-      std::memcpy(&prefisso_[c], p, 8);
-      std::memcpy(&maschera_[c], m, 8);
-      completo_[c] = c >= CAND_TABELLA && t.size() <= 8;
-    }
-  }
-
-  int diretto(unsigned char c0) const { return diretto_[c0]; }
-  bool prefissoUguale(uint16_t c, uint64_t testo8) const { return (testo8 & maschera_[c]) == prefisso_[c]; }
-  bool completo(uint16_t c) const { return completo_[c]; }
-
-  std::pair<const uint16_t*, const uint16_t*> candidati(unsigned char c0, unsigned char c1) const {
-    const unsigned k = (static_cast<unsigned>(c0) << 8) | c1;
-    return {lista_.data() + inizio_[k], lista_.data() + inizio_[k + 1]};
-  }
-
- private:
-  std::vector<uint32_t> inizio_;
-  std::vector<uint16_t> lista_;
-  int16_t diretto_[256];
-  uint64_t prefisso_[NUM_CANDIDATI];
-  uint64_t maschera_[NUM_CANDIDATI];
-  bool completo_[NUM_CANDIDATI];
-};
+using candidati::Candidati;
 
 // The eight text bytes at pos, zeros past the end of the text (as the
 // matcher reads them).
-uint64_t otto(std::string_view testo, size_t pos) {
+uint64_t ottoByteDa(std::string_view testo, size_t pos) {
   unsigned char b[8] = {};
   std::memcpy(b, testo.data() + pos, std::min<size_t>(8, testo.size() - pos));
   uint64_t v;
@@ -104,8 +26,8 @@ uint64_t otto(std::string_view testo, size_t pos) {
 }
 
 // Appends the bytes of the characters from pos on while each is a direct
-// one (see Dispatch::diretto), at least the first; leaves pos after them.
-void copiaDiretti(const Dispatch& d, std::string_view testo, size_t& pos, std::vector<uint8_t>& area,
+// one (see Candidati::diretto), at least the first; leaves pos after them.
+void copiaDiretti(const Candidati& d, std::string_view testo, size_t& pos, std::vector<uint8_t>& area,
                   uint32_t& dimDati) {
   if (area.size() <= dimDati) area.resize(std::max<size_t>(dimDati + 1, area.size() * 2));
   // Locals throughout: a store through a byte pointer could otherwise be
@@ -122,11 +44,6 @@ void copiaDiretti(const Dispatch& d, std::string_view testo, size_t& pos, std::v
   } while (t != fineT && out != fineOut && (b = d.diretto(static_cast<unsigned char>(*t))) >= 0);
   dimDati = static_cast<uint32_t>(out - inizio);
   pos = static_cast<size_t>(t - testo.data());
-}
-
-const Dispatch& dispatch() {
-  static const Dispatch d;
-  return d;
 }
 
 void aggiungi(std::vector<uint8_t>& area, uint32_t& dimDati, const uint8_t* byte, size_t n) {
@@ -153,22 +70,24 @@ bool finisceQui(std::string_view testo, size_t& pos, std::vector<uint8_t>& area,
 
 }  // namespace
 
-int VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint8_t>& area, uint32_t& dimDati,
-                         uint8_t* voce, Diagnostica* diag) {
+Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint8_t>& area, uint32_t& dimDati,
+                           uint8_t* voce, TabellePuntatori& puntatori, Osservatore& osservatore) {
   uint8_t op[8];
   const size_t posInizio = pos;
   const int inizio = VLM2_strCompare(STANZA_INIZIO, testo, pos, op);
   if (inizio < 0) {
-    if (diag) diag->inizioStanzaNonValido(pos);
-    else piattaforma::console("g");
-    return ESITO_FERMATO;
+    osservatore.inizioStanzaNonValido(pos);
+    return Esito::Fermato;
   }
   voce[0] = op[0];
   voce[1] = op[1];
-  if (diag) diag->stanza(posInizio + 1, voce, dimDati);
+  // The stanza table stores start / 8 in 16 bits.
+  if (dimDati >= layout::LIMITE_INIZIO && osservatore.stanzaOltreLimite(posInizio + 1, voce, dimDati))
+    return Esito::Fermato;
+  osservatore.stanza(posInizio + 1, voce, dimDati);
   pos += static_cast<size_t>(inizio);
 
-  const Dispatch& d = dispatch();
+  const Candidati& d = candidati::tutti();
   const size_t n = testo.size();
   while (pos < n) {
     const unsigned char c0 = static_cast<unsigned char>(testo[pos]);
@@ -177,56 +96,47 @@ int VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint8_
       continue;
     }
     const unsigned char c1 = pos + 1 < n ? static_cast<unsigned char>(testo[pos + 1]) : 0;
-    const auto [primo, ultimo] = d.candidati(c0, c1);
-    const uint64_t testo8 = otto(testo, pos);
+    const auto [primo, ultimo] = d.per(c0, c1);
+    const uint64_t testo8 = ottoByteDa(testo, pos);
     bool preso = false;
     for (const uint16_t* c = primo; c != ultimo && !preso; ++c) {
       if (!d.prefissoUguale(*c, testo8)) continue;
-      if (*c >= CAND_TABELLA) {
-        const std::string_view voceTbl = tbl[*c - CAND_TABELLA];
+      if (*c >= candidati::TABELLA) {
+        const std::string_view voceTbl = tbl[*c - candidati::TABELLA];
         if (!d.completo(*c) && testo.compare(pos, voceTbl.size(), voceTbl) != 0) continue;
-        const uint8_t b = static_cast<uint8_t>(*c - CAND_TABELLA);
+        const uint8_t b = static_cast<uint8_t>(*c - candidati::TABELLA);
         aggiungi(area, dimDati, &b, 1);
         pos += voceTbl.size();
         preso = true;
         continue;
       }
-      const char* modello = testoCandidato(*c).data();
-      const int r = VLM2_strCompare(modello, testo, pos, op);
+      const int r = VLM2_strCompare(candidati::testo(*c).data(), testo, pos, op);
       if (r < 0) continue;
       preso = true;
-      if (*c == CAND_FINE) {
+      if (*c == candidati::FINE_STANZA) {
         pos += static_cast<size_t>(r);
         const uint32_t allineata = allinea8(dimDati);
         if (area.size() < allineata) area.resize(allineata);
         dimDati = allineata;
-        return ESITO_OK;
+        return Esito::Ok;
       }
-      const Elemento& e = elementi[*c - CAND_ELEMENTO];
+      const Elemento& e = elementi[*c - candidati::ELEMENTO];
       const uint16_t numero = static_cast<uint16_t>(op[1] << 8 | op[2]);
       switch (e.tipo) {
         case Tipo::Puntatore: {
           // The slot stays zero until every ref is known.
           const uint8_t byte[4] = {OP_PUNTATORE, op[0], 0, 0};
-          ptr.push_back({numero, dimDati + 2});
-          ++numPtr;
-          if (diag) diag->puntatore(pos + 1, numero, dimDati + 2);
+          puntatori.ptr.push_back({numero, dimDati + 2});
+          ++puntatori.numPtr;
+          osservatore.puntatore(pos + 1, numero, dimDati + 2);
           aggiungi(area, dimDati, byte, 4);
           break;
         }
         case Tipo::Riferimento:
-          if (dimDati >= layout::LIMITE_BERSAGLIO && diag) {
-            diag->riferimentoOltreLimite(pos + 1, numero, dimDati);
-          } else if (dimDati >= layout::LIMITE_BERSAGLIO) {
-            piattaforma::console(
-                "Il riferimento num=\"%.4X\" cade a %u byte dall'inizio dell'area dati, oltre il limite di 65535 "
-                "per i puntatori: impossibile inserire\n",
-                static_cast<unsigned>(numero), static_cast<unsigned>(dimDati));
-            return ESITO_FERMATO;
-          }
-          ref[numero] = dimDati;
-          ++numRef;
-          if (diag) diag->riferimento(pos + 1, numero, dimDati);
+          if (dimDati >= layout::LIMITE_BERSAGLIO && osservatore.riferimentoOltreLimite(pos + 1, numero, dimDati))
+            return Esito::Fermato;
+          puntatori.segnaRiferimento(numero, dimDati);
+          osservatore.riferimento(pos + 1, numero, dimDati);
           break;
         case Tipo::Comando:
           aggiungi(area, dimDati, e.codice, e.nCodice);
@@ -236,24 +146,15 @@ int VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint8_
       pos += static_cast<size_t>(r);
     }
     if (!preso) {
-      if (diag) {
-        if (finisceQui(testo, pos, area, dimDati)) {
-          diag->stanzaSenzaFine(posInizio + 1, voce, pos);
-          dimDati = allinea8(dimDati);
-          return ESITO_FERMATO;
-        }
-        diag->carattereNonValido(pos, c0);
-      } else {
-        piattaforma::console("Carattere non valido, impossibile inserire: %c\n", c0);
+      if (osservatore.chiudeStanzeInterrotte() && finisceQui(testo, pos, area, dimDati)) {
+        osservatore.stanzaSenzaFine(posInizio + 1, voce, pos);
+        dimDati = allinea8(dimDati);
+        return Esito::Fermato;
       }
+      osservatore.carattereNonValido(pos, c0);
       ++pos;
     }
   }
-  if (diag) {
-    diag->stanzaSenzaFine(posInizio + 1, voce, pos);
-    return ESITO_FERMATO;
-  }
-  piattaforma::console("La stanza %.2X%.2X non ha l'elemento di chiusura </stanza>: impossibile inserire\n", voce[0],
-                       voce[1]);
-  return ESITO_FERMATO;
+  osservatore.stanzaSenzaFine(posInizio + 1, voce, pos);
+  return Esito::Fermato;
 }

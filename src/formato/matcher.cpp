@@ -1,6 +1,6 @@
-#include "insert/matcher.h"
+#include "formato/matcher.h"
 
-#include "dump/elements.h"
+#include "formato/elementi.h"
 
 namespace {
 

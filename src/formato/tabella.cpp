@@ -1,4 +1,4 @@
-#include "dump/table.h"
+#include "formato/tabella.h"
 
 #include <cstdint>
 

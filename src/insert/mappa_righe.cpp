@@ -1,4 +1,4 @@
-#include "insert/diagnostica.h"
+#include "insert/mappa_righe.h"
 
 #include <algorithm>
 

@@ -1,0 +1,51 @@
+#pragma once
+// Where a run's messages go. The program hands every operation the console
+// (standard output); a program embedding the library (a fuzzer, a benchmark,
+// a test) hands it a silent one or one that keeps the text.
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void scrivi(std::string_view testo) = 0;
+
+  // Formatted output, as printf formats it.
+  void stampa(const char* formato, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 2, 3)))
+#endif
+      ;
+};
+
+// Standard output, where every message of the program goes.
+class ConsoleStandard final : public Console {
+ public:
+  void scrivi(std::string_view testo) override;
+};
+
+// Drops every message.
+class ConsoleMuta final : public Console {
+ public:
+  void scrivi(std::string_view) override {}
+};
+
+// Keeps every message.
+class ConsoleInMemoria final : public Console {
+ public:
+  void scrivi(std::string_view testo) override { testo_ += testo; }
+  const std::string& testo() const { return testo_; }
+
+ private:
+  std::string testo_;
+};
+
+// printf into a string.
+std::string formato(const char* f, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+std::string formatoV(const char* f, va_list a);

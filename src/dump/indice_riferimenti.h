@@ -1,0 +1,35 @@
+#pragma once
+// The pointers of a text block and, for every position, the pointers that aim
+// at it: what the dump needs to write each ref element before its item.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// The pointer commands of a text block, in walking order: entry k is the
+// pointer numbered k in the document.
+struct ListaPuntatori {
+  std::vector<uint16_t> bersagli;  // data-area offset each pointer aims at
+  std::vector<uint8_t> tipi;       // 10 or 20
+};
+
+// Finds, for a data-area offset, the pointers that aim at it (ascending
+// numbers), without scanning the whole list.
+class IndiceRiferimenti {
+ public:
+  // Targets are 16-bit offsets, so only positions below 65,536 (and below
+  // the data area's size) can be aimed at.
+  IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea);
+  // Pointer numbers aiming at `pos`, as a [begin, end) range.
+  std::pair<const uint32_t*, const uint32_t*> a(uint32_t pos) const;
+  // The positions that pointers aim at, ascending, each once: from the
+  // first one at or after `pos` up to fineBersagli().
+  const uint32_t* bersagliDa(uint32_t pos) const;
+  const uint32_t* fineBersagli() const { return distinti_.data() + distinti_.size(); }
+
+ private:
+  uint32_t limite_;                 // positions from here on are never aimed at
+  std::vector<uint32_t> distinti_;  // aimed-at positions, ascending
+  std::vector<uint32_t> primo_;     // per target: index of its first number in numeri_
+  std::vector<uint32_t> numeri_;    // pointer numbers sorted by target, then number
+};

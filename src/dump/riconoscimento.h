@@ -1,0 +1,98 @@
+#pragma once
+// What item starts at a position of the data area: a command (by its opcode
+// and, for 03, 17 and 1D, its first operand bytes) or a byte written through
+// the character table. The analysis and the dump walk every stanza with the
+// same rule, so that the k-th pointer met by the dump is entry k of the
+// analysis' list.
+
+#include <cstdint>
+
+#include "formato/elementi.h"
+
+namespace riconoscimento {
+
+constexpr int CARATTERE = -1;  // an item written through the character table
+
+// What the opcode alone says about an item: the element of commands that have
+// only one, CARATTERE for bytes that are always text, or DA_GUARDARE for the
+// opcodes whose element depends on the bytes after them (03, 17, 1D).
+constexpr int8_t DA_GUARDARE = -2;
+struct PerOpcode {
+  int8_t elemento[256];
+};
+constexpr PerOpcode perOpcode() {
+  PerOpcode p{};
+  for (auto& e : p.elemento) e = CARATTERE;
+  for (int i = el::OP04; i <= el::OP1E; ++i) {
+    const Elemento& e = elementi[i];
+    if (e.nCodice == 1 && e.codice[0] != 0x1D) p.elemento[e.codice[0]] = static_cast<int8_t>(i);
+  }
+  p.elemento[OP_PUNTATORE] = p.elemento[0x17] = p.elemento[0x1D] = DA_GUARDARE;
+  return p;
+}
+inline constexpr PerOpcode PER_OPCODE = perOpcode();
+
+// Opcodes that the game does not know, reported by the analysis.
+constexpr bool daSegnalare(uint8_t b) { return b == 0x12 || b == 0x13 || b == 0x19; }
+
+// Bytes that are a one-byte character item whatever follows them, and those
+// of them the analysis can pass over in silence.
+struct Semplici {
+  bool testo[256];
+  bool muti[256];
+};
+constexpr Semplici semplici() {
+  Semplici s{};
+  for (int b = 0; b < 256; ++b) {
+    s.testo[b] = PER_OPCODE.elemento[b] == CARATTERE;
+    s.muti[b] = s.testo[b] && !daSegnalare(static_cast<uint8_t>(b));
+  }
+  return s;
+}
+inline constexpr Semplici SEMPLICI = semplici();
+
+// The element (or CARATTERE) of the item at `pos` of a data area of
+// `dimArea` bytes.
+inline int elementoA(const uint8_t* area, uint32_t dimArea, uint32_t pos) {
+  const uint8_t op = area[pos];
+  const int per = PER_OPCODE.elemento[op];
+  if (per != DA_GUARDARE) return per;
+  const uint32_t resto = dimArea - pos;  // bytes from pos to the data area's end
+  if (resto < 2) return CARATTERE;
+  switch (op) {
+    case 0x03:
+      return tipoPuntatore(area[pos + 1]) ? el::PTR : el::OP03;
+    case 0x17:
+      for (int i : {el::TEXT_FINE, el::TEXT, el::UNK, el::SELECTION, el::ITEM})
+        if (area[pos + 1] == elementi[i].codice[1]) return i;
+      return CARATTERE;  // 17 on its own: {17}, the next byte starts the next item
+    default:  // 1D
+      if (area[pos + 1] != 0xFF) return el::OP1D_3;
+      if (resto < 3) return CARATTERE;
+      return area[pos + 2] == 0x0F ? el::PAUSE : el::OP1D_2;
+  }
+}
+
+// One item of a stanza walk: its element (or CARATTERE) and its length.
+struct Item {
+  int elemento;
+  uint32_t byte;
+};
+
+// The item at `pos`. A command whose bytes would run past the end of the data
+// area is no command: from there on (`soloCaratteri` is set) every byte of the
+// stanza goes through the character table on its own, so nothing is invented
+// and an insert gives the same bytes back.
+inline Item itemA(const uint8_t* area, uint32_t dimArea, uint32_t pos, bool& soloCaratteri) {
+  if (soloCaratteri) return {CARATTERE, 1};
+  const int e = elementoA(area, dimArea, pos);
+  if (e == CARATTERE) return {CARATTERE, 1};
+  const uint32_t n = elementi[e].lunghezza();
+  if (n > dimArea - pos) {
+    soloCaratteri = true;
+    return {CARATTERE, 1};
+  }
+  return {e, n};
+}
+
+}  // namespace riconoscimento

@@ -1,0 +1,119 @@
+#include "dump/scrittura.h"
+
+#include <cstdlib>
+
+#include "common/platform.h"
+#include "formato/tabella.h"
+
+namespace scrittura {
+
+namespace {
+
+TabellaScritta preparaTabella() {
+  TabellaScritta tab{};
+  const size_t nRiga = std::strlen(piattaforma::fineRiga);
+  for (int b = 0; b < 256; ++b) {
+    TestoByte& v = tab.voce[b];
+    for (char c : tbl[b]) {
+      if (c == '\n') {
+        std::memcpy(v.t + v.n, piattaforma::fineRiga, nRiga);
+        v.n = static_cast<uint8_t>(v.n + nRiga);
+      } else {
+        v.t[v.n++] = c;
+      }
+    }
+  }
+  return tab;
+}
+
+Scritto prepara(const char* modello) {
+  Scritto s{};
+  for (const char* c = modello; *c; ++c) {
+    // Every template of the format is far shorter; a longer one would be a
+    // change to the format that must come with a larger buffer here.
+    if (s.n + 8u > sizeof s.t || s.nSegnaposti == sizeof s.segnaposto) std::abort();
+    if (*c == SEGNAPOSTO) {
+      s.segnaposto[s.nSegnaposti++] = s.n;
+      s.t[s.n++] = '0';
+      s.t[s.n++] = '0';
+    } else if (*c == '\n') {
+      for (const char* r = piattaforma::fineRiga; *r; ++r) s.t[s.n++] = *r;
+    } else {
+      s.t[s.n++] = *c;
+    }
+  }
+  return s;
+}
+
+Scritti preparaScritti() {
+  Scritti s{};
+  for (int i = 0; i < el::NUM; ++i) s.voce[i] = prepara(elementi[i].modello);
+  s.voce[SCRITTO_STANZA_INIZIO] = prepara(STANZA_INIZIO);
+  s.voce[SCRITTO_STANZA_FINE] = prepara(STANZA_FINE);
+  return s;
+}
+
+}  // namespace
+
+const TabellaScritta& tabellaScritta() {
+  static const TabellaScritta t = preparaTabella();
+  return t;
+}
+
+const Scritti& scritti() {
+  static const Scritti s = preparaScritti();
+  return s;
+}
+
+void Penna::svuota() {
+  const size_t n = static_cast<size_t>(w_ - buf_);
+  if (s_) s_->append(buf_, n);
+  else if (n != 0 && std::fwrite(buf_, 1, n, f_) != n) errore_ = true;
+  w_ = buf_;
+}
+
+const char* Penna::finoAlSegnaposto(const char* t) {
+  for (; *t && *t != SEGNAPOSTO; ++t) {
+    if (*t == '\n') {
+      for (const char* r = piattaforma::fineRiga; *r; ++r) *w_++ = *r;
+    } else {
+      *w_++ = *t;
+    }
+  }
+  return t;
+}
+
+void Penna::hex4(uint32_t v) {
+  char cifre[8];
+  int n = 0;
+  do {
+    cifre[n++] = HEX[v & 15];
+    v >>= 4;
+  } while (v != 0 || n < 4);
+  while (n > 0) *w_++ = cifre[--n];
+}
+
+void Penna::numerato(const char* modello, const uint8_t* tipo, uint32_t numero) {
+  spazio(MARGINE);
+  const char* t = finoAlSegnaposto(modello);
+  if (tipo) {
+    hex2(*tipo);
+    t = finoAlSegnaposto(t + 1);
+  }
+  hex4(numero);
+  finoAlSegnaposto(t + 2);
+}
+
+void testo(std::string& s, const char* t) {
+  for (; *t; ++t) {
+    if (*t == '\n') s += piattaforma::fineRiga;
+    else s += *t;
+  }
+}
+
+void hex2(std::string& s, uint8_t b) {
+  s += HEX[b >> 4];
+  s += HEX[b & 15];
+}
+
+}  // namespace scrittura

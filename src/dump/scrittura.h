@@ -1,0 +1,122 @@
+#pragma once
+// Writing the dump document: the character texts and the element templates
+// prepared once as the document stores them (line feeds as the platform's
+// stored line end, see piattaforma::fineRiga), and the pen that writes them
+// through one staging buffer.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "formato/elementi.h"
+
+namespace scrittura {
+
+// The document text of one byte, padded so that it can be copied with one
+// fixed-size move.
+struct alignas(32) TestoByte {
+  char t[16];
+  uint8_t n;
+};
+struct TabellaScritta {
+  TestoByte voce[256];
+};
+// The character table as stored.
+const TabellaScritta& tabellaScritta();
+
+// A template as the document stores it: line feeds already as the platform's
+// line end and every placeholder as two characters to be overwritten with the
+// operand byte's digits. Written with one fixed-size move.
+struct Scritto {
+  char t[64];
+  uint8_t n = 0;
+  uint8_t nSegnaposti = 0;
+  uint8_t segnaposto[8];  // offsets of the placeholders' first digits
+};
+// Every element, in the order of `elementi`, then the stanza start and end.
+constexpr int SCRITTO_STANZA_INIZIO = el::NUM;
+constexpr int SCRITTO_STANZA_FINE = el::NUM + 1;
+struct Scritti {
+  Scritto voce[el::NUM + 2];
+};
+const Scritti& scritti();
+
+inline constexpr char HEX[] = "0123456789ABCDEF";
+
+// Writes the document through one staging buffer, into a text buffer or
+// straight to the document's stream: one append or write per buffer-full
+// instead of one per character, and a stream never holds more than the buffer
+// in memory. Line feeds of templates become the platform's stored line end.
+class Penna {
+ public:
+  explicit Penna(std::string& s) : s_(&s) {}
+  explicit Penna(FILE* f) : f_(f) {}
+  ~Penna() { svuota(); }
+  Penna(const Penna&) = delete;
+  Penna& operator=(const Penna&) = delete;
+
+  // Room for k more characters (k at most MARGINE).
+  void spazio(size_t k) {
+    if (static_cast<size_t>(buf_ + sizeof buf_ - w_) < k) svuota();
+  }
+  void svuota();
+  // A write to the stream fell short.
+  bool errore() const { return errore_; }
+
+  // Direct access for the loop that writes text runs, which keeps the write
+  // position in a local (stores through a char pointer would otherwise make
+  // the compiler reload it after every character).
+  char* cursore() const { return w_; }
+  const char* limite() const { return buf_ + sizeof buf_; }
+  void sposta(char* w) { w_ = w; }
+
+  // A template up to its next placeholder (or its end); returns where it
+  // stopped.
+  const char* finoAlSegnaposto(const char* t);
+  // A prepared template whose placeholders show the operand bytes.
+  void comando(const Scritto& m, const uint8_t* operandi) {
+    spazio(sizeof m.t);
+    char* w = w_;
+    std::memcpy(w, m.t, sizeof m.t);
+    for (int i = 0; i < m.nSegnaposti; ++i) {
+      w[m.segnaposto[i]] = HEX[operandi[i] >> 4];
+      w[m.segnaposto[i] + 1] = HEX[operandi[i] & 15];
+    }
+    w_ = w + m.n;
+  }
+  // The ptr and ref elements: their type, then the number in four digits,
+  // which are its two bytes while it stays below 0x10000.
+  void numerato(const Scritto& m, const char* modello, uint8_t tipo, uint32_t numero) {
+    if (numero > 0xFFFF) return numerato(modello, &tipo, numero);
+    const uint8_t operandi[3] = {tipo, static_cast<uint8_t>(numero >> 8), static_cast<uint8_t>(numero)};
+    comando(m, operandi);
+  }
+  // A template with one byte placeholder and then a four-digit number (ptr
+  // and ref), or with only the number (the root start).
+  void numerato(const char* modello, const uint8_t* tipo, uint32_t numero);
+
+  // More than the longest element with its line ends stored as CR LF.
+  static constexpr size_t MARGINE = 128;
+
+ private:
+  void hex2(uint8_t b) {
+    *w_++ = HEX[b >> 4];
+    *w_++ = HEX[b & 15];
+  }
+  // "%.4X": at least four digits.
+  void hex4(uint32_t v);
+
+  std::string* s_ = nullptr;
+  FILE* f_ = nullptr;
+  bool errore_ = false;
+  char buf_[1 << 16];
+  char* w_ = buf_;
+};
+
+// Appends text to a buffer, turning each line feed into the platform's stored
+// line end (the log).
+void testo(std::string& s, const char* t);
+void hex2(std::string& s, uint8_t b);
+
+}  // namespace scrittura

@@ -1,0 +1,58 @@
+#include "insert/candidati.h"
+
+#include <cstring>
+
+#include "formato/tabella.h"
+
+namespace candidati {
+
+std::string_view testo(uint16_t c) {
+  if (c == FINE_STANZA) return STANZA_FINE;
+  if (c < TABELLA) return elementi[c - ELEMENTO].modello;
+  return tbl[c - TABELLA];
+}
+
+// No candidate has a placeholder among its first two bytes, so grouping by
+// them picks exactly the candidates whose first two bytes (or only byte)
+// equal the text's.
+Candidati::Candidati() : inizio_(0x10000 + 1, 0) {
+  std::vector<uint16_t> perPrimo[256];
+  for (uint16_t c = 0; c < NUM; ++c) perPrimo[static_cast<unsigned char>(testo(c)[0])].push_back(c);
+  for (unsigned k = 0; k < 0x10000; ++k) {
+    inizio_[k] = static_cast<uint32_t>(lista_.size());
+    for (uint16_t c : perPrimo[k >> 8]) {
+      const std::string_view t = testo(c);
+      if (t.size() == 1 || static_cast<unsigned char>(t[1]) == (k & 0xFF)) lista_.push_back(c);
+    }
+  }
+  inizio_[0x10000] = static_cast<uint32_t>(lista_.size());
+
+  for (unsigned c0 = 0; c0 < 256; ++c0) {
+    diretto_[c0] = -1;
+    if (perPrimo[c0].size() == 1 && perPrimo[c0][0] >= TABELLA && testo(perPrimo[c0][0]).size() == 1)
+      diretto_[c0] = static_cast<int16_t>(perPrimo[c0][0] - TABELLA);
+  }
+  // The literal bytes among each candidate's first eight, to turn most
+  // candidates down with one comparison. Placeholders are left out; a table
+  // entry of up to eight bytes has none, so for it a match of the prefix is
+  // the whole match.
+  for (uint16_t c = 0; c < NUM; ++c) {
+    const std::string_view t = testo(c);
+    unsigned char p[8] = {}, m[8] = {};
+    for (size_t i = 0; i < t.size() && i < 8; ++i) {
+      if (t[i] == SEGNAPOSTO) continue;
+      p[i] = static_cast<unsigned char>(t[i]);
+      m[i] = 0xFF;
+    }
+    std::memcpy(&prefisso_[c], p, 8);
+    std::memcpy(&maschera_[c], m, 8);
+    completo_[c] = c >= TABELLA && t.size() <= 8;
+  }
+}
+
+const Candidati& tutti() {
+  static const Candidati c;
+  return c;
+}
+
+}  // namespace candidati

@@ -1,0 +1,64 @@
+#pragma once
+// Everything the encoder can recognise at a text position, in the order it
+// tries them: the stanza end, the element templates, then the character table
+// entries in byte order. The table works as the reverse of the dumper's
+// because its entries are distinct and tried in byte order: "\n<new/>" (1A)
+// and "\n<wait/>" (1B) come before "\n" (1F), and every element comes before
+// all of them.
+//
+// To keep the search short, the candidates are grouped by their first two
+// characters, kept in trying order: the first of a group that matches is the
+// one the full ordered search would take.
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "formato/elementi.h"
+
+namespace candidati {
+
+constexpr uint16_t FINE_STANZA = 0;
+constexpr uint16_t ELEMENTO = 1;              // + element index
+constexpr uint16_t TABELLA = 1 + el::NUM;     // + byte value
+constexpr uint16_t NUM = TABELLA + 256;
+
+// The text of a candidate: the stanza end, an element template or a table
+// entry.
+std::string_view testo(uint16_t c);
+
+class Candidati {
+ public:
+  Candidati();
+
+  // The byte of a character that only a one-character table entry starts
+  // with (most characters of a text run), whatever follows; -1 otherwise.
+  int diretto(unsigned char c0) const { return diretto_[c0]; }
+  // The candidate's literal bytes among its first eight equal the text's
+  // (placeholders left out).
+  bool prefissoUguale(uint16_t c, uint64_t testo8) const { return (testo8 & maschera_[c]) == prefisso_[c]; }
+  // For this candidate a matching prefix is the whole match: a table entry
+  // of at most eight bytes.
+  bool completo(uint16_t c) const { return completo_[c]; }
+
+  // The candidates, in trying order, whose first two characters are c0 c1
+  // (or whose only character is c0).
+  std::pair<const uint16_t*, const uint16_t*> per(unsigned char c0, unsigned char c1) const {
+    const unsigned k = (static_cast<unsigned>(c0) << 8) | c1;
+    return {lista_.data() + inizio_[k], lista_.data() + inizio_[k + 1]};
+  }
+
+ private:
+  std::vector<uint32_t> inizio_;
+  std::vector<uint16_t> lista_;
+  int16_t diretto_[256];
+  uint64_t prefisso_[NUM];
+  uint64_t maschera_[NUM];
+  bool completo_[NUM];
+};
+
+// The candidates, prepared on first use.
+const Candidati& tutti();
+
+}  // namespace candidati

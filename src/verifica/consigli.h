@@ -1,0 +1,7 @@
+#pragma once
+// Short advice for the characters translators most often type by mistake.
+
+#include <cstdint>
+
+// The advice for an invalid character, or nullptr when there is none.
+const char* consiglio(uint8_t c);

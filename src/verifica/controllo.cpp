@@ -1,0 +1,156 @@
+#include "verifica/controllo.h"
+
+#include <cstdio>
+
+#include "common/console.h"
+#include "common/platform.h"
+#include "datafile/layout.h"
+#include "datafile/textblock.h"
+#include "formato/elementi.h"
+#include "formato/matcher.h"
+#include "insert/encoder.h"
+#include "insert/puntatori.h"
+#include "verifica/raccolta.h"
+
+namespace {
+
+// What a stanza element starts with in the document, up to its label digits.
+constexpr std::string_view PREFISSO_STANZA = "\n<stanza label=\"";
+
+// Hands what the encoder reports on a copy of part of the document on to
+// `d`, with places turned back into places of the document: a place `p` of
+// the copy past its first `n` characters is `p + spostamento` in the
+// document; a place inside those `n` characters is `inizio`.
+class Spostata final : public Osservatore {
+ public:
+  Spostata(Osservatore& d, size_t n, ptrdiff_t spostamento, size_t inizio)
+      : d_(d), n_(n), spostamento_(spostamento), inizio_(inizio) {}
+  size_t luogo(size_t p) const {
+    return p < n_ ? inizio_ : static_cast<size_t>(static_cast<ptrdiff_t>(p) + spostamento_);
+  }
+
+  void stanza(size_t p, const uint8_t* e, uint32_t i) override { d_.stanza(luogo(p), e, i); }
+  void puntatore(size_t p, uint16_t n, uint32_t s) override { d_.puntatore(luogo(p), n, s); }
+  void riferimento(size_t p, uint16_t n, uint32_t b) override { d_.riferimento(luogo(p), n, b); }
+  void carattereNonValido(size_t p, uint8_t c) override { d_.carattereNonValido(luogo(p), c); }
+  void inizioStanzaNonValido(size_t p) override { d_.inizioStanzaNonValido(luogo(p)); }
+  void stanzaSenzaFine(size_t p, const uint8_t* e, size_t f) override { d_.stanzaSenzaFine(luogo(p), e, luogo(f)); }
+  bool stanzaOltreLimite(size_t p, const uint8_t* e, uint32_t i) override { return d_.stanzaOltreLimite(luogo(p), e, i); }
+  bool riferimentoOltreLimite(size_t p, uint16_t n, uint32_t b) override {
+    return d_.riferimentoOltreLimite(luogo(p), n, b);
+  }
+  bool chiudeStanzeInterrotte() const override { return d_.chiudeStanzeInterrotte(); }
+
+ private:
+  Osservatore& d_;
+  size_t n_;
+  ptrdiff_t spostamento_;
+  size_t inizio_;
+};
+
+// Encodes the content of a stanza whose start element is there but broken
+// (`riga` is its "<"), so that its problems and its ptr and ref elements are
+// not lost: the rest of the document goes behind a well-formed start, and the
+// encoder runs on that copy. Leaves `pos` where the stanza stopped.
+void codificaDopoInizioRotto(std::string_view testo, size_t riga, size_t& pos, std::vector<uint8_t>& area,
+                             uint32_t& dimDati, TabellePuntatori& puntatori, Osservatore& d) {
+  constexpr std::string_view inizio = "\n<stanza label=\"0000\">";
+  size_t fineRiga = testo.find('\n', riga);
+  if (fineRiga == std::string_view::npos) fineRiga = testo.size();
+  std::string copia(inizio);
+  copia.append(testo.substr(fineRiga));
+  const ptrdiff_t spostamento = static_cast<ptrdiff_t>(fineRiga) - static_cast<ptrdiff_t>(inizio.size());
+  Spostata s(d, inizio.size(), spostamento, riga);
+  size_t p = 0;
+  uint8_t voce[layout::DIM_VOCE] = {};
+  (void)VLM2_inserisciStanza(copia, p, area, dimDati, voce, puntatori, s);
+  pos = s.luogo(p);
+}
+
+// Nothing but blank space, then the root end or the end of the text.
+bool soloFine(std::string_view t, size_t pos) {
+  while (pos < t.size() && (t[pos] == '\n' || t[pos] == '\r' || t[pos] == ' ' || t[pos] == '\t')) ++pos;
+  return pos == t.size() || t.compare(pos, std::string_view(RADICE_FINE).size() - 1, RADICE_FINE + 1) == 0;
+}
+
+}  // namespace
+
+EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaProblemi& v) {
+  EsitoDocumento esito;
+  uint8_t conteggio[2];
+  const int r = VLM2_strCompare(RADICE_INIZIO, testo, base, conteggio);
+  if (r < 0) {
+    v.aggiungi(base, formato("il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"XXXX\">: non %s "
+                             "un dump di questa versione",
+                             piattaforma::eGrave));
+    return esito;
+  }
+  esito.dump = true;
+  const uint32_t N = static_cast<uint32_t>(conteggio[0] << 8 | conteggio[1]);
+
+  std::vector<uint8_t> area;
+  TabellePuntatori puntatori;
+  uint32_t dimDati = 0;
+  size_t pos = base + static_cast<size_t>(r);
+  while (!soloFine(testo, pos)) {
+    if (esito.stanze >= N) {
+      // The insert reads no further than numStanze stanzas; any more are
+      // still checked, and counted.
+      pos = testo.find(PREFISSO_STANZA, pos);
+      if (pos == std::string_view::npos) break;
+    }
+    dimDati = allinea8(dimDati);
+    uint8_t voce[layout::DIM_VOCE] = {};
+    const size_t prima = pos;
+    if (VLM2_inserisciStanza(testo, pos, area, dimDati, voce, puntatori, v) == Esito::Ok || pos != prima) {
+      ++esito.stanze;  // encoded, or stopped short of its end element
+      continue;
+    }
+    // No stanza start here (already reported). A broken start element is
+    // still a stanza, and its content is checked; anything else is skipped
+    // up to the next stanza start.
+    const size_t riga = prima + (testo[prima] == '\n' ? 1 : 0);
+    if (testo.compare(riga, 7, "<stanza") == 0) {
+      ++esito.stanze;
+      codificaDopoInizioRotto(testo, riga, pos, area, dimDati, puntatori, v);
+      continue;
+    }
+    pos = testo.find(PREFISSO_STANZA, prima + 1);
+    if (pos == std::string_view::npos) break;
+  }
+  if (esito.stanze != N)
+    v.aggiungi(base, formato("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u", N,
+                             quanti(N, "stanza", "stanze").c_str(), esito.stanze));
+  esito.dimBlocco = layout::dimIntestazione(esito.stanze) + allinea8(dimDati);
+  return esito;
+}
+
+EsitoDati controllaDati(const char* percorsoDat) {
+  EsitoDati esito;
+  const std::string nome = piattaforma::perConsole(percorsoDat);
+  const char* percorso = nome.c_str();  // the name in the messages
+  IntestazioneDati intestazione;
+  FILE* f = piattaforma::apriBinario(percorsoDat);
+  const bool letto = f && leggiIntestazione(f, intestazione);
+  if (f) std::fclose(f);
+  if (!letto) {
+    esito.problemi.push_back(formato("%s: impossibile leggere il file dati", percorso));
+    return esito;
+  }
+  if (intestazione.troppoCorto()) {
+    esito.problemi.push_back(formato("%s: il file dati ha %lu byte, meno dei %u della sua intestazione", percorso,
+                                     static_cast<unsigned long>(intestazione.dimFile), layout::FINE_INTESTAZIONE));
+    return esito;
+  }
+  esito.dimBlocco = intestazione.dimBlocco;
+  const uint32_t pos = intestazione.posBlocco;
+  if (intestazione.bloccoNellIntestazione())
+    esito.problemi.push_back(formato("%s: il blocco di testo comincia al byte %u, dentro l'intestazione (che finisce "
+                                     "al byte %u)",
+                                     percorso, pos, layout::FINE_INTESTAZIONE));
+  if (intestazione.bloccoFuoriFile())
+    esito.problemi.push_back(formato("%s: il blocco di testo (%u byte dal byte %u) esce dal file, che ha %lu byte",
+                                     percorso, esito.dimBlocco, pos, static_cast<unsigned long>(intestazione.dimFile)));
+  esito.valido = esito.problemi.empty();
+  return esito;
+}
