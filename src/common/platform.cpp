@@ -15,15 +15,6 @@
 
 namespace piattaforma {
 
-#ifdef _WIN32
-const char* const eGrave = "\x8A";
-const char* const fineRiga = "\n";
-const bool letturaTraduceFineRiga = true;
-#else
-const char* const eGrave = "\xC3\xA8";
-const char* const fineRiga = "\r\n";
-const bool letturaTraduceFineRiga = false;
-#endif
 
 #ifdef _WIN32
 

@@ -19,19 +19,22 @@
 
 namespace piattaforma {
 
-// The console's "è": byte 0x8A on the Windows console (code page 850),
-// UTF-8 elsewhere.
-extern const char* const eGrave;
-
+#ifdef _WIN32
+// The console's "è": byte 0x8A on the Windows console (code page 850).
+inline constexpr const char* eGrave = "\x8A";
 // On the home platform the document and the log are text streams: every line
 // feed is stored as CR LF. A text buffer handed to scriviTesto holds its line
 // ends as fineRiga: "\n" where the C library translates text streams, "\r\n"
 // where it does not, so the bytes on disk are the same everywhere.
-extern const char* const fineRiga;
-
+inline constexpr const char* fineRiga = "\n";
 // True where reading a text stream ("rt") already turns CR LF into a single
 // line feed; elsewhere the reader does it itself.
-extern const bool letturaTraduceFineRiga;
+inline constexpr bool letturaTraduceFineRiga = true;
+#else
+inline constexpr const char* eGrave = "\xC3\xA8";  // UTF-8
+inline constexpr const char* fineRiga = "\r\n";
+inline constexpr bool letturaTraduceFineRiga = false;
+#endif
 
 // Opens a text stream for writing ("wt") or reading ("rt").
 FILE* apriTesto(const char* percorso, bool scrittura);
