@@ -2,9 +2,10 @@
 # Installs what the build needs (Debian), builds VL2dump and runs every test:
 # the normal build, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a bounded run of every fuzz target; then
-# cross-builds the Windows VL2dump.exe and runs the end-to-end tests against
-# it under wine (scripts/test-windows.sh; VL2DUMP_SALTA_WINDOWS=1 leaves that
-# part out).
+# builds the translators' Windows archive and checks its content
+# (scripts/controlla-release.sh), cross-builds the Windows VL2dump.exe and runs
+# the end-to-end tests against it under wine (scripts/test-windows.sh;
+# VL2DUMP_SALTA_WINDOWS=1 leaves both out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,4 +34,8 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL2DUMP
 cmake --build build-fuzz -j"$jobs"
 bash scripts/fuzz.sh 60 build-fuzz
 
-if [ "${VL2DUMP_SALTA_WINDOWS:-0}" != 1 ]; then bash scripts/test-windows.sh; fi
+# The archive translators download (scripts/release.sh), then the exe under wine.
+if [ "${VL2DUMP_SALTA_WINDOWS:-0}" != 1 ]; then
+  bash scripts/controlla-release.sh
+  bash scripts/test-windows.sh
+fi
