@@ -41,7 +41,7 @@ const Caso& caso(uint32_t dimArea, uint32_t numPuntatori) {
   o.numPuntatori = numPuntatori;
   std::vector<uint8_t> byte = banco::generaBloccoTesto(o);
   const std::vector<uint8_t> originale = byte;
-  analizzaBloccoTesto(std::move(byte), c.blocco);
+  if (analizzaBloccoTesto(std::move(byte), c.blocco) != Esito::Ok) return c;
 
   ConsoleMuta muta;
   std::string log;

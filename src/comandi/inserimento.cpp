@@ -1,20 +1,72 @@
 #include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "comandi/comandi.h"
+#include "common/console.h"
 #include "common/platform.h"
-#include "insert/inserter.h"
+#include "datafile/textblock.h"
+#include "insert/documento.h"
+#include "insert/puntatori.h"
+#include "verifica/verifica.h"
+
+namespace {
+
+// The insert makes every check of -v first, through the same pipeline, and
+// writes only a document with no error: its warnings are printed and the
+// data file is replaced; its errors are printed, each at its line and
+// column, and nothing is written.
+Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& console) {
+  FILE* documento = piattaforma::apriTesto(percorsoDoc, false);
+  if (!documento) return {Esito::Apertura, percorsoDoc};
+  FILE* dat = piattaforma::apriBinario(percorsoDat);
+  if (!dat) {
+    std::fclose(documento);
+    return {Esito::Apertura, percorsoDat};
+  }
+  Documento letto;
+  const bool ok = VLM2_leggiDocumento(documento, letto);
+  std::fclose(documento);
+  // Taken before the data file is read: a change while it is read shows at
+  // the rewrite.
+  piattaforma::IdentitaFile identita;
+  if (!ok || !piattaforma::identita(dat, identita)) {
+    std::fclose(dat);
+    return {Esito::Lettura, percorsoDoc};
+  }
+
+  Verifica v(letto.testo());
+  verifica(v, letto.testo(), dat, piattaforma::perConsole(percorsoDat));
+  if (!v.documento.dump || v.dati.problemi.size() > 0) {
+    std::fclose(dat);
+    return {v.documento.dump ? Esito::Lettura : Esito::Versione, percorsoDoc};
+  }
+  stampaProblemi(v, piattaforma::perConsole(percorsoDoc), console);
+  if (v.errori() > 0) {
+    std::fclose(dat);
+    return {Esito::Rifiutato, percorsoDat, static_cast<unsigned long>(v.errori())};
+  }
+
+  EsitoDocumento& nuovo = v.documento;
+  VLM2_aggiornaPtr(nuovo.area, nuovo.puntatori, console);
+  std::vector<uint8_t> immagine;
+  const Esito r = leggiConNuovoBlocco(dat, {nuovo.tabella, nuovo.area}, immagine);
+  std::fclose(dat);
+  if (r != Esito::Ok) return {r, percorsoDoc};
+  if (!piattaforma::sostituisciFile(percorsoDat, immagine.data(), immagine.size(), identita))
+    return {Esito::Lettura, percorsoDoc};
+  return Esito::Ok;
+}
+
+}  // namespace
 
 Risultato comandoInserimento(const char* documento, const char* dati, Console& console) {
-  FILE* sorgente = piattaforma::apriTesto(documento, false);
-  if (!sorgente) return {Esito::Apertura, documento};
-  FILE* dat = piattaforma::apriBinario(dati);
-  if (!dat) {
-    std::fclose(sorgente);
-    return {Esito::Apertura, dati};
+  try {
+    return inserisci(documento, dati, console);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
   }
-  std::fclose(dat);  // only proves the data file can be opened
-  const Esito esito = VLM2_inserisci(sorgente, dati, console);
-  std::fclose(sorgente);
-  // Every failure to read, and the rewrite's, names the document.
-  return {esito, documento};
+  return Esito::Memoria;
 }

@@ -6,7 +6,8 @@
 namespace {
 
 // Every outcome with its exit status and its console text. "%s" in a text is
-// the file the result names; texts are UTF-8 and go through perConsole().
+// the file the result names, "%n" the count of errors ("1 errore", "3
+// errori"); texts are UTF-8 and go through perConsole().
 struct VoceEsito {
   Esito esito;
   int stato;
@@ -34,6 +35,7 @@ constexpr VoceEsito ESITI[] = {
      "nulla: ogni problema con riga e colonna, poi un riepilogo.\n"
      "Strumento libero per i traduttori di Velmora 2.\n"
      "\n"},
+    {Esito::Rifiutato, 1, "Il file dati %s non \xC3\xA8 stato modificato: %n nel documento, da correggere prima di inserirlo\n"},
     {Esito::Verificato, 0, ""},
     {Esito::ConProblemi, 1, ""},
 };
@@ -64,7 +66,17 @@ std::string perConsole(std::string_view testo) {
 
 std::string messaggio(const Risultato& r) {
   const std::string testo = perConsole(voce(r.esito).testo);
-  const size_t segnaposto = testo.find("%s");
-  if (segnaposto == std::string::npos) return testo;
-  return testo.substr(0, segnaposto) + piattaforma::perConsole(r.file) + testo.substr(segnaposto + 2);
+  std::string s;
+  for (size_t i = 0; i < testo.size(); ++i) {
+    if (testo.compare(i, 2, "%s") == 0) {
+      s += piattaforma::perConsole(r.file);
+      ++i;
+    } else if (testo.compare(i, 2, "%n") == 0) {
+      s += std::to_string(r.conteggio) + (r.conteggio == 1 ? " errore" : " errori");
+      ++i;
+    } else {
+      s += testo[i];
+    }
+  }
+  return s;
 }

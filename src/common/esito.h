@@ -21,6 +21,7 @@ enum class [[nodiscard]] Esito : int {
   ScritturaLog = 5,        // the log could not be written
   Apertura,                // "Impossibile aprire %s": a file named on the command line does not open
   Uso,                     // the usage text: wrong arguments
+  Rifiutato,               // -c: the document has errors (on the console); the data file was left unchanged
   Verificato,              // -v: the document would insert cleanly (its report is on the console)
   ConProblemi,             // -v: the document has problems (its report is on the console)
 };
@@ -28,10 +29,11 @@ enum class [[nodiscard]] Esito : int {
 struct [[nodiscard]] Risultato {
   Esito esito = Esito::Ok;
   std::string file;  // the path the message names, as given on the command line
+  unsigned long conteggio = 0;  // Rifiutato: the errors found
 
   Risultato() = default;
   Risultato(Esito e) : esito(e) {}  // NOLINT: an outcome is a result that names no file
-  Risultato(Esito e, std::string f) : esito(e), file(std::move(f)) {}
+  Risultato(Esito e, std::string f, unsigned long n = 0) : esito(e), file(std::move(f)), conteggio(n) {}
   bool ok() const { return esito == Esito::Ok; }
 };
 

@@ -114,6 +114,7 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint
       if (r < 0) continue;
       preso = true;
       if (*c == candidati::FINE_STANZA) {
+        osservatore.fineStanza(pos + 1, dimDati);
         pos += static_cast<size_t>(r);
         const uint32_t allineata = allinea8(dimDati);
         if (area.size() < allineata) area.resize(allineata);
@@ -128,7 +129,7 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint
           const uint8_t byte[4] = {OP_PUNTATORE, op[0], 0, 0};
           puntatori.ptr.push_back({numero, dimDati + 2});
           ++puntatori.numPtr;
-          osservatore.puntatore(pos + 1, numero, dimDati + 2);
+          osservatore.puntatore(pos + 1, op[0], numero, dimDati + 2);
           aggiungi(area, dimDati, byte, 4);
           break;
         }
@@ -136,9 +137,10 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint
           if (dimDati >= layout::LIMITE_BERSAGLIO && osservatore.riferimentoOltreLimite(pos + 1, numero, dimDati))
             return Esito::Fermato;
           puntatori.segnaRiferimento(numero, dimDati);
-          osservatore.riferimento(pos + 1, numero, dimDati);
+          osservatore.riferimento(pos + 1, op[0], numero, dimDati);
           break;
         case Tipo::Comando:
+          osservatore.comando(pos + 1, static_cast<uint8_t>(*c - candidati::ELEMENTO), op, dimDati);
           aggiungi(area, dimDati, e.codice, e.nCodice);
           aggiungi(area, dimDati, op, e.nOperandi);
           break;

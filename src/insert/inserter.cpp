@@ -68,31 +68,3 @@ Esito VLM2_costruisciBlocco(std::string_view testo, std::vector<uint8_t>& blocco
   SegnalazioniConsole segnalazioni(console);
   return VLM2_costruisciBlocco(testo, blocco, segnalazioni, console);
 }
-
-Esito VLM2_inserisci(FILE* documento, const char* percorsoDat, Console& console) {
-  try {
-    Documento doc;
-    if (!VLM2_leggiDocumento(documento, doc)) return Esito::Lettura;
-
-    std::vector<uint8_t> tabella, area;
-    SegnalazioniConsole segnalazioni(console);
-    const Esito r = costruisciParti(doc.testo(), tabella, area, segnalazioni, console);
-    if (r != Esito::Ok) return r;
-
-    FILE* dat = piattaforma::apriBinario(percorsoDat);
-    if (!dat) return Esito::Lettura;
-    // Taken before the read: a change while it reads shows at the rewrite.
-    piattaforma::IdentitaFile letto;
-    std::vector<uint8_t> immagine;
-    const Esito s = piattaforma::identita(dat, letto) ? leggiConNuovoBlocco(dat, {tabella, area}, immagine)
-                                                      : Esito::Lettura;
-    std::fclose(dat);
-    if (s != Esito::Ok) return s;
-    if (!piattaforma::sostituisciFile(percorsoDat, immagine.data(), immagine.size(), letto)) return Esito::Lettura;
-    return Esito::Ok;
-  } catch (const std::bad_alloc&) {
-    return Esito::Memoria;
-  } catch (const std::length_error&) {
-    return Esito::Memoria;
-  }
-}

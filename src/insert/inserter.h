@@ -3,7 +3,6 @@
 // untranslated data file.
 
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -21,10 +20,3 @@ Esito VLM2_costruisciBlocco(std::string_view testo, std::vector<uint8_t>& blocco
                             Console& console);
 // The same, with the insert run's own console messages.
 Esito VLM2_costruisciBlocco(std::string_view testo, std::vector<uint8_t>& blocco, Console& console);
-
-// The insert operation: reads the document, builds the new text block and
-// rewrites the data file at `percorsoDat` with it. Ok; Memoria; Fermato (a
-// stanza cannot be encoded: the reason is on the console and nothing was
-// written); Lettura (a read, a size query or the rewrite failed: the data
-// file is as it was); Versione (not a dump of this version).
-Esito VLM2_inserisci(FILE* documento, const char* percorsoDat, Console& console);

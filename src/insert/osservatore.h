@@ -21,10 +21,16 @@ class Osservatore {
   // A stanza start element matched: its label and the data-area offset at
   // which its bytes begin.
   virtual void stanza(size_t /*pos*/, const uint8_t* /*etichetta*/, uint32_t /*inizio*/) {}
-  // A ptr element: its number and the data-area position of its slot.
-  virtual void puntatore(size_t /*pos*/, uint16_t /*num*/, uint32_t /*slot*/) {}
-  // A ref element: its number and the data-area position it marks.
-  virtual void riferimento(size_t /*pos*/, uint16_t /*num*/, uint32_t /*bersaglio*/) {}
+  // A ptr element: its type, its number and the data-area position of its
+  // slot.
+  virtual void puntatore(size_t /*pos*/, uint8_t /*tipo*/, uint16_t /*num*/, uint32_t /*slot*/) {}
+  // A ref element: its type, its number and the data-area position it marks.
+  virtual void riferimento(size_t /*pos*/, uint8_t /*tipo*/, uint16_t /*num*/, uint32_t /*bersaglio*/) {}
+  // A command element (any element but ptr and ref): its index in
+  // `elementi`, its operand bytes, and the data-area offset of its bytes.
+  virtual void comando(size_t /*pos*/, uint8_t /*elemento*/, const uint8_t* /*operandi*/, uint32_t /*inizio*/) {}
+  // The stanza's end element, and the data length before the padding.
+  virtual void fineStanza(size_t /*pos*/, uint32_t /*fineDati*/) {}
 
   // A character that neither an element nor the character table explains;
   // it is dropped.

@@ -1,9 +1,11 @@
 #include "verifica/controllo.h"
 
 #include <cstdio>
+#include <new>
 
 #include "common/console.h"
 #include "common/platform.h"
+#include "datafile/bytes.h"
 #include "datafile/layout.h"
 #include "datafile/textblock.h"
 #include "formato/elementi.h"
@@ -30,8 +32,10 @@ class Spostata final : public Osservatore {
   }
 
   void stanza(size_t p, const uint8_t* e, uint32_t i) override { d_.stanza(luogo(p), e, i); }
-  void puntatore(size_t p, uint16_t n, uint32_t s) override { d_.puntatore(luogo(p), n, s); }
-  void riferimento(size_t p, uint16_t n, uint32_t b) override { d_.riferimento(luogo(p), n, b); }
+  void puntatore(size_t p, uint8_t t, uint16_t n, uint32_t s) override { d_.puntatore(luogo(p), t, n, s); }
+  void riferimento(size_t p, uint8_t t, uint16_t n, uint32_t b) override { d_.riferimento(luogo(p), t, n, b); }
+  void comando(size_t p, uint8_t e, const uint8_t* o, uint32_t i) override { d_.comando(luogo(p), e, o, i); }
+  void fineStanza(size_t p, uint32_t f) override { d_.fineStanza(luogo(p), f); }
   void carattereNonValido(size_t p, uint8_t c) override { d_.carattereNonValido(luogo(p), c); }
   void inizioStanzaNonValido(size_t p) override { d_.inizioStanzaNonValido(luogo(p)); }
   void stanzaSenzaFine(size_t p, const uint8_t* e, size_t f) override { d_.stanzaSenzaFine(luogo(p), e, luogo(f)); }
@@ -80,7 +84,7 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
   uint8_t conteggio[2];
   const int r = VLM2_strCompare(RADICE_INIZIO, testo, base, conteggio);
   if (r < 0) {
-    v.aggiungi(base, formato("il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"XXXX\">: non %s "
+    v.errore(base, formato("il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"XXXX\">: non %s "
                              "un dump di questa versione",
                              piattaforma::eGrave));
     return esito;
@@ -88,8 +92,13 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
   esito.dump = true;
   const uint32_t N = static_cast<uint32_t>(conteggio[0] << 8 | conteggio[1]);
 
-  std::vector<uint8_t> area;
-  TabellePuntatori puntatori;
+  const uint32_t H = layout::dimIntestazione(N);
+  std::vector<uint8_t>& tabella = esito.tabella;
+  tabella.assign(H, 0);
+  scrivi32(tabella.data(), H);
+  scrivi32(tabella.data() + H - 4, layout::TERMINATORE);
+  std::vector<uint8_t>& area = esito.area;
+  TabellePuntatori& puntatori = esito.puntatori;
   uint32_t dimDati = 0;
   size_t pos = base + static_cast<size_t>(r);
   while (!soloFine(testo, pos)) {
@@ -100,9 +109,15 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
       if (pos == std::string_view::npos) break;
     }
     dimDati = allinea8(dimDati);
-    uint8_t voce[layout::DIM_VOCE] = {};
+    // The entries of the stanzas the insert reads go to the table; a stanza
+    // past numStanze is checked in a scratch entry.
+    uint8_t scarto[layout::DIM_VOCE] = {};
+    uint8_t* voce = esito.stanze < N ? tabella.data() + layout::DIM_VOCE * (esito.stanze + 1) : scarto;
+    if (dimDati < layout::LIMITE_INIZIO) scrivi16(voce + 2, static_cast<uint16_t>(dimDati / layout::UNITA_INIZIO));
     const size_t prima = pos;
-    if (VLM2_inserisciStanza(testo, pos, area, dimDati, voce, puntatori, v) == Esito::Ok || pos != prima) {
+    const Esito r = VLM2_inserisciStanza(testo, pos, area, dimDati, voce, puntatori, v);
+    v.chiudiStanza(area);
+    if (r == Esito::Ok || pos != prima) {
       ++esito.stanze;  // encoded, or stopped short of its end element
       continue;
     }
@@ -112,27 +127,27 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
     const size_t riga = prima + (testo[prima] == '\n' ? 1 : 0);
     if (testo.compare(riga, 7, "<stanza") == 0) {
       ++esito.stanze;
+      v.etichettaIgnota();
       codificaDopoInizioRotto(testo, riga, pos, area, dimDati, puntatori, v);
+      v.chiudiStanza(area);
       continue;
     }
     pos = testo.find(PREFISSO_STANZA, prima + 1);
     if (pos == std::string_view::npos) break;
   }
   if (esito.stanze != N)
-    v.aggiungi(base, formato("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u", N,
+    v.errore(base, formato("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u", N,
                              quanti(N, "stanza", "stanze").c_str(), esito.stanze));
   esito.dimBlocco = layout::dimIntestazione(esito.stanze) + allinea8(dimDati);
+  area.resize(allinea8(dimDati));
   return esito;
 }
 
-EsitoDati controllaDati(const char* percorsoDat) {
+EsitoDati controllaDati(FILE* dat, const std::string& nome) {
   EsitoDati esito;
-  const std::string nome = piattaforma::perConsole(percorsoDat);
-  const char* percorso = nome.c_str();  // the name in the messages
+  const char* percorso = nome.c_str();
   IntestazioneDati intestazione;
-  FILE* f = piattaforma::apriBinario(percorsoDat);
-  const bool letto = f && leggiIntestazione(f, intestazione);
-  if (f) std::fclose(f);
+  const bool letto = leggiIntestazione(dat, intestazione);
   if (!letto) {
     esito.problemi.push_back(formato("%s: impossibile leggere il file dati", percorso));
     return esito;
@@ -152,5 +167,19 @@ EsitoDati controllaDati(const char* percorsoDat) {
     esito.problemi.push_back(formato("%s: il blocco di testo (%u byte dal byte %u) esce dal file, che ha %lu byte",
                                      percorso, esito.dimBlocco, pos, static_cast<unsigned long>(intestazione.dimFile)));
   esito.valido = esito.problemi.empty();
+  if (!esito.valido) return esito;
+  BloccoTesto blocco;
+  switch (leggiBloccoTesto(dat, blocco)) {
+    case Esito::Ok:
+      esito.letto = true;
+      esito.impronta = improntaDi(blocco);
+      break;
+    case Esito::Memoria:
+      throw std::bad_alloc();
+    default:
+      esito.problemi.push_back(formato("%s: il blocco di testo del file dati non si legge (la sua tabella delle "
+                                       "stanze esce dal blocco)",
+                                       percorso));
+  }
   return esito;
 }

@@ -4,9 +4,13 @@
 // it.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "insert/puntatori.h"
+#include "verifica/impronta.h"
 
 class RaccoltaProblemi;
 
@@ -14,19 +18,26 @@ struct EsitoDocumento {
   bool dump = false;  // the root element matched
   uint32_t stanze = 0;
   uint32_t dimBlocco = 0;  // the new text block, as far as it could be encoded
+  // The new text block: the stanza table of the numStanze stanzas the
+  // insert reads, and the data area; whole when no error was found.
+  std::vector<uint8_t> tabella, area;
+  TabellePuntatori puntatori;
 };
 
 // Encodes every stanza of the document text (from `base`, past a BOM) as the
-// insert does, reporting to `v`.
+// insert does, reporting to `v`, and goes on past every problem it can.
 EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaProblemi& v);
 
 struct EsitoDati {
-  bool valido = false;
+  bool valido = false;     // a rewrite can replace its text block (its header words are sound)
   uint32_t dimBlocco = 0;  // the old text block
+  bool letto = false;      // the text block was read and laid out: `impronta` holds its dump
+  Impronta impronta;
   std::vector<std::string> problemi;
 };
 
-// The data file checks of the insert: the header words must lie before the
-// text block, and the text block inside the file. The problems name the file
-// as the console shows it.
-EsitoDati controllaDati(const char* percorsoDat);
+// The data file checks of the insert on the open data file `dat`: the header
+// words must lie before the text block, and the text block inside the file;
+// then its text block is read for the checks against its own dump. The
+// problems name the file as `nome` (as the console shows it).
+EsitoDati controllaDati(FILE* dat, const std::string& nome);

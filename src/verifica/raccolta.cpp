@@ -1,10 +1,11 @@
 #include "verifica/raccolta.h"
 
 #include <algorithm>
-#include <map>
+#include <cstring>
 
 #include "common/console.h"
 #include "datafile/layout.h"
+#include "formato/elementi.h"
 #include "verifica/consigli.h"
 #include "verifica/utf8.h"
 
@@ -13,7 +14,7 @@ std::string quanti(unsigned long n, const char* uno, const char* molti) {
 }
 
 bool RaccoltaProblemi::stanzaOltreLimite(size_t pos, const uint8_t* etichetta, uint32_t inizio) {
-  aggiungi(pos, formato("la stanza %.2X%.2X inizierebbe a %u byte dall'inizio dell'area dati, oltre il limite di "
+  errore(pos, formato("la stanza %.2X%.2X inizierebbe a %u byte dall'inizio dell'area dati, oltre il limite di "
                           "%u",
                           etichetta[0], etichetta[1], inizio, layout::LIMITE_INIZIO - layout::UNITA_INIZIO));
   return false;
@@ -43,16 +44,16 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
   std::string m = c >= 0x20 && c != 0x7F ? formato("carattere non valido '%c' (byte %.2X)", c, c)
                                          : formato("carattere non valido (byte %.2X)", c);
   if (const char* k = consiglio(c)) m += std::string(": ") + k;
-  aggiungi(pos, std::move(m));
+  errore(pos, std::move(m));
 }
 
 void RaccoltaProblemi::inizioStanzaNonValido(size_t pos) {
   // The place is the line where the stanza start should stand.
   const size_t luogo = pos + (pos < testo_.size() && testo_[pos] == '\n' ? 1 : 0);
   if (testo_.compare(luogo, 7, "<stanza") == 0)
-    aggiungi(luogo, "inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali");
+    errore(luogo, "inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali");
   else
-    aggiungi(luogo, "testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">");
+    errore(luogo, "testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">");
 }
 
 void RaccoltaProblemi::stanzaSenzaFine(size_t pos, const uint8_t* etichetta, size_t fine) {
@@ -61,39 +62,17 @@ void RaccoltaProblemi::stanzaSenzaFine(size_t pos, const uint8_t* etichetta, siz
     m += formato(" (va messo prima della riga %lu)", static_cast<unsigned long>(righe_(fine + 1).riga));
   else
     m += " (il documento finisce prima)";
-  aggiungi(pos, std::move(m));
+  errore(pos, std::move(m));
 }
 
 bool RaccoltaProblemi::riferimentoOltreLimite(size_t pos, uint16_t num, uint32_t bersaglio) {
-  aggiungi(pos, formato("il riferimento <ref num=\"%.4X\"> cade a %u byte dall'inizio dell'area dati, oltre il "
+  errore(pos, formato("il riferimento <ref num=\"%.4X\"> cade a %u byte dall'inizio dell'area dati, oltre il "
                         "limite di %u dei puntatori",
                         num, bersaglio, layout::LIMITE_BERSAGLIO - 1));
   return false;
 }
 
 void RaccoltaProblemi::chiudi(bool bom) {
-  std::map<uint16_t, size_t> primoPtr, primoRef;
-  for (const Marca& e : puntatori_) primoPtr.emplace(e.num, e.pos);
-  for (const Marca& e : riferimenti_) primoRef.emplace(e.num, e.pos);
-  for (const Marca& e : puntatori_) {
-    const size_t primo = primoPtr[e.num];
-    if (primo != e.pos)
-      aggiungi(e.pos, formato("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero "
-                              "suo",
-                              e.num, static_cast<unsigned long>(righe_(primo).riga)));
-    if (!primoRef.count(e.num))
-      aggiungi(e.pos, formato("il puntatore <ptr num=\"%.4X\"> non ha un <ref> con lo stesso numero", e.num));
-  }
-  for (const Marca& e : riferimenti_) {
-    const size_t primo = primoRef[e.num];
-    if (primo != e.pos)
-      aggiungi(e.pos, formato("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
-                              "l'ultimo",
-                              e.num, static_cast<unsigned long>(righe_(primo).riga)));
-    if (!primoPtr.count(e.num))
-      aggiungi(e.pos, formato("il riferimento <ref num=\"%.4X\"> non ha un <ptr> con lo stesso numero", e.num));
-  }
-
   if (bom || sequenzeUtf8_ > 0) {
     std::string come;
     if (bom) come = "inizia con il BOM";
@@ -108,10 +87,76 @@ void RaccoltaProblemi::chiudi(bool bom) {
     }
     if (sequenzeUtf8_ == 1) come += "1 carattere scritto in UTF-8, " + dove;
     if (sequenzeUtf8_ > 1) come += formato("%lu caratteri scritti in UTF-8, il primo ", sequenzeUtf8_) + dove;
-    aggiungi(bom ? 0 : primaUtf8_,
+    errore(bom ? 0 : primaUtf8_,
              "il documento sembra salvato in UTF-8 (" + come +
                  "): salvarlo di nuovo come Windows-1252 (\"ANSI\"), senza BOM, e ricontrollarlo");
   }
   std::stable_sort(problemi_.begin(), problemi_.end(),
                    [](const Problema& a, const Problema& b) { return a.pos < b.pos; });
+}
+
+size_t RaccoltaProblemi::errori() const {
+  return static_cast<size_t>(std::count_if(problemi_.begin(), problemi_.end(),
+                                           [](const Problema& p) { return p.gravita == Gravita::Errore; }));
+}
+
+void RaccoltaProblemi::stanza(size_t pos, const uint8_t* etichetta, uint32_t inizio) {
+  StanzaDoc s;
+  s.pos = pos;
+  s.etichetta[0] = etichetta[0];
+  s.etichetta[1] = etichetta[1];
+  s.etichettaNota = !etichettaIgnota_;
+  etichettaIgnota_ = false;
+  s.inizioDati = s.fineDati = inizio;
+  s.primoComando = s.fineComandi = static_cast<uint32_t>(comandi_.size());
+  s.primoPuntatore = s.finePuntatori = static_cast<uint32_t>(puntatori_.size());
+  stanze_.push_back(s);
+  stanzaAperta_ = true;
+}
+
+void RaccoltaProblemi::puntatore(size_t pos, uint8_t tipo, uint16_t num, uint32_t slot) {
+  puntatori_.push_back({pos, tipo, num, static_cast<uint32_t>(stanze_.size() - 1), slot - 2});
+  stanze_.back().finePuntatori = static_cast<uint32_t>(puntatori_.size());
+}
+
+void RaccoltaProblemi::riferimento(size_t pos, uint8_t tipo, uint16_t num, uint32_t bersaglio) {
+  riferimenti_.push_back({pos, tipo, num, static_cast<uint32_t>(stanze_.size() - 1), bersaglio});
+}
+
+void RaccoltaProblemi::comando(size_t pos, uint8_t elemento, const uint8_t* operandi, uint32_t inizio) {
+  const Elemento& e = elementi[elemento];
+  ComandoDoc c{};
+  c.pos = pos;
+  c.inizio = inizio;
+  c.comando.elemento = elemento;
+  c.comando.n = static_cast<uint8_t>(e.nCodice + e.nOperandi);
+  std::memcpy(c.comando.byte, e.codice, e.nCodice);
+  std::memcpy(c.comando.byte + e.nCodice, operandi, e.nOperandi);
+  comandi_.push_back(c);
+  stanze_.back().fineComandi = static_cast<uint32_t>(comandi_.size());
+}
+
+void RaccoltaProblemi::fineStanza(size_t pos, uint32_t fineDati) {
+  stanze_.back().posFine = pos;
+  stanze_.back().fineDati = fineDati;
+}
+
+void RaccoltaProblemi::chiudiStanza(const std::vector<uint8_t>& area) {
+  if (!stanzaAperta_) return;
+  stanzaAperta_ = false;
+  StanzaDoc& s = stanze_.back();
+  if (s.posFine == std::string_view::npos) return;
+  // The text bytes are the stanza's bytes less those of its commands and
+  // pointers, which the encoder met in the order of their offsets.
+  uint32_t c = s.primoComando, p = s.primoPuntatore;
+  for (uint32_t pos = s.inizioDati; pos < s.fineDati;) {
+    if (c < s.fineComandi && comandi_[c].inizio == pos) {
+      pos += comandi_[c++].comando.n;
+    } else if (p < s.finePuntatori && puntatori_[p].dati == pos) {
+      pos += elementi[el::PTR].lunghezza();
+      ++p;
+    } else {
+      s.testo.aggiungi(area[pos++]);
+    }
+  }
 }

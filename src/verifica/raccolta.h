@@ -12,52 +12,97 @@
 
 #include "insert/mappa_righe.h"
 #include "insert/osservatore.h"
+#include "verifica/impronta.h"
+
+// An error stops -c (and makes -v exit 1); a warning is printed with the word
+// "avviso" and the insert goes on.
+enum class Gravita : uint8_t { Errore, Avviso };
 
 struct Problema {
   size_t pos;
+  Gravita gravita;
   std::string messaggio;
 };
 
-// A ptr or ref element: its place and its number.
+// A ptr or ref element of the document: its place, type, number and stanza
+// (index among the document's stanzas).
 struct Marca {
   size_t pos;
+  uint8_t tipo;
   uint16_t num;
+  uint32_t stanza;
+  uint32_t dati;  // ptr: the data-area offset of its command; ref: the position it marks
 };
 
-// Collects what the encoder reports, and turns it into problems with their
-// places.
+// A command element of the document.
+struct ComandoDoc {
+  size_t pos;
+  ComandoScritto comando;
+  uint32_t inizio;  // data-area offset of its bytes
+};
+
+// A stanza element of the document, as far as it was encoded.
+struct StanzaDoc {
+  size_t pos;                                  // its start element's "<"
+  size_t posFine = std::string_view::npos;     // its end element's "<", when it has one
+  uint8_t etichetta[2] = {};
+  bool etichettaNota = true;                   // false for a start element too broken to read
+  uint32_t inizioDati = 0, fineDati = 0;       // its bytes in the new data area
+  uint32_t primoComando = 0, fineComandi = 0;  // its command elements in comandi()
+  uint32_t primoPuntatore = 0, finePuntatori = 0;  // its ptr elements in puntatori()
+  SommaTesto testo;                            // its text bytes, once it is complete
+};
+
+// Collects what the encoder reports: every problem with its place, and the
+// elements of every stanza for the checks against the data file.
 class RaccoltaProblemi final : public Osservatore {
  public:
   explicit RaccoltaProblemi(std::string_view testo) : testo_(testo), righe_(testo) {}
 
-  bool stanzaOltreLimite(size_t pos, const uint8_t* etichetta, uint32_t inizio) override;
-  void puntatore(size_t pos, uint16_t num, uint32_t) override { puntatori_.push_back({pos, num}); }
-  void riferimento(size_t pos, uint16_t num, uint32_t) override { riferimenti_.push_back({pos, num}); }
+  void stanza(size_t pos, const uint8_t* etichetta, uint32_t inizio) override;
+  void puntatore(size_t pos, uint8_t tipo, uint16_t num, uint32_t slot) override;
+  void riferimento(size_t pos, uint8_t tipo, uint16_t num, uint32_t bersaglio) override;
+  void comando(size_t pos, uint8_t elemento, const uint8_t* operandi, uint32_t inizio) override;
+  void fineStanza(size_t pos, uint32_t fineDati) override;
 
   void carattereNonValido(size_t pos, uint8_t c) override;
-
   void inizioStanzaNonValido(size_t pos) override;
-
   void stanzaSenzaFine(size_t pos, const uint8_t* etichetta, size_t fine) override;
-
+  bool stanzaOltreLimite(size_t pos, const uint8_t* etichetta, uint32_t inizio) override;
   bool riferimentoOltreLimite(size_t pos, uint16_t num, uint32_t bersaglio) override;
   bool chiudeStanzeInterrotte() const override { return true; }
 
-  void aggiungi(size_t pos, std::string m) { problemi_.push_back({pos, std::move(m)}); }
+  // The next stanza's start element could not be read: its label is unknown.
+  void etichettaIgnota() { etichettaIgnota_ = true; }
+  // The last stanza's encoding is over: its text bytes are summed up from the
+  // data area.
+  void chiudiStanza(const std::vector<uint8_t>& area);
 
-  // The checks across the whole document, once the encoder is done. `bom`:
+  void errore(size_t pos, std::string m) { problemi_.push_back({pos, Gravita::Errore, std::move(m)}); }
+  void avviso(size_t pos, std::string m) { problemi_.push_back({pos, Gravita::Avviso, "avviso: " + std::move(m)}); }
+
+  // The checks across the whole document that need no data file, once the
+  // encoder is done, and the problems in the order of their places. `bom`:
   // the document starts with a UTF-8 byte order mark.
   void chiudi(bool bom);
 
-  size_t numPuntatori() const { return puntatori_.size(); }
   const std::vector<Problema>& problemi() const { return problemi_; }
+  size_t errori() const;
   const MappaRighe& righe() const { return righe_; }
+  const std::vector<StanzaDoc>& stanze() const { return stanze_; }
+  const std::vector<ComandoDoc>& comandi() const { return comandi_; }
+  const std::vector<Marca>& puntatori() const { return puntatori_; }
+  const std::vector<Marca>& riferimenti() const { return riferimenti_; }
 
  private:
   std::string_view testo_;
   MappaRighe righe_;
   std::vector<Problema> problemi_;
+  std::vector<StanzaDoc> stanze_;
+  std::vector<ComandoDoc> comandi_;
   std::vector<Marca> puntatori_, riferimenti_;
+  bool etichettaIgnota_ = false;
+  bool stanzaAperta_ = false;
   unsigned long sequenzeUtf8_ = 0;
   size_t primaUtf8_ = 0, fineUtf8_ = 0;
   size_t silenzioFino_ = 0;

@@ -1,0 +1,223 @@
+#include "verifica/confronto.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/platform.h"
+#include "verifica/impronta.h"
+#include "verifica/raccolta.h"
+
+namespace {
+
+unsigned long riga(const RaccoltaProblemi& v, size_t pos) { return static_cast<unsigned long>(v.righe()(pos).riga); }
+
+// The document's own ptr and ref elements, each number with its partner and
+// used once. Used where there is no data file's dump to compare with.
+void accoppiamenti(RaccoltaProblemi& v) {
+  std::map<uint16_t, size_t> primoPtr, primoRef;
+  for (const Marca& e : v.puntatori()) primoPtr.emplace(e.num, e.pos);
+  for (const Marca& e : v.riferimenti()) primoRef.emplace(e.num, e.pos);
+  for (const Marca& e : v.puntatori()) {
+    const size_t primo = primoPtr[e.num];
+    if (primo != e.pos)
+      v.errore(e.pos, formato("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo",
+                              e.num, riga(v, primo)));
+    if (!primoRef.count(e.num))
+      v.errore(e.pos, formato("il puntatore <ptr num=\"%.4X\"> non ha un <ref> con lo stesso numero", e.num));
+  }
+  for (const Marca& e : v.riferimenti()) {
+    const size_t primo = primoRef[e.num];
+    if (primo != e.pos)
+      v.errore(e.pos, formato("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
+                              "l'ultimo",
+                              e.num, riga(v, primo)));
+    if (!primoPtr.count(e.num))
+      v.errore(e.pos, formato("il riferimento <ref num=\"%.4X\"> non ha un <ptr> con lo stesso numero", e.num));
+  }
+}
+
+// The stanza labels, in order, must be the data file's.
+bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
+  const std::vector<StanzaDoc>& doc = v.stanze();
+  const size_t comuni = std::min(doc.size(), imp.stanze.size());
+  for (size_t i = 0; i < comuni; ++i) {
+    const StanzaDoc& s = doc[i];
+    const StanzaImpronta& d = imp.stanze[i];
+    if (!s.etichettaNota || (s.etichetta[0] == d.etichetta[0] && s.etichetta[1] == d.etichetta[1])) continue;
+    v.errore(s.pos, formato("la stanza %.2X%.2X non %s quella del file dati, che al suo posto ha la stanza %.2X%.2X: "
+                            "il documento non %s il dump di questo file dati",
+                            s.etichetta[0], s.etichetta[1], piattaforma::eGrave, d.etichetta[0], d.etichetta[1],
+                            piattaforma::eGrave));
+    return false;
+  }
+  if (doc.size() > imp.stanze.size()) {
+    v.errore(doc[imp.stanze.size()].pos,
+             formato("il file dati ha %s: questa e le seguenti non sono sue, il documento non %s il dump di questo "
+                     "file dati",
+                     quanti(static_cast<unsigned long>(imp.stanze.size()), "stanza", "stanze").c_str(),
+                     piattaforma::eGrave));
+    return false;
+  }
+  if (doc.size() < imp.stanze.size()) {
+    v.errore(base, formato("il file dati ha %s, il documento %lu: il documento non %s il dump di questo file dati",
+                           quanti(static_cast<unsigned long>(imp.stanze.size()), "stanza", "stanze").c_str(),
+                           static_cast<unsigned long>(doc.size()), piattaforma::eGrave));
+    return false;
+  }
+  return true;
+}
+
+// How far ahead the command elements of a stanza are searched for the next
+// one that both sides share: a few added or removed commands in a row are
+// told as such, anything longer as commands that differ.
+constexpr uint32_t FINESTRA = 8;
+
+// The command elements of one stanza, the document's against the data
+// file's: every one added, removed or changed is a warning at its place.
+void comandiStanza(RaccoltaProblemi& v, const StanzaDoc& s, const Impronta& imp, const StanzaImpronta& d) {
+  // Copied out: warnings are added to `v` while the loop runs.
+  const std::vector<ComandoDoc> doc(v.comandi().begin() + s.primoComando, v.comandi().begin() + s.fineComandi);
+  const ComandoScritto* dati = imp.comandi.data() + d.primoComando;
+  const uint32_t nDoc = static_cast<uint32_t>(doc.size()), nDati = d.fineComandi - d.primoComando;
+  // Where a command missing from the document belongs: before its next
+  // command, or at the stanza's end.
+  auto dove = [&](uint32_t i) { return i < nDoc ? doc[i].pos : s.posFine; };
+  auto aggiunto = [&](uint32_t i) {
+    v.avviso(doc[i].pos, formato("%s aggiunto: il file dati qui non ha questo comando",
+                                 testoComando(doc[i].comando).c_str()));
+  };
+  auto tolto = [&](uint32_t i, uint32_t j) {
+    v.avviso(dove(i), formato("qui il file dati ha %s, che nel documento manca", testoComando(dati[j]).c_str()));
+  };
+  uint32_t i = 0, j = 0;
+  while (i < nDoc && j < nDati) {
+    if (doc[i].comando == dati[j]) {
+      ++i, ++j;
+      continue;
+    }
+    uint32_t k = 1;
+    for (; k <= FINESTRA; ++k) {
+      if (j + k < nDati && doc[i].comando == dati[j + k]) {
+        for (uint32_t t = 0; t < k; ++t) tolto(i, j + t);
+        j += k;
+        break;
+      }
+      if (i + k < nDoc && doc[i + k].comando == dati[j]) {
+        for (uint32_t t = 0; t < k; ++t) aggiunto(i + t);
+        i += k;
+        break;
+      }
+    }
+    if (k <= FINESTRA) continue;
+    v.avviso(doc[i].pos, formato("%s: nel file dati qui c'%s %s", testoComando(doc[i].comando).c_str(),
+                                 piattaforma::eGrave, testoComando(dati[j]).c_str()));
+    ++i, ++j;
+  }
+  for (; i < nDoc; ++i) aggiunto(i);
+  for (; j < nDati; ++j) tolto(nDoc, j);
+}
+
+// Every ptr and ref element of the data file's dump, once in the document
+// with its type, and no other number.
+void puntatori(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
+  const std::vector<StanzaDoc>& stanze = v.stanze();
+  auto inizioStanza = [&](uint32_t s) { return s < stanze.size() ? stanze[s].pos : base; };
+  const size_t nPtr = imp.puntatori.size();
+  // Per number: the document's ptr and ref elements, in document order.
+  std::vector<std::vector<const Marca*>> ptrDoc(nPtr), refDoc(nPtr);
+  for (const Marca& m : v.puntatori()) {
+    if (m.num < nPtr) {
+      ptrDoc[m.num].push_back(&m);
+    } else {
+      v.errore(m.pos, formato("il file dati non ha un puntatore con il numero %.4X: un <ptr> non si aggiunge e il "
+                              "suo numero non si cambia",
+                              m.num));
+    }
+  }
+  for (const Marca& m : v.riferimenti()) {
+    if (m.num < nPtr && imp.puntatori[m.num].nRef > 0) {
+      refDoc[m.num].push_back(&m);
+    } else {
+      v.errore(m.pos, formato("il file dati non ha il riferimento <ref num=\"%.4X\">: un <ref> non si aggiunge e il "
+                              "suo numero non si cambia",
+                              m.num));
+    }
+  }
+  for (size_t n = 0; n < nPtr; ++n) {
+    const PuntatoreImpronta& p = imp.puntatori[n];
+    const auto& ptr = ptrDoc[n];
+    const auto& ref = refDoc[n];
+    if (ptr.empty()) {
+      v.errore(inizioStanza(p.stanza), formato("manca <ptr type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha in "
+                                               "questa stanza: va rimesso com'era",
+                                               p.tipo, static_cast<unsigned>(n)));
+    }
+    for (size_t k = 0; k < ptr.size(); ++k) {
+      if (k > 0)
+        v.errore(ptr[k]->pos, formato("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un "
+                                      "numero suo",
+                                      static_cast<unsigned>(n), riga(v, ptr[0]->pos)));
+      if (ptr[k]->tipo != p.tipo)
+        v.errore(ptr[k]->pos, formato("il puntatore <ptr num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui "
+                                      "type=\"%.2X\"",
+                                      static_cast<unsigned>(n), p.tipo, ptr[k]->tipo));
+    }
+    if (p.nRef == 0) {
+      // The pointer aims at no item start in the data file: its dump has no
+      // ref for it either, and the translator cannot mend that.
+      if (!ptr.empty())
+        v.avviso(ptr[0]->pos, formato("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
+                                      "punta dentro un elemento): dopo l'inserimento vale 0",
+                                      static_cast<unsigned>(n)));
+      continue;
+    }
+    if (ref.empty()) {
+      v.errore(inizioStanza(p.stanzaRef), formato("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha in "
+                                                  "questa stanza: senza, il puntatore non sa dove puntare",
+                                                  p.tipo, static_cast<unsigned>(n)));
+    }
+    for (size_t k = 0; k < ref.size(); ++k) {
+      if (k > 0) {
+        std::string m = formato("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
+                                "l'ultimo",
+                                static_cast<unsigned>(n), riga(v, ref[0]->pos));
+        // Stanzas that share their bytes in the data file give its dump the
+        // same ref more than once.
+        if (k < p.nRef) v.avviso(ref[k]->pos, m + " (come nel file dati)");
+        else v.errore(ref[k]->pos, m);
+      }
+      if (ref[k]->tipo != p.tipo)
+        v.errore(ref[k]->pos, formato("il riferimento <ref num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui "
+                                      "type=\"%.2X\"",
+                                      static_cast<unsigned>(n), p.tipo, ref[k]->tipo));
+    }
+  }
+}
+
+}  // namespace
+
+EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, size_t base) {
+  EsitoConfronto esito;
+  if (!imp) {
+    accoppiamenti(v);
+    return esito;
+  }
+  esito.fatto = true;
+  esito.stanzeDati = static_cast<uint32_t>(imp->stanze.size());
+  esito.appartiene = stesseStanze(v, *imp, base);
+  if (!esito.appartiene) {
+    accoppiamenti(v);
+    return esito;
+  }
+  for (size_t i = 0; i < v.stanze().size(); ++i) {
+    const StanzaDoc& s = v.stanze()[i];
+    const StanzaImpronta& d = imp->stanze[i];
+    if (s.posFine == std::string_view::npos) continue;  // cut short: already an error
+    comandiStanza(v, s, *imp, d);
+    if (!(s.testo == d.testo)) ++esito.stanzeModificate;
+  }
+  puntatori(v, *imp, base);
+  return esito;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The document checked against the data file's own dump: it must be the dump
+// of that data file (the same stanza labels, in order) with every ptr and ref
+// element it had, each once, with its type; every other difference in the
+// elements of a stanza is a warning. Characters, line breaks, <new/> and
+// <wait/> are the translation and are only counted: the stanzas whose text
+// differs.
+
+#include <cstddef>
+#include <cstdint>
+
+struct Impronta;
+class RaccoltaProblemi;
+
+struct EsitoConfronto {
+  bool fatto = false;      // the data file's dump was there to compare with
+  bool appartiene = false;  // the document is a dump of that data file
+  uint32_t stanzeModificate = 0;
+  uint32_t stanzeDati = 0;
+};
+
+// Adds the problems to `v` (whose encoding is over). Without the data file's
+// dump (`impronta` null), or for a document that is not its dump, only the
+// pairing of the document's own ptr and ref elements is checked, and every
+// problem of it is an error. `base` is the place of the root start element.
+EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* impronta, size_t base);

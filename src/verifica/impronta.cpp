@@ -1,0 +1,83 @@
+#include "verifica/impronta.h"
+
+#include <cstring>
+
+#include "common/console.h"
+#include "dump/dumper.h"
+#include "dump/indice_riferimenti.h"
+#include "dump/riconoscimento.h"
+#include "formato/elementi.h"
+
+bool ComandoScritto::operator==(const ComandoScritto& a) const {
+  return n == a.n && std::memcmp(byte, a.byte, n) == 0;
+}
+
+std::string testoComando(const ComandoScritto& c) {
+  constexpr char HEX[] = "0123456789ABCDEF";
+  const Elemento& e = elementi[c.elemento];
+  std::string s;
+  size_t operando = e.nCodice;
+  for (const char* t = e.modello + 1; *t; ++t) {
+    if (*t == SEGNAPOSTO) {
+      const uint8_t b = operando < c.n ? c.byte[operando] : 0;
+      ++operando;
+      s += HEX[b >> 4];
+      s += HEX[b & 15];
+    } else {
+      s += *t;
+    }
+  }
+  return s;
+}
+
+Impronta improntaDi(const BloccoTesto& blocco) {
+  Impronta imp;
+  ListaPuntatori lista;
+  ConsoleMuta muta;  // unknown opcodes are the dump's to report
+  for (const Stanza& s : blocco.stanze) VLM2_analisiTesto(blocco, s.inizio, s.fine, lista, muta);
+  const IndiceRiferimenti indice(lista, blocco.dimArea());
+  imp.puntatori.resize(lista.bersagli.size());
+
+  const uint8_t* area = blocco.area();
+  const uint32_t dimArea = blocco.dimArea();
+  uint32_t numero = 0;
+  for (const Stanza& stanza : blocco.stanze) {
+    const uint32_t indiceStanza = static_cast<uint32_t>(imp.stanze.size());
+    StanzaImpronta si{};
+    si.etichetta[0] = stanza.etichetta[0];
+    si.etichetta[1] = stanza.etichetta[1];
+    si.primoComando = static_cast<uint32_t>(imp.comandi.size());
+    bool soloCaratteri = false;
+    const uint32_t* bersaglio = indice.bersagliDa(stanza.inizio);
+    const uint32_t* fineBersagli = indice.fineBersagli();
+    for (uint32_t pos = stanza.inizio; pos < stanza.fine;) {
+      while (bersaglio != fineBersagli && *bersaglio < pos) ++bersaglio;
+      if (bersaglio != fineBersagli && *bersaglio == pos) {
+        const auto [da, fino] = indice.a(pos);
+        for (const uint32_t* n = da; n != fino; ++n) {
+          PuntatoreImpronta& p = imp.puntatori[*n];
+          if (p.nRef++ == 0) p.stanzaRef = indiceStanza;
+        }
+        ++bersaglio;
+      }
+      const riconoscimento::Item item = riconoscimento::itemA(area, dimArea, pos, soloCaratteri);
+      if (item.elemento == riconoscimento::CARATTERE) {
+        si.testo.aggiungi(area[pos]);
+      } else if (item.elemento == el::PTR) {
+        imp.puntatori[numero].tipo = area[pos + 1];
+        imp.puntatori[numero].stanza = indiceStanza;
+        ++numero;
+      } else {
+        ComandoScritto c{};
+        c.elemento = static_cast<uint8_t>(item.elemento);
+        c.n = static_cast<uint8_t>(item.byte);
+        std::memcpy(c.byte, area + pos, item.byte);
+        imp.comandi.push_back(c);
+      }
+      pos += item.byte;
+    }
+    si.fineComandi = static_cast<uint32_t>(imp.comandi.size());
+    imp.stanze.push_back(si);
+  }
+  return imp;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The one pipeline of -v and -c: the document encoded as the insert encodes
+// it, the data file's header checked as the rewrite needs it, and the
+// document checked against the data file's own dump. -v prints what it found;
+// -c prints the same and writes the data file only when there is no error.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "verifica/confronto.h"
+#include "verifica/controllo.h"
+#include "verifica/raccolta.h"
+
+class Console;
+
+struct Verifica {
+  explicit Verifica(std::string_view testo) : raccolta(testo) {}
+
+  RaccoltaProblemi raccolta;
+  EsitoDocumento documento;
+  EsitoDati dati;
+  EsitoConfronto confronto;
+
+  // Errors stop -c; the data file's problems are errors too.
+  size_t errori() const { return raccolta.errori() + dati.problemi.size(); }
+  size_t avvisi() const { return raccolta.problemi().size() - raccolta.errori(); }
+};
+
+// Runs every check of the document text `testo` (line ends as single line
+// feeds) against the open data file `dat`, whose name `nomeDat` is as the
+// console shows it.
+void verifica(Verifica& v, std::string_view testo, FILE* dat, const std::string& nomeDat);
+
+// Prints every problem, "documento:RIGA:COLONNA: messaggio" (`nomeDoc` as the
+// console shows it), then the data file's problems.
+void stampaProblemi(const Verifica& v, const std::string& nomeDoc, Console& console);
+
+// The summary line of -v.
+std::string riepilogo(const Verifica& v, const std::string& nomeDoc);
