@@ -18,6 +18,13 @@ const std::string BASE = documento("0002",
                                    "\n</stanza>\n<stanza label=\"0002\">\n<ref type=\"10\" num=\"0000\"/>"
                                    "\n<text>Bene\n</text>\n</stanza>");
 
+// The data file whose dump BASE is, but for the padding after the first
+// stanza (text, which a document may change freely): its pointer aims at the
+// second stanza's start.
+const Byte S0 = {0x17, 0x01, 'C', 'i', 'a', 'o', 0x17, 0x00, 0x03, 0x10, 0x10, 0x00};
+const Byte S1 = {0x17, 0x01, 'B', 'e', 'n', 'e', 0x17, 0x00};
+Byte datBase() { return fileDati(bloccoCanonico({{{0x00, 0x01}, S0}, {{0x00, 0x02}, S1}})); }
+
 std::string sostituisci(std::string s, const std::string& da, const std::string& a) {
   const size_t p = s.find(da);
   EXPECT_NE(p, std::string::npos) << da;
@@ -41,7 +48,7 @@ class VerifyRun : public ConCartella {
     return esegui({"-v", doc_, dat_});
   }
   Esecuzione verifica(const std::string& doc, bool finiCrLf = true) {
-    return verifica(doc, fileDati(bloccoCanonico({{{0, 1}, {'x'}}})), finiCrLf);
+    return verifica(doc, datBase(), finiCrLf);
   }
 
   // The problem lines of a run, each "RIGA:COLONNA: messaggio", prefixed
@@ -59,6 +66,20 @@ class VerifyRun : public ConCartella {
   static std::string riepilogo(const Esecuzione& e) {
     const size_t p = e.uscita.rfind("Verifica di ");
     return p == std::string::npos ? "" : e.uscita.substr(p);
+  }
+
+  // -c on the document and data file of the last check: status 1, the
+  // problem lines the check printed, one line that says nothing was written,
+  // and the data file as it was.
+  void rifiuta(size_t errori, const std::string& righeProblemi) {
+    const Byte prima = leggiFile(dat_);
+    const Esecuzione c = esegui({"-c", doc_, dat_});
+    EXPECT_EQ(c.stato, 1) << c;
+    EXPECT_EQ(c.uscita, righeProblemi + console("Il file dati " + dat_ + " non \xC3\xA8 stato modificato: " +
+                                                std::to_string(errori) + (errori == 1 ? " errore" : " errori") +
+                                                " nel documento, da correggere prima di inserirlo\n"))
+        << c;
+    EXPECT_EQ(leggiFile(dat_), prima);
   }
 
   std::string doc_, dat_;
@@ -85,7 +106,8 @@ TEST_F(VerifyRun, CleanDocumentPassesWithItsSummaryAndWritesNothing) {
     EXPECT_EQ(e.stato, 0);
     EXPECT_EQ(e.uscita,
               console("Verifica di " + doc_ +
-                      ": 2 stanze, 1 puntatore, blocco di testo da 40 a 40 byte (+0), nessun problema\n"));
+                      ": 2 stanze, 1 puntatore, blocco di testo da 40 a 40 byte (+0), 0 stanze su 2 con testo "
+                      "modificato, nessun problema\n"));
     EXPECT_EQ(e.errori, "");
   }
   EXPECT_EQ(leggiFile(dat_), file);
@@ -96,7 +118,8 @@ TEST_F(VerifyRun, CleanDocumentPassesWithItsSummaryAndWritesNothing) {
   EXPECT_EQ(e.stato, 0);
   EXPECT_EQ(e.uscita,
             console("Verifica di " + doc_ +
-                    ": 2 stanze, 1 puntatore, blocco di testo da 40 a 56 byte (+16), nessun problema\n"));
+                    ": 2 stanze, 1 puntatore, blocco di testo da 40 a 56 byte (+16), 1 stanza su 2 con testo "
+                    "modificato, nessun problema\n"));
   ASSERT_EQ(esegui({"-c", doc_, dat_}).stato, 0);
   EXPECT_EQ(leggi32(leggiFile(dat_), 120), 56u);
 }
@@ -108,7 +131,10 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
   };
   const std::string ptr0 = "\n<ptr type=\"10\" num=\"0000\"/>";
   const std::string ref0 = "\n<ref type=\"10\" num=\"0000\"/>";
-  const std::string ptr0Senza = "5:1: il puntatore <ptr num=\"0000\"> non ha un <ref> con lo stesso numero";
+  // The ref of the data file's pointer, in the stanza that has it.
+  const std::string refManca =
+      "7:1: manca <ref type=\"10\" num=\"0000\"/>, che il file dati ha in questa stanza: senza, il puntatore non sa "
+      "dove puntare";
   const std::vector<Caso> casi = {
       {"Ciao", "Ci\"ao", {"3:9: " + VIRGOLETTE}},
       {"Ciao", "Per\xF2", {"3:10: carattere non valido '\xF2' (byte F2): la tabella dei caratteri del gioco non ha "
@@ -127,7 +153,7 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
        // The content of a stanza with a broken start is still checked.
        {"7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali"}},
       {"<stanza label=\"0002\">\n<ref type=\"10\" num=\"0000\"/>\n<text>Bene", "<stanza label=0002>\n<text>Be\"ne",
-       {ptr0Senza, "7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali",
+       {"7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali", refManca,
         "8:9: " + VIRGOLETTE}},
       {"</stanza>\n<stanza", "</stanza>\n\n<stanza",
        {"7:1: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">"}},
@@ -146,9 +172,10 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
       {"version=\"0.1b9\"", "version=\"0.1b8\"",
        {"1:1: il documento non inizia con <velmoraDump version=\"0.1b9\" numStanze=\"XXXX\">: non \xC3\xA8 un dump "
         "di questa versione"}},
-      {ref0, "", {ptr0Senza}},
+      {ref0, "", {refManca}},
       {ref0, "\n<ref type=\"10\" num=\"0001\"/>",
-       {ptr0Senza, "8:1: il riferimento <ref num=\"0001\"> non ha un <ptr> con lo stesso numero"}},
+       {refManca, "8:1: il file dati non ha il riferimento <ref num=\"0001\">: un <ref> non si aggiunge e il suo "
+                  "numero non si cambia"}},
       {ptr0, ptr0 + ptr0,
        {"6:1: un altro <ptr num=\"0000\"> si trova alla riga 5: ogni puntatore ha un numero suo"}},
       {ref0, ref0 + ref0,
@@ -157,19 +184,22 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
   for (const Caso& c : casi) {
     for (const bool finiCrLf : {true, false}) {
       const Esecuzione e = verifica(sostituisci(BASE, c.da, c.a), finiCrLf);
-      EXPECT_EQ(e.stato, 1) << c.a;
-      EXPECT_EQ(problemi(e), righe(c.problemi)) << c.a;
+      EXPECT_EQ(e.stato, 1) << c.a << e;
+      EXPECT_EQ(problemi(e), righe(c.problemi)) << c.a << e;
       const size_t n = c.problemi.size();
-      EXPECT_NE(riepilogo(e).find(console(", " + std::to_string(n) + (n == 1 ? " problema\n" : " problemi\n"))),
+      EXPECT_NE(riepilogo(e).find(console(", " + std::to_string(n) + (n == 1 ? " errore\n" : " errori\n"))),
                 std::string::npos)
-          << e.uscita;
+          << e;
+      // The insert makes the same checks, prints the same lines, and leaves
+      // the data file as it was.
+      if (!c.a.starts_with("version=")) rifiuta(n, problemi(e));
     }
   }
 
   // Several problems, sorted by place although found by different checks.
   const std::string doc = sostituisci(sostituisci(BASE, ref0, ""), "Bene", "Be\"ne");
   const Esecuzione e = verifica(doc);
-  EXPECT_EQ(problemi(e), righe({ptr0Senza, "8:9: " + VIRGOLETTE}));
+  EXPECT_EQ(problemi(e), righe({refManca, "8:9: " + VIRGOLETTE}));
 }
 
 TEST_F(VerifyRun, LimitsAreReportedAndCheckingGoesOn) {
@@ -182,31 +212,63 @@ TEST_F(VerifyRun, LimitsAreReportedAndCheckingGoesOn) {
                   "\n</stanza>\n<stanza label=\"0002\">\n</stanza>");
   const Esecuzione e = verifica(grande);
   EXPECT_EQ(e.stato, 1);
+  // The stanzas lack the data file's </text> and <text> elements: warnings,
+  // among the errors.
   EXPECT_EQ(problemi(e),
             righe({"5:1: il riferimento <ref num=\"0000\"> cade a 65536 byte dall'inizio dell'area dati, oltre il "
                    "limite di 65535 dei puntatori",
-                   "5:28: " + VIRGOLETTE,
+                   "5:1: avviso: qui il file dati ha </text>, che nel documento manca", "5:28: " + VIRGOLETTE,
                    "7:1: la stanza 0002 inizierebbe a 524288 byte dall'inizio dell'area dati, oltre il limite di "
-                   "524280"}));
-
-  // The insert run keeps its own messages: it stops at the ref.
-  const Esecuzione c = esegui({"-c", doc_, dat_});
-  EXPECT_EQ(c.stato, 1);
-  EXPECT_EQ(c.uscita, console("Il riferimento num=\"0000\" cade a 65536 byte dall'inizio dell'area dati, oltre il "
-                              "limite di 65535 per i puntatori: impossibile inserire\n"));
+                   "524280",
+                   "8:1: avviso: qui il file dati ha <text>, che nel documento manca",
+                   "8:1: avviso: qui il file dati ha </text>, che nel documento manca"}));
+  EXPECT_NE(riepilogo(e).find(", 3 errori, 3 avvisi\n"), std::string::npos) << e;
+  rifiuta(3, problemi(e));
 }
 
-TEST_F(VerifyRun, InsertRunOutputIsUnchanged) {
-  // The same broken documents through -c print what they always printed.
-  Esecuzione c = verifica(sostituisci(BASE, "Ciao", "Ci\"ao"));
-  c = esegui({"-c", doc_, dat_});
-  EXPECT_EQ(c.stato, 0);
-  EXPECT_EQ(c.uscita, console("Carattere non valido, impossibile inserire: \"\n" + RIUSCITA));
-
-  verifica(sostituisci(BASE, "numStanze=\"0002\"", "numStanze=\"0003\""));
-  c = esegui({"-c", doc_, dat_});
-  EXPECT_EQ(c.stato, 1);
-  EXPECT_EQ(c.uscita, "g");
+TEST_F(VerifyRun, OtherElementChangesAreWarningsAndTheInsertGoesOn) {
+  // Elements that the data file's dump has elsewhere or not at all: each a
+  // warning at its place. -v exits 0, -c prints them and writes.
+  struct Caso {
+    std::string da, a;
+    std::vector<std::string> avvisi;
+    Byte area;  // the new data area
+  };
+  const Byte S0nuovo = {0x17, 0x01, 'C', 'i', 'a', 'o', 0x17, 0x00, 0x03, 0x10, 0x10, 0x00, 0, 0, 0, 0};
+  auto area = [](Byte a, const Byte& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    a.resize((a.size() + 7) / 8 * 8, 0);
+    return a;
+  };
+  const std::vector<Caso> casi = {
+      // A deleted </text>.
+      {"Ciao\n</text>", "Ciao",
+       {"4:1: avviso: qui il file dati ha </text>, che nel documento manca"},
+       area({0x17, 0x01, 'C', 'i', 'a', 'o', 0x03, 0x10, 0x10, 0x00, 0, 0, 0, 0, 0, 0}, S1)},
+      // A changed command and an added one.
+      {"\n<text>Bene", "\n<portrait num=\"0003\"/>\n<text>Bene\n<pause/>",
+       {"9:1: avviso: <portrait num=\"0003\"/> aggiunto: il file dati qui non ha questo comando",
+        "11:1: avviso: <pause/> aggiunto: il file dati qui non ha questo comando"},
+       area(S0nuovo, {0x18, 0x00, 0x03, 0x17, 0x01, 'B', 'e', 'n', 'e', 0x1D, 0xFF, 0x0F, 0x17, 0x00})},
+      {"\n<text>Bene", "\n<op04 value=\"01\"/>Bene",
+       {"9:1: avviso: <op04 value=\"01\"/>: nel file dati qui c'\xC3\xA8 <text>"},
+       area(S0nuovo, {0x04, 0x01, 'B', 'e', 'n', 'e', 0x17, 0x00})},
+  };
+  for (const Caso& c : casi) {
+    const Esecuzione e = verifica(sostituisci(BASE, c.da, c.a));
+    EXPECT_EQ(e.stato, 0) << e;
+    EXPECT_EQ(problemi(e), righe(c.avvisi)) << e;
+    const size_t n = c.avvisi.size();
+    EXPECT_NE(riepilogo(e).find(console(", " + std::to_string(n) + (n == 1 ? " avviso\n" : " avvisi\n"))),
+              std::string::npos)
+        << e;
+    const Esecuzione i = esegui({"-c", doc_, dat_});
+    EXPECT_EQ(i.stato, 0) << i;
+    EXPECT_EQ(i.uscita, righe(c.avvisi) + console(RIUSCITA)) << i;
+    const Byte dat = leggiFile(dat_);
+    ASSERT_GE(dat.size(), 256u + 16 + c.area.size()) << c.a;
+    EXPECT_EQ(Byte(dat.begin() + 256 + 16, dat.begin() + 256 + 16 + static_cast<long>(c.area.size())), c.area) << c.a;
+  }
 }
 
 TEST_F(VerifyRun, DocumentSavedAsUtf8GetsOneHint) {
@@ -226,7 +288,8 @@ TEST_F(VerifyRun, DocumentSavedAsUtf8GetsOneHint) {
   EXPECT_EQ(e.uscita, righe({"1:1: il documento sembra salvato in UTF-8 (inizia con il BOM; 1 carattere "
                              "scritto in UTF-8, alla riga 9, colonna 10)" + consiglio}) +
                           console("Verifica di " + doc_ +
-                                  ": 2 stanze, 1 puntatore, blocco di testo da 20 a 40 byte (+20), 1 problema\n"));
+                                  ": 2 stanze, 1 puntatore, blocco di testo da 40 a 40 byte (+0), 2 stanze su 2 con "
+                                  "testo modificato, 1 errore\n"));
 
   // Windows-1252 letters of the table next to each other can look like UTF-8
   // bytes; where they are all valid, nothing is said.
@@ -252,7 +315,7 @@ TEST_F(VerifyRun, DataFileChecksAreLinesToo) {
     const Esecuzione e = verifica(BASE, file);
     EXPECT_EQ(e.stato, 1);
     EXPECT_EQ(e.uscita, console(dat_ + ": " + messaggio + "\nVerifica di " + doc_ +
-                                ": 2 stanze, 1 puntatore, blocco di testo da ? a 40 byte, 1 problema\n"));
+                                ": 2 stanze, 1 puntatore, blocco di testo da ? a 40 byte, 1 errore\n"));
     EXPECT_EQ(leggiFile(dat_), file);
   }
 }

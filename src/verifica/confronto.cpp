@@ -1,5 +1,6 @@
 #include "verifica/confronto.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -76,14 +77,28 @@ constexpr uint32_t FINESTRA = 8;
 
 // The command elements of one stanza, the document's against the data
 // file's: every one added, removed or changed is a warning at its place.
-void comandiStanza(RaccoltaProblemi& v, const StanzaDoc& s, const Impronta& imp, const StanzaImpronta& d) {
+void comandiStanza(RaccoltaProblemi& v, uint32_t indice, const Impronta& imp, const StanzaImpronta& d) {
+  const StanzaDoc s = v.stanze()[indice];
   // Copied out: warnings are added to `v` while the loop runs.
   const std::vector<ComandoDoc> doc(v.comandi().begin() + s.primoComando, v.comandi().begin() + s.fineComandi);
   const ComandoScritto* dati = imp.comandi.data() + d.primoComando;
   const uint32_t nDoc = static_cast<uint32_t>(doc.size()), nDati = d.fineComandi - d.primoComando;
-  // Where a command missing from the document belongs: before its next
-  // command, or at the stanza's end.
-  auto dove = [&](uint32_t i) { return i < nDoc ? doc[i].pos : s.posFine; };
+  // The places of the stanza's ptr and ref elements, in order.
+  std::vector<size_t> marche;
+  for (const Marca& m : v.puntatori())
+    if (m.stanza == indice) marche.push_back(m.pos);
+  for (const Marca& m : v.riferimenti())
+    if (m.stanza == indice) marche.push_back(m.pos);
+  std::sort(marche.begin(), marche.end());
+  // Where a command missing from the document belongs: at the first element
+  // after the command before it, or at the stanza's end.
+  auto dove = [&](uint32_t i) {
+    const size_t dopo = i > 0 ? doc[i - 1].pos : s.pos;
+    size_t luogo = i < nDoc ? doc[i].pos : s.posFine;
+    const auto m = std::upper_bound(marche.begin(), marche.end(), dopo);
+    if (m != marche.end() && *m < luogo) luogo = *m;
+    return luogo;
+  };
   auto aggiunto = [&](uint32_t i) {
     v.avviso(doc[i].pos, formato("%s aggiunto: il file dati qui non ha questo comando",
                                  testoComando(doc[i].comando).c_str()));
@@ -215,7 +230,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, size_t base) 
     const StanzaDoc& s = v.stanze()[i];
     const StanzaImpronta& d = imp->stanze[i];
     if (s.posFine == std::string_view::npos) continue;  // cut short: already an error
-    comandiStanza(v, s, *imp, d);
+    comandiStanza(v, static_cast<uint32_t>(i), *imp, d);
     if (!(s.testo == d.testo)) ++esito.stanzeModificate;
   }
   puntatori(v, *imp, base);

@@ -49,6 +49,10 @@ const Lettera CP850[] = {
 
 }  // namespace
 
+std::ostream& operator<<(std::ostream& o, const Esecuzione& e) {
+  return o << "\n[status " << e.stato << "]\n[stdout]\n" << e.uscita << "\n[stderr]\n" << e.errori << "\n";
+}
+
 bool programmaWindows() {
   const char* w = std::getenv("VL2DUMP_WINDOWS");
   return w && std::strcmp(w, "1") == 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the real program, as a translator would, and captures what it prints.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@ struct Esecuzione {
   std::string uscita;   // everything written to standard output
   std::string errori;   // everything written to standard error
 };
+
+// A run as an assertion shows it: its status, its standard output and its
+// standard error.
+std::ostream& operator<<(std::ostream& o, const Esecuzione& e);
 
 // Runs the program with the given arguments (the program name is added),
 // standard input closed. The program is VL2DUMP_PROGRAMMA when set, otherwise
