@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -60,6 +61,17 @@ class Guasti : public ConCartella {
   }
 
   std::string nonRiuscita(const std::string& messaggio) { return console(messaggio + NON_RIUSCITA); }
+
+  // A refusal of -c: status 1, the problems, then the line that says the
+  // data file was not touched, which it was not.
+  void rifiutato(const Esecuzione& e, const std::string& nome) {
+    EXPECT_EQ(e.stato, 1) << nome << e;
+    const std::string riga = console("Il file dati " + dat + " non \xC3\xA8 stato modificato: ");
+    const size_t p = e.uscita.rfind(riga);
+    EXPECT_NE(p, std::string::npos) << nome << e;
+    EXPECT_NE(e.uscita.find(doc + ":"), std::string::npos) << nome << e;  // at least one problem, with its place
+    EXPECT_EQ(leggiFile(dat), vecchio) << nome;
+  }
 
   // The folder holds the data file and the document and nothing else.
   void nienteAltro() { EXPECT_EQ(contenuto(), (std::vector<std::string>{"scena01.dat", "scena01.txt"})); }
@@ -166,8 +178,7 @@ TEST_F(Guasti, DocumentThatIsNoDumpLeavesTheDataFileAlone) {
   };
   const std::vector<Caso> casi = {
       {"empty", "", nonDump, 2},
-      {"UTF-8 byte order mark", "\xEF\xBB\xBF" + tradotto(), nonDump, 2},
-      {"FFFF stanzas promised, none there", crlf(documento("FFFF", "")), "g", 1},
+      {"another version", crlf("<velmoraDump version=\"0.1b8\" numStanze=\"0000\">"), nonDump, 2},
   };
   for (const Caso& c : casi) {
     const Esecuzione e = inserisci(c.testo);
@@ -176,6 +187,8 @@ TEST_F(Guasti, DocumentThatIsNoDumpLeavesTheDataFileAlone) {
     EXPECT_EQ(leggiFile(dat), vecchio) << c.nome;
     nienteAltro();
   }
+  rifiutato(inserisci(crlf(documento("FFFF", ""))), "FFFF stanzas promised, none there");
+  nienteAltro();
 
   fs::remove(doc);
   const Esecuzione e = esegui({"-c", doc, dat});
@@ -187,7 +200,7 @@ TEST_F(Guasti, DocumentThatIsNoDumpLeavesTheDataFileAlone) {
 
 // The document cut short before every element it holds, and at its end: the
 // data file is left alone until every stanza the root element promises is
-// there; from then on the rest of the document is not needed.
+// there; from then on the rest of the document (the root end) is not needed.
 TEST_F(Guasti, DocumentTruncatedAtEveryElementBoundary) {
   const std::string intero = tradotto();
   const Byte nuovo = atteso(intero);
@@ -215,56 +228,45 @@ TEST_F(Guasti, DocumentTruncatedAtEveryElementBoundary) {
       EXPECT_EQ(leggiFile(dat), nuovo) << taglio;
       scriviFile(dat, vecchio);
       continue;
-    } else if (dentro) {
-      const std::string etichetta = testo.substr(aperte + 15, 4);
-      EXPECT_EQ(e.stato, 1) << taglio;
-      EXPECT_EQ(e.uscita, console("La stanza " + etichetta +
-                                  " non ha l'elemento di chiusura </stanza>: impossibile inserire\n"))
-          << taglio;
     } else {
-      EXPECT_EQ(e.stato, 1) << taglio;
-      EXPECT_EQ(e.uscita, "g") << taglio;
+      rifiutato(e, "cut at " + std::to_string(taglio));
+      if (dentro) {
+        const std::string etichetta = testo.substr(aperte + 15, 4);
+        EXPECT_NE(e.uscita.find("la stanza " + etichetta + " non ha l'elemento di chiusura </stanza>"),
+                  std::string::npos)
+            << taglio << e;
+      }
     }
     EXPECT_EQ(leggiFile(dat), vecchio) << taglio;
     nienteAltro();
   }
 }
 
-// Characters no element and no table entry explains are named and dropped;
-// pointer and ref elements that do not pair up are warned about. The data
-// file then gets exactly what the document without them gives.
-TEST_F(Guasti, OddDocumentsAreInsertedWithoutWhatTheyCannotHold) {
-  const std::string scarto = "Carattere non valido, impossibile inserire: ";
-  const std::string diverso = "Riferimenti e puntatori in numero diverso O___O\n";
+// Characters no element and no table entry explains, and pointer and ref
+// elements that do not pair up as in the data file: the document is refused,
+// each problem at its line and column, and the data file left alone.
+TEST_F(Guasti, OddDocumentsAreRefusedAtTheirPlace) {
   struct Caso {
-    std::string nome, testo, comeSeFosse, avvisi;
+    std::string nome, testo, problema;
   };
   const std::vector<Caso> casi = {
       {"NUL byte", tradotto(std::string("\n<text>Ci\0ao", 12) + "\n<ptr type=\"10\" num=\"0000\"/>\n</text>"),
-       tradotto(), scarto + std::string(1, '\0') + "\n"},
-      {"lone CR", tradotto("\n<text>Ci\rao\n<ptr type=\"10\" num=\"0000\"/>\n</text>"), tradotto(),
-       scarto + "\r\n"},
-      {"UTF-8 accented letter",
-       tradotto("\n<text>Citt\xC3\xA0\n<ptr type=\"10\" num=\"0000\"/>\n</text>"),
-       tradotto("\n<text>Citt\n<ptr type=\"10\" num=\"0000\"/>\n</text>"),
-       scarto + "\xC3\n" + scarto + "\xA0\n"},
+       ":3:9: carattere non valido (byte 00)"},
+      {"lone CR", tradotto("\n<text>Ci\rao\n<ptr type=\"10\" num=\"0000\"/>\n</text>"),
+       ":3:9: carattere non valido (byte 0D)"},
+      {"UTF-8 accented letter", tradotto("\n<text>Citt\xC3\xA0\n<ptr type=\"10\" num=\"0000\"/>\n</text>"),
+       ":3:11: il documento sembra salvato in UTF-8"},
       {"pointer number FFFF",
        tradotto("\n<text>Ciao\n<ptr type=\"10\" num=\"FFFF\"/>\n</text>", "\n<ref type=\"10\" num=\"FFFF\"/>x\n<wait/>"),
-       tradotto(), ""},
-      {"ref with no ptr", tradotto("\n<text>Ciao\n</text>"),
-       tradotto("\n<text>Ciao\n</text>", "x\n<wait/>"), diverso},
-      // Its slot gets 0: the first item of the first stanza.
+       ":4:1: il file dati non ha un puntatore con il numero FFFF"},
+      {"ref with no ptr", tradotto("\n<text>Ciao\n</text>"), ":2:1: manca <ptr type=\"10\" num=\"0000\"/>"},
       {"ptr with no ref", tradotto("\n<text>Ciao\n<ptr type=\"10\" num=\"0000\"/>\n</text>", "x\n<wait/>"),
-       tradotto("\n<ref type=\"10\" num=\"0000\"/>\n<text>Ciao\n<ptr type=\"10\" num=\"0000\"/>\n</text>",
-                "x\n<wait/>"),
-       diverso},
+       ":2:1: manca <ref type=\"10\" num=\"0000\"/>"},
   };
   for (const Caso& c : casi) {
-    scriviFile(dat, vecchio);
     const Esecuzione e = inserisci(c.testo);
-    EXPECT_EQ(e.stato, 0) << c.nome;
-    EXPECT_EQ(e.uscita, console(c.avvisi + RIUSCITA)) << c.nome;
-    EXPECT_EQ(leggiFile(dat), atteso(c.comeSeFosse)) << c.nome;
+    rifiutato(e, c.nome);
+    EXPECT_NE(e.uscita.find(console(doc + c.problema)), std::string::npos) << c.nome << e;
     nienteAltro();
   }
 }
@@ -272,11 +274,9 @@ TEST_F(Guasti, OddDocumentsAreInsertedWithoutWhatTheyCannotHold) {
 TEST_F(Guasti, HundredThousandInvalidCharacters) {
   const std::string testo = tradotto("\n<text>Ciao" + std::string(100000, '"') + "\n<ptr type=\"10\" num=\"0000\"/>\n</text>");
   const Esecuzione e = inserisci(testo);
-  EXPECT_EQ(e.stato, 0);
-  std::string uscita;
-  for (int i = 0; i < 100000; ++i) uscita += "Carattere non valido, impossibile inserire: \"\n";
-  EXPECT_TRUE(e.uscita == console(uscita + RIUSCITA)) << e.uscita.substr(0, 200);
-  EXPECT_EQ(leggiFile(dat), atteso(tradotto()));
+  rifiutato(e, "100000 quotation marks");
+  EXPECT_EQ(std::count(e.uscita.begin(), e.uscita.end(), '\n'), 100001);
+  EXPECT_NE(e.uscita.find(console("100000 errori nel documento")), std::string::npos);
   nienteAltro();
 }
 

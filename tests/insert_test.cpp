@@ -28,10 +28,15 @@ class InsertRun : public ConCartella {
   // A failure: the message, the status, the data file untouched, no stray file.
   void fallisce(const std::string& doc, const Byte& dat, int stato, const std::string& messaggio) {
     const Insert r = inserisci(doc, dat);
-    EXPECT_EQ(r.run.stato, stato) << doc;
-    EXPECT_EQ(r.run.uscita, console(messaggio)) << doc;
+    EXPECT_EQ(r.run.stato, stato) << doc << r.run;
+    EXPECT_EQ(r.run.uscita, console(messaggio)) << doc << r.run;
     EXPECT_EQ(r.dat, dat) << doc;
     EXPECT_EQ(contenuto(), (std::vector<std::string>{"scena01.dat", "scena01.txt"}));
+  }
+  // The line with which -c refuses a document with errors.
+  std::string rifiutato(int errori) const {
+    return "Il file dati " + percorso("scena01.dat") + " non \xC3\xA8 stato modificato: " + std::to_string(errori) +
+           (errori == 1 ? " errore" : " errori") + " nel documento, da correggere prima di inserirlo\n";
   }
   std::string falliscePerLettura() const {
     return "Impossibile leggere il file " + percorso("scena01.txt") + " - Operazione non riuscita\n";
@@ -42,9 +47,10 @@ const std::string STANZA_HI = "\n<stanza label=\"0005\">\n<text>Hi\n\n<wait/>\n<
 const Byte SCRIPT_HI = {0x17, 0x01, 0x48, 0x69, 0x1F, 0x1B, 0x17, 0x00};
 
 TEST_F(InsertRun, RebuildsTheTextBlockAndShiftsTheHeader) {
-  // The old block holds one short stanza; the document makes it longer, so
-  // the sections after the block move by the difference.
-  const Byte vecchio = bloccoCanonico({{{0x00, 0x05}, {'x'}}});
+  // The old block holds two short stanzas; the document's text makes them
+  // longer, so the sections after the block move by the difference.
+  const Byte x = {0x17, 0x01, 'x', 0x17, 0x00};
+  const Byte vecchio = bloccoCanonico({{{0x00, 0x05}, x}, {{0x00, 0x05}, x}});
   const Byte dat = fileDati(vecchio);
   const Insert r = inserisci(crlf(documento("0002", STANZA_HI + STANZA_HI)), dat);
   EXPECT_EQ(r.run.stato, 0);
@@ -115,22 +121,28 @@ TEST_F(InsertRun, CrLfAndLfDocumentsGiveTheSameBytes) {
 }
 
 TEST_F(InsertRun, EmptyDocumentGivesAnEightByteBlock) {
-  const Byte dat = fileDati(bloccoCanonico({{{0, 5}, {'x'}}}));
+  const Byte dat = fileDati(Byte{8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
   const Insert r = inserisci(documento("0000", ""), dat);
-  ASSERT_EQ(r.run.stato, 0);
-  OpzioniFile o;
-  o.sezioneExtra = static_cast<uint32_t>(8 - 20);
-  EXPECT_EQ(r.dat, fileDati(Byte{8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, o));
+  ASSERT_EQ(r.run.stato, 0) << r.run;
+  EXPECT_EQ(r.run.uscita, console(RIUSCITA));
+  EXPECT_EQ(r.dat, dat);
 }
 
-TEST_F(InsertRun, ConsoleReportsAndContinues) {
-  const Byte dat = fileDati(bloccoCanonico({{{0, 5}, {'x'}}}));
-  const Insert r = inserisci(documento("0001", "\n<stanza label=\"0005\">a\"b\n<ref type=\"10\" num=\"0001\"/>\n</stanza>"), dat);
-  EXPECT_EQ(r.run.stato, 0);
-  EXPECT_EQ(r.run.uscita, console("Carattere non valido, impossibile inserire: \"\n"
+TEST_F(InsertRun, PointerTheDataFileCannotPairIsAWarning) {
+  // The data file's pointer aims inside its own command: its dump has no ref
+  // for it, so the unchanged dump inserts with a warning, the count line, and
+  // the pointer set to 0.
+  const Byte dat = fileDati(bloccoCanonico({{{0, 5}, {0x03, 0x10, 0x01, 0x00, 'a', 'b', 0, 0}}}));
+  scriviFile(percorso("orig.dat"), dat);
+  ASSERT_EQ(esegui({"-e", percorso("orig.dat"), percorso("orig.txt")}).stato, 0);
+  const Insert r = inserisci(leggiTesto(percorso("orig.txt")), dat);
+  EXPECT_EQ(r.run.stato, 0) << r.run;
+  EXPECT_EQ(r.run.uscita, console(percorso("scena01.txt") +
+                                  ":3:1: avviso: il puntatore <ptr num=\"0000\"> non ha un <ref>, come nel file dati "
+                                  "(dove punta dentro un elemento): dopo l'inserimento vale 0\n"
                                   "Riferimenti e puntatori in numero diverso O___O\n" +
                                   RIUSCITA));
-  EXPECT_EQ(r.dat, fileDati(bloccoCanonico({{{0, 5}, {'a', 'b'}}})));
+  EXPECT_EQ(r.dat, fileDati(bloccoCanonico({{{0, 5}, {0x03, 0x10, 0x00, 0x00, 'a', 'b', 0, 0}}})));
 }
 
 TEST_F(InsertRun, SlotsPastSixtyFourKiBAreWrittenWhereTheyStand) {
@@ -140,8 +152,8 @@ TEST_F(InsertRun, SlotsPastSixtyFourKiBAreWrittenWhereTheyStand) {
   const std::string doc = documento("0002", "\n<stanza label=\"0001\">\n<ref type=\"20\" num=\"0000\"/>q" + lungo +
                                                 "\n</stanza>\n<stanza label=\"0002\">\n<ptr type=\"20\" num=\"0000\"/>"
                                                 "\n</stanza>");
-  const Insert r = inserisci(doc, fileDati(bloccoCanonico({})));
-  ASSERT_EQ(r.run.stato, 0);
+  const Insert r = inserisci(doc, fileDati(bloccoCanonico({{{0, 1}, {'q'}}, {{0, 2}, {0x03, 0x20, 0x00, 0x00}}})));
+  ASSERT_EQ(r.run.stato, 0) << r.run;
   const size_t area = 256 + 16;
   const size_t secondo = (70001 + 7) / 8 * 8;
   EXPECT_EQ(r.dat[256 + 10] | r.dat[256 + 11] << 8, static_cast<int>(secondo / 8));
@@ -165,16 +177,26 @@ TEST_F(InsertRun, DocumentsThatCannotBeInsertedLeaveTheDataFile) {
       {"\n" + documento("0001", STANZA_HI), 2,
        "Il file " + doc + " non \xC3\xA8 un dump di questa versione - Operazione non riuscita\n"},
       {"", 2, "Il file " + doc + " non \xC3\xA8 un dump di questa versione - Operazione non riuscita\n"},
-      // More stanzas announced than written: the stanza start is missing.
-      {documento("0002", STANZA_HI), 1, "g"},
-      {documento("0001", "\n<stanza label=\"5\">\n</stanza>"), 1, "g"},
+      // More stanzas announced than written.
+      {documento("0002", STANZA_HI), 1,
+       doc + ":1:1: numStanze=\"0002\" dice 2 stanze, ma il documento ne ha 1\n" + doc +
+           ":3:1: avviso: <text> aggiunto: il file dati qui non ha questo comando\n" + doc +
+           ":6:1: avviso: </text> aggiunto: il file dati qui non ha questo comando\n" + rifiutato(1)},
+      {documento("0001", "\n<stanza label=\"5\">\n</stanza>"), 1,
+       doc + ":2:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali\n" +
+           rifiutato(1)},
       // The end element is missing.
-      {"<velmoraDump version=\"0.1b9\" numStanze=\"0001\">\n<stanza label=\"00AB\">abc", 1,
-       "La stanza 00AB non ha l'elemento di chiusura </stanza>: impossibile inserire\n"},
-      // A ref at 65,536: no 16-bit pointer can aim there.
-      {documento("0001", "\n<stanza label=\"0001\">" + testoLungo + "\n<ref type=\"10\" num=\"002A\"/>\n</stanza>"), 1,
-       "Il riferimento num=\"002A\" cade a 65536 byte dall'inizio dell'area dati, oltre il limite di 65535 per i "
-       "puntatori: impossibile inserire\n"},
+      {"<velmoraDump version=\"0.1b9\" numStanze=\"0001\">\n<stanza label=\"0005\">abc", 1,
+       doc + ":2:1: la stanza 0005 non ha l'elemento di chiusura </stanza> (il documento finisce prima)\n" +
+           rifiutato(1)},
+      // A ref at 65,536: no 16-bit pointer can aim there; nor is it the data
+      // file's.
+      {documento("0001", "\n<stanza label=\"0005\">" + testoLungo + "\n<ref type=\"10\" num=\"002A\"/>\n</stanza>"), 1,
+       doc + ":3:1: il riferimento <ref num=\"002A\"> cade a 65536 byte dall'inizio dell'area dati, oltre il limite "
+             "di 65535 dei puntatori\n" +
+           doc + ":3:1: il file dati non ha il riferimento <ref num=\"002A\">: un <ref> non si aggiunge e il suo "
+                 "numero non si cambia\n" +
+           rifiutato(2)},
   };
   for (const Caso& c : casi) fallisce(c.documento, dat, c.stato, c.messaggio);
 }
@@ -188,9 +210,13 @@ TEST_F(InsertRun, StanzaStartPastTheTableLimit) {
     corpo += i;
     corpo += "\">" + pieno + "\n</stanza>";
   }
-  fallisce(documento("0009", corpo), fileDati(bloccoCanonico({})), 1,
-           "La stanza 0008 inizierebbe a 524288 byte dall'inizio dell'area dati, oltre il limite di 524280: "
-           "impossibile inserire\n");
+  std::vector<StanzaProva> stanze;
+  for (uint8_t i = 0; i <= 8; ++i) stanze.push_back({{0, i}, {'z'}});
+  fallisce(documento("0009", corpo), fileDati(bloccoCanonico(stanze)), 1,
+           percorso("scena01.txt") +
+               ":18:1: la stanza 0008 inizierebbe a 524288 byte dall'inizio dell'area dati, oltre il limite di "
+               "524280\n" +
+               rifiutato(1));
 }
 
 TEST_F(InsertRun, DataFilesThatCannotTakeTheBlock) {

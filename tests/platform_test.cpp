@@ -25,11 +25,14 @@ TEST_F(Platform, AccentedNamesOpenAndNameTheLog) {
   EXPECT_EQ(contenuto(), nomi);
 
   // The edited document goes back into the same data file, replaced in place.
-  scriviFile(percorso("citt\xC3\xA0.txt"), crlf(documento("0002", STANZA_HI + STANZA_HI)));
+  scriviFile(percorso("citt\xC3\xA0.txt"),
+             crlf(documento("0001", "\n<stanza label=\"0005\">\n<text>Hello there\n\n<wait/>\n</text>\n</stanza>")));
   const Esecuzione e = esegui({"-c", percorso("citt\xC3\xA0.txt"), percorso("citt\xC3\xA0.dat")});
-  EXPECT_EQ(e.stato, 0);
+  EXPECT_EQ(e.stato, 0) << e;
   EXPECT_EQ(e.uscita, console(RIUSCITA));
-  const Byte nuovo = bloccoCanonico({{{0x00, 0x05}, SCRIPT_HI}, {{0x00, 0x05}, SCRIPT_HI}});
+  const Byte nuovo =
+      bloccoCanonico({{{0x00, 0x05}, {0x17, 0x01, 'H', 'e', 'l', 'l', 'o', ' ', 't', 'h', 'e', 'r', 'e', 0x1F, 0x1B,
+                                      0x17, 0x00}}});
   OpzioniFile o;
   o.sezioneExtra = static_cast<uint32_t>(nuovo.size() - bloccoCanonico({{{0x00, 0x05}, SCRIPT_HI}}).size());
   EXPECT_EQ(leggiFile(percorso("citt\xC3\xA0.dat")), fileDati(nuovo, o));
@@ -65,13 +68,22 @@ TEST_F(Platform, MessagesShowAccentedNames) {
 
 TEST_F(Platform, OnlyCrLfPairsBecomeLineFeeds) {
   // The CR of a CR CR LF is no line end: both programs keep it, and it is
-  // then an invalid character, reported and left out.
+  // then an invalid character at the same line and column; without it the
+  // document goes in.
   const Byte dat = fileDati(bloccoCanonico({{{0, 5}, {'x'}}}));
   scriviFile(percorso("a.dat"), dat);
   scriviFile(percorso("a.txt"), documento("0001", "\r\n<stanza label=\"0005\">a\r\r\nb\r\n</stanza>"));
-  const Esecuzione e = esegui({"-c", percorso("a.txt"), percorso("a.dat")});
-  EXPECT_EQ(e.stato, 0);
-  EXPECT_EQ(e.uscita, console("Carattere non valido, impossibile inserire: \r\n" + RIUSCITA));
+  Esecuzione e = esegui({"-c", percorso("a.txt"), percorso("a.dat")});
+  EXPECT_EQ(e.stato, 1) << e;
+  EXPECT_EQ(e.uscita, console(percorso("a.txt") +
+                              ":2:23: carattere non valido (byte 0D): ritorno a capo (CR) senza a capo (LF)\n"
+                              "Il file dati " + percorso("a.dat") +
+                              " non \xC3\xA8 stato modificato: 1 errore nel documento, da correggere prima di "
+                              "inserirlo\n"));
+  EXPECT_EQ(leggiFile(percorso("a.dat")), dat);
+  scriviFile(percorso("a.txt"), documento("0001", "\r\n<stanza label=\"0005\">a\r\nb\r\n</stanza>"));
+  e = esegui({"-c", percorso("a.txt"), percorso("a.dat")});
+  EXPECT_EQ(e.stato, 0) << e;
   EXPECT_EQ(leggiFile(percorso("a.dat")), fileDati(bloccoCanonico({{{0, 5}, {'a', 0x1F, 'b'}}})));
 }
 
