@@ -14,7 +14,7 @@
 #include "common/platform.h"
 #include "datafile/textblock.h"
 #include "dump/dumper.h"
-#include "support/datafile_builder.h"
+#include "support/file.h"
 
 using namespace prova;
 
