@@ -52,14 +52,14 @@ Byte bloccoLibero(const std::vector<std::pair<uint16_t, uint16_t>>& voci, const 
 
 // Layout of the data file around the text block.
 struct OpzioniFile {
-  uint32_t posBlocco = 256;   // offset of the text block (the header is 0 to 255)
-  uint8_t riempimento = 0xA0;  // header byte i is riempimento ^ i, so a moved byte shows
+  uint32_t posBlocco = 256;                   // offset of the text block (the header is 0 to 255)
+  uint8_t riempimento = 0xA0;                 // header byte i is riempimento ^ i, so a moved byte shows
   Byte coda = {'C', 'O', 'D', 'A', 1, 2, 3};  // bytes after the text block
   // Section words at 132 + 8*i: 0 for absent ones, otherwise just past the
   // text block plus passoSezioni * i.
   uint16_t sezioniPresenti = 0x2D5;  // bit i: section i present
   uint32_t passoSezioni = 1;
-  uint32_t sezioneExtra = 0;         // the word at 232
+  uint32_t sezioneExtra = 0;  // the word at 232
 };
 
 // The whole data file: a header of recognisable bytes with the words at 120,
@@ -72,7 +72,7 @@ Byte fileDati(const Byte& blocco, const OpzioniFile& o = {});
 // same generator state gives the same block.
 struct Generato {
   std::vector<StanzaProva> stanze;  // labels only: the script bytes are in the block
-  Byte blocco;     // canonical, or with gaps when `canonico` is false
+  Byte blocco;                      // canonical, or with gaps when `canonico` is false
   bool canonico;
 };
 Generato generaCasuale(std::mt19937& rng, bool canonico, int maxStanze = 6, int maxItem = 40);
