@@ -3,7 +3,7 @@
 # the normal build, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a bounded run of every fuzz target; then
 # cross-builds the Windows VL2dump.exe and runs the end-to-end tests against
-# it under wine (scripts/test-windows.sh; VL2DUMP_SALTA_WINDOWS=1 leaves that
+# it under wine (scripts/test-windows.sh; VL2DUMP_SKIP_WINDOWS=1 leaves that
 # part out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,4 +33,4 @@ CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL2DUMP
 cmake --build build-fuzz -j"$jobs"
 bash scripts/fuzz.sh 60 build-fuzz
 
-if [ "${VL2DUMP_SALTA_WINDOWS:-0}" != 1 ]; then bash scripts/test-windows.sh; fi
+if [ "${VL2DUMP_SKIP_WINDOWS:-0}" != 1 ]; then bash scripts/test-windows.sh; fi
