@@ -1,6 +1,6 @@
 // Times the dump of a text block and the insert of its document, in process,
-// on synthetic data files (see generatore.h). Not a test: run it by hand (see
-// the README) and read the figures.
+// on synthetic data files (see tests/costruttore/costruttore.h). Not a test:
+// run it by hand (see the README) and read the figures.
 //
 // Arguments of every case: data-area bytes, pointer count.
 //   Dump:   bytes/s counts the data area; doc/s the document text written.
@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "bench/generatore.h"
 #include "common/console.h"
+#include "costruttore/costruttore.h"
 #include "datafile/textblock.h"
 #include "dump/dumper.h"
 #include "insert/documento.h"
@@ -36,10 +36,10 @@ const Caso& caso(uint32_t dimArea, uint32_t numPuntatori) {
   Caso& c = it->second;
   if (!nuovo) return c;
 
-  banco::Opzioni o;
+  costruttore::OpzioniSintetiche o;
   o.dimArea = dimArea;
   o.numPuntatori = numPuntatori;
-  std::vector<uint8_t> byte = banco::generaBloccoTesto(o);
+  std::vector<uint8_t> byte = costruttore::bloccoSintetico(o);
   const std::vector<uint8_t> originale = byte;
   if (analizzaBloccoTesto(std::move(byte), c.blocco) != Esito::Ok) return c;
 
@@ -102,8 +102,8 @@ void Insert(benchmark::State& st) {
 // largest data area with ever more pointers, up to one for every number a
 // document can write.
 void Casi(benchmark::internal::Benchmark* b) {
-  for (uint32_t area : {32768u, 131072u, banco::AREA_MASSIMA}) b->Args({area, area / 256});
-  for (uint32_t p : {0u, 1000u, 16384u, banco::PUNTATORI_MASSIMI}) b->Args({banco::AREA_MASSIMA, p});
+  for (uint32_t area : {32768u, 131072u, costruttore::AREA_MASSIMA}) b->Args({area, area / 256});
+  for (uint32_t p : {0u, 1000u, 16384u, costruttore::PUNTATORI_MASSIMI}) b->Args({costruttore::AREA_MASSIMA, p});
   b->ArgNames({"area", "ptr"})->Unit(benchmark::kMicrosecond);
 }
 

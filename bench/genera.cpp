@@ -7,19 +7,19 @@
 #include <cstdlib>
 #include <exception>
 
-#include "bench/generatore.h"
+#include "costruttore/costruttore.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 5) {
     std::fprintf(stderr, "uso: %s FILE.dat [byte dell'area dati] [puntatori] [seme]\n", argv[0]);
     return 1;
   }
-  banco::Opzioni o;
+  costruttore::OpzioniSintetiche o;
   if (argc > 2) o.dimArea = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0));
   if (argc > 3) o.numPuntatori = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0));
   if (argc > 4) o.seme = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 0));
   try {
-    const std::vector<uint8_t> file = banco::generaFileDati(o);
+    const std::vector<uint8_t> file = costruttore::fileSintetico(o);
     FILE* f = std::fopen(argv[1], "wb");
     if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size() || std::fclose(f) != 0) {
       std::fprintf(stderr, "impossibile scrivere %s\n", argv[1]);

@@ -1,6 +1,7 @@
 #pragma once
 // What the fuzz targets share: the per-input reset, a small data file to
-// insert into, and the round-trip check of a text block.
+// insert into (made by the shared builder, tests/costruttore/), and the
+// round-trip check of a text block.
 //
 // The round-trip check does not trust the dumper's or the encoder's own
 // walk: it walks the script bytes again from the command lengths of the
@@ -18,13 +19,14 @@
 
 #include "common/console.h"
 #include "common/esito.h"
+#include "costruttore/costruttore.h"
 #include "datafile/textblock.h"
 #include "dump/dumper.h"
 #include "insert/inserter.h"
 
 namespace fuzz {
 
-using Byte = std::vector<uint8_t>;
+using costruttore::Byte;
 
 [[noreturn]] inline void fallito(const char* cosa, const char* file, int riga) {
   std::fprintf(stderr, "%s:%d: property violated: %s\n", file, riga, cosa);
@@ -37,28 +39,19 @@ using Byte = std::vector<uint8_t>;
   } while (0)
 
 
-inline uint32_t leggi32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void scrivi32(Byte& b, size_t pos, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[pos + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using costruttore::leggi32;
 
 // A data file around a text block: a 256-byte header of recognisable bytes
 // with the block's size and offset at 120 and 124, some section words after
 // the block (132 + 8 * i for odd i, 232), then the block and a short tail.
 inline Byte fileAttorno(const Byte& blocco) {
-  constexpr uint32_t POS = 256;
-  Byte f(POS);
-  for (uint32_t i = 0; i < POS; ++i) f[i] = static_cast<uint8_t>(0x5A ^ i);
-  const uint32_t dopo = POS + static_cast<uint32_t>(blocco.size());
-  scrivi32(f, 120, static_cast<uint32_t>(blocco.size()));
-  scrivi32(f, 124, POS);
-  for (uint32_t i = 0; i < 10; ++i) scrivi32(f, 132 + 8 * i, i % 2 ? dopo + 16 * i : 0);
-  scrivi32(f, 232, 0);
-  f.insert(f.end(), blocco.begin(), blocco.end());
-  f.insert(f.end(), {'T', 'A', 'I', 'L', 0, 0xFF});
-  return f;
+  costruttore::OpzioniFile o;
+  o.riempimento = 0x5A;
+  o.sezioniPresenti = 0x2AA;  // the odd ones
+  o.passoSezioni = 16;
+  o.sezioneExtra = 0;
+  o.coda = {'T', 'A', 'I', 'L', 0, 0xFF};
+  return costruttore::fileDati(blocco, o);
 }
 
 // The rewritten data file must be the old one with the new block in place of
@@ -253,18 +246,11 @@ inline bool verificaAndataRitorno(const BloccoTesto& blocco, Byte* nuovoOut = nu
     area[pos + 1] = static_cast<uint8_t>(t >> 8);
   }
 
-  const uint32_t H = 8 + 4 * N;
-  Byte atteso(H, 0);
-  scrivi32(atteso, 0, H);
-  for (uint32_t i = 0; i < N; ++i) {
-    atteso[4 + 4 * i] = blocco.stanze[i].etichetta[0];
-    atteso[5 + 4 * i] = blocco.stanze[i].etichetta[1];
-    atteso[6 + 4 * i] = static_cast<uint8_t>(inizi[i] / 8);
-    atteso[7 + 4 * i] = static_cast<uint8_t>(inizi[i] / 8 >> 8);
-  }
-  scrivi32(atteso, H - 4, 0xFFFFFFFFu);
-  atteso.insert(atteso.end(), area.begin(), area.end());
-  VERIFICA(nuovo == atteso);
+  std::vector<std::pair<uint16_t, uint16_t>> voci;  // label, start / 8
+  for (uint32_t i = 0; i < N; ++i)
+    voci.push_back({static_cast<uint16_t>(blocco.stanze[i].etichetta[0] << 8 | blocco.stanze[i].etichetta[1]),
+                    static_cast<uint16_t>(inizi[i] / 8)});
+  VERIFICA(nuovo == costruttore::bloccoLibero(voci, area));
 
   // Already laid out as a rebuild lays it: every stanza where the previous
   // one's items end, each walk ending at its stanza's end, no stanza past the

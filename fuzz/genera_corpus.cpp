@@ -13,7 +13,7 @@
 #include "common/console.h"
 #include "datafile/textblock.h"
 #include "dump/dumper.h"
-#include "support/datafile_builder.h"
+#include "support/file.h"
 
 using namespace prova;
 

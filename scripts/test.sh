@@ -5,7 +5,7 @@
 # builds the translators' Windows archive and checks its content
 # (scripts/controlla-release.sh), cross-builds the Windows VL2dump.exe and runs
 # the end-to-end tests against it under wine (scripts/test-windows.sh;
-# VL2DUMP_SALTA_WINDOWS=1 leaves both out).
+# VL2DUMP_SKIP_WINDOWS=1 leaves both out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,7 +36,7 @@ cmake --build build-fuzz -j"$jobs"
 bash scripts/fuzz.sh 60 build-fuzz
 
 # The archive translators download (scripts/release.sh), then the exe under wine.
-if [ "${VL2DUMP_SALTA_WINDOWS:-0}" != 1 ]; then
+if [ "${VL2DUMP_SKIP_WINDOWS:-0}" != 1 ]; then
   bash scripts/controlla-release.sh
   bash scripts/test-windows.sh
 fi

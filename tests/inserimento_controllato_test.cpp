@@ -162,7 +162,9 @@ TEST_F(InserimentoControllato, CheckAndInsertAgreeOnTheFuzzCorpus) {
     const Esecuzione c = esegui({"-c", percorso("a.txt"), percorso("a.dat")});
     const std::string nome = voce.path().filename().string();
     EXPECT_EQ(v.stato == 0, c.stato == 0) << nome << v << c;
-    if (c.stato != 0) EXPECT_EQ(leggiFile(percorso("a.dat")), dat) << nome;
+    if (c.stato != 0) {
+      EXPECT_EQ(leggiFile(percorso("a.dat")), dat) << nome;
+    }
     ++documenti;
   }
   EXPECT_GT(documenti, 0);

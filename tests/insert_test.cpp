@@ -33,6 +33,17 @@ class InsertRun : public ConCartella {
     EXPECT_EQ(r.dat, dat) << doc;
     EXPECT_EQ(contenuto(), (std::vector<std::string>{"scena01.dat", "scena01.txt"}));
   }
+  // Problem lines of the document, each "RIGA:COLONNA: messaggio" after its
+  // path.
+  std::string righe(std::initializer_list<std::string> problemi) const {
+    std::string s;
+    for (const std::string& p : problemi) {
+      s += percorso("scena01.txt");
+      s += p;
+      s += '\n';
+    }
+    return s;
+  }
   // The line with which -c refuses a document with errors.
   std::string rifiutato(int errori) const {
     return "Il file dati " + percorso("scena01.dat") + " non \xC3\xA8 stato modificato: " + std::to_string(errori) +
@@ -179,23 +190,24 @@ TEST_F(InsertRun, DocumentsThatCannotBeInsertedLeaveTheDataFile) {
       {"", 2, "Il file " + doc + " non \xC3\xA8 un dump di questa versione - Operazione non riuscita\n"},
       // More stanzas announced than written.
       {documento("0002", STANZA_HI), 1,
-       doc + ":1:1: numStanze=\"0002\" dice 2 stanze, ma il documento ne ha 1\n" + doc +
-           ":3:1: avviso: <text> aggiunto: il file dati qui non ha questo comando\n" + doc +
-           ":6:1: avviso: </text> aggiunto: il file dati qui non ha questo comando\n" + rifiutato(1)},
+       righe({":1:1: numStanze=\"0002\" dice 2 stanze, ma il documento ne ha 1",
+              ":3:1: avviso: <text> aggiunto: il file dati qui non ha questo comando",
+              ":6:1: avviso: </text> aggiunto: il file dati qui non ha questo comando"}) +
+           rifiutato(1)},
       {documento("0001", "\n<stanza label=\"5\">\n</stanza>"), 1,
-       doc + ":2:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali\n" +
+       righe({":2:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali"}) +
            rifiutato(1)},
       // The end element is missing.
       {"<velmoraDump version=\"0.1b9\" numStanze=\"0001\">\n<stanza label=\"0005\">abc", 1,
-       doc + ":2:1: la stanza 0005 non ha l'elemento di chiusura </stanza> (il documento finisce prima)\n" +
+       righe({":2:1: la stanza 0005 non ha l'elemento di chiusura </stanza> (il documento finisce prima)"}) +
            rifiutato(1)},
       // A ref at 65,536: no 16-bit pointer can aim there; nor is it the data
       // file's.
       {documento("0001", "\n<stanza label=\"0005\">" + testoLungo + "\n<ref type=\"10\" num=\"002A\"/>\n</stanza>"), 1,
-       doc + ":3:1: il riferimento <ref num=\"002A\"> cade a 65536 byte dall'inizio dell'area dati, oltre il limite "
-             "di 65535 dei puntatori\n" +
-           doc + ":3:1: il file dati non ha il riferimento <ref num=\"002A\">: un <ref> non si aggiunge e il suo "
-                 "numero non si cambia\n" +
+       righe({":3:1: il riferimento <ref num=\"002A\"> cade a 65536 byte dall'inizio dell'area dati, oltre il limite "
+              "di 65535 dei puntatori",
+              ":3:1: il file dati non ha il riferimento <ref num=\"002A\">: un <ref> non si aggiunge e il suo numero "
+              "non si cambia"}) +
            rifiutato(2)},
   };
   for (const Caso& c : casi) fallisce(c.documento, dat, c.stato, c.messaggio);

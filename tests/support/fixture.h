@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/datafile_builder.h"
+#include "support/file.h"
 #include "support/runner.h"
 
 namespace prova {

@@ -1,40 +1,33 @@
-#include "support/datafile_builder.h"
+#include "costruttore/costruttore.h"
 
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-#include <sys/stat.h>
+namespace costruttore {
 
-namespace prova {
+uint32_t leggi32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
 
-namespace {
+uint32_t leggi32(const Byte& b, size_t pos) { return leggi32(b.data() + pos); }
 
-void put16(Byte& b, size_t pos, uint16_t v) {
+void scrivi16(Byte& b, size_t pos, uint16_t v) {
   b[pos] = static_cast<uint8_t>(v);
   b[pos + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-void put32(Byte& b, size_t pos, uint32_t v) {
+void scrivi32(Byte& b, size_t pos, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[pos + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-}  // namespace
-
-uint32_t leggi32(const Byte& b, size_t pos) {
-  return static_cast<uint32_t>(b[pos]) | static_cast<uint32_t>(b[pos + 1]) << 8 |
-         static_cast<uint32_t>(b[pos + 2]) << 16 | static_cast<uint32_t>(b[pos + 3]) << 24;
 }
 
 Byte bloccoLibero(const std::vector<std::pair<uint16_t, uint16_t>>& voci, const Byte& area) {
   const uint32_t H = 8 + 4 * static_cast<uint32_t>(voci.size());
   Byte b(H, 0);
-  put32(b, 0, H);
+  scrivi32(b, 0, H);
   for (size_t i = 0; i < voci.size(); ++i) {
     b[4 + 4 * i] = static_cast<uint8_t>(voci[i].first >> 8);
     b[5 + 4 * i] = static_cast<uint8_t>(voci[i].first);
-    put16(b, 6 + 4 * i, voci[i].second);
+    scrivi16(b, 6 + 4 * i, voci[i].second);
   }
-  put32(b, H - 4, 0xFFFFFFFFu);
+  scrivi32(b, H - 4, 0xFFFFFFFFu);
   b.insert(b.end(), area.begin(), area.end());
   return b;
 }
@@ -54,15 +47,16 @@ Byte bloccoCanonico(const std::vector<StanzaProva>& stanze) {
 
 Byte fileDati(const Byte& blocco, const OpzioniFile& o) {
   Byte f(o.posBlocco);
-  for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<uint8_t>(0xA0 ^ i);
+  for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<uint8_t>(o.riempimento ^ i);
   const uint32_t dopo = o.posBlocco + static_cast<uint32_t>(blocco.size());
   if (f.size() >= 128) {
-    put32(f, 120, static_cast<uint32_t>(blocco.size()));
-    put32(f, 124, o.posBlocco);
+    scrivi32(f, 120, static_cast<uint32_t>(blocco.size()));
+    scrivi32(f, 124, o.posBlocco);
   }
   if (f.size() >= 236) {
-    for (uint32_t i = 0; i < 10; ++i) put32(f, 132 + 8 * i, (o.sezioniPresenti >> i) & 1 ? dopo + i : 0);
-    put32(f, 232, o.sezioneExtra);
+    for (uint32_t i = 0; i < 10; ++i)
+      scrivi32(f, 132 + 8 * i, (o.sezioniPresenti >> i) & 1 ? dopo + o.passoSezioni * i : 0);
+    scrivi32(f, 232, o.sezioneExtra);
   }
   f.insert(f.end(), blocco.begin(), blocco.end());
   f.insert(f.end(), o.coda.begin(), o.coda.end());
@@ -161,36 +155,10 @@ Generato generaCasuale(std::mt19937& rng, bool canonico, int maxStanze, int maxI
   for (const auto& [pos, idx] : slot) {
     (void)idx;
     const uint32_t t = inizi.empty() ? 0 : inizi[static_cast<size_t>(caso(static_cast<int>(inizi.size())))];
-    put16(area, pos, static_cast<uint16_t>(t));
+    scrivi16(area, pos, static_cast<uint16_t>(t));
   }
   g.blocco = bloccoLibero(voci, area);
   return g;
 }
 
-Byte leggiFile(const std::string& percorso) {
-  std::ifstream f(percorso, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read " + percorso);
-  return Byte(std::istreambuf_iterator<char>(f), {});
-}
-
-std::string leggiTesto(const std::string& percorso) {
-  const Byte b = leggiFile(percorso);
-  return std::string(b.begin(), b.end());
-}
-
-void scriviFile(const std::string& percorso, const Byte& dati) {
-  std::ofstream f(percorso, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(dati.data()), static_cast<std::streamsize>(dati.size()));
-  if (!f) throw std::runtime_error("cannot write " + percorso);
-}
-
-void scriviFile(const std::string& percorso, const std::string& dati) {
-  scriviFile(percorso, Byte(dati.begin(), dati.end()));
-}
-
-bool esiste(const std::string& percorso) {
-  struct stat st {};
-  return ::stat(percorso.c_str(), &st) == 0;
-}
-
-}  // namespace prova
+}  // namespace costruttore

@@ -1,14 +1,16 @@
-#include "bench/generatore.h"
+// The synthetic generator of the benchmark: script that looks like the game's,
+// laid out as the insert run lays it out.
 
-#include <random>
 #include <stdexcept>
 
-#include "datafile/bytes.h"
-#include "datafile/layout.h"
+#include "costruttore/costruttore.h"
 
-namespace banco {
+namespace costruttore {
 
 namespace {
+
+// Pointer targets are 16-bit data-area offsets.
+constexpr uint32_t LIMITE_BERSAGLIO = 0x10000u;
 
 // Text bytes as a translator sees them: mostly lower-case letters and spaces,
 // some capitals and punctuation, and now and then a byte the document has to
@@ -27,7 +29,7 @@ struct Scrittore {
   uint8_t byteCaso() { return static_cast<uint8_t>(rng()); }
 
   void item(std::initializer_list<uint8_t> byte) {
-    if (pos() < layout::LIMITE_BERSAGLIO) inizi.push_back(pos());
+    if (pos() < LIMITE_BERSAGLIO) inizi.push_back(pos());
     area.insert(area.end(), byte);
   }
   void carattere() { item({static_cast<uint8_t>(ALFABETO[caso(sizeof ALFABETO - 1)])}); }
@@ -49,7 +51,7 @@ struct Scrittore {
 
 }  // namespace
 
-std::vector<uint8_t> generaBloccoTesto(const Opzioni& o) {
+Byte bloccoSintetico(const OpzioniSintetiche& o) {
   const uint32_t dimArea = o.dimArea & ~7u;
   const uint32_t P = o.numPuntatori;
   if (dimArea < 64 || dimArea > AREA_MASSIMA) throw std::invalid_argument("data area out of range");
@@ -57,7 +59,7 @@ std::vector<uint8_t> generaBloccoTesto(const Opzioni& o) {
     throw std::invalid_argument("too many pointers for the data area");
 
   std::mt19937 rng(o.seme);
-  std::vector<uint8_t> area;
+  Byte area;
   area.reserve(dimArea);
   std::vector<uint32_t> inizi, slot;
   std::vector<std::pair<uint16_t, uint16_t>> voci;  // label, start / 8
@@ -118,37 +120,21 @@ std::vector<uint8_t> generaBloccoTesto(const Opzioni& o) {
   if (posati != P) throw std::invalid_argument("too many pointers for the data area");
 
   // Every pointer aims at an item start below 64 KiB.
-  for (uint32_t p : slot) scrivi16(area.data() + p, static_cast<uint16_t>(inizi[s.caso(static_cast<unsigned>(inizi.size()))]));
-
-  const uint32_t H = layout::dimIntestazione(static_cast<uint32_t>(voci.size()));
-  std::vector<uint8_t> blocco(H, 0);
-  scrivi32(blocco.data(), H);
-  for (size_t i = 0; i < voci.size(); ++i) {
-    uint8_t* v = blocco.data() + layout::DIM_VOCE * (i + 1);
-    v[0] = static_cast<uint8_t>(voci[i].first >> 8);
-    v[1] = static_cast<uint8_t>(voci[i].first);
-    scrivi16(v + 2, voci[i].second);
-  }
-  scrivi32(blocco.data() + H - 4, layout::TERMINATORE);
-  blocco.insert(blocco.end(), area.begin(), area.end());
-  return blocco;
+  for (uint32_t p : slot) scrivi16(area, p, static_cast<uint16_t>(inizi[s.caso(static_cast<unsigned>(inizi.size()))]));
+  return bloccoLibero(voci, area);
 }
 
-std::vector<uint8_t> generaFileDati(const Opzioni& o) {
-  const std::vector<uint8_t> blocco = generaBloccoTesto(o);
-  constexpr uint32_t POS_BLOCCO = 256;
-  std::vector<uint8_t> file(POS_BLOCCO);
-  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(0x5A ^ i);
-  const uint32_t dopo = POS_BLOCCO + static_cast<uint32_t>(blocco.size());
-  scrivi32(file.data() + layout::OFF_DIM_BLOCCO, static_cast<uint32_t>(blocco.size()));
-  scrivi32(file.data() + layout::OFF_POS_BLOCCO, POS_BLOCCO);
-  for (uint32_t i = 0; i < layout::NUM_SEZIONI; ++i)
-    scrivi32(file.data() + layout::OFF_SEZIONI + layout::PASSO_SEZIONI * i, i % 3 == 2 ? 0 : dopo + 16 * i);
-  scrivi32(file.data() + layout::OFF_SEZIONE_EXTRA, dopo + 160);
-  file.insert(file.end(), blocco.begin(), blocco.end());
+Byte fileSintetico(const OpzioniSintetiche& o) {
+  const Byte blocco = bloccoSintetico(o);
+  OpzioniFile f;
+  f.riempimento = 0x5A;
+  f.sezioniPresenti = 0x2DB;  // every section but 2, 5 and 8
+  f.passoSezioni = 16;
+  f.sezioneExtra = f.posBlocco + static_cast<uint32_t>(blocco.size()) + 160;
   // A tail section of opaque bytes, carried over by the rewrite.
-  for (uint32_t i = 0; i < 4096; ++i) file.push_back(static_cast<uint8_t>(i * 7));
-  return file;
+  f.coda.resize(4096);
+  for (uint32_t i = 0; i < f.coda.size(); ++i) f.coda[i] = static_cast<uint8_t>(i * 7);
+  return fileDati(blocco, f);
 }
 
-}  // namespace banco
+}  // namespace costruttore
