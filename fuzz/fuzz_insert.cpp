@@ -1,11 +1,13 @@
-// Arbitrary bytes as a dump document, inserted into a small valid data file
-// the way the insert run does it (line ends, text block, rewrite image). The
-// insert must never read or write out of bounds; it either refuses the
-// document (not a dump: 3; a stanza it cannot encode: 1) or gives a text
-// block laid out as documented, spliced into the data file with exactly the
+// Arbitrary bytes as a dump document, checked and inserted into a small valid
+// data file the way the insert run does it (line ends, every check against
+// the data file, text block, rewrite image). The insert must never read or
+// write out of bounds; it either refuses the document (not a dump; any error
+// of the checks) or gives a text block laid out as documented, the same one
+// the encoder alone gives, spliced into the data file with exactly the
 // documented header words moved, which dumps and inserts back to itself.
 
 #include "comune.h"
+#include "verifica/verifica.h"
 
 namespace {
 
@@ -25,10 +27,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   ConsoleMuta muta;
   const Esito r = VLM2_costruisciBlocco(testo, blocco, muta);
   VERIFICA(r == Esito::Ok || r == Esito::Versione || r == Esito::Fermato);
-  if (r != Esito::Ok) return 0;
 
+  // The checked insert: refused on any error; otherwise the very image of
+  // the encoder's block.
+  FILE* dat = fuzz::flussoDi(fileDati().data(), fileDati().size());
+  VERIFICA(dat != nullptr);
+  Verifica v(testo);
+  verifica(v, testo, dat, "dati");
+  VERIFICA(v.dati.problemi.empty());
+  // A document that starts with a BOM is read past it by the checks, not by
+  // the encoder alone.
+  if (!testo.starts_with("\xEF\xBB\xBF")) VERIFICA(v.documento.dump == (r != Esito::Versione));
+  if (!v.documento.dump || v.errori() > 0) {
+    std::fclose(dat);
+    return 0;
+  }
+  VERIFICA(r == Esito::Ok);
   fuzz::Byte immagine;
-  VERIFICA(fuzz::immagineCon(fileDati(), blocco, immagine) == Esito::Ok);
+  VERIFICA(immagineInserita(v, dat, immagine, muta) == Esito::Ok);
+  std::fclose(dat);
   fuzz::verificaImmagine(fileDati(), blocco, immagine);
 
   // The new block: H = 8 + 4 * N, the terminator, stanzas at ascending

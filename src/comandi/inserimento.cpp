@@ -7,9 +7,7 @@
 #include "comandi/comandi.h"
 #include "common/console.h"
 #include "common/platform.h"
-#include "datafile/textblock.h"
 #include "insert/documento.h"
-#include "insert/puntatori.h"
 #include "verifica/verifica.h"
 
 namespace {
@@ -49,10 +47,8 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
     return {Esito::Rifiutato, percorsoDat, static_cast<unsigned long>(v.errori())};
   }
 
-  EsitoDocumento& nuovo = v.documento;
-  VLM2_aggiornaPtr(nuovo.area, nuovo.puntatori, console);
   std::vector<uint8_t> immagine;
-  const Esito r = leggiConNuovoBlocco(dat, {nuovo.tabella, nuovo.area}, immagine);
+  const Esito r = immagineInserita(v, dat, immagine, console);
   std::fclose(dat);
   if (r != Esito::Ok) return {r, percorsoDoc};
   if (!piattaforma::sostituisciFile(percorsoDat, immagine.data(), immagine.size(), identita))

@@ -1,6 +1,8 @@
 #include "verifica/verifica.h"
 
 #include "common/console.h"
+#include "datafile/textblock.h"
+#include "insert/puntatori.h"
 #include "verifica/utf8.h"
 
 void verifica(Verifica& v, std::string_view testo, FILE* dat, const std::string& nomeDat) {
@@ -11,6 +13,12 @@ void verifica(Verifica& v, std::string_view testo, FILE* dat, const std::string&
   v.dati = controllaDati(dat, nomeDat);
   if (v.documento.dump) v.confronto = confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, base);
   v.raccolta.chiudi(bom);
+}
+
+Esito immagineInserita(Verifica& v, FILE* dat, std::vector<uint8_t>& immagine, Console& console) {
+  EsitoDocumento& nuovo = v.documento;
+  VLM2_aggiornaPtr(nuovo.area, nuovo.puntatori, console);
+  return leggiConNuovoBlocco(dat, {nuovo.tabella, nuovo.area}, immagine);
 }
 
 void stampaProblemi(const Verifica& v, const std::string& nomeDoc, Console& console) {

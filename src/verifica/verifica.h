@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/esito.h"
 
 #include "verifica/confronto.h"
 #include "verifica/controllo.h"
@@ -31,6 +34,12 @@ struct Verifica {
 // feeds) against the open data file `dat`, whose name `nomeDat` is as the
 // console shows it.
 void verifica(Verifica& v, std::string_view testo, FILE* dat, const std::string& nomeDat);
+
+// The data file image that -c writes for a checked document with no error:
+// every pointer slot filled from its ref (the count warning goes to
+// `console`), the new text block spliced into the open data file `dat` and its
+// header words shifted. Ok, Lettura or Memoria, as leggiConNuovoBlocco.
+Esito immagineInserita(Verifica& v, FILE* dat, std::vector<uint8_t>& immagine, Console& console);
 
 // Prints every problem, "documento:RIGA:COLONNA: messaggio" (`nomeDoc` as the
 // console shows it), then the data file's problems.
