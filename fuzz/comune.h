@@ -22,6 +22,7 @@
 #include "costruttore/costruttore.h"
 #include "datafile/textblock.h"
 #include "dump/dumper.h"
+#include "formato/codifica.h"
 #include "insert/inserter.h"
 
 namespace fuzz {
@@ -151,6 +152,30 @@ inline Esito andataRitorno(const BloccoTesto& blocco, Byte& nuovo) {
   VERIFICA(VLM2_dumpaBlocco(blocco, doc, log, muta) == Esito::Ok);
   fineRigaLF(doc);
   return VLM2_costruisciBlocco(doc, nuovo, muta);
+}
+
+// The block dumped in UTF-8 as well: read back through the document
+// encodings it must give exactly the Windows-1252 dump, with nothing it
+// cannot convert; each document must be told for what it is, and the UTF-8
+// one without its BOM too (for UTF-8 as soon as it holds a letter beyond
+// ASCII, otherwise it is the same bytes as the Windows-1252 one).
+inline void verificaUtf8(const BloccoTesto& blocco) {
+  ConsoleMuta muta;
+  std::string doc, log, doc8, log8;
+  VERIFICA(VLM2_dumpaBlocco(blocco, doc, log, muta) == Esito::Ok);
+  VERIFICA(VLM2_dumpaBlocco(blocco, doc8, log8, muta, OpzioniDump{.utf8 = true}) == Esito::Ok);
+  VERIFICA(log8 == log);
+  VERIFICA(codifica::rileva(doc8) == codifica::Codifica::Utf8ConBom);
+  VERIFICA(codifica::rileva(doc) == codifica::Codifica::Windows1252);
+  const codifica::Conversione c = codifica::daUtf8(doc8);
+  VERIFICA(c.problemi.empty());
+  VERIFICA(c.testo == doc);
+  const std::string_view senzaBom = std::string_view(doc8).substr(codifica::BOM.size());
+  const bool soloAscii =
+      std::none_of(doc.begin(), doc.end(), [](char x) { return static_cast<unsigned char>(x) >= 0x80; });
+  VERIFICA(codifica::rileva(senzaBom) ==
+           (soloAscii ? codifica::Codifica::Windows1252 : codifica::Codifica::Utf8SenzaBom));
+  VERIFICA(soloAscii == (senzaBom == doc));
 }
 
 // The round trip of a text block, dumped and inserted again:

@@ -2,7 +2,8 @@
 // dumped, the dump is inserted back into the same file, and the result must
 // hold the same items with every pointer aimed at the same item (byte for
 // byte when the block was laid out as a rebuild lays it), in a data file
-// changed only in the text block and the documented header words.
+// changed only in the text block and the documented header words. The dump
+// in UTF-8 must read back as the same document.
 
 #include "comune.h"
 
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   std::fclose(f);
   VERIFICA(r == Esito::Ok || r == Esito::Lettura);
   if (r != Esito::Ok) return 0;
+  fuzz::verificaUtf8(blocco);
 
   fuzz::Byte nuovo;
   if (!fuzz::verificaAndataRitorno(blocco, &nuovo)) return 0;

@@ -2,6 +2,7 @@
 // dump document (-e), puts an edited document back (-c) and checks one
 // before it goes back (-v).
 
+#include "comandi/argomenti.h"
 #include "comandi/comandi.h"
 #include "common/console.h"
 #include "common/esito.h"
@@ -11,17 +12,17 @@ namespace {
 
 // The program proper, with the arguments as UTF-8 strings (see platform.h):
 // the switch picks the run, whose result becomes one console text and the
-// exit status. A switch that is none of the three runs nothing and opens
-// nothing: the usage text.
+// exit status. A command line that is none of the three runs nothing and
+// opens nothing: the usage text (see argomenti.h).
 int esegui(int argc, char** argv) {
   ConsoleStandard console;
   Risultato r = Esito::Uso;
-  if (argc == 4) {
-    const char* sorgente = argv[2];
-    const char* destinazione = argv[3];
-    if (piattaforma::ugualeSenzaMaiuscole(argv[1], "-e")) r = comandoDump(sorgente, destinazione, console);
-    else if (piattaforma::ugualeSenzaMaiuscole(argv[1], "-c")) r = comandoInserimento(sorgente, destinazione, console);
-    else if (piattaforma::ugualeSenzaMaiuscole(argv[1], "-v")) r = comandoVerifica(sorgente, destinazione, console);
+  const RigaDiComando riga = leggiRigaDiComando(argc, argv);
+  switch (riga.comando) {
+    case Comando::Dump: r = comandoDump(riga.primo, riga.secondo, console, riga.opzioni); break;
+    case Comando::Inserimento: r = comandoInserimento(riga.primo, riga.secondo, console); break;
+    case Comando::Verifica: r = comandoVerifica(riga.primo, riga.secondo, console); break;
+    case Comando::Uso: break;
   }
   console.scrivi(messaggio(r));
   return statoUscita(r.esito);

@@ -4,12 +4,15 @@
 // result for main to report.
 
 #include "common/esito.h"
+#include "dump/opzioni.h"
 
 class Console;
 
 // -e: the data file `origine` dumped into the document `destinazione`, with
-// the log next to the data file ("<origine>.log").
-Risultato comandoDump(const char* origine, const char* destinazione, Console& console);
+// the log next to the data file ("<origine>.log"); in UTF-8 when the
+// options say so.
+Risultato comandoDump(const char* origine, const char* destinazione, Console& console,
+                      const OpzioniDump& opzioni = {});
 
 // -c: the document `documento` inserted into the untranslated data file
 // `dati`, which is replaced.

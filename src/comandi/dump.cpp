@@ -5,7 +5,7 @@
 #include "common/platform.h"
 #include "dump/dumper.h"
 
-Risultato comandoDump(const char* origine, const char* destinazione, Console& console) {
+Risultato comandoDump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni) {
   FILE* sorgente = piattaforma::apriBinario(origine);
   if (!sorgente) return {Esito::Apertura, origine};
   FILE* documento = piattaforma::apriTesto(destinazione, true);
@@ -20,7 +20,7 @@ Risultato comandoDump(const char* origine, const char* destinazione, Console& co
     std::fclose(sorgente);
     return {Esito::Apertura, nomeLog};
   }
-  const Esito esito = VLM2_dumpa(sorgente, documento, log, console);
+  const Esito esito = VLM2_dumpa(sorgente, documento, log, console, opzioni);
   std::fclose(log);
   std::fclose(documento);
   std::fclose(sorgente);

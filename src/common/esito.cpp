@@ -31,6 +31,8 @@ constexpr VoceEsito ESITI[] = {
      "\n"
      "-e estrae il testo del file .dat in un documento modificabile;\n"
      "-c reinserisce il documento tradotto nel file .dat originale.\n"
+     "Con --utf8 (VL2dump -e --utf8 origine.dat destinazione.txt) il documento\n"
+     "\xC3\xA8 scritto in UTF-8 invece che in Windows-1252.\n"
      "VL2dump -v documento.txt originale.dat controlla il documento senza scrivere\n"
      "nulla: ogni problema con riga e colonna, poi un riepilogo.\n"
      "Strumento libero per i traduttori di Velmora 2.\n"

@@ -10,6 +10,7 @@
 #include "dump/log.h"
 #include "dump/riconoscimento.h"
 #include "dump/scrittura.h"
+#include "formato/codifica.h"
 
 using riconoscimento::CARATTERE;
 using riconoscimento::SEMPLICI;
@@ -49,8 +50,7 @@ namespace {
 // next command or `limite` (the stanza's end or the next position a pointer
 // aims at); returns the position after them.
 uint32_t scriviCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, bool soloCaratteri, Penna& p,
-                         uint8_t* usati) {
-  const scrittura::TabellaScritta& tab = scrittura::tabellaScritta();
+                         const scrittura::TabellaScritta& tab, uint8_t* usati) {
   char* w = p.cursore();
   const char* fineBuf = p.limite();
   auto carattere = [&](uint8_t b) {
@@ -92,7 +92,7 @@ uint32_t scriviCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, boo
 // pointer aims at, one element per command, the characters of text bytes,
 // its end.
 void dumpaStanza(Penna& p, StatoDump& stato, const BloccoTesto& blocco, const Stanza& stanza,
-                 const ListaPuntatori& lista, const IndiceRiferimenti& indice) {
+                 const ListaPuntatori& lista, const IndiceRiferimenti& indice, const scrittura::TabellaScritta& tab) {
   const scrittura::Scritti& scritti = scrittura::scritti();
   const uint8_t* area = blocco.area();
   const uint32_t dimArea = blocco.dimArea();
@@ -115,7 +115,7 @@ void dumpaStanza(Penna& p, StatoDump& stato, const BloccoTesto& blocco, const St
     const riconoscimento::Item item = riconoscimento::itemA(area, dimArea, pos, soloCaratteri);
     if (item.elemento == CARATTERE) {
       const uint32_t limite = bersaglio != fineBersagli && *bersaglio < stanza.fine ? *bersaglio : stanza.fine;
-      pos = scriviCaratteri(area, pos, limite, soloCaratteri, p, usati);
+      pos = scriviCaratteri(area, pos, limite, soloCaratteri, p, tab, usati);
       continue;
     }
     const Elemento& cmd = elementi[item.elemento];
@@ -133,8 +133,11 @@ void dumpaStanza(Penna& p, StatoDump& stato, const BloccoTesto& blocco, const St
 
 // The whole dump through p: the analysis pass, then the document; the log
 // text is left in stato.log. `buffer`, when the document goes to one, is
-// given room for it once the pointers are known.
-void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, StatoDump& stato, Console& console) {
+// given room for it once the pointers are known. A UTF-8 document starts
+// with its BOM and writes its characters through the UTF-8 form of the
+// table; everything else is ASCII, the same in both.
+void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, StatoDump& stato, Console& console,
+                 const OpzioniDump& opzioni) {
   ListaPuntatori lista;
   for (const Stanza& s : blocco.stanze) VLM2_analisiTesto(blocco, s.inizio, s.fine, lista, console);
   const IndiceRiferimenti indice(lista, blocco.dimArea());
@@ -146,8 +149,10 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
                     blocco.stanze.size() * 48 + 64);
 
   log_dump::intestazione(stato.log);
+  const scrittura::TabellaScritta& tab = opzioni.utf8 ? scrittura::tabellaScrittaUtf8() : scrittura::tabellaScritta();
+  if (opzioni.utf8) p.grezzo(codifica::BOM);
   p.numerato(RADICE_INIZIO, nullptr, blocco.numStanze());
-  for (const Stanza& s : blocco.stanze) dumpaStanza(p, stato, blocco, s, lista, indice);
+  for (const Stanza& s : blocco.stanze) dumpaStanza(p, stato, blocco, s, lista, indice, tab);
   p.spazio(Penna::MARGINE);
   p.finoAlSegnaposto(RADICE_FINE);
   log_dump::resoconto(stato.log, stato.op_usati);
@@ -155,17 +160,18 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
 
 }  // namespace
 
-Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log, Console& console) {
+Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log, Console& console,
+                       const OpzioniDump& opzioni) {
   StatoDump stato;
   {
     Penna p(documento);
-    dumpaBlocco(p, &documento, blocco, stato, console);
+    dumpaBlocco(p, &documento, blocco, stato, console, opzioni);
   }
   log += stato.log;
   return Esito::Ok;
 }
 
-Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Console& console) {
+Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Console& console, const OpzioniDump& opzioni) {
   try {
     BloccoTesto blocco;
     const Esito r = leggiBloccoTesto(sorgente, blocco);
@@ -176,7 +182,7 @@ Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Console& console) {
     bool scritto;
     {
       Penna p(documento);
-      dumpaBlocco(p, nullptr, blocco, stato, console);
+      dumpaBlocco(p, nullptr, blocco, stato, console, opzioni);
       p.svuota();
       scritto = !p.errore();
     }

@@ -8,6 +8,7 @@
 #include "common/esito.h"
 #include "datafile/textblock.h"
 #include "dump/indice_riferimenti.h"
+#include "dump/opzioni.h"
 
 class Console;
 
@@ -29,11 +30,12 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
 
 // The whole dump of a laid-out text block into two text buffers (line ends
 // as the platform stores them, see piattaforma::fineRiga).
-Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log, Console& console);
+Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log, Console& console,
+                       const OpzioniDump& opzioni = {});
 
 // The dump operation: reads the text block of the data file `sorgente`,
 // writes the document to `documento` as it is made (through one buffer of
 // fixed size) and then the log to `log`. Ok, Lettura, Memoria,
 // ScritturaDocumento or ScritturaLog (the result names no file: the caller
 // knows its paths).
-Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Console& console);
+Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Console& console, const OpzioniDump& opzioni = {});

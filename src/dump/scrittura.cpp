@@ -3,21 +3,31 @@
 #include <cstdlib>
 
 #include "common/platform.h"
+#include "formato/codifica.h"
 #include "formato/tabella.h"
 
 namespace scrittura {
 
 namespace {
 
-TabellaScritta preparaTabella() {
+TabellaScritta preparaTabella(bool utf8) {
   TabellaScritta tab{};
   const size_t nRiga = std::strlen(piattaforma::fineRiga);
   for (int b = 0; b < 256; ++b) {
     TestoByte& v = tab.voce[b];
     for (char c : tbl[b]) {
+      // Room for the longest form of one more character; a longer text would
+      // be a change to the table that must come with a larger slot.
+      if (v.n + 4u > sizeof v.t) std::abort();
       if (c == '\n') {
         std::memcpy(v.t + v.n, piattaforma::fineRiga, nRiga);
         v.n = static_cast<uint8_t>(v.n + nRiga);
+      } else if (utf8) {
+        // Every text of the table is Windows-1252 characters, none of them
+        // one of its undefined bytes.
+        const char32_t u = codifica::daWindows1252(static_cast<uint8_t>(c));
+        if (u == codifica::NESSUNO) std::abort();
+        v.n = static_cast<uint8_t>(v.n + codifica::inUtf8(u, v.t + v.n));
       } else {
         v.t[v.n++] = c;
       }
@@ -56,7 +66,12 @@ Scritti preparaScritti() {
 }  // namespace
 
 const TabellaScritta& tabellaScritta() {
-  static const TabellaScritta t = preparaTabella();
+  static const TabellaScritta t = preparaTabella(false);
+  return t;
+}
+
+const TabellaScritta& tabellaScrittaUtf8() {
+  static const TabellaScritta t = preparaTabella(true);
   return t;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "formato/elementi.h"
 
@@ -22,8 +23,11 @@ struct alignas(32) TestoByte {
 struct TabellaScritta {
   TestoByte voce[256];
 };
-// The character table as stored.
+// The character table as stored: its Windows-1252 bytes as they are, or
+// each turned into its character's UTF-8 bytes (the table's texts are at
+// most a line end and seven characters, so they fit with either).
 const TabellaScritta& tabellaScritta();
+const TabellaScritta& tabellaScrittaUtf8();
 
 // A template as the document stores it: line feeds already as the platform's
 // line end and every placeholder as two characters to be overwritten with the
@@ -71,6 +75,12 @@ class Penna {
   const char* limite() const { return buf_ + sizeof buf_; }
   void sposta(char* w) { w_ = w; }
 
+  // Bytes written as they are (at most MARGINE).
+  void grezzo(std::string_view t) {
+    spazio(t.size());
+    std::memcpy(w_, t.data(), t.size());
+    w_ += t.size();
+  }
   // A template up to its next placeholder (or its end); returns where it
   // stopped.
   const char* finoAlSegnaposto(const char* t);

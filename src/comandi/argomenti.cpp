@@ -1,0 +1,33 @@
+#include "comandi/argomenti.h"
+
+#include "common/platform.h"
+
+namespace {
+
+bool eUtf8(const char* a) { return piattaforma::ugualeSenzaMaiuscole(a, OPZIONE_UTF8); }
+
+}  // namespace
+
+RigaDiComando leggiRigaDiComando(int argc, char** argv) {
+  RigaDiComando r;
+  if (argc < 2) return r;
+  Comando comando;
+  if (piattaforma::ugualeSenzaMaiuscole(argv[1], "-e")) comando = Comando::Dump;
+  else if (piattaforma::ugualeSenzaMaiuscole(argv[1], "-c")) comando = Comando::Inserimento;
+  else if (piattaforma::ugualeSenzaMaiuscole(argv[1], "-v")) comando = Comando::Verifica;
+  else return r;
+
+  char** percorsi = argv + 2;
+  int n = argc - 2;
+  if (comando == Comando::Dump && n == 3) {
+    if (eUtf8(percorsi[0])) ++percorsi;
+    else if (!eUtf8(percorsi[2])) return r;
+    n = 2;
+    r.opzioni.utf8 = true;
+  }
+  if (n != 2 || eUtf8(percorsi[0]) || eUtf8(percorsi[1])) return r;
+  r.comando = comando;
+  r.primo = percorsi[0];
+  r.secondo = percorsi[1];
+  return r;
+}

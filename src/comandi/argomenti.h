@@ -1,0 +1,30 @@
+#pragma once
+// The command line: the switch, its two paths and the dump's option.
+//
+//   VL2dump -e [--utf8] origine.dat destinazione.txt [--utf8]
+//   VL2dump -c documento.txt originale.dat
+//   VL2dump -v documento.txt originale.dat
+//
+// The switch and the option are read without regard to letter case, as a
+// Windows command line is. "--utf8" is an option only right after -e or as
+// the last argument of -e, and never twice; an argument "--utf8" anywhere
+// else (a path of -c or -v, a third path, the option given twice, or the
+// only argument next to one path) is a usage error rather than a file name,
+// so that "-e scena01.dat --utf8" never writes a file called "--utf8". A
+// file of that name is still reached as ./--utf8.
+
+#include "dump/opzioni.h"
+
+enum class Comando { Uso, Dump, Inserimento, Verifica };
+
+struct RigaDiComando {
+  Comando comando = Comando::Uso;  // Uso: anything else, answered with the usage text
+  const char* primo = nullptr;     // the first path (what is read)
+  const char* secondo = nullptr;   // the second path
+  OpzioniDump opzioni;             // for Dump
+};
+
+RigaDiComando leggiRigaDiComando(int argc, char** argv);
+
+// The dump's option as the command line writes it.
+inline constexpr const char* OPZIONE_UTF8 = "--utf8";

@@ -1,0 +1,9 @@
+#pragma once
+// How the dump writes its document.
+
+struct OpzioniDump {
+  // The document in UTF-8, starting with its BOM, instead of Windows-1252:
+  // the same characters, elements and line ends, each character as the
+  // UTF-8 bytes of the Windows-1252 character the table writes.
+  bool utf8 = false;
+};

@@ -1,0 +1,187 @@
+#include "formato/codifica.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace codifica {
+
+namespace {
+
+// Bytes 80 to 9F of Windows-1252; from A0 on a byte is the character of the
+// same number, as below 80.
+constexpr char32_t DA_80[32] = {
+    0x20AC, NESSUNO, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030,  0x0160, 0x2039, 0x0152, NESSUNO, 0x017D, NESSUNO,  // 88-8F
+    NESSUNO, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122,  0x0161, 0x203A, 0x0153, NESSUNO, 0x017E, 0x0178,  // 98-9F
+};
+
+// One step of UTF-8 decoding at p: the character and its length, or NESSUNO
+// with the length of the malformed part (the longest start of a well-formed
+// sequence, at least one byte).
+struct Passo {
+  char32_t c;
+  uint32_t n;
+};
+
+Passo passo(std::string_view t, size_t p) {
+  const unsigned b = static_cast<unsigned char>(t[p]);
+  if (b < 0x80) return {b, 1};
+  uint32_t n;
+  unsigned min2 = 0x80, max2 = 0xBF;
+  char32_t c;
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+    c = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    c = b & 0x0F;
+    if (b == 0xE0) min2 = 0xA0;  // no overlong forms
+    if (b == 0xED) max2 = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    c = b & 0x07;
+    if (b == 0xF0) min2 = 0x90;
+    if (b == 0xF4) max2 = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return {NESSUNO, 1};
+  }
+  for (uint32_t i = 1; i < n; ++i) {
+    const unsigned s = p + i < t.size() ? static_cast<unsigned char>(t[p + i]) : 0u;
+    const unsigned lo = i == 1 ? min2 : 0x80, hi = i == 1 ? max2 : 0xBF;
+    if (s < lo || s > hi) return {NESSUNO, i};
+    c = c << 6 | (s & 0x3F);
+  }
+  return {c, n};
+}
+
+// True when the 8 bytes at p are all ASCII.
+bool ascii8(std::string_view t, size_t p) {
+  uint64_t x;
+  std::memcpy(&x, t.data() + p, 8);
+  return (x & 0x8080808080808080u) == 0;
+}
+
+}  // namespace
+
+char32_t daWindows1252(uint8_t b) { return b >= 0x80 && b < 0xA0 ? DA_80[b - 0x80] : b; }
+
+int inWindows1252(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+  if (c < 0x100) return -1;  // the C1 controls
+  for (int i = 0; i < 32; ++i)
+    if (DA_80[i] == c) return 0x80 + i;
+  return -1;
+}
+
+size_t inUtf8(char32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | c >> 6);
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | c >> 12);
+    out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | c >> 18);
+  out[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+Codifica rileva(std::string_view documento) {
+  if (documento.starts_with(BOM)) return Codifica::Utf8ConBom;
+  bool multibyte = false;
+  for (size_t p = 0; p < documento.size();) {
+    if (p + 8 <= documento.size() && ascii8(documento, p)) {
+      p += 8;
+      continue;
+    }
+    const Passo s = passo(documento, p);
+    if (s.c == NESSUNO || inWindows1252(s.c) < 0) return Codifica::Windows1252;
+    multibyte |= s.n > 1;
+    p += s.n;
+  }
+  return multibyte ? Codifica::Utf8SenzaBom : Codifica::Windows1252;
+}
+
+const char* nome(Codifica c) {
+  switch (c) {
+    case Codifica::Utf8ConBom:
+      return "UTF-8 con BOM";
+    case Codifica::Utf8SenzaBom:
+      return "UTF-8 senza BOM";
+    default:
+      return "Windows-1252";
+  }
+}
+
+const Problema* Conversione::a(size_t posizione) const {
+  const auto it = std::lower_bound(problemi.begin(), problemi.end(), posizione,
+                                   [](const Problema& p, size_t pos) { return p.posizione < pos; });
+  return it != problemi.end() && it->posizione == posizione ? &*it : nullptr;
+}
+
+Conversione daUtf8(std::string_view documento) {
+  Conversione r;
+  const size_t inizio = documento.starts_with(BOM) ? BOM.size() : 0;
+  r.testo.reserve(documento.size() - inizio);
+  for (size_t p = inizio; p < documento.size();) {
+    if (p + 8 <= documento.size() && ascii8(documento, p)) {
+      r.testo.append(documento.data() + p, 8);
+      p += 8;
+      continue;
+    }
+    const Passo s = passo(documento, p);
+    const int b = s.c == NESSUNO ? -1 : inWindows1252(s.c);
+    if (b >= 0) {
+      r.testo += static_cast<char>(b);
+    } else {
+      Problema q{r.testo.size(), p, s.c, static_cast<uint8_t>(s.n), {}};
+      std::memcpy(q.byte, documento.data() + p, s.n);
+      r.problemi.push_back(q);
+      r.testo += SOSTITUTO;
+    }
+    p += s.n;
+  }
+  return r;
+}
+
+const FormaVicina* formaVicina(char32_t c) {
+  static constexpr char APOSTROFO[] = "apostrofo tipografico: usare l'apostrofo semplice '";
+  static constexpr char VIRGOLETTE[] =
+      "virgolette: nel testo si usano solo le virgolette alte chiuse (byte 94 in Windows-1252)";
+  struct Voce {
+    char32_t c;
+    FormaVicina f;
+  };
+  static constexpr Voce VOCI[] = {
+      {0x2026, {"...", "puntini di sospensione: scrivere tre punti \"...\""}},
+      {0x2014, {"-", "lineetta: usare il trattino \"-\""}},
+      {0x2013, {"-", "lineetta: usare il trattino \"-\""}},
+      {0x2019, {"'", APOSTROFO}},
+      {0x2018, {"'", APOSTROFO}},
+      {0x201C, {"\x94", VIRGOLETTE}},
+      {0x00AB, {"\x94", VIRGOLETTE}},
+      {0x00BB, {"\x94", VIRGOLETTE}},
+      {0x0022, {"\x94", VIRGOLETTE}},
+      {0x00F2, {"o'", "la tabella dei caratteri del gioco non ha la o con l'accento grave: scrivere o'"}},
+      {0x00EC, {"i'", "la tabella dei caratteri del gioco non ha la i con l'accento grave: scrivere i'"}},
+      {0x00D2, {"O'", "la tabella dei caratteri del gioco non ha la O con l'accento grave: scrivere O'"}},
+      {0x00CC, {"I'", "la tabella dei caratteri del gioco non ha la I con l'accento grave: scrivere I'"}},
+      {0x00D9, {"U'", "la tabella dei caratteri del gioco non ha la U con l'accento grave: scrivere U'"}},
+  };
+  for (const Voce& v : VOCI)
+    if (v.c == c) return &v.f;
+  return nullptr;
+}
+
+}  // namespace codifica

@@ -1,0 +1,99 @@
+#pragma once
+// The encodings a dump document may be saved in. The document's characters
+// are the game's character table, whose texts are Windows-1252 bytes; a
+// document saved as UTF-8 holds the same characters in another form, and is
+// turned back into its Windows-1252 text before anything else reads it.
+//
+// Windows-1252 leaves five bytes undefined (81, 8D, 8F, 90, 9D). Here they
+// stand for no character: a Windows-1252 byte gives one character or none,
+// and no character (in particular none of the C1 controls U+0080 to U+009F)
+// gives one of those five bytes. So a document whose UTF-8 holds a C1 control
+// is no UTF-8 document of the game's characters, and 81 never comes out of a
+// conversion except as its stand-in for a problem (SOSTITUTO).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace codifica {
+
+enum class Codifica : uint8_t {
+  Windows1252,   // every byte is one character (as the dump writes it by default)
+  Utf8ConBom,    // starts with EF BB BF
+  Utf8SenzaBom,  // no BOM, but clearly UTF-8 (see rileva)
+};
+
+inline constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+// No character: an undefined Windows-1252 byte, or a malformed UTF-8 sequence.
+inline constexpr char32_t NESSUNO = 0xFFFFFFFF;
+
+// The character a Windows-1252 byte stands for, or NESSUNO for the five
+// undefined bytes.
+char32_t daWindows1252(uint8_t b);
+// The Windows-1252 byte of a character, or -1 when Windows-1252 lacks it.
+int inWindows1252(char32_t c);
+// The UTF-8 bytes of a character (at most 4) written to `out`; returns how
+// many. The character must be a Unicode scalar value.
+size_t inUtf8(char32_t c, char* out);
+
+// The encoding a document was saved in:
+//  - Utf8ConBom when it starts with the UTF-8 BOM;
+//  - Utf8SenzaBom when, without BOM, it decodes entirely as UTF-8, holds at
+//    least one sequence of two or more bytes, and every character it
+//    decodes to is one Windows-1252 has (no C1 control). Windows-1252 text
+//    can be well-formed UTF-8 by chance ("È”" is C8 94, which is U+0214),
+//    but then it decodes to characters Windows-1252 lacks;
+//  - Windows1252 otherwise (pure ASCII included: it reads the same).
+Codifica rileva(std::string_view documento);
+
+// The encoding's name as messages show it: "Windows-1252", "UTF-8 con BOM",
+// "UTF-8 senza BOM".
+const char* nome(Codifica c);
+
+// The byte a character that cannot be converted leaves in the converted
+// text: undefined in Windows-1252 and in no text of the character table, so
+// the encoder also stops at it, at the same place.
+inline constexpr char SOSTITUTO = '\x81';
+
+// A character of a UTF-8 document that has no Windows-1252 byte, or a
+// malformed sequence.
+struct Problema {
+  size_t posizione;    // offset of its SOSTITUTO in the converted text
+  size_t origine;      // offset of its first byte in the document as saved
+  char32_t carattere;  // the character, or NESSUNO for a malformed sequence
+  uint8_t nByte;       // bytes it takes in the document (1 to 4)
+  uint8_t byte[4];     // those bytes
+  bool malformata() const { return carattere == NESSUNO; }
+};
+
+// A UTF-8 document as its Windows-1252 text: every character one byte, so
+// that a line and column counted on `testo` count characters of the
+// document; line ends are left as they are.
+struct Conversione {
+  std::string testo;
+  std::vector<Problema> problemi;  // in document order
+  // The problem whose SOSTITUTO is at `posizione` of `testo`, or nullptr.
+  const Problema* a(size_t posizione) const;
+};
+
+// Converts a UTF-8 document, dropping the BOM when it starts with one. Each
+// character Windows-1252 lacks, and each malformed sequence (the longest
+// start of a well-formed sequence, or else one byte, as Unicode counts
+// them), becomes one SOSTITUTO and one Problema.
+Conversione daUtf8(std::string_view documento);
+
+// What to write instead of a character Italian text needs and the game's
+// character table lacks.
+struct FormaVicina {
+  std::string_view testo;  // as the document holds it (Windows-1252 bytes)
+  const char* consiglio;   // advice for the console (UTF-8, no letter but "è" beyond ASCII)
+};
+// The nearest form of `c`, or nullptr when there is none: "..." for "…",
+// "-" for "—" and "–", "'" for "’" and "‘", "”" for "“", "«", "»" and the
+// straight quotation mark, "o'" "i'" "O'" "I'" "U'" for "ò" "ì" "Ò" "Ì" "Ù".
+const FormaVicina* formaVicina(char32_t c);
+
+}  // namespace codifica

@@ -1,0 +1,225 @@
+// The document encodings: the Windows-1252 table, telling a UTF-8 document
+// from a Windows-1252 one, turning UTF-8 into the Windows-1252 text the
+// insert reads, and the nearest forms of characters the game's table lacks.
+
+#include "formato/codifica.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formato/tabella.h"
+
+using namespace codifica;
+
+namespace {
+
+const std::string BOM_S(BOM);
+
+std::string esadecimale(std::string_view t) {
+  std::string s;
+  char b[4];
+  for (unsigned char c : t) {
+    std::snprintf(b, sizeof b, "%02X ", c);
+    s += b;
+  }
+  return s;
+}
+
+TEST(Windows1252, EveryByteAndBack) {
+  // A few bytes of each kind, as the code page's published table has them.
+  EXPECT_EQ(daWindows1252(0x41), U'A');
+  EXPECT_EQ(daWindows1252(0x80), U'\u20AC');
+  EXPECT_EQ(daWindows1252(0x85), U'\u2026');
+  EXPECT_EQ(daWindows1252(0x8A), U'\u0160');
+  EXPECT_EQ(daWindows1252(0x94), U'\u201D');
+  EXPECT_EQ(daWindows1252(0x9F), U'\u0178');
+  EXPECT_EQ(daWindows1252(0xA0), U'\u00A0');
+  EXPECT_EQ(daWindows1252(0xE8), U'\u00E8');
+  EXPECT_EQ(daWindows1252(0xFF), U'\u00FF');
+
+  const std::set<int> indefiniti = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+  std::set<char32_t> visti;
+  for (int b = 0; b < 256; ++b) {
+    const char32_t c = daWindows1252(static_cast<uint8_t>(b));
+    if (indefiniti.count(b)) {
+      EXPECT_EQ(c, NESSUNO) << b;
+      continue;
+    }
+    EXPECT_EQ(inWindows1252(c), b) << b;
+    EXPECT_TRUE(visti.insert(c).second) << "two bytes for U+" << std::hex << uint32_t(c);
+  }
+  // The C1 controls are no Windows-1252 character, not even where a byte is
+  // undefined; nor is anything the table does not list.
+  for (char32_t c = 0x80; c < 0xA0; ++c) EXPECT_EQ(inWindows1252(c), -1) << std::hex << uint32_t(c);
+  for (char32_t c : {0x100u, 0x2028u, 0x20ADu, 0xFFFDu, 0x10FFFFu})
+    EXPECT_EQ(inWindows1252(c), -1) << std::hex << uint32_t(c);
+}
+
+TEST(Windows1252, Utf8Form) {
+  const std::vector<std::pair<char32_t, std::string>> casi = {
+      {U'A', "A"},           {0x7F, "\x7F"},         {0xE8, "\xC3\xA8"},         {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"}, {0x201D, "\xE2\x80\x9D"}, {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"}, {0x1F600, "\xF0\x9F\x98\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& [c, atteso] : casi) {
+    char out[4];
+    const size_t n = inUtf8(c, out);
+    EXPECT_EQ(std::string(out, n), atteso) << std::hex << uint32_t(c);
+  }
+}
+
+TEST(Rilevamento, Table) {
+  struct Caso {
+    const char* nome;
+    std::string documento;
+    Codifica attesa;
+  };
+  const std::vector<Caso> casi = {
+      {"empty", "", Codifica::Windows1252},
+      {"pure ASCII reads the same either way", "<text>Hello\r\n</text>", Codifica::Windows1252},
+      {"BOM alone", BOM_S, Codifica::Utf8ConBom},
+      {"BOM and text", BOM_S + "Caff\xC3\xA8", Codifica::Utf8ConBom},
+      {"BOM decides even over malformed bytes", BOM_S + "Caff\xE8", Codifica::Utf8ConBom},
+      {"BOM decides over C1 controls", BOM_S + "\xC2\x94", Codifica::Utf8ConBom},
+      {"no BOM, an accented letter", "Caff\xC3\xA8", Codifica::Utf8SenzaBom},
+      {"no BOM, the quotation mark", "\xE2\x80\x9D" "Ciao\xE2\x80\x9D", Codifica::Utf8SenzaBom},
+      {"no BOM, a character of byte 80-9F", "Allora\xE2\x80\xA6", Codifica::Utf8SenzaBom},
+      {"no BOM, after a long ASCII run", "0123456789abcdef0\xC3\xA8", Codifica::Utf8SenzaBom},
+      {"no BOM, across an 8-byte boundary", "1234567\xC3\xA8", Codifica::Utf8SenzaBom},
+      {"Windows-1252 letter", "Caff\xE8", Codifica::Windows1252},
+      {"Windows-1252 quotation mark", "\x94" "Ciao\x94", Codifica::Windows1252},
+      {"A-circumflex and quote: well-formed, U+0094 is a C1 control", "\xC2\x94", Codifica::Windows1252},
+      {"E-grave and quote: well-formed, U+0214 is no Windows-1252 character", "\xC8\x94", Codifica::Windows1252},
+      {"same, after a long ASCII run", "1234567\xC8\x94", Codifica::Windows1252},
+      {"UTF-8 letters then one character Windows-1252 lacks", "\xC3\xA8\xC8\x94", Codifica::Windows1252},
+      {"a character outside the BMP", "ok \xF0\x9F\x98\x80", Codifica::Windows1252},
+      {"a BOM that is not at the start", "a\xEF\xBB\xBF", Codifica::Windows1252},
+      {"UTF-8 and a Windows-1252 byte mixed", "\xC3\xA8\xE8", Codifica::Windows1252},
+      {"cut short at the end", "abc\xC3\xA8\xC3", Codifica::Windows1252},
+      {"lone continuation byte", "\xC3\xA8\xA8", Codifica::Windows1252},
+      {"overlong form", "\xC0\xAF\xC3\xA8", Codifica::Windows1252},
+      {"surrogate", "\xC3\xA8\xED\xA0\x80", Codifica::Windows1252},
+      {"past U+10FFFF", "\xC3\xA8\xF4\x90\x80\x80", Codifica::Windows1252},
+  };
+  for (const Caso& c : casi) EXPECT_EQ(rileva(c.documento), c.attesa) << c.nome;
+}
+
+// What the dump writes in Windows-1252 is never taken for UTF-8. Only its
+// bytes from 80 up can form a multi-byte sequence, and they come in runs of
+// one-character texts of the table: every run of up to four of them (the
+// longest sequence), followed by ASCII, must fail to be UTF-8 of Windows-1252
+// characters.
+TEST(Rilevamento, TheWindows1252DumpIsNeverUtf8) {
+  std::vector<std::string> alti;
+  for (std::string_view t : tbl)
+    if (t.size() == 1 && static_cast<unsigned char>(t[0]) >= 0x80) alti.emplace_back(t);
+  ASSERT_FALSE(alti.empty());
+  std::vector<std::string> corse = {""};
+  for (int lunghezza = 1; lunghezza <= 4; ++lunghezza) {
+    std::vector<std::string> piu;
+    for (const std::string& c : corse)
+      for (const std::string& a : alti) {
+        piu.push_back(c + a);
+        ASSERT_EQ(rileva("<text>" + piu.back() + "a"), Codifica::Windows1252) << esadecimale(piu.back());
+      }
+    corse = std::move(piu);
+  }
+}
+
+TEST(Conversione, CharactersBecomeTheirWindows1252Bytes) {
+  struct Caso {
+    std::string documento, testo;
+  };
+  const std::vector<Caso> casi = {
+      {"", ""},
+      {BOM_S, ""},
+      {BOM_S + "abc", "abc"},
+      {"Caff\xC3\xA8\r\n\xE2\x80\x9D" "Ciao\xE2\x80\x9D", "Caff\xE8\r\n\x94" "Ciao\x94"},
+      {BOM_S + "\xE2\x82\xAC \xC5\xB8 \xC2\xA0 \xC3\xBF", "\x80 \x9F \xA0 \xFF"},
+      {"0123456789abcdef\xC3\xA9" "0123456789abcdef", "0123456789abcdef\xE9" "0123456789abcdef"},
+      {"{00}<;{{\r\n", "{00}<;{{\r\n"},
+  };
+  for (const Caso& c : casi) {
+    const Conversione r = daUtf8(c.documento);
+    EXPECT_EQ(r.testo, c.testo) << esadecimale(c.documento);
+    EXPECT_TRUE(r.problemi.empty()) << esadecimale(c.documento);
+  }
+}
+
+TEST(Conversione, ProblemsAreCountedInCharacters) {
+  // After the BOM: "a≠b", a lead byte with no continuation, "(c", an emoji,
+  // a C1 control, then a three-byte sequence cut short by "z" and another
+  // cut short by the end.
+  const std::string doc = BOM_S + "a\xE2\x89\xA0" "b\xC3(c\xF0\x9F\x98\x80\xC2\x85\xE2\x82z\xE2\x82";
+  const Conversione r = daUtf8(doc);
+  EXPECT_EQ(r.testo, "a\x81" "b\x81(c\x81\x81\x81z\x81");
+  struct Atteso {
+    size_t posizione, origine;
+    char32_t carattere;
+    std::string byte;
+  };
+  const std::vector<Atteso> attesi = {
+      {1, 4, 0x2260, "\xE2\x89\xA0"}, {3, 8, NESSUNO, "\xC3"},      {6, 11, 0x1F600, "\xF0\x9F\x98\x80"},
+      {7, 15, 0x85, "\xC2\x85"},      {8, 17, NESSUNO, "\xE2\x82"}, {10, 20, NESSUNO, "\xE2\x82"},
+  };
+  ASSERT_EQ(r.problemi.size(), attesi.size());
+  for (size_t i = 0; i < attesi.size(); ++i) {
+    const Problema& p = r.problemi[i];
+    const Atteso& a = attesi[i];
+    EXPECT_EQ(p.posizione, a.posizione) << i;
+    EXPECT_EQ(p.origine, a.origine) << i;
+    EXPECT_EQ(p.carattere, a.carattere) << i;
+    EXPECT_EQ(p.malformata(), a.carattere == NESSUNO) << i;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.byte), p.nByte), a.byte) << i;
+    EXPECT_EQ(doc.compare(p.origine, p.nByte, a.byte), 0) << i;
+    EXPECT_EQ(r.a(a.posizione), &p) << i;
+  }
+  for (size_t pos : {0u, 2u, 4u, 5u, 9u, 11u, 100u}) EXPECT_EQ(r.a(pos), nullptr) << pos;
+}
+
+TEST(Conversione, TheStandInIsNoTextOfTheTable) {
+  for (std::string_view t : tbl) EXPECT_EQ(t.find(SOSTITUTO), std::string_view::npos) << t;
+  EXPECT_EQ(daWindows1252(static_cast<uint8_t>(SOSTITUTO)), NESSUNO);
+}
+
+TEST(FormeVicine, WhatTheTableLacksAndWhatToWrite) {
+  // The one-character texts of the table: what a document can hold as itself.
+  std::set<unsigned char> scrivibili;
+  for (std::string_view t : tbl)
+    if (t.size() == 1) scrivibili.insert(static_cast<unsigned char>(t[0]));
+
+  const std::vector<std::pair<char32_t, std::string>> casi = {
+      {0x2026, "..."}, {0x2014, "-"},     {0x2013, "-"},  {0x2019, "'"},  {0x2018, "'"},
+      {0x201C, "\x94"}, {0x00AB, "\x94"}, {0x00BB, "\x94"}, {U'"', "\x94"}, {0x00F2, "o'"},
+      {0x00EC, "i'"},  {0x00D2, "O'"},    {0x00CC, "I'"}, {0x00D9, "U'"},
+  };
+  for (const auto& [c, testo] : casi) {
+    const FormaVicina* f = formaVicina(c);
+    ASSERT_NE(f, nullptr) << std::hex << uint32_t(c);
+    EXPECT_EQ(f->testo, testo) << std::hex << uint32_t(c);
+    // The character itself cannot be written, its nearest form can.
+    const int b = inWindows1252(c);
+    EXPECT_TRUE(b < 0 || !scrivibili.count(static_cast<unsigned char>(b))) << std::hex << uint32_t(c);
+    for (unsigned char x : f->testo) EXPECT_TRUE(scrivibili.count(x)) << std::hex << uint32_t(c);
+    // The console shows no letter beyond ASCII but "è".
+    const std::string consiglio = f->consiglio;
+    for (size_t i = 0; i < consiglio.size(); ++i) {
+      if (consiglio.compare(i, 2, "\xC3\xA8") == 0) ++i;
+      else EXPECT_LT(static_cast<unsigned char>(consiglio[i]), 0x80) << consiglio;
+    }
+  }
+  // Letters and marks the table has need none.
+  for (char32_t c : std::vector<char32_t>{U'a', U'\'', 0xE8, 0xE0, 0xF9, 0xC8, 0x201D})
+    EXPECT_EQ(formaVicina(c), nullptr) << std::hex << uint32_t(c);
+}
+
+TEST(Nomi, OfTheEncodings) {
+  EXPECT_STREQ(nome(Codifica::Windows1252), "Windows-1252");
+  EXPECT_STREQ(nome(Codifica::Utf8ConBom), "UTF-8 con BOM");
+  EXPECT_STREQ(nome(Codifica::Utf8SenzaBom), "UTF-8 senza BOM");
+}
+
+}  // namespace
