@@ -1,20 +1,16 @@
 #include <cstdio>
 
 #include "comandi/comandi.h"
-#include "common/platform.h"
+#include "comandi/controlli_file.h"
 #include "insert/inserter.h"
 
 Risultato comandoInserimento(const char* documento, const char* dati, Console& console) {
-  FILE* sorgente = piattaforma::apriTesto(documento, false);
-  if (!sorgente) return {Esito::Apertura, documento};
-  FILE* dat = piattaforma::apriBinario(dati);
-  if (!dat) {
-    std::fclose(sorgente);
-    return {Esito::Apertura, dati};
-  }
-  std::fclose(dat);  // only proves the data file can be opened
-  const Esito esito = VLM2_inserisci(sorgente, dati, console);
+  FILE* sorgente = nullptr;
+  if (Risultato r = apriDocumentoEDati('c', documento, dati, sorgente); !r.ok()) return r;
+  Causa causa;
+  const Esito esito = VLM2_inserisci(sorgente, dati, console, &causa);
   std::fclose(sorgente);
-  // Every failure to read, and the rewrite's, names the document.
+  // The rewrite's failure names the data file; every other one the document.
+  if (esito == Esito::Riscrittura) return {esito, dati, causa};
   return {esito, documento};
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "comandi/comandi.h"
+#include "comandi/controlli_file.h"
 #include "common/console.h"
 #include "common/platform.h"
 #include "insert/documento.h"
@@ -16,14 +17,8 @@ namespace {
 Risultato verifica(const char* percorsoDoc, const char* percorsoDat, Console& console) {
   // The paths as the console shows them, for the messages.
   const std::string nomeDoc = piattaforma::perConsole(percorsoDoc);
-  FILE* documento = piattaforma::apriTesto(percorsoDoc, false);
-  if (!documento) return {Esito::Apertura, percorsoDoc};
-  FILE* dat = piattaforma::apriBinario(percorsoDat);
-  if (!dat) {
-    std::fclose(documento);
-    return {Esito::Apertura, percorsoDat};
-  }
-  std::fclose(dat);
+  FILE* documento = nullptr;
+  if (Risultato r = apriDocumentoEDati('v', percorsoDoc, percorsoDat, documento); !r.ok()) return r;
 
   Documento letto;
   const bool ok = VLM2_leggiDocumento(documento, letto);

@@ -69,7 +69,7 @@ Esito VLM2_costruisciBlocco(std::string_view testo, std::vector<uint8_t>& blocco
   return VLM2_costruisciBlocco(testo, blocco, segnalazioni, console);
 }
 
-Esito VLM2_inserisci(FILE* documento, const char* percorsoDat, Console& console) {
+Esito VLM2_inserisci(FILE* documento, const char* percorsoDat, Console& console, Causa* causaRiscrittura) {
   try {
     Documento doc;
     if (!VLM2_leggiDocumento(documento, doc)) return Esito::Lettura;
@@ -88,7 +88,10 @@ Esito VLM2_inserisci(FILE* documento, const char* percorsoDat, Console& console)
                                                       : Esito::Lettura;
     std::fclose(dat);
     if (s != Esito::Ok) return s;
-    if (!piattaforma::sostituisciFile(percorsoDat, immagine.data(), immagine.size(), letto)) return Esito::Lettura;
+    if (Causa c = piattaforma::sostituisciFile(percorsoDat, immagine.data(), immagine.size(), letto)) {
+      if (causaRiscrittura) *causaRiscrittura = std::move(c);
+      return Esito::Riscrittura;
+    }
     return Esito::Ok;
   } catch (const std::bad_alloc&) {
     return Esito::Memoria;

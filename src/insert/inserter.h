@@ -25,6 +25,7 @@ Esito VLM2_costruisciBlocco(std::string_view testo, std::vector<uint8_t>& blocco
 // The insert operation: reads the document, builds the new text block and
 // rewrites the data file at `percorsoDat` with it. Ok; Memoria; Fermato (a
 // stanza cannot be encoded: the reason is on the console and nothing was
-// written); Lettura (a read, a size query or the rewrite failed: the data
-// file is as it was); Versione (not a dump of this version).
-Esito VLM2_inserisci(FILE* documento, const char* percorsoDat, Console& console);
+// written); Lettura (a read or a size query failed); Riscrittura (the data
+// file could not be replaced: it is as it was, and `causaRiscrittura`, when
+// given, receives why); Versione (not a dump of this version).
+Esito VLM2_inserisci(FILE* documento, const char* percorsoDat, Console& console, Causa* causaRiscrittura = nullptr);
