@@ -69,13 +69,13 @@ class Guasti : public ConCartella {
 };
 
 TEST_F(Guasti, DataFileThatCannotBeRewrittenStaysAsItWas) {
-  const std::string illeggibile = nonRiuscita("Impossibile leggere il file " + doc);
+  const std::string illeggibile = nonRiuscita("Impossibile leggere il file " + dat);
 
   // Missing: named at once, and no data file appears.
   fs::remove(dat);
   Esecuzione e = inserisci(tradotto());
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + "\n"));
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + ": il file non esiste\n"));
   EXPECT_EQ(contenuto(), std::vector<std::string>{"scena01.txt"});
 
   // Read-only: refused, even for a user the system would let write it.
@@ -83,20 +83,18 @@ TEST_F(Guasti, DataFileThatCannotBeRewrittenStaysAsItWas) {
   fs::permissions(dat, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   e = inserisci(tradotto());
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, illeggibile);
+  EXPECT_EQ(e.uscita, nonRiuscita("Impossibile scrivere il file " + dat + ": il file \xC3\xA8 in sola lettura, togli la sola lettura o usa una copia; il file non \xC3\xA8 stato modificato"));
   EXPECT_EQ(leggiFile(dat), vecchio);
   EXPECT_EQ(fs::status(dat).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   nienteAltro();
 
-  // A folder in its place: Windows will not open it as a file at all, Linux
-  // opens it and then cannot read it.
+  // A folder in its place.
   fs::remove(dat);
   fs::create_directory(dat);
   e = inserisci(tradotto());
   EXPECT_EQ(e.stato, 2);
-  const char* windows = std::getenv("VL2DUMP_WINDOWS");
-  EXPECT_EQ(e.uscita, windows && std::string(windows) == "1" ? console("Impossibile aprire " + dat + "\n") : illeggibile);
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + ": \xC3\xA8 una cartella, non un file\n"));
   EXPECT_TRUE(fs::is_directory(dat));
   EXPECT_TRUE(fs::is_empty(dat));
   nienteAltro();
@@ -139,7 +137,10 @@ TEST_F(Guasti, DataFileReplacedDuringTheInsertIsLeftToTheOtherProgram) {
     ::setenv("VL2DUMP_PROVA_AZIONE", azione == "altro" ? pronto.c_str() : azione.c_str(), 1);
     const Esecuzione e = inserisci(tradotto());
     EXPECT_EQ(e.stato, 2) << azione;
-    EXPECT_EQ(e.uscita, nonRiuscita("Impossibile leggere il file " + doc)) << azione;
+    EXPECT_EQ(e.uscita, nonRiuscita("Impossibile scrivere il file " + dat +
+                                    ": un altro programma lo ha cambiato nel frattempo, riprova; il file non \xC3\xA8 "
+                                    "stato modificato"))
+        << azione;
     if (azione == "altro") {
       EXPECT_EQ(leggiFile(dat), altro);
       nienteAltro();
@@ -180,7 +181,7 @@ TEST_F(Guasti, DocumentThatIsNoDumpLeavesTheDataFileAlone) {
   fs::remove(doc);
   const Esecuzione e = esegui({"-c", doc, dat});
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile aprire " + doc + "\n"));
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + doc + ": il file non esiste\n"));
   EXPECT_EQ(leggiFile(dat), vecchio);
   EXPECT_EQ(contenuto(), std::vector<std::string>{"scena01.dat"});
 }
@@ -287,14 +288,15 @@ TEST_F(Guasti, DumpOutputsThatCannotBeWrittenLeaveTheDataFileAlone) {
     std::vector<std::string> resta;
   };
   std::vector<Caso> casi = {
-      {"document in a missing folder", percorso("manca/a.txt"), console("Impossibile aprire " + percorso("manca/a.txt") + "\n"),
-       {"scena01.dat"}},
-      {"log name taken by a folder", percorso("a.txt"), console("Impossibile aprire " + dat + ".log\n"),
-       {"a.txt", "scena01.dat", "scena01.dat.log"}},
+      {"document in a missing folder", percorso("manca/a.txt"),
+       console("Impossibile aprire " + percorso("manca/a.txt") + ": la cartella non esiste\n"), {"scena01.dat"}},
+      {"log name taken by a folder", percorso("a.txt"),
+       console("Impossibile aprire " + dat + ".log: \xC3\xA8 una cartella, non un file\n"),
+       {"scena01.dat", "scena01.dat.log"}},
   };
-  if (esiste("/dev/full"))
-    casi.push_back({"document on a full device", "/dev/full",
-                    nonRiuscita("4 Impossibile scrivere il file /dev/full"), {"scena01.dat", "scena01.dat.log"}});
+  if (esiste("/dev/full") && !programmaWindows())
+    casi.push_back({"document on a device", "/dev/full",
+                    console("Impossibile aprire /dev/full: non \xC3\xA8 un file normale\n"), {"scena01.dat"}});
   for (const Caso& c : casi) {
     fs::remove_all(dat + ".log");
     fs::remove_all(percorso("a.txt"));
