@@ -207,10 +207,8 @@ TEST_F(DumpRun, BrokenDataFilesAreReadFailures) {
     EXPECT_EQ(d.run.stato, 2);
     EXPECT_EQ(d.run.uscita,
               console("Impossibile leggere il file " + percorso("scena01.dat") + " - Operazione non riuscita\n"));
-    // The document and the log were opened before the read: they stay, empty.
-    EXPECT_EQ(d.doc, "");
-    EXPECT_EQ(d.log, "");
-    EXPECT_TRUE(esiste(percorso("scena01.txt")));
+    // Nothing is put in place: no document, no log, no temporary file.
+    EXPECT_EQ(contenuto(), std::vector<std::string>{"scena01.dat"}) << d.run.uscita;
   }
 }
 
@@ -219,30 +217,32 @@ TEST_F(DumpRun, FilesThatCannotBeOpenedAreNamed) {
   // Missing data file: nothing is created.
   Esecuzione e = esegui({"-e", dat, percorso("a.txt")});
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + "\n"));
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + ": il file non esiste\n"));
   EXPECT_EQ(contenuto(), std::vector<std::string>{});
 
   scriviFile(dat, fileDati(bloccoCanonico({})));
   const std::string doc = percorso("manca/a.txt");
   e = esegui({"-e", dat, doc});
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile aprire " + doc + "\n"));
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + doc + ": la cartella non esiste\n"));
   EXPECT_FALSE(esiste(dat + ".log"));
 
   std::filesystem::create_directory(dat + ".log");  // the log name is taken by a folder
   e = esegui({"-e", dat, percorso("a.txt")});
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + ".log\n"));
-  EXPECT_EQ(leggiTesto(percorso("a.txt")), "");
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + ".log: \xC3\xA8 una cartella, non un file\n"));
+  EXPECT_FALSE(esiste(percorso("a.txt")));
 }
 
-TEST_F(DumpRun, FailedDocumentWriteIsAFailure) {
-  if (!esiste("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+// A device is not a file a document can replace.
+TEST_F(DumpRun, DeviceAsDocumentIsRefused) {
+  if (!esiste("/dev/full") || programmaWindows()) GTEST_SKIP() << "no /dev/full here";
   const std::string dat = percorso("a.dat");
   scriviFile(dat, fileDati(bloccoCanonico({{{0, 1}, {'a'}}})));
   const Esecuzione e = esegui({"-e", dat, "/dev/full"});
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("4 Impossibile scrivere il file /dev/full - Operazione non riuscita\n"));
+  EXPECT_EQ(e.uscita, console("Impossibile aprire /dev/full: non \xC3\xA8 un file normale\n"));
+  EXPECT_EQ(contenuto(), std::vector<std::string>{"a.dat"});
 }
 
 TEST_F(DumpRun, UsageAndSwitches) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "support/fixture.h"
 
@@ -81,13 +83,13 @@ class Guasti : public ConCartella {
 };
 
 TEST_F(Guasti, DataFileThatCannotBeRewrittenStaysAsItWas) {
-  const std::string illeggibile = nonRiuscita("Impossibile leggere il file " + doc);
+  const std::string illeggibile = nonRiuscita("Impossibile leggere il file " + dat);
 
   // Missing: named at once, and no data file appears.
   fs::remove(dat);
   Esecuzione e = inserisci(tradotto());
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + "\n"));
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + ": il file non esiste\n"));
   EXPECT_EQ(contenuto(), std::vector<std::string>{"scena01.txt"});
 
   // Read-only: refused, even for a user the system would let write it.
@@ -95,20 +97,18 @@ TEST_F(Guasti, DataFileThatCannotBeRewrittenStaysAsItWas) {
   fs::permissions(dat, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   e = inserisci(tradotto());
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, illeggibile);
+  EXPECT_EQ(e.uscita, nonRiuscita("Impossibile scrivere il file " + dat + ": il file \xC3\xA8 in sola lettura, togli la sola lettura o usa una copia; il file non \xC3\xA8 stato modificato"));
   EXPECT_EQ(leggiFile(dat), vecchio);
   EXPECT_EQ(fs::status(dat).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   nienteAltro();
 
-  // A folder in its place: Windows will not open it as a file at all, Linux
-  // opens it and then cannot read it.
+  // A folder in its place.
   fs::remove(dat);
   fs::create_directory(dat);
   e = inserisci(tradotto());
   EXPECT_EQ(e.stato, 2);
-  const char* windows = std::getenv("VL2DUMP_WINDOWS");
-  EXPECT_EQ(e.uscita, windows && std::string(windows) == "1" ? console("Impossibile aprire " + dat + "\n") : illeggibile);
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + ": \xC3\xA8 una cartella, non un file\n"));
   EXPECT_TRUE(fs::is_directory(dat));
   EXPECT_TRUE(fs::is_empty(dat));
   nienteAltro();
@@ -151,7 +151,10 @@ TEST_F(Guasti, DataFileReplacedDuringTheInsertIsLeftToTheOtherProgram) {
     ::setenv("VL2DUMP_PROVA_AZIONE", azione == "altro" ? pronto.c_str() : azione.c_str(), 1);
     const Esecuzione e = inserisci(tradotto());
     EXPECT_EQ(e.stato, 2) << azione;
-    EXPECT_EQ(e.uscita, nonRiuscita("Impossibile leggere il file " + doc)) << azione;
+    EXPECT_EQ(e.uscita, nonRiuscita("Impossibile scrivere il file " + dat +
+                                    ": un altro programma lo ha cambiato nel frattempo, riprova; il file non \xC3\xA8 "
+                                    "stato modificato"))
+        << azione;
     if (azione == "altro") {
       EXPECT_EQ(leggiFile(dat), altro);
       nienteAltro();
@@ -193,7 +196,7 @@ TEST_F(Guasti, DocumentThatIsNoDumpLeavesTheDataFileAlone) {
   fs::remove(doc);
   const Esecuzione e = esegui({"-c", doc, dat});
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile aprire " + doc + "\n"));
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + doc + ": il file non esiste\n"));
   EXPECT_EQ(leggiFile(dat), vecchio);
   EXPECT_EQ(contenuto(), std::vector<std::string>{"scena01.dat"});
 }
@@ -287,14 +290,15 @@ TEST_F(Guasti, DumpOutputsThatCannotBeWrittenLeaveTheDataFileAlone) {
     std::vector<std::string> resta;
   };
   std::vector<Caso> casi = {
-      {"document in a missing folder", percorso("manca/a.txt"), console("Impossibile aprire " + percorso("manca/a.txt") + "\n"),
-       {"scena01.dat"}},
-      {"log name taken by a folder", percorso("a.txt"), console("Impossibile aprire " + dat + ".log\n"),
-       {"a.txt", "scena01.dat", "scena01.dat.log"}},
+      {"document in a missing folder", percorso("manca/a.txt"),
+       console("Impossibile aprire " + percorso("manca/a.txt") + ": la cartella non esiste\n"), {"scena01.dat"}},
+      {"log name taken by a folder", percorso("a.txt"),
+       console("Impossibile aprire " + dat + ".log: \xC3\xA8 una cartella, non un file\n"),
+       {"scena01.dat", "scena01.dat.log"}},
   };
-  if (esiste("/dev/full"))
-    casi.push_back({"document on a full device", "/dev/full",
-                    nonRiuscita("4 Impossibile scrivere il file /dev/full"), {"scena01.dat", "scena01.dat.log"}});
+  if (esiste("/dev/full") && !programmaWindows())
+    casi.push_back({"document on a device", "/dev/full",
+                    console("Impossibile aprire /dev/full: non \xC3\xA8 un file normale\n"), {"scena01.dat"}});
   for (const Caso& c : casi) {
     fs::remove_all(dat + ".log");
     fs::remove_all(percorso("a.txt"));
@@ -356,6 +360,109 @@ TEST_F(Guasti, LargestDataFileDumpsAndInsertsBackByteForByte) {
   EXPECT_EQ(e.uscita, console(RIUSCITA));
   EXPECT_TRUE(leggiFile(dat) == vecchio);
   EXPECT_EQ(contenuto(), (std::vector<std::string>{"scena01.dat", "scena01.dat.log", "scena01.txt"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the program with the fault library preloaded and the given variables
+// set, restoring the environment afterwards.
+class ConGuasto {
+ public:
+  explicit ConGuasto(const std::vector<std::pair<std::string, std::string>>& variabili) {
+    imposta("ASAN_OPTIONS", vecchio("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+#ifdef VL2DUMP_SOSTITUZIONE
+    imposta("LD_PRELOAD", VL2DUMP_SOSTITUZIONE);
+#endif
+    for (const auto& [nome, valore] : variabili) imposta(nome, valore);
+  }
+  ~ConGuasto() {
+    for (const auto& [nome, valore] : salvati_) {
+      if (valore) ::setenv(nome.c_str(), valore->c_str(), 1);
+      else ::unsetenv(nome.c_str());
+    }
+  }
+
+ private:
+  static std::string vecchio(const char* nome) { return std::getenv(nome) ? std::getenv(nome) : ""; }
+  void imposta(const std::string& nome, const std::string& valore) {
+    const char* v = std::getenv(nome.c_str());
+    salvati_.emplace_back(nome, v ? std::optional<std::string>(v) : std::nullopt);
+    ::setenv(nome.c_str(), valore.c_str(), 1);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> salvati_;
+};
+
+// Every file of the folder with its bytes.
+std::map<std::string, Byte> istantanea(const std::string& dir) {
+  std::map<std::string, Byte> voci;
+  for (const auto& e : fs::directory_iterator(dir)) voci[e.path().filename().string()] = leggiFile(e.path().string());
+  return voci;
+}
+
+// A disk that fails while the dump's document and log, or the insert's data
+// file, are being synced or put in place: every file is afterwards as it
+// was, no temporary file is left, and the message names the file that could
+// not be written and why.
+TEST_F(Guasti, DiskThatFailsWhileTheNewFilesArePutInPlace) {
+#ifndef VL2DUMP_SOSTITUZIONE
+  GTEST_SKIP() << "needs LD_PRELOAD";
+#else
+  const char* lanciatore = std::getenv("VL2DUMP_LANCIATORE");
+  if (lanciatore && *lanciatore) GTEST_SKIP() << "the program runs under " << lanciatore;
+  const std::string log = dat + ".log";
+  const std::string pieno = ": il disco \xC3\xA8 pieno, libera spazio e riprova";
+  const std::string io = ": errore di sistema (Input/output error)";
+  struct Caso {
+    std::string nome;
+    bool traduzione, vecchioLog;  // a document and a log from an earlier dump are there
+    std::vector<std::pair<std::string, std::string>> guasto;
+    std::vector<std::string> argomenti;
+    std::string messaggio;
+  };
+  const std::vector<Caso> casi = {
+      {"-e, full disk, over an earlier dump", true, true, {{"VL2DUMP_PROVA_FSYNC_ERRNO", "28"}}, {"-e", dat, doc},
+       "4 Impossibile scrivere il file " + doc + pieno},
+      {"-e, full disk, first dump", false, false, {{"VL2DUMP_PROVA_FSYNC_ERRNO", "28"}}, {"-e", dat, doc},
+       "4 Impossibile scrivere il file " + doc + pieno},
+      {"-e, failing disk", true, true, {{"VL2DUMP_PROVA_FSYNC_ERRNO", "5"}}, {"-e", dat, doc},
+       "4 Impossibile scrivere il file " + doc + io},
+      // The renames: the old log aside, the new log in, the document in.
+      {"-e, old log cannot be moved aside", true, true, {{"VL2DUMP_PROVA_RENAME_FALLITO", "1"}}, {"-e", dat, doc},
+       "5 Impossibile scrivere il file " + log + io},
+      {"-e, new log cannot be put in place", true, true, {{"VL2DUMP_PROVA_RENAME_FALLITO", "2"}}, {"-e", dat, doc},
+       "5 Impossibile scrivere il file " + log + io},
+      {"-e, document cannot be put in place after the log", true, true, {{"VL2DUMP_PROVA_RENAME_FALLITO", "3"}},
+       {"-e", dat, doc}, "4 Impossibile scrivere il file " + doc + io},
+      {"-e, document cannot be put in place after a first log", true, false, {{"VL2DUMP_PROVA_RENAME_FALLITO", "2"}},
+       {"-e", dat, doc}, "4 Impossibile scrivere il file " + doc + io},
+      {"-c, full disk", true, false, {{"VL2DUMP_PROVA_FSYNC_ERRNO", "28"}}, {"-c", doc, dat},
+       "Impossibile scrivere il file " + dat + pieno + "; il file non \xC3\xA8 stato modificato"},
+      {"-c, data file cannot be put in place", true, false, {{"VL2DUMP_PROVA_RENAME_FALLITO", "1"}}, {"-c", doc, dat},
+       "Impossibile scrivere il file " + dat + io + "; il file non \xC3\xA8 stato modificato"},
+  };
+  for (const Caso& c : casi) {
+    fs::remove(doc);
+    fs::remove(log);
+    if (c.traduzione) scriviFile(doc, tradotto());
+    if (c.vecchioLog) scriviFile(log, crlf("un log di prima\n"));
+    const auto prima = istantanea(dir_);
+    Esecuzione e;
+    {
+      ConGuasto guasto(c.guasto);
+      e = esegui(c.argomenti);
+    }
+    const std::string mostra = c.nome + "\nstdout: " + e.uscita + "\nstderr: " + e.errori;
+    EXPECT_EQ(e.stato, 2) << mostra;
+    EXPECT_EQ(e.uscita, nonRiuscita(c.messaggio)) << mostra;
+    EXPECT_EQ(istantanea(dir_), prima) << mostra;
+  }
+
+  // Without the fault the same runs succeed.
+  EXPECT_EQ(esegui({"-e", dat, doc}).stato, 0);
+  EXPECT_EQ(contenuto(), (std::vector<std::string>{"scena01.dat", "scena01.dat.log", "scena01.txt"}));
+#endif
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ class InsertRun : public ConCartella {
            (errori == 1 ? " errore" : " errori") + " nel documento, da correggere prima di inserirlo\n";
   }
   std::string falliscePerLettura() const {
-    return "Impossibile leggere il file " + percorso("scena01.txt") + " - Operazione non riuscita\n";
+    return "Impossibile leggere il file " + percorso("scena01.dat") + " - Operazione non riuscita\n";
   }
 };
 
@@ -246,11 +246,11 @@ TEST_F(InsertRun, FilesThatCannotBeOpenedAreNamed) {
   const std::string doc = percorso("a.txt"), dat = percorso("a.dat");
   Esecuzione e = esegui({"-C", doc, dat});
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile aprire " + doc + "\n"));
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + doc + ": il file non esiste\n"));
   scriviFile(doc, documento("0000", ""));
   e = esegui({"-c", doc, dat});
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + "\n"));
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + ": il file non esiste\n"));
   EXPECT_EQ(contenuto(), std::vector<std::string>{"a.txt"});
 }
 

@@ -43,7 +43,7 @@ TEST_F(Platform, MessagesShowAccentedNames) {
   const std::string manca = percorso("perch\xC3\xA9.dat");
   Esecuzione e = esegui({"-e", manca, percorso("perch\xC3\xA9.txt")});
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile aprire " + manca + "\n"));
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + manca + ": il file non esiste\n"));
 
   const std::string corto = percorso("citt\xC3\xA0.dat");
   scriviFile(corto, Byte(100, 0));

@@ -323,11 +323,11 @@ TEST_F(VerifyRun, DataFileChecksAreLinesToo) {
 TEST_F(VerifyRun, FilesThatCannotBeOpenedAreNamed) {
   Esecuzione e = esegui({"-v", doc_, dat_});
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile aprire " + doc_ + "\n"));
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + doc_ + ": il file non esiste\n"));
   scriviFile(doc_, crlf(BASE));
   e = esegui({"-v", doc_, dat_});
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat_ + "\n"));
+  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat_ + ": il file non esiste\n"));
   EXPECT_EQ(contenuto(), std::vector<std::string>{"a.txt"});
 
   // The usage text names the mode.

@@ -1,37 +1,57 @@
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "comandi/comandi.h"
+#include "comandi/controlli_file.h"
 #include "common/platform.h"
 #include "dump/dumper.h"
 
+// The document and the log are written to temporary files beside them and
+// take their places only once both are complete and on disk: a dump that
+// fails leaves an existing document and log as they were, and leaves no new
+// file behind.
 Risultato comandoDump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni) {
-  FILE* sorgente = piattaforma::apriBinario(origine);
-  if (!sorgente) return {Esito::Apertura, origine};
-  FILE* documento = piattaforma::apriTesto(destinazione, true);
-  if (!documento) {
-    std::fclose(sorgente);
-    return {Esito::Apertura, destinazione};
-  }
   const std::string nomeLog = std::string(origine) + ".log";
-  FILE* log = piattaforma::apriTesto(nomeLog.c_str(), true);
-  if (!log) {
-    std::fclose(documento);
+  FILE* sorgente = nullptr;
+  if (Risultato r = apriPerDump(origine, destinazione, nomeLog, sorgente); !r.ok()) return r;
+
+  piattaforma::FileNuovo documento(destinazione), log(nomeLog);
+  Risultato r;
+  if (Causa c = documento.crea(true)) r = {Esito::Apertura, destinazione, c};
+  else if (Causa c = log.crea(true)) r = {Esito::Apertura, nomeLog, c};
+  if (!r.ok()) {
     std::fclose(sorgente);
-    return {Esito::Apertura, nomeLog};
+    return r;
   }
-  const Esito esito = VLM2_dumpa(sorgente, documento, log, console, opzioni);
-  std::fclose(log);
-  std::fclose(documento);
+
+  errno = 0;
+  const Esito esito = VLM2_dumpa(sorgente, documento.flusso(), log.flusso(), console, opzioni);
+  // The reason of a failed write, before anything else can change errno.
+  const Causa scrittura = esito == Esito::ScritturaDocumento || esito == Esito::ScritturaLog
+                              ? piattaforma::causaErrno(errno)
+                              : Causa{};
   std::fclose(sorgente);
   switch (esito) {
+    case Esito::Ok:
+      break;
     case Esito::Lettura:
     case Esito::Versione:
       return {esito, origine};
     case Esito::ScritturaDocumento:
-    case Esito::ScritturaLog:  // named by the destination too
-      return {esito, destinazione};
+      return {esito, destinazione, scrittura};
+    case Esito::ScritturaLog:
+      return {esito, nomeLog, scrittura};
     default:
       return esito;
   }
+  if (Causa c = documento.chiudi()) return {Esito::ScritturaDocumento, destinazione, c};
+  if (Causa c = log.chiudi()) return {Esito::ScritturaLog, nomeLog, c};
+  // The log first: a failure then leaves the document, the file that
+  // matters, untouched (and the old log put back).
+  const piattaforma::EsitoCoppia messi = piattaforma::mettiInsieme(log, documento);
+  if (messi.causa)
+    return messi.principale ? Risultato{Esito::ScritturaDocumento, destinazione, messi.causa}
+                            : Risultato{Esito::ScritturaLog, nomeLog, messi.causa};
+  return Esito::Ok;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "comandi/comandi.h"
+#include "comandi/controlli_file.h"
 #include "common/console.h"
 #include "common/platform.h"
 #include "insert/documento.h"
@@ -17,8 +18,8 @@ namespace {
 // data file is replaced; its errors are printed, each at its line and
 // column, and nothing is written.
 Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& console) {
-  FILE* documento = piattaforma::apriTesto(percorsoDoc, false);
-  if (!documento) return {Esito::Apertura, percorsoDoc};
+  FILE* documento = nullptr;
+  if (Risultato r = apriDocumentoEDati('c', percorsoDoc, percorsoDat, documento); !r.ok()) return r;
   FILE* dat = piattaforma::apriBinario(percorsoDat);
   if (!dat) {
     std::fclose(documento);
@@ -37,22 +38,28 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
 
   Verifica v(letto.testo());
   verifica(v, letto.testo(), dat, piattaforma::perConsole(percorsoDat));
-  if (!v.documento.dump || v.dati.problemi.size() > 0) {
+  if (!v.documento.dump) {
     std::fclose(dat);
-    return {v.documento.dump ? Esito::Lettura : Esito::Versione, percorsoDoc};
+    return {Esito::Versione, percorsoDoc};
+  }
+  if (!v.dati.problemi.empty()) {
+    std::fclose(dat);
+    return {Esito::Lettura, percorsoDat};
   }
   stampaProblemi(v, piattaforma::perConsole(percorsoDoc), console);
   if (v.errori() > 0) {
     std::fclose(dat);
-    return {Esito::Rifiutato, percorsoDat, static_cast<unsigned long>(v.errori())};
+    Risultato rifiuto(Esito::Rifiutato, percorsoDat);
+    rifiuto.conteggio = static_cast<unsigned long>(v.errori());
+    return rifiuto;
   }
 
   std::vector<uint8_t> immagine;
   const Esito r = immagineInserita(v, dat, immagine, console);
   std::fclose(dat);
-  if (r != Esito::Ok) return {r, percorsoDoc};
-  if (!piattaforma::sostituisciFile(percorsoDat, immagine.data(), immagine.size(), identita))
-    return {Esito::Lettura, percorsoDoc};
+  if (r != Esito::Ok) return {r, percorsoDat};
+  if (Causa c = piattaforma::sostituisciFile(percorsoDat, immagine.data(), immagine.size(), identita))
+    return {Esito::Riscrittura, percorsoDat, c};
   return Esito::Ok;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "comandi/comandi.h"
+#include "comandi/controlli_file.h"
 #include "common/console.h"
 #include "common/platform.h"
 #include "insert/documento.h"
@@ -12,8 +13,8 @@
 namespace {
 
 Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console& console) {
-  FILE* documento = piattaforma::apriTesto(percorsoDoc, false);
-  if (!documento) return {Esito::Apertura, percorsoDoc};
+  FILE* documento = nullptr;
+  if (Risultato r = apriDocumentoEDati('v', percorsoDoc, percorsoDat, documento); !r.ok()) return r;
   FILE* dat = piattaforma::apriBinario(percorsoDat);
   if (!dat) {
     std::fclose(documento);

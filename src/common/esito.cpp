@@ -5,9 +5,12 @@
 
 namespace {
 
-// Every outcome with its exit status and its console text. "%s" in a text is
-// the file the result names, "%n" the count of errors ("1 errore", "3
-// errori"); texts are UTF-8 and go through perConsole().
+// Every outcome with its exit status and its console text. In a text, "%s" is
+// the file the result names, "%t" its second file, "%n" the count of errors
+// ("1 errore", "3 errori"), "%m" the reason the system
+// gave (": " and the reason, or nothing when there is none) and "%u" the
+// run's command line in the order it expects its arguments. Texts are UTF-8
+// and go through perConsole().
 struct VoceEsito {
   Esito esito;
   int stato;
@@ -18,11 +21,11 @@ constexpr VoceEsito ESITI[] = {
     {Esito::Ok, 0, VL2DUMP_BANNER " - Operazione riuscita\n"},
     {Esito::Memoria, 2, "Errore nell'allocazione della memoria - Operazione non riuscita\n"},
     {Esito::Fermato, 1, ""},
-    {Esito::Lettura, 2, "Impossibile leggere il file %s - Operazione non riuscita\n"},
+    {Esito::Lettura, 2, "Impossibile leggere il file %s%m - Operazione non riuscita\n"},
     {Esito::Versione, 2, "Il file %s non \xC3\xA8 un dump di questa versione - Operazione non riuscita\n"},
-    {Esito::ScritturaDocumento, 2, "4 Impossibile scrivere il file %s - Operazione non riuscita\n"},
-    {Esito::ScritturaLog, 2, "5 Impossibile scrivere il file %s - Operazione non riuscita\n"},
-    {Esito::Apertura, 2, "Impossibile aprire %s\n"},
+    {Esito::ScritturaDocumento, 2, "4 Impossibile scrivere il file %s%m - Operazione non riuscita\n"},
+    {Esito::ScritturaLog, 2, "5 Impossibile scrivere il file %s%m - Operazione non riuscita\n"},
+    {Esito::Apertura, 2, "Impossibile aprire %s%m\n"},
     {Esito::Uso, 1,
      VL2DUMP_BANNER
      " - USO:\n"
@@ -40,7 +43,67 @@ constexpr VoceEsito ESITI[] = {
     {Esito::Rifiutato, 1, "Il file dati %s non \xC3\xA8 stato modificato: %n nel documento, da correggere prima di inserirlo\n"},
     {Esito::Verificato, 0, ""},
     {Esito::ConProblemi, 1, ""},
+    {Esito::Riscrittura, 2, "Impossibile scrivere il file %s%m; il file non \xC3\xA8 stato modificato - Operazione non riuscita\n"},
+    {Esito::DocumentoSuDati, 2,
+     "Il documento %t \xC3\xA8 il file dati %s stesso: scrivi il documento in un altro file (%u) - Operazione non "
+     "riuscita\n"},
+    {Esito::DocumentoSuLog, 2,
+     "Il documento %t \xC3\xA8 il log %s del file dati: scrivi il documento in un altro file (%u) - Operazione non "
+     "riuscita\n"},
+    {Esito::StessoFile, 2,
+     "Il documento %s e il file dati %t sono lo stesso file: servono il documento e il file dati originale (%u) - "
+     "Operazione non riuscita\n"},
+    {Esito::SembraDocumento, 2,
+     "Il file %s sembra un documento di dump, non un file dati: forse gli argomenti sono invertiti, l'ordine \xC3\xA8 "
+     "%u - Operazione non riuscita\n"},
+    {Esito::SembraDati, 2,
+     "Il file %s sembra un file dati, non un documento di dump: forse gli argomenti sono invertiti, l'ordine \xC3\xA8 "
+     "%u - Operazione non riuscita\n"},
 };
+
+// The reasons, after the path and a colon.
+struct VoceMotivo {
+  Motivo motivo;
+  const char* testo;
+};
+
+constexpr VoceMotivo MOTIVI[] = {
+    {Motivo::Nessuno, ""},
+    {Motivo::NonEsiste, "il file non esiste"},
+    {Motivo::CartellaMancante, "la cartella non esiste"},
+    {Motivo::Cartella, "\xC3\xA8 una cartella, non un file"},
+    {Motivo::NonFile, "non \xC3\xA8 un file normale"},
+    {Motivo::Permessi, "accesso negato, non hai il permesso di leggerlo"},
+    {Motivo::CartellaProtetta, "non hai il permesso di scrivere nella sua cartella"},
+    {Motivo::SolaLettura, "il file \xC3\xA8 in sola lettura, togli la sola lettura o usa una copia"},
+    {Motivo::DiscoSolaLettura, "il disco \xC3\xA8 in sola lettura"},
+    {Motivo::DiscoPieno, "il disco \xC3\xA8 pieno, libera spazio e riprova"},
+    {Motivo::InUso, "il file \xC3\xA8 in uso da un altro programma, chiudilo e riprova"},
+    {Motivo::Cambiato, "un altro programma lo ha cambiato nel frattempo, riprova"},
+    {Motivo::Altro, "errore di sistema"},
+};
+
+// The command line of a run, as the usage text shows it.
+const char* ordine(char comando) {
+  switch (comando) {
+    case 'c':
+      return "VL2dump -c origine.txt destinazione.dat";
+    case 'v':
+      return "VL2dump -v documento.txt originale.dat";
+    default:
+      return "VL2dump -e origine.dat destinazione.txt";
+  }
+}
+
+std::string motivo(const Causa& c) {
+  if (!c) return {};
+  std::string s = ": ";
+  for (const VoceMotivo& v : MOTIVI)
+    if (v.motivo == c.motivo) s += perConsole(v.testo);
+  // The system's own words, as the console shows them.
+  if (c.motivo == Motivo::Altro && !c.sistema.empty()) s += " (" + piattaforma::perConsole(c.sistema) + ")";
+  return s;
+}
 
 const VoceEsito& voce(Esito e) {
   for (const VoceEsito& v : ESITI)
@@ -70,14 +133,29 @@ std::string messaggio(const Risultato& r) {
   const std::string testo = perConsole(voce(r.esito).testo);
   std::string s;
   for (size_t i = 0; i < testo.size(); ++i) {
-    if (testo.compare(i, 2, "%s") == 0) {
-      s += piattaforma::perConsole(r.file);
-      ++i;
-    } else if (testo.compare(i, 2, "%n") == 0) {
-      s += std::to_string(r.conteggio) + (r.conteggio == 1 ? " errore" : " errori");
-      ++i;
-    } else {
+    if (testo[i] != '%' || i + 1 == testo.size()) {
       s += testo[i];
+      continue;
+    }
+    switch (testo[++i]) {
+      case 's':
+        s += piattaforma::perConsole(r.file);
+        break;
+      case 't':
+        s += piattaforma::perConsole(r.altro);
+        break;
+      case 'm':
+        s += motivo(r.causa);
+        break;
+      case 'u':
+        s += ordine(r.comando);
+        break;
+      case 'n':
+        s += std::to_string(r.conteggio) + (r.conteggio == 1 ? " errore" : " errori");
+        break;
+      default:
+        s += '%';
+        s += testo[i];
     }
   }
   return s;

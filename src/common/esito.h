@@ -24,16 +24,52 @@ enum class [[nodiscard]] Esito : int {
   Rifiutato,               // -c: the document has errors (on the console); the data file was left unchanged
   Verificato,              // -v: the document would insert cleanly (its report is on the console)
   ConProblemi,             // -v: the document has problems (its report is on the console)
+  Riscrittura,             // -c: the data file could not be replaced (it is as it was)
+  DocumentoSuDati,         // -e: the document is the data file itself (file: the data file, altro: the document)
+  DocumentoSuLog,          // -e: the document is the data file's log (file: the log, altro: the document)
+  StessoFile,              // -c, -v: the document and the data file are one file (file: document, altro: data file)
+  SembraDocumento,         // the file given as the data file is a dump document: arguments swapped
+  SembraDati,              // -c, -v: the file given as the document is a data file: arguments swapped
+};
+
+// Why the system refused a file: the reason a message gives after the path.
+enum class Motivo {
+  Nessuno,           // no reason to give (the outcome says it all)
+  NonEsiste,         // the file does not exist
+  CartellaMancante,  // the folder that should hold the file does not exist
+  Cartella,          // the path is a folder
+  NonFile,           // the path is neither a file nor a folder (a device)
+  Permessi,          // the file may not be read (or opened at all)
+  CartellaProtetta,  // no new file may be made in the file's folder
+  SolaLettura,       // the file is read-only
+  DiscoSolaLettura,  // the disk holding the file is read-only
+  DiscoPieno,        // the disk is full (or the user's quota is used up)
+  InUso,             // another program holds the file open (Windows)
+  Cambiato,          // another program replaced, changed or removed the file meanwhile
+  Altro,             // anything else: the system's own text follows
+};
+
+// A reason, with the system's text when no reason of the list fits.
+struct Causa {
+  Motivo motivo = Motivo::Nessuno;
+  std::string sistema;  // UTF-8; only for Motivo::Altro
+
+  Causa() = default;
+  Causa(Motivo m, std::string s = {}) : motivo(m), sistema(std::move(s)) {}  // NOLINT: a reason is a cause
+  explicit operator bool() const { return motivo != Motivo::Nessuno; }
 };
 
 struct [[nodiscard]] Risultato {
   Esito esito = Esito::Ok;
-  std::string file;  // the path the message names, as given on the command line
+  std::string file;   // the path the message names, as given on the command line
+  std::string altro;  // the second path of the messages that name two
+  Causa causa;        // why the system refused `file`, when it did
+  char comando = 0;   // 'e', 'c' or 'v': the run, for the messages that show its argument order
   unsigned long conteggio = 0;  // Rifiutato: the errors found
 
   Risultato() = default;
   Risultato(Esito e) : esito(e) {}  // NOLINT: an outcome is a result that names no file
-  Risultato(Esito e, std::string f, unsigned long n = 0) : esito(e), file(std::move(f)), conteggio(n) {}
+  Risultato(Esito e, std::string f, Causa c = {}) : esito(e), file(std::move(f)), causa(std::move(c)) {}
   bool ok() const { return esito == Esito::Ok; }
 };
 

@@ -2,10 +2,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <cwchar>
 
 #ifdef _WIN32
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <fcntl.h>
@@ -86,6 +88,71 @@ bool ugualeSenzaMaiuscole(const char* a, const char* b) {
   }
 }
 
+
+namespace {
+
+// The folder part of a path ("." when it has none) and its last name.
+#ifdef _WIN32
+constexpr const char* SEPARATORI = "\\/";
+#else
+constexpr const char* SEPARATORI = "/";
+#endif
+
+std::string cartellaDi(const std::string& percorso) {
+  const size_t p = percorso.find_last_of(SEPARATORI);
+  if (p == std::string::npos) {
+#ifdef _WIN32
+    if (percorso.size() >= 2 && percorso[1] == ':') return percorso.substr(0, 2) + ".";
+#endif
+    return ".";
+  }
+  return p == 0 ? percorso.substr(0, 1) : percorso.substr(0, p);
+}
+
+std::string nomeDi(const std::string& percorso) {
+  const size_t p = percorso.find_last_of(SEPARATORI);
+  if (p != std::string::npos) return percorso.substr(p + 1);
+#ifdef _WIN32
+  if (percorso.size() >= 2 && percorso[1] == ':') return percorso.substr(2);
+#endif
+  return percorso;
+}
+
+// The reason behind an errno. `nellaCartella`: the call made or renamed a
+// file in the folder, so a missing path or a refusal concerns the folder.
+Causa causaPosix(int numero, bool nellaCartella) {
+  switch (numero) {
+    case 0:
+      return Motivo::Altro;
+    case ENOENT:
+    case ENOTDIR:
+      return nellaCartella ? Motivo::CartellaMancante : Motivo::NonEsiste;
+    case EISDIR:
+      return Motivo::Cartella;
+    case EACCES:
+    case EPERM:
+      return nellaCartella ? Motivo::CartellaProtetta : Motivo::Permessi;
+    case EROFS:
+      return Motivo::DiscoSolaLettura;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return Motivo::DiscoPieno;
+    case EBUSY:
+#ifdef ETXTBSY
+    case ETXTBSY:
+#endif
+      return Motivo::InUso;
+    default:
+      return {Motivo::Altro, std::strerror(numero)};
+  }
+}
+
+}  // namespace
+
+Causa causaErrno(int numero) { return causaPosix(numero, false); }
+
 #ifdef _WIN32
 
 namespace {
@@ -102,16 +169,97 @@ IdentitaFile identitaDi(HANDLE h, bool& ok) {
   return id;
 }
 
-// True when the file at `finale` is still the one identified as `letto`.
-bool ancoraQuello(const std::wstring& finale, const IdentitaFile& letto) {
-  const HANDLE h = CreateFileW(finale.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+// The identity of the file or folder at a path, without opening it for
+// reading or writing (a folder needs FILE_FLAG_BACKUP_SEMANTICS).
+bool identitaPercorso(const std::string& percorso, IdentitaFile& id) {
+  const HANDLE h = CreateFileW(largo(percorso).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   bool ok = false;
-  const IdentitaFile ora = identitaDi(h, ok);
+  id = identitaDi(h, ok);
   CloseHandle(h);
-  return ok && ora == letto;
+  return ok;
 }
+
+// True when the file at `finale` is still the one identified as `letto`.
+bool ancoraQuello(const std::string& finale, const IdentitaFile& letto) {
+  IdentitaFile ora;
+  return identitaPercorso(finale, ora) && ora == letto;
+}
+
+bool esiste(const std::string& percorso) { return GetFileAttributesW(largo(percorso).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The system's own text for an error code, as UTF-8 on one line.
+std::string testoSistema(DWORD codice) {
+  wchar_t buf[512];
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, codice, 0, buf,
+                                 sizeof buf / sizeof buf[0], nullptr);
+  std::string s = stretto(buf, static_cast<int>(n), CP_UTF8);
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '.')) s.pop_back();
+  if (s.empty()) s = "codice " + std::to_string(codice);
+  return s;
+}
+
+Causa causaWindows(DWORD codice, bool nellaCartella) {
+  switch (codice) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      return nellaCartella ? Motivo::CartellaMancante : Motivo::NonEsiste;
+    case ERROR_ACCESS_DENIED:
+      return nellaCartella ? Motivo::CartellaProtetta : Motivo::Permessi;
+    case ERROR_WRITE_PROTECT:
+      return Motivo::DiscoSolaLettura;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return Motivo::DiscoPieno;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return Motivo::InUso;
+    default:
+      return {Motivo::Altro, testoSistema(codice)};
+  }
+}
+
+// A new file with a name of its own next to `destinazione`: CREATE_NEW fails
+// rather than reuse a file that already exists, so try a few.
+Causa creaTemporaneo(const std::string& destinazione, DWORD attributi, std::string& nome, HANDLE& h) {
+  h = INVALID_HANDLE_VALUE;
+  const DWORD seme = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
+  for (DWORD prova = 0; prova < 100; ++prova) {
+    DWORD valore = (seme + prova * 40503u) & 0xFFFFFFu;
+    char suffisso[8] = ".000000";
+    for (int i = 6; i >= 1; --i, valore >>= 4) suffisso[i] = "0123456789ABCDEF"[valore & 0xF];
+    nome = destinazione + suffisso;
+    h = CreateFileW(largo(nome).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    attributi ? attributi : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return {};
+    const DWORD e = GetLastError();
+    if (e != ERROR_FILE_EXISTS) {
+      nome.clear();
+      return causaWindows(e, true);
+    }
+  }
+  nome.clear();
+  return causaWindows(ERROR_FILE_EXISTS, true);
+}
+
+Causa creaSegnaposto(const std::string& destinazione, std::string& nome) {
+  HANDLE h;
+  const Causa c = creaTemporaneo(destinazione, 0, nome, h);
+  if (!c) CloseHandle(h);
+  return c;
+}
+
+// Plain C rename refuses to replace an existing file here; this call does it
+// in one step, and returns only once the rename is on disk.
+Causa rinomina(const std::string& da, const std::string& a) {
+  if (MoveFileExW(largo(da).c_str(), largo(a).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+  return causaWindows(GetLastError(), true);
+}
+
+void rimuoviFile(const std::string& percorso) { DeleteFileW(largo(percorso).c_str()); }
 
 }  // namespace
 
@@ -123,49 +271,83 @@ bool identita(FILE* f, IdentitaFile& id) {
   return ok;
 }
 
-bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n, const IdentitaFile& letto) {
-  const std::wstring finale = largo(percorso);
-  const DWORD attributi = GetFileAttributesW(finale.c_str());
-  if (attributi == INVALID_FILE_ATTRIBUTES || (attributi & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  // The replacement keeps the attributes a translator may have set; a
-  // read-only data file is not replaced at all (the rename would refuse it
-  // too, but not every implementation of these calls does).
-  if (attributi & FILE_ATTRIBUTE_READONLY) return false;
-  const DWORD tenuti = attributi & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-
-  // A name of its own next to the data file: CREATE_NEW fails rather than
-  // reuse a file that already exists, so try a few.
-  std::wstring temporaneo;
-  HANDLE h = INVALID_HANDLE_VALUE;
-  const DWORD seme = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
-  for (DWORD prova = 0; prova < 100 && h == INVALID_HANDLE_VALUE; ++prova) {
-    DWORD valore = (seme + prova * 40503u) & 0xFFFFFFu;
-    wchar_t suffisso[8] = L".000000";
-    for (int i = 6; i >= 1; --i, valore >>= 4) suffisso[i] = L"0123456789ABCDEF"[valore & 0xF];
-    temporaneo = finale + suffisso;
-    h = CreateFileW(temporaneo.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                    tenuti ? tenuti : FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+FILE* apriLettura(const char* percorso, bool testo, Causa& causa) {
+  const std::wstring w = largo(percorso);
+  FILE* f = _wfopen(w.c_str(), testo ? L"rt" : L"rb");
+  if (f) return f;
+  // The C library's errno cannot tell a folder or a file in use from a file
+  // that may not be read: the system call can.
+  const DWORD attributi = GetFileAttributesW(w.c_str());
+  if (attributi != INVALID_FILE_ATTRIBUTES && (attributi & FILE_ATTRIBUTE_DIRECTORY)) {
+    causa = Motivo::Cartella;
+    return nullptr;
   }
-  if (h == INVALID_HANDLE_VALUE) return false;
-
-  bool ok = true;
-  size_t scritti = 0;
-  while (ok && scritti < n) {
-    const DWORD parte = static_cast<DWORD>(n - scritti < 0x40000000u ? n - scritti : 0x40000000u);
-    DWORD fatti = 0;
-    ok = WriteFile(h, dati + scritti, parte, &fatti, nullptr) && fatti > 0;
-    scritti += fatti;
+  const HANDLE h = CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    causa = causaWindows(GetLastError(), false);
+  } else {
+    CloseHandle(h);
+    causa = causaPosix(errno, false);
   }
-  ok = FlushFileBuffers(h) && ok;
-  ok = CloseHandle(h) && ok;
-  ok = ok && ancoraQuello(finale, letto);
-  // Plain C rename refuses to replace an existing file here; this call does
-  // it in one step, and returns only once the rename is on disk.
-  ok = ok && MoveFileExW(temporaneo.c_str(), finale.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) DeleteFileW(temporaneo.c_str());
-  return ok;
+  return nullptr;
+}
+
+bool stessoFile(const std::string& a, const std::string& b) {
+  IdentitaFile ia, ib;
+  const bool ea = identitaPercorso(a, ia), eb = identitaPercorso(b, ib);
+  if (ea || eb) return ea && eb && ia.volume == ib.volume && ia.numero == ib.numero;
+  return identitaPercorso(cartellaDi(a), ia) && identitaPercorso(cartellaDi(b), ib) && ia.volume == ib.volume &&
+         ia.numero == ib.numero && ugualeSenzaMaiuscole(nomeDi(a).c_str(), nomeDi(b).c_str());
+}
+
+Causa sostituibile(const std::string& percorso) {
+  const DWORD attributi = GetFileAttributesW(largo(percorso).c_str());
+  if (attributi == INVALID_FILE_ATTRIBUTES) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND ? Causa{} : causaWindows(e, true);
+  }
+  if (attributi & FILE_ATTRIBUTE_DIRECTORY) return Motivo::Cartella;
+  if (attributi & FILE_ATTRIBUTE_DEVICE) return Motivo::NonFile;
+  // A read-only file is not replaced at all (the rename would refuse it too,
+  // but not every implementation of these calls does).
+  if (attributi & FILE_ATTRIBUTE_READONLY) return Motivo::SolaLettura;
+  return {};
+}
+
+Causa FileNuovo::crea(bool testo) {
+  if (Causa c = sostituibile(destinazione_)) return c;
+  // The new file keeps the attributes a translator may have set.
+  const DWORD attributi = GetFileAttributesW(largo(destinazione_).c_str());
+  const DWORD tenuti = attributi == INVALID_FILE_ATTRIBUTES
+                           ? 0
+                           : attributi & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  HANDLE h;
+  if (Causa c = creaTemporaneo(destinazione_, tenuti, temporaneo_, h)) return c;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), testo ? _O_TEXT : _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return causaPosix(errno, false);
+  }
+  f_ = _fdopen(fd, testo ? "wt" : "wb");
+  if (!f_) {
+    const int e = errno;
+    _close(fd);
+    return causaPosix(e, false);
+  }
+  return {};
+}
+
+Causa FileNuovo::chiudi() {
+  if (!f_) return Motivo::Altro;
+  Causa c;
+  if (std::fflush(f_) != 0 || std::ferror(f_)) c = causaPosix(errno, false);
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f_)));
+  if (!c && !FlushFileBuffers(h)) c = causaWindows(GetLastError(), false);
+  if (std::fclose(f_) != 0 && !c) c = causaPosix(errno, false);
+  f_ = nullptr;
+  return c;
 }
 
 #else
@@ -182,6 +364,41 @@ IdentitaFile identitaDi(const struct stat& info) {
   return id;
 }
 
+// True when the file at `finale` is still the one identified as `letto`.
+bool ancoraQuello(const std::string& finale, const IdentitaFile& letto) {
+  struct stat ora {};
+  return ::stat(finale.c_str(), &ora) == 0 && identitaDi(ora) == letto;
+}
+
+bool esiste(const std::string& percorso) {
+  struct stat info {};
+  return ::lstat(percorso.c_str(), &info) == 0;
+}
+
+// A new file with a name of its own next to `destinazione`, readable and
+// writable by its owner only until it is given its permission bits.
+Causa creaTemporaneo(const std::string& destinazione, std::string& nome, int& fd) {
+  std::string modello = destinazione + ".XXXXXX";
+  fd = ::mkstemp(modello.data());
+  if (fd < 0) return causaPosix(errno, true);
+  nome = modello;
+  return {};
+}
+
+Causa creaSegnaposto(const std::string& destinazione, std::string& nome) {
+  int fd;
+  const Causa c = creaTemporaneo(destinazione, nome, fd);
+  if (!c) ::close(fd);
+  return c;
+}
+
+Causa rinomina(const std::string& da, const std::string& a) {
+  if (::rename(da.c_str(), a.c_str()) == 0) return {};
+  return causaPosix(errno, true);
+}
+
+void rimuoviFile(const std::string& percorso) { ::unlink(percorso.c_str()); }
+
 }  // namespace
 
 bool identita(FILE* f, IdentitaFile& id) {
@@ -191,36 +408,128 @@ bool identita(FILE* f, IdentitaFile& id) {
   return true;
 }
 
-bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n, const IdentitaFile& letto) {
+FILE* apriLettura(const char* percorso, bool testo, Causa& causa) {
+  FILE* f = testo ? apriTesto(percorso, false) : apriBinario(percorso);
+  if (!f) {
+    causa = causaPosix(errno, false);
+    return nullptr;
+  }
+  // A folder opens here, and only its first read fails.
   struct stat info {};
-  if (::stat(percorso.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::fstat(::fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(f);
+    causa = Motivo::Cartella;
+    return nullptr;
+  }
+  return f;
+}
+
+bool stessoFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  const bool ea = ::stat(a.c_str(), &sa) == 0, eb = ::stat(b.c_str(), &sb) == 0;
+  if (ea || eb) return ea && eb && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return ::stat(cartellaDi(a).c_str(), &sa) == 0 && ::stat(cartellaDi(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && nomeDi(a) == nomeDi(b);
+}
+
+Causa sostituibile(const std::string& percorso) {
+  struct stat info {};
+  if (::stat(percorso.c_str(), &info) != 0) return errno == ENOENT ? Causa{} : causaPosix(errno, true);
+  if (S_ISDIR(info.st_mode)) return Motivo::Cartella;
+  if (!S_ISREG(info.st_mode)) return Motivo::NonFile;
   // rename() needs only the folder to be writable: the file's own
   // permissions are checked here.
-  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(percorso.c_str(), W_OK) != 0) return false;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Motivo::SolaLettura;
+  if (::access(percorso.c_str(), W_OK) != 0) return errno == EROFS ? Motivo::DiscoSolaLettura : Motivo::SolaLettura;
+  return {};
+}
 
-  std::string modello = percorso + ".XXXXXX";
-  const int fd = ::mkstemp(modello.data());
-  if (fd < 0) return false;
-
-  bool ok = ::fchmod(fd, info.st_mode & 07777) == 0;
-  size_t scritti = 0;
-  while (ok && scritti < n) {
-    const ssize_t r = ::write(fd, dati + scritti, n - scritti);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) ok = false;
-    else scritti += static_cast<size_t>(r);
+Causa FileNuovo::crea(bool /*testo: the writer stores CR LF itself*/) {
+  if (Causa c = sostituibile(destinazione_)) return c;
+  // An existing file's permission bits, or those a plain fopen would give a
+  // new one.
+  mode_t modo;
+  struct stat info {};
+  if (::stat(destinazione_.c_str(), &info) == 0) {
+    modo = info.st_mode & 07777;
+  } else {
+    const mode_t maschera = ::umask(0);
+    ::umask(maschera);
+    modo = 0666 & ~maschera;
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  // Still the file that was read, as it was read (the flush above can take a
-  // while, and another program may have been at work meanwhile).
-  struct stat ora {};
-  ok = ok && ::stat(percorso.c_str(), &ora) == 0 && identitaDi(ora) == letto;
-  ok = ok && ::rename(modello.c_str(), percorso.c_str()) == 0;
-  if (!ok) ::unlink(modello.c_str());
-  return ok;
+  int fd;
+  if (Causa c = creaTemporaneo(destinazione_, temporaneo_, fd)) return c;
+  if (::fchmod(fd, modo) != 0 || !(f_ = ::fdopen(fd, "wb"))) {
+    const int e = errno;
+    ::close(fd);
+    return causaPosix(e, false);
+  }
+  return {};
+}
+
+Causa FileNuovo::chiudi() {
+  if (!f_) return Motivo::Altro;
+  Causa c;
+  if (std::fflush(f_) != 0 || std::ferror(f_)) c = causaPosix(errno, false);
+  if (!c && ::fsync(::fileno(f_)) != 0) c = causaPosix(errno, false);
+  if (std::fclose(f_) != 0 && !c) c = causaPosix(errno, false);
+  f_ = nullptr;
+  return c;
 }
 
 #endif
+
+FileNuovo::~FileNuovo() {
+  if (f_) std::fclose(f_);
+  if (!messo_ && !temporaneo_.empty()) rimuoviFile(temporaneo_);
+}
+
+Causa FileNuovo::metti() {
+  if (f_ || temporaneo_.empty()) return Motivo::Altro;  // not closed, or never made
+  const Causa c = rinomina(temporaneo_, destinazione_);
+  messo_ = !c;
+  return c;
+}
+
+EsitoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale) {
+  const std::string& dest = secondario.destinazione();
+  // The old secondary file goes aside first, under a name of its own: a
+  // fresh temporary file, which the rename replaces in one step.
+  std::string accanto;
+  if (esiste(dest)) {
+    if (Causa c = creaSegnaposto(dest, accanto)) return {c, false};
+    if (Causa c = rinomina(dest, accanto)) {
+      rimuoviFile(accanto);
+      return {c, false};
+    }
+  }
+  if (Causa c = secondario.metti()) {
+    if (!accanto.empty()) (void)rinomina(accanto, dest);
+    return {c, false};
+  }
+  if (Causa c = principale.metti()) {
+    if (!accanto.empty()) (void)rinomina(accanto, dest);
+    else rimuoviFile(dest);
+    return {c, true};
+  }
+  if (!accanto.empty()) rimuoviFile(accanto);
+  return {};
+}
+
+Causa sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n, const IdentitaFile& letto) {
+  if (Causa c = sostituibile(percorso)) return c;
+  FileNuovo nuovo(percorso);
+  if (Causa c = nuovo.crea(false)) return c;
+  if (n != 0 && std::fwrite(dati, 1, n, nuovo.flusso()) != n) {
+    const int e = errno;
+    (void)nuovo.chiudi();
+    return causaPosix(e, false);
+  }
+  if (Causa c = nuovo.chiudi()) return c;
+  // Still the file that was read, as it was read (the flush above can take a
+  // while, and another program may have been at work meanwhile).
+  if (!ancoraQuello(percorso, letto)) return Motivo::Cambiato;
+  return nuovo.metti();
+}
 
 }  // namespace piattaforma

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "common/esito.h"
+
 namespace piattaforma {
 
 #ifdef _WIN32
@@ -41,6 +43,15 @@ FILE* apriTesto(const char* percorso, bool scrittura);
 // Opens a byte stream for reading ("rb").
 FILE* apriBinario(const char* percorso);
 
+// Opens a file named on the command line for reading, as a text stream or a
+// byte stream; null with the reason when it cannot be: it does not exist, it
+// is a folder (which Linux would open and then fail to read), it may not be
+// read, ...
+FILE* apriLettura(const char* percorso, bool testo, Causa& causa);
+
+// The reason for a failed C library call, from its errno.
+Causa causaErrno(int numero);
+
 // Writes a text buffer (line ends already as fineRiga) and flushes it.
 // False when any byte could not be written.
 bool scriviTesto(FILE* f, const std::string& testo);
@@ -60,17 +71,76 @@ struct IdentitaFile {
 // taken.
 bool identita(FILE* f, IdentitaFile& id);
 
+// True when the two paths name one file: the same device and file number on
+// Linux, the same volume and file index on Windows, whatever the names. Two
+// paths that do not exist yet are the same file when they would be made as
+// one: the same name in the same folder. A path that exists and one that does
+// not are never the same file.
+bool stessoFile(const std::string& a, const std::string& b);
+
+// Whether the existing file at `percorso` may be replaced: a regular file its
+// permissions let be written (on Linux a file nobody may write is refused
+// even for the superuser, whom rename() would let through; on Windows a file
+// with the read-only attribute). No reason when it may, or when nothing is
+// there yet.
+Causa sostituibile(const std::string& percorso);
+
+// The new content of a file, written in full before it takes the file's
+// place: a temporary file with a unique name in the destination's own folder
+// (so that the final rename stays on one disk and is one step), flushed to
+// disk and closed by chiudi(), renamed over the destination by metti(). The
+// new file keeps an existing destination's permission bits (Linux) or its
+// attributes (Windows); a new destination gets what a plain fopen would give
+// it. Whatever fails, and whenever the object goes before metti() succeeded,
+// the temporary file is removed and the destination is as it was.
+class FileNuovo {
+ public:
+  explicit FileNuovo(std::string destinazione) : destinazione_(std::move(destinazione)) {}
+  ~FileNuovo();
+  FileNuovo(const FileNuovo&) = delete;
+  FileNuovo& operator=(const FileNuovo&) = delete;
+
+  // Checks the destination (a file that may be replaced, or nothing) and
+  // makes the temporary file, as a text stream or a byte stream.
+  Causa crea(bool testo);
+  // The temporary file's stream, between crea() and chiudi().
+  FILE* flusso() const { return f_; }
+  // Flushes the stream, syncs the file to disk and closes it.
+  Causa chiudi();
+  // Renames the closed temporary file over the destination, in one step.
+  Causa metti();
+  const std::string& destinazione() const { return destinazione_; }
+
+ private:
+  std::string destinazione_, temporaneo_;
+  FILE* f_ = nullptr;
+  bool messo_ = false;
+};
+
+// Which of the two files of mettiInsieme failed, and why.
+struct EsitoCoppia {
+  Causa causa;
+  bool principale = false;  // the failure concerns the main file (else the secondary one)
+};
+
+// Puts two closed new files in place as one: the secondary one first, then
+// the main one. An existing secondary file is first moved aside under a
+// unique name and, when the main file then cannot take its place, moved back
+// (a secondary file that did not exist is removed again), so that a failure
+// leaves both destinations as they were. Only a crash between the renames, or
+// a failure of that moving back, can leave the new secondary file (or the
+// old one under its temporary name) beside an unchanged main file: the main
+// file, the one that matters, is always either the old one or the new one.
+EsitoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale);
+
 // Replaces the file at percorso with the given bytes without ever leaving a
-// half-written file: the bytes go to a temporary file with a unique name in
-// the same folder, which is flushed to disk, closed and then renamed over the
-// original in one step (keeping its permissions on Linux). The original must
-// be a regular file its permissions let be written (on Linux a file nobody
-// may write is refused even for the superuser, whom rename() would let
-// through), and must still be the file, with the content, that `letto`
-// identified when it was read: content made from a file that another program
-// has replaced, changed or removed in the meantime never takes its place. On
-// failure the original is untouched and the temporary file is removed.
-bool sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n, const IdentitaFile& letto);
+// half-written file (through a FileNuovo). The original must be a file
+// sostituibile() accepts, and must still be the file, with the content, that
+// `letto` identified when it was read: content made from a file that another
+// program has replaced, changed or removed in the meantime never takes its
+// place (Motivo::Cambiato). On failure the original is untouched, the
+// temporary file is removed, and the reason is returned.
+Causa sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n, const IdentitaFile& letto);
 
 // A path as the console shows it. Unchanged on Linux. On Windows the UTF-8
 // path is written in code page 850, the code page of the "è" above, so that a

@@ -7,8 +7,14 @@
 //   VL2DUMP_PROVA_BERSAGLIO  the data file's path
 //   VL2DUMP_PROVA_AZIONE     "rimuovi", "cartella", or the path of a file
 //                            that is renamed over the data file
+//
+// It also stands for a disk that fails: every fsync() fails with the errno
+// VL2DUMP_PROVA_FSYNC_ERRNO when that is set (28 is a full disk), and the
+// rename() numbered VL2DUMP_PROVA_RENAME_FALLITO (from 1, in the order the
+// program calls them) fails with EIO, leaving both names as they were.
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +25,13 @@
 namespace {
 
 bool fatto = false;
+int rinominati = 0;
+
+int veroRename(const char* da, const char* a) {
+  using Rename = int (*)(const char*, const char*);
+  static const Rename vero = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+  return vero(da, a);
+}
 
 void sostituisci() {
   const char* bersaglio = std::getenv("VL2DUMP_PROVA_BERSAGLIO");
@@ -31,7 +44,7 @@ void sostituisci() {
     ::unlink(bersaglio);
     ::mkdir(bersaglio, 0755);
   } else {
-    std::rename(azione, bersaglio);
+    veroRename(azione, bersaglio);
   }
 }
 
@@ -41,5 +54,18 @@ extern "C" int fsync(int fd) {
   using Fsync = int (*)(int);
   static const Fsync vero = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
   sostituisci();
+  if (const char* numero = std::getenv("VL2DUMP_PROVA_FSYNC_ERRNO")) {
+    errno = std::atoi(numero);
+    return -1;
+  }
   return vero(fd);
+}
+
+extern "C" int rename(const char* da, const char* a) {
+  const char* fallito = std::getenv("VL2DUMP_PROVA_RENAME_FALLITO");
+  if (fallito && ++rinominati == std::atoi(fallito)) {
+    errno = EIO;
+    return -1;
+  }
+  return veroRename(da, a);
 }

@@ -1,0 +1,112 @@
+#include "comandi/controlli_file.h"
+
+#include <cstring>
+
+#include "common/platform.h"
+#include "datafile/bytes.h"
+#include "datafile/layout.h"
+#include "datafile/textblock.h"
+
+namespace {
+
+// True when the stream starts with a dump document's root element, after the
+// byte order mark an editor saving UTF-8 may put first. Any version counts:
+// a document of another version is still a document, not a data file.
+bool pareDocumento(FILE* f) {
+  static constexpr char RADICE[] = "<velmoraDump";
+  constexpr size_t N = sizeof RADICE - 1;
+  char inizio[3 + N] = {};
+  if (std::fseek(f, 0, SEEK_SET) != 0) return false;
+  const size_t letti = std::fread(inizio, 1, sizeof inizio, f);
+  const size_t bom = letti >= 3 && std::memcmp(inizio, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+  return letti >= bom + N && std::memcmp(inizio + bom, RADICE, N) == 0;
+}
+
+// True when the stream looks like a data file: its header words at 120 and
+// 124 place a text block after the header and inside the file, long enough
+// for a stanza table, and that block's first word is a stanza table size the
+// block can hold (8 plus 4 per stanza). A text file cannot pass by chance:
+// its bytes at 120 to 127 are letters, so the word at 124 reads as at least
+// 0x20202020, and the "block" would start half a gigabyte into the file.
+// Only asked of a file that does not start as a dump document.
+bool pareDati(FILE* f) {
+  IntestazioneDati intestazione;
+  if (!leggiIntestazione(f, intestazione) || !intestazione.valida()) return false;
+  if (intestazione.dimBlocco < layout::H_MINIMO) return false;
+  uint8_t parola[4];
+  if (std::fseek(f, static_cast<long>(intestazione.posBlocco), SEEK_SET) != 0 || std::fread(parola, 1, 4, f) != 4)
+    return false;
+  const uint32_t H = leggi32(parola);
+  return H >= layout::H_MINIMO && H <= intestazione.dimBlocco && (H - layout::H_MINIMO) % layout::DIM_VOCE == 0;
+}
+
+// Asks `domanda` of the file at `percorso`, opened on its own as a byte
+// stream; false when it does not open.
+template <typename Domanda>
+bool chiedi(const char* percorso, Domanda domanda) {
+  FILE* f = piattaforma::apriBinario(percorso);
+  if (!f) return false;
+  const bool si = domanda(f);
+  std::fclose(f);
+  return si;
+}
+
+Risultato dueFile(Esito e, std::string file, std::string altro, char comando) {
+  Risultato r(e, std::move(file));
+  r.altro = std::move(altro);
+  r.comando = comando;
+  return r;
+}
+
+}  // namespace
+
+Risultato apriPerDump(const char* origine, const char* destinazione, const std::string& log, FILE*& sorgente) {
+  Causa causa;
+  FILE* f = piattaforma::apriLettura(origine, false, causa);
+  if (!f) return {Esito::Apertura, origine, causa};
+  Risultato r;
+  if (pareDocumento(f)) r = dueFile(Esito::SembraDocumento, origine, {}, 'e');
+  else if (piattaforma::stessoFile(destinazione, origine)) r = dueFile(Esito::DocumentoSuDati, origine, destinazione, 'e');
+  else if (piattaforma::stessoFile(destinazione, log)) r = dueFile(Esito::DocumentoSuLog, log, destinazione, 'e');
+  // A document replaces whatever file has its name: not a data file, which
+  // only a slip of the fingers puts there.
+  else if (chiedi(destinazione, [](FILE* d) { return !pareDocumento(d) && pareDati(d); }))
+    r = dueFile(Esito::SembraDati, destinazione, {}, 'e');
+  if (r.ok() && std::fseek(f, 0, SEEK_SET) != 0) r = {Esito::Lettura, origine};
+  if (!r.ok()) {
+    std::fclose(f);
+    return r;
+  }
+  sorgente = f;
+  return r;
+}
+
+Risultato apriDocumentoEDati(char comando, const char* percorsoDoc, const char* percorsoDat, FILE*& documento) {
+  Causa causa;
+  FILE* doc = piattaforma::apriLettura(percorsoDoc, true, causa);
+  if (!doc) return {Esito::Apertura, percorsoDoc, causa};
+  FILE* dat = piattaforma::apriLettura(percorsoDat, false, causa);
+  Risultato r;
+  if (!dat) {
+    r = {Esito::Apertura, percorsoDat, causa};
+  } else if (piattaforma::stessoFile(percorsoDoc, percorsoDat)) {
+    r = dueFile(Esito::StessoFile, percorsoDoc, percorsoDat, comando);
+  } else if (chiedi(percorsoDoc, [](FILE* d) { return !pareDocumento(d) && pareDati(d); })) {
+    r = dueFile(Esito::SembraDati, percorsoDoc, {}, comando);
+  } else if (pareDocumento(dat)) {
+    r = dueFile(Esito::SembraDocumento, percorsoDat, {}, comando);
+  } else if (comando == 'c') {
+    // The insert replaces the data file at its end: what would stop it is
+    // said now, before the document is encoded.
+    IntestazioneDati intestazione;
+    if (Causa c = piattaforma::sostituibile(percorsoDat)) r = {Esito::Riscrittura, percorsoDat, c};
+    else if (!leggiIntestazione(dat, intestazione) || !intestazione.valida()) r = {Esito::Lettura, percorsoDat};
+  }
+  if (dat) std::fclose(dat);
+  if (!r.ok()) {
+    std::fclose(doc);
+    return r;
+  }
+  documento = doc;
+  return r;
+}

@@ -1,0 +1,209 @@
+// Command lines a translator gets wrong: arguments swapped, one file given
+// twice, a folder or a missing file for an argument, a data file that cannot
+// be read or replaced. Every one stops with status 2 and one message that
+// names the right path (and, where the system gave one, the reason), and
+// leaves the folder exactly as it was: every file byte for byte, no new file.
+
+#include <filesystem>
+#include <map>
+
+#include "support/fixture.h"
+
+using namespace prova;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string NON_RIUSCITA = " - Operazione non riuscita\n";
+const std::string CARTELLA = "<cartella>";  // a folder, in a folder's listing
+
+// Every name in a folder, with its content ("<cartella>" and then the
+// listing of a folder).
+std::map<std::string, std::string> istantanea(const std::string& dir) {
+  std::map<std::string, std::string> voci;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string nome = fs::relative(e.path(), dir).string();
+    if (e.is_directory()) {
+      voci[nome] = CARTELLA;
+    } else {
+      const Byte b = leggiFile(e.path().string());
+      voci[nome] = std::string(b.begin(), b.end());
+    }
+  }
+  return voci;
+}
+
+// `testo` with every "{name}" turned into that name's path in `dir`.
+std::string conPercorsi(std::string testo, const std::string& dir) {
+  for (size_t a = testo.find('{'); a != std::string::npos; a = testo.find('{', a)) {
+    const size_t b = testo.find('}', a);
+    const std::string percorso = dir + "/" + testo.substr(a + 1, b - a - 1);
+    testo.replace(a, b - a + 1, percorso);
+    a += percorso.size();
+  }
+  return testo;
+}
+
+class Invocazioni : public ConCartella {};
+
+TEST_F(Invocazioni, WrongCommandLinesChangeNothingAndNameTheirFile) {
+  const std::string datiBuoni = [] {
+    const Byte b = fileDati(bloccoCanonico({{{0x00, 0x01}, {'H', 'i', 0x1B}}}));
+    return std::string(b.begin(), b.end());
+  }();
+  const std::string traduzione =
+      crlf(documento("0001", "\n<stanza label=\"0001\">\n<text>Ciao, viandante.\n<wait/>\n</text>\n</stanza>"));
+  const std::string vecchioLog = crlf("VL2dump 0.1b9 - Opcode sospetti:\nOperatori sconosciuti:\n");
+  const std::string altraVersione = crlf("<velmoraDump version=\"0.1b8\" numStanze=\"0000\">\n</velmoraDump>");
+  // A data file whose header words place its text block past its end.
+  std::string rotto = datiBuoni;
+  rotto[120] = '\xFF';
+  rotto[121] = '\xFF';
+
+  const std::string ordineE = "VL2dump -e origine.dat destinazione.txt";
+  const std::string ordineC = "VL2dump -c origine.txt destinazione.dat";
+  const std::string ordineV = "VL2dump -v documento.txt originale.dat";
+  auto sembraDump = [](const std::string& file, const std::string& ordine) {
+    return "Il file {" + file + "} sembra un documento di dump, non un file dati: forse gli argomenti sono invertiti, "
+           "l'ordine \xC3\xA8 " + ordine + NON_RIUSCITA;
+  };
+  auto sembraDati = [](const std::string& file, const std::string& ordine) {
+    return "Il file {" + file + "} sembra un file dati, non un documento di dump: forse gli argomenti sono invertiti, "
+           "l'ordine \xC3\xA8 " + ordine + NON_RIUSCITA;
+  };
+  const std::string cartella = ": \xC3\xA8 una cartella, non un file\n";
+
+  struct Caso {
+    std::string nome;
+    std::map<std::string, std::string> file;  // name -> content, or CARTELLA
+    std::vector<std::string> argomenti;       // "{name}" is that file's path
+    std::string messaggio;                    // likewise
+  };
+  const std::map<std::string, std::string> lavoro = {
+      {"scena01.dat", datiBuoni}, {"scena01.txt", traduzione}, {"scena01.dat.log", vecchioLog}};
+  const std::vector<Caso> casi = {
+      {"-e, arguments swapped", lavoro, {"-e", "{scena01.txt}", "{scena01.dat}"}, sembraDump("scena01.txt", ordineE)},
+      {"-e, arguments swapped, document saved with a BOM",
+       {{"scena01.dat", datiBuoni}, {"scena01.txt", "\xEF\xBB\xBF" + traduzione}},
+       {"-e", "{scena01.txt}", "{scena01.dat}"},
+       sembraDump("scena01.txt", ordineE)},
+      {"-e, arguments swapped, document of another version",
+       {{"scena01.dat", datiBuoni}, {"scena01.txt", altraVersione}},
+       {"-e", "{scena01.txt}", "{scena01.dat}"},
+       sembraDump("scena01.txt", ordineE)},
+      {"-e, document would replace another data file",
+       {{"scena01.dat", datiBuoni}, {"scena02.dat", datiBuoni}},
+       {"-e", "{scena01.dat}", "{scena02.dat}"},
+       sembraDati("scena02.dat", ordineE)},
+      {"-c, arguments swapped", lavoro, {"-c", "{scena01.dat}", "{scena01.txt}"}, sembraDati("scena01.dat", ordineC)},
+      {"-v, arguments swapped", lavoro, {"-v", "{scena01.dat}", "{scena01.txt}"}, sembraDati("scena01.dat", ordineV)},
+      {"-c, a document for the data file",
+       {{"scena01.txt", traduzione}, {"scena02.txt", traduzione}},
+       {"-c", "{scena01.txt}", "{scena02.txt}"},
+       sembraDump("scena02.txt", ordineC)},
+      {"-c, a document of another version is no swap",
+       {{"scena01.dat", datiBuoni}, {"scena01.txt", altraVersione}},
+       {"-c", "{scena01.txt}", "{scena01.dat}"},
+       "Il file {scena01.txt} non \xC3\xA8 un dump di questa versione" + NON_RIUSCITA},
+      {"-e, the data file twice", lavoro, {"-e", "{scena01.dat}", "{scena01.dat}"},
+       "Il documento {scena01.dat} \xC3\xA8 il file dati {scena01.dat} stesso: scrivi il documento in un altro file (" +
+           ordineE + ")" + NON_RIUSCITA},
+      {"-e, the data file twice under two names", lavoro, {"-e", "{scena01.dat}", "{./scena01.dat}"},
+       "Il documento {./scena01.dat} \xC3\xA8 il file dati {scena01.dat} stesso: scrivi il documento in un altro file (" +
+           ordineE + ")" + NON_RIUSCITA},
+      {"-e, the log as the document", lavoro, {"-e", "{scena01.dat}", "{scena01.dat.log}"},
+       "Il documento {scena01.dat.log} \xC3\xA8 il log {scena01.dat.log} del file dati: scrivi il documento in un altro "
+       "file (" + ordineE + ")" + NON_RIUSCITA},
+      {"-e, the log as the document, before the first dump",
+       {{"scena01.dat", datiBuoni}},
+       {"-e", "{scena01.dat}", "{scena01.dat.log}"},
+       "Il documento {scena01.dat.log} \xC3\xA8 il log {scena01.dat.log} del file dati: scrivi il documento in un altro "
+       "file (" + ordineE + ")" + NON_RIUSCITA},
+      {"-c, the document twice", lavoro, {"-c", "{scena01.txt}", "{scena01.txt}"},
+       "Il documento {scena01.txt} e il file dati {scena01.txt} sono lo stesso file: servono il documento e il file "
+       "dati originale (" + ordineC + ")" + NON_RIUSCITA},
+      {"-v, the document twice", lavoro, {"-v", "{scena01.txt}", "{./scena01.txt}"},
+       "Il documento {scena01.txt} e il file dati {./scena01.txt} sono lo stesso file: servono il documento e il "
+       "file dati originale (" + ordineV + ")" + NON_RIUSCITA},
+      {"-e, a broken data file over a translation",
+       {{"scena01.dat", rotto}, {"scena01.txt", traduzione}, {"scena01.dat.log", vecchioLog}},
+       {"-e", "{scena01.dat}", "{scena01.txt}"},
+       "Impossibile leggere il file {scena01.dat}" + NON_RIUSCITA},
+      {"-c, a broken data file", {{"scena01.dat", rotto}, {"scena01.txt", traduzione}},
+       {"-c", "{scena01.txt}", "{scena01.dat}"}, "Impossibile leggere il file {scena01.dat}" + NON_RIUSCITA},
+      {"-e, a folder for the data file", {{"scena01.dat", CARTELLA}, {"scena01.txt", traduzione}},
+       {"-e", "{scena01.dat}", "{scena01.txt}"}, "Impossibile aprire {scena01.dat}" + cartella},
+      {"-e, a folder for the document", {{"scena01.dat", datiBuoni}, {"scena01.txt", CARTELLA}},
+       {"-e", "{scena01.dat}", "{scena01.txt}"}, "Impossibile aprire {scena01.txt}" + cartella},
+      {"-e, a folder for the log", {{"scena01.dat", datiBuoni}, {"scena01.txt", traduzione}, {"scena01.dat.log", CARTELLA}},
+       {"-e", "{scena01.dat}", "{scena01.txt}"}, "Impossibile aprire {scena01.dat.log}" + cartella},
+      {"-c, a folder for the document", {{"scena01.dat", datiBuoni}, {"scena01.txt", CARTELLA}},
+       {"-c", "{scena01.txt}", "{scena01.dat}"}, "Impossibile aprire {scena01.txt}" + cartella},
+      {"-c, a folder for the data file", {{"scena01.dat", CARTELLA}, {"scena01.txt", traduzione}},
+       {"-c", "{scena01.txt}", "{scena01.dat}"}, "Impossibile aprire {scena01.dat}" + cartella},
+      {"-v, a folder for the document", {{"scena01.dat", datiBuoni}, {"scena01.txt", CARTELLA}},
+       {"-v", "{scena01.txt}", "{scena01.dat}"}, "Impossibile aprire {scena01.txt}" + cartella},
+      {"-v, a folder for the data file", {{"scena01.dat", CARTELLA}, {"scena01.txt", traduzione}},
+       {"-v", "{scena01.txt}", "{scena01.dat}"}, "Impossibile aprire {scena01.dat}" + cartella},
+      {"-e, a missing data file", {{"scena01.txt", traduzione}}, {"-e", "{scena01.dat}", "{scena01.txt}"},
+       "Impossibile aprire {scena01.dat}: il file non esiste\n"},
+      {"-e, the document in a missing folder", {{"scena01.dat", datiBuoni}},
+       {"-e", "{scena01.dat}", "{manca/scena01.txt}"},
+       "Impossibile aprire {manca/scena01.txt}: la cartella non esiste\n"},
+      {"-c, a missing document", {{"scena01.dat", datiBuoni}}, {"-c", "{scena01.txt}", "{scena01.dat}"},
+       "Impossibile aprire {scena01.txt}: il file non esiste\n"},
+      {"-c, a missing data file", {{"scena01.txt", traduzione}}, {"-c", "{scena01.txt}", "{scena01.dat}"},
+       "Impossibile aprire {scena01.dat}: il file non esiste\n"},
+      {"-v, a missing data file", {{"scena01.txt", traduzione}}, {"-v", "{scena01.txt}", "{scena01.dat}"},
+       "Impossibile aprire {scena01.dat}: il file non esiste\n"},
+  };
+
+  for (const Caso& c : casi) {
+    const std::string dir = cartellaTemporanea();
+    for (const auto& [nome, contenuto] : c.file) {
+      if (contenuto == CARTELLA) fs::create_directory(dir + "/" + nome);
+      else scriviFile(dir + "/" + nome, contenuto);
+    }
+    const auto prima = istantanea(dir);
+    std::vector<std::string> argomenti;
+    for (const std::string& a : c.argomenti) argomenti.push_back(conPercorsi(a, dir));
+    const Esecuzione e = esegui(argomenti);
+    const std::string mostra = c.nome + "\nstdout: " + e.uscita + "\nstderr: " + e.errori;
+    EXPECT_EQ(e.stato, 2) << mostra;
+    EXPECT_EQ(e.uscita, console(conPercorsi(c.messaggio, dir))) << mostra;
+    EXPECT_EQ(istantanea(dir), prima) << mostra;
+    fs::remove_all(dir);
+  }
+}
+
+// A data file with no write permission is refused before anything is
+// written, and keeps its bytes and its permissions; its dump still works.
+TEST_F(Invocazioni, ReadOnlyDataFile) {
+  const std::string dat = percorso("scena01.dat"), doc = percorso("scena01.txt");
+  scriviFile(dat, fileDati(bloccoCanonico({{{0x00, 0x01}, {'H', 'i', 0x1B}}})));
+  Esecuzione e = esegui({"-e", dat, doc});
+  ASSERT_EQ(e.stato, 0) << e.uscita << e.errori;
+  const std::string traduzione = leggiTesto(doc);
+  const auto solaLettura = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(dat, solaLettura);
+  const auto prima = istantanea(dir_);
+
+  e = esegui({"-c", doc, dat});
+  EXPECT_EQ(e.stato, 2) << e.uscita << e.errori;
+  EXPECT_EQ(e.uscita, console("Impossibile scrivere il file " + dat +
+                              ": il file \xC3\xA8 in sola lettura, togli la sola lettura o usa una copia; il file non "
+                              "\xC3\xA8 stato modificato" + NON_RIUSCITA))
+      << e.errori;
+  EXPECT_EQ(istantanea(dir_), prima);
+  EXPECT_EQ(fs::status(dat).permissions() & fs::perms::all, solaLettura);
+
+  // Only reading it: the check and the dump do not mind.
+  e = esegui({"-v", doc, dat});
+  EXPECT_EQ(e.stato, 0) << e.uscita << e.errori;
+  e = esegui({"-e", dat, doc});
+  EXPECT_EQ(e.stato, 0) << e.uscita << e.errori;
+  EXPECT_EQ(istantanea(dir_), prima);
+}
+
+}  // namespace
