@@ -109,7 +109,7 @@ prova() {  # exe launcher...
   local stato=0 exe=$1
   shift
   (cd build && timeout 120 "$@" "$exe" -e manca.dat manca.txt </dev/null >prova-windows.out 2>prova-windows.err) || stato=$?
-  [ "$stato" = 2 ] && printf 'Impossibile aprire manca.dat\r\n' | cmp -s - build/prova-windows.out
+  [ "$stato" = 2 ] && printf 'Impossibile aprire manca.dat: il file non esiste\r\n' | cmp -s - build/prova-windows.out
 }
 if prova "$PWD/build/win32/VL2dump.exe" "${fisso[@]}" wine; then
   programma="$PWD/build/win32/VL2dump.exe"

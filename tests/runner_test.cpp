@@ -81,7 +81,7 @@ class Runner : public ConCartella {
     const std::string manca = percorso("manca.dat");
     const Esecuzione e = esegui({"-e", manca, percorso("manca.txt")});
     EXPECT_EQ(e.stato, 2);
-    EXPECT_EQ(e.uscita, console("Impossibile aprire " + manca + "\n"));
+    EXPECT_EQ(e.uscita, console("Impossibile aprire " + manca + ": il file non esiste\n"));
     EXPECT_EQ(e.errori, "");
   }
 };
