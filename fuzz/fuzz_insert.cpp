@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   FILE* dat = fuzz::flussoDi(fileDati().data(), fileDati().size());
   VERIFICA(dat != nullptr);
   Verifica v(testo);
-  verifica(v, testo, dat, "dati");
+  verifica(v, dat, "dati");
   VERIFICA(v.dati.problemi.empty());
   // A document that starts with a BOM is read past it by the checks, not by
   // the encoder alone.

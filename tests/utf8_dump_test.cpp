@@ -80,12 +80,20 @@ TEST_F(DumpUtf8, SampleDataFile) {
   // Saved again without its BOM it is still told for UTF-8.
   EXPECT_EQ(codifica::rileva(u.substr(3)), codifica::Codifica::Utf8SenzaBom);
 
-  // Converted back to Windows-1252, it inserts into the very same data file.
-  const codifica::Conversione c = codifica::daUtf8(u);
-  scriviFile(percorso("convertito.txt"), c.testo);
-  const Esecuzione r = esegui({"-c", percorso("convertito.txt"), percorso("scena01.dat")});
-  ASSERT_EQ(r.stato, 0) << r.uscita;
-  EXPECT_EQ(leggiFile(percorso("scena01.dat")), dat);
+  // It inserts into the very same data file, with its BOM and without, and
+  // the check names its encoding.
+  for (const std::string& documento : {u, u.substr(3)}) {
+    scriviFile(percorso("u8.txt"), documento);
+    const Esecuzione v = esegui({"-v", percorso("u8.txt"), percorso("scena01.dat")});
+    EXPECT_EQ(v.stato, 0) << v;
+    EXPECT_NE(v.uscita.find(console(documento.size() == u.size() ? " (UTF-8 con BOM): " : " (UTF-8 senza BOM): ")),
+              std::string::npos)
+        << v;
+    const Esecuzione r = esegui({"-c", percorso("u8.txt"), percorso("scena01.dat")});
+    ASSERT_EQ(r.stato, 0) << r;
+    EXPECT_EQ(r.uscita, console(RIUSCITA));
+    EXPECT_EQ(leggiFile(percorso("scena01.dat")), dat);
+  }
 }
 
 TEST_F(DumpUtf8, GeneratedDataFiles) {
@@ -97,9 +105,9 @@ TEST_F(DumpUtf8, GeneratedDataFiles) {
     confronta(dat, i % 2 == 1, "case " + std::to_string(i));
     if (HasFatalFailure()) return;
     if (!canonico) continue;
-    const codifica::Conversione c = codifica::daUtf8(leggiTesto(percorso("scena01.u8.txt")));
-    scriviFile(percorso("convertito.txt"), c.testo);
-    ASSERT_EQ(esegui({"-c", percorso("convertito.txt"), percorso("scena01.dat")}).stato, 0) << i;
+    // The UTF-8 dump itself goes back in.
+    const Esecuzione r = esegui({"-c", percorso("scena01.u8.txt"), percorso("scena01.dat")});
+    ASSERT_EQ(r.stato, 0) << "case " << i << r;
     ASSERT_EQ(leggiFile(percorso("scena01.dat")), dat) << "case " << i;
   }
 }

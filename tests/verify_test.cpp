@@ -138,7 +138,7 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
   const std::vector<Caso> casi = {
       {"Ciao", "Ci\"ao", {"3:9: " + VIRGOLETTE}},
       {"Ciao", "Per\xF2", {"3:10: carattere non valido '\xF2' (byte F2): la tabella dei caratteri del gioco non ha "
-                           "questo carattere"}},
+                           "la o con l'accento grave: scrivere o'"}},
       // A lone CR is a character, not a line end.
       {"Ciao", "Ci\rao", {"3:9: carattere non valido (byte 0D): ritorno a capo (CR) senza a capo (LF)"}},
       // A broken element or {XX} code is one problem, told at its start.
@@ -271,30 +271,46 @@ TEST_F(VerifyRun, OtherElementChangesAreWarningsAndTheInsertGoesOn) {
   }
 }
 
-TEST_F(VerifyRun, DocumentSavedAsUtf8GetsOneHint) {
-  // "è" and "à" saved as UTF-8, once without and once with a BOM. Each
-  // accented letter is not listed on its own; other problems still are.
-  const std::string utf8 = sostituisci(BASE, "Bene", "\xC3\xA8 gi\xC3\xA0 \"bene\"");
-  const std::string consiglio =
-      ": salvarlo di nuovo come Windows-1252 (\"ANSI\"), senza BOM, e ricontrollarlo";
-  Esecuzione e = verifica(utf8);
-  EXPECT_EQ(e.stato, 1);
-  EXPECT_EQ(problemi(e), righe({"9:7: il documento sembra salvato in UTF-8 (2 caratteri scritti in UTF-8, il primo "
-                                "qui)" + consiglio,
-                                "9:15: " + VIRGOLETTE, "9:20: " + VIRGOLETTE}));
+TEST_F(VerifyRun, DocumentsSavedAsUtf8) {
+  // "è" and "à" saved as UTF-8 without a BOM: read as UTF-8, the summary says
+  // so, and columns count characters; the straight quotation marks are still
+  // problems.
+  Esecuzione e = verifica(sostituisci(BASE, "Bene", "\xC3\xA8 gi\xC3\xA0 \"bene\""));
+  EXPECT_EQ(e.stato, 1) << e;
+  EXPECT_EQ(problemi(e), righe({"9:13: " + VIRGOLETTE, "9:18: " + VIRGOLETTE}));
+  EXPECT_EQ(riepilogo(e).rfind(console("Verifica di " + doc_ + " (UTF-8 senza BOM): 2 stanze"), 0), 0u) << e;
 
+  // With a BOM, and nothing wrong: no problem at all.
   e = verifica("\xEF\xBB\xBF" + sostituisci(BASE, "Bene", "Fin\xC3\xA9"));
-  EXPECT_EQ(e.stato, 1);
-  EXPECT_EQ(e.uscita, righe({"1:1: il documento sembra salvato in UTF-8 (inizia con il BOM; 1 carattere "
-                             "scritto in UTF-8, alla riga 9, colonna 10)" + consiglio}) +
-                          console("Verifica di " + doc_ +
-                                  ": 2 stanze, 1 puntatore, blocco di testo da 40 a 40 byte (+0), 2 stanze su 2 con "
-                                  "testo modificato, 1 errore\n"));
+  EXPECT_EQ(e.stato, 0) << e;
+  EXPECT_EQ(e.uscita, console("Verifica di " + doc_ +
+                              " (UTF-8 con BOM): 2 stanze, 1 puntatore, blocco di testo da 40 a 40 byte (+0), 2 stanze "
+                              "su 2 con testo modificato, nessun problema\n"));
+
+  // With a BOM, a character Windows-1252 lacks and a broken sequence, each
+  // at its line and column.
+  e = verifica("\xEF\xBB\xBF" + sostituisci(BASE, "Bene", "B\xE2\x86\x92" "e\xC3(ne"));
+  EXPECT_EQ(e.stato, 1) << e;
+  EXPECT_EQ(problemi(e), righe({"9:8: carattere U+2192: Windows-1252 e la tabella dei caratteri del gioco non lo hanno",
+                                "9:10: sequenza UTF-8 non valida (byte C3): il carattere qui si \xC3\xA8 rovinato, va "
+                                "riscritto"}));
+
+  // Without a BOM, letters in UTF-8 next to a character Windows-1252 lacks:
+  // the document is read as Windows-1252, and told once.
+  e = verifica(sostituisci(BASE, "Bene", "\xC3\xA8 \xE2\x86\x92"));
+  EXPECT_EQ(e.stato, 1) << e;
+  EXPECT_EQ(problemi(e),
+            righe({"9:7: il documento sembra salvato in UTF-8 senza BOM (2 caratteri scritti in UTF-8, il primo qui), "
+                   "ma ha anche caratteri che Windows-1252 non ha, e per questo si legge come Windows-1252: salvarlo in "
+                   "UTF-8 con BOM, che mostra quali caratteri mancano, o come Windows-1252 (\"ANSI\"), e "
+                   "ricontrollarlo"}));
 
   // Windows-1252 letters of the table next to each other can look like UTF-8
-  // bytes; where they are all valid, nothing is said.
+  // bytes; where they decode to characters Windows-1252 lacks, the document
+  // is Windows-1252 and nothing is said.
   e = verifica(sostituisci(BASE, "Bene", "\xC8\x94 \xC2\x94"));
-  EXPECT_EQ(e.stato, 0) << e.uscita;
+  EXPECT_EQ(e.stato, 0) << e;
+  EXPECT_EQ(riepilogo(e).rfind(console("Verifica di " + doc_ + ": ")), 0u) << e;
 }
 
 TEST_F(VerifyRun, DataFileChecksAreLinesToo) {

@@ -37,7 +37,7 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
   }
 
   Verifica v(letto.testo());
-  verifica(v, letto.testo(), dat, piattaforma::perConsole(percorsoDat));
+  verifica(v, dat, piattaforma::perConsole(percorsoDat));
   if (!v.documento.dump) {
     std::fclose(dat);
     return {Esito::Versione, percorsoDoc};

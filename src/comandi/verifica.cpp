@@ -31,7 +31,7 @@ Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console
   // The paths as the console shows them, for the messages.
   const std::string nomeDoc = piattaforma::perConsole(percorsoDoc);
   Verifica v(letto.testo());
-  verifica(v, letto.testo(), dat, piattaforma::perConsole(percorsoDat));
+  verifica(v, dat, piattaforma::perConsole(percorsoDat));
   std::fclose(dat);
   stampaProblemi(v, nomeDoc, console);
   console.scrivi(riepilogo(v, nomeDoc));

@@ -1,5 +1,7 @@
 #include "verifica/consigli.h"
 
+#include "formato/codifica.h"
+
 const char* consiglio(uint8_t c) {
   switch (c) {
     case '"':
@@ -11,16 +13,14 @@ const char* consiglio(uint8_t c) {
       return "codice {XX} non riconosciuto (due cifre esadecimali maiuscole); una \"{\" nel testo si scrive \"{{\"";
     case '}':
       return "una \"}\" nel testo si scrive \"}}\"";
-    case 0x91:
-    case 0x92:
-      return "apostrofo tipografico: usare l'apostrofo semplice '";
-    case 0x93:
-      return "virgolette alte aperte: nel testo si usano solo quelle chiuse (byte 94)";
     case '\t':
       return "tabulazione";
     case '\r':
       return "ritorno a capo (CR) senza a capo (LF)";
     default:
+      // The characters Italian text needs that the table lacks have a
+      // nearest form of its own.
+      if (const codifica::FormaVicina* f = codifica::formaVicina(codifica::daWindows1252(c))) return f->consiglio;
       return c >= 0x80 ? "la tabella dei caratteri del gioco non ha questo carattere" : nullptr;
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/console.h"
+#include "common/platform.h"
 #include "datafile/layout.h"
 #include "formato/elementi.h"
 #include "verifica/consigli.h"
@@ -21,6 +22,25 @@ bool RaccoltaProblemi::stanzaOltreLimite(size_t pos, const uint8_t* etichetta, u
 }
 
 void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
+  // A character of a UTF-8 document that Windows-1252 lacks, or a malformed
+  // sequence: named by its code point or its bytes, not shown (the console's
+  // code page may lack it too).
+  if (const codifica::Problema* p = conversione_ && c == static_cast<uint8_t>(codifica::SOSTITUTO)
+                                        ? conversione_->a(pos)
+                                        : nullptr) {
+    if (p->malformata()) {
+      std::string byte;
+      for (int i = 0; i < p->nByte; ++i) byte += formato(i ? " %.2X" : "%.2X", p->byte[i]);
+      errore(pos, "sequenza UTF-8 non valida (byte " + byte + "): il carattere qui si " + piattaforma::eGrave +
+                      " rovinato, va riscritto");
+      return;
+    }
+    std::string m = formato("carattere U+%.4lX: Windows-1252 e la tabella dei caratteri del gioco non lo hanno",
+                            static_cast<unsigned long>(p->carattere));
+    if (const codifica::FormaVicina* f = codifica::formaVicina(p->carattere)) m += std::string("; ") + f->consiglio;
+    errore(pos, std::move(m));
+    return;
+  }
   // Bytes of an accented letter saved as UTF-8 make one problem for the
   // whole document, told once at the end.
   if (pos < fineUtf8_) return;
@@ -72,24 +92,18 @@ bool RaccoltaProblemi::riferimentoOltreLimite(size_t pos, uint16_t num, uint32_t
   return false;
 }
 
-void RaccoltaProblemi::chiudi(bool bom) {
-  if (bom || sequenzeUtf8_ > 0) {
-    std::string come;
-    if (bom) come = "inizia con il BOM";
-    if (bom && sequenzeUtf8_ > 0) come += "; ";
-    // The line is told at the BOM when there is one, else at the first
-    // letter in UTF-8.
-    std::string dove = "qui";
-    if (bom) {
-      const Posizione p = righe_(primaUtf8_);
-      dove = formato("alla riga %lu, colonna %lu", static_cast<unsigned long>(p.riga),
-                     static_cast<unsigned long>(p.colonna));
-    }
-    if (sequenzeUtf8_ == 1) come += "1 carattere scritto in UTF-8, " + dove;
-    if (sequenzeUtf8_ > 1) come += formato("%lu caratteri scritti in UTF-8, il primo ", sequenzeUtf8_) + dove;
-    errore(bom ? 0 : primaUtf8_,
-             "il documento sembra salvato in UTF-8 (" + come +
-                 "): salvarlo di nuovo come Windows-1252 (\"ANSI\"), senza BOM, e ricontrollarlo");
+void RaccoltaProblemi::chiudi() {
+  // Letters in UTF-8 in a document read as Windows-1252: it has no BOM, and
+  // some character of it is not one of Windows-1252's (or it would have been
+  // read as UTF-8). One problem for the whole document, at the first letter.
+  if (sequenzeUtf8_ > 0) {
+    const std::string quanti = sequenzeUtf8_ == 1
+                                   ? std::string("1 carattere scritto in UTF-8, qui")
+                                   : formato("%lu caratteri scritti in UTF-8, il primo qui", sequenzeUtf8_);
+    errore(primaUtf8_, "il documento sembra salvato in UTF-8 senza BOM (" + quanti +
+                           "), ma ha anche caratteri che Windows-1252 non ha, e per questo si legge come "
+                           "Windows-1252: salvarlo in UTF-8 con BOM, che mostra quali caratteri mancano, o come "
+                           "Windows-1252 (\"ANSI\"), e ricontrollarlo");
   }
   std::stable_sort(problemi_.begin(), problemi_.end(),
                    [](const Problema& a, const Problema& b) { return a.pos < b.pos; });

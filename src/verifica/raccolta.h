@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "insert/mappa_righe.h"
+#include "formato/codifica.h"
 #include "insert/osservatore.h"
 #include "verifica/impronta.h"
 
@@ -57,7 +58,10 @@ struct StanzaDoc {
 // elements of every stanza for the checks against the data file.
 class RaccoltaProblemi final : public Osservatore {
  public:
-  explicit RaccoltaProblemi(std::string_view testo) : testo_(testo), righe_(testo) {}
+  // `conversione`, for a document saved as UTF-8, tells the characters its
+  // conversion could not keep (each left as one stand-in byte in `testo`).
+  explicit RaccoltaProblemi(std::string_view testo, const codifica::Conversione* conversione = nullptr)
+      : testo_(testo), righe_(testo), conversione_(conversione) {}
 
   void stanza(size_t pos, const uint8_t* etichetta, uint32_t inizio) override;
   void puntatore(size_t pos, uint8_t tipo, uint16_t num, uint32_t slot) override;
@@ -82,9 +86,8 @@ class RaccoltaProblemi final : public Osservatore {
   void avviso(size_t pos, std::string m) { problemi_.push_back({pos, Gravita::Avviso, "avviso: " + std::move(m)}); }
 
   // The checks across the whole document that need no data file, once the
-  // encoder is done, and the problems in the order of their places. `bom`:
-  // the document starts with a UTF-8 byte order mark.
-  void chiudi(bool bom);
+  // encoder is done, and the problems in the order of their places.
+  void chiudi();
 
   const std::vector<Problema>& problemi() const { return problemi_; }
   size_t errori() const;
@@ -97,6 +100,7 @@ class RaccoltaProblemi final : public Osservatore {
  private:
   std::string_view testo_;
   MappaRighe righe_;
+  const codifica::Conversione* conversione_;
   std::vector<Problema> problemi_;
   std::vector<StanzaDoc> stanze_;
   std::vector<ComandoDoc> comandi_;

@@ -3,16 +3,27 @@
 #include "common/console.h"
 #include "datafile/textblock.h"
 #include "insert/puntatori.h"
-#include "verifica/utf8.h"
 
-void verifica(Verifica& v, std::string_view testo, FILE* dat, const std::string& nomeDat) {
-  // A BOM is told once; the document is then checked from just after it.
-  const bool bom = testo.compare(0, 3, utf8::BOM) == 0;
-  const size_t base = bom ? 3 : 0;
-  v.documento = controllaDocumento(testo, base, v.raccolta);
+namespace {
+
+codifica::Conversione convertita(codifica::Codifica c, std::string_view documento) {
+  if (c == codifica::Codifica::Windows1252) return {};
+  return codifica::daUtf8(documento);
+}
+
+}  // namespace
+
+Verifica::Verifica(std::string_view documento)
+    : codifica(codifica::rileva(documento)),
+      conversione(convertita(codifica, documento)),
+      testo(codifica == codifica::Codifica::Windows1252 ? documento : std::string_view(conversione.testo)),
+      raccolta(testo, codifica == codifica::Codifica::Windows1252 ? nullptr : &conversione) {}
+
+void verifica(Verifica& v, FILE* dat, const std::string& nomeDat) {
+  v.documento = controllaDocumento(v.testo, 0, v.raccolta);
   v.dati = controllaDati(dat, nomeDat);
-  if (v.documento.dump) v.confronto = confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, base);
-  v.raccolta.chiudi(bom);
+  if (v.documento.dump) v.confronto = confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, 0);
+  v.raccolta.chiudi();
 }
 
 Esito immagineInserita(Verifica& v, FILE* dat, std::vector<uint8_t>& immagine, Console& console) {
@@ -44,7 +55,11 @@ std::string riepilogo(const Verifica& v, const std::string& nomeDoc) {
     const uint32_t differenza = meno ? dati.dimBlocco - doc.dimBlocco : doc.dimBlocco - dati.dimBlocco;
     blocco += formato(" (%c%lu)", meno ? '-' : '+', static_cast<unsigned long>(differenza));
   }
-  std::string s = "Verifica di " + nomeDoc + ": " + quanti(doc.stanze, "stanza", "stanze") + ", " +
+  // A document saved as UTF-8 says so; a Windows-1252 one, as the dump
+  // writes it by default, needs no word.
+  std::string s = "Verifica di " + nomeDoc;
+  if (v.codifica != codifica::Codifica::Windows1252) s += std::string(" (") + codifica::nome(v.codifica) + ")";
+  s += ": " + quanti(doc.stanze, "stanza", "stanze") + ", " +
                   quanti(static_cast<unsigned long>(v.raccolta.puntatori().size()), "puntatore", "puntatori") +
                   ", " + blocco;
   // How far the translation has come: the stanzas whose text is no longer

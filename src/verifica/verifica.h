@@ -11,6 +11,7 @@
 
 #include "common/esito.h"
 
+#include "formato/codifica.h"
 #include "verifica/confronto.h"
 #include "verifica/controllo.h"
 #include "verifica/raccolta.h"
@@ -18,8 +19,16 @@
 class Console;
 
 struct Verifica {
-  explicit Verifica(std::string_view testo) : raccolta(testo) {}
+  // The document as read (line ends as single line feeds), in whichever
+  // encoding it was saved: a UTF-8 document is checked, and inserted, as its
+  // Windows-1252 text.
+  explicit Verifica(std::string_view documento);
+  Verifica(const Verifica&) = delete;
+  Verifica& operator=(const Verifica&) = delete;
 
+  codifica::Codifica codifica;
+  codifica::Conversione conversione;  // UTF-8 documents only
+  std::string_view testo;             // the Windows-1252 text the encoder reads
   RaccoltaProblemi raccolta;
   EsitoDocumento documento;
   EsitoDati dati;
@@ -30,10 +39,9 @@ struct Verifica {
   size_t avvisi() const { return raccolta.problemi().size() - raccolta.errori(); }
 };
 
-// Runs every check of the document text `testo` (line ends as single line
-// feeds) against the open data file `dat`, whose name `nomeDat` is as the
-// console shows it.
-void verifica(Verifica& v, std::string_view testo, FILE* dat, const std::string& nomeDat);
+// Runs every check of the document against the open data file `dat`, whose
+// name `nomeDat` is as the console shows it.
+void verifica(Verifica& v, FILE* dat, const std::string& nomeDat);
 
 // The data file image that -c writes for a checked document with no error:
 // every pointer slot filled from its ref (the count warning goes to
