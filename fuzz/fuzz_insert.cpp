@@ -23,21 +23,21 @@ const fuzz::Byte& fileDati() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   std::string testo(reinterpret_cast<const char*>(dati), n);
   fuzz::fineRigaLF(testo);
+  // The checked insert reads a UTF-8 document as its Windows-1252 text; the
+  // encoder alone is given that same text.
+  Verifica v(testo);
   fuzz::Byte blocco;
   ConsoleMuta muta;
-  const Esito r = VLM2_costruisciBlocco(testo, blocco, muta);
+  const Esito r = VLM2_costruisciBlocco(v.testo, blocco, muta);
   VERIFICA(r == Esito::Ok || r == Esito::Versione || r == Esito::Fermato);
 
   // The checked insert: refused on any error; otherwise the very image of
   // the encoder's block.
   FILE* dat = fuzz::flussoDi(fileDati().data(), fileDati().size());
   VERIFICA(dat != nullptr);
-  Verifica v(testo);
   verifica(v, dat, "dati");
   VERIFICA(v.dati.problemi.empty());
-  // A document that starts with a BOM is read past it by the checks, not by
-  // the encoder alone.
-  if (!testo.starts_with("\xEF\xBB\xBF")) VERIFICA(v.documento.dump == (r != Esito::Versione));
+  VERIFICA(v.documento.dump == (r != Esito::Versione));
   if (!v.documento.dump || v.errori() > 0) {
     std::fclose(dat);
     return 0;

@@ -1,12 +1,10 @@
 #pragma once
-// Telling UTF-8 in a document that should be Windows-1252.
+// Telling letters written in UTF-8 in a document read as Windows-1252.
 
 #include <cstddef>
 #include <string_view>
 
 namespace utf8 {
-
-constexpr char BOM[] = "\xEF\xBB\xBF";
 
 // The length of the well-formed UTF-8 sequence of two to four bytes that
 // starts at p, or 0.
