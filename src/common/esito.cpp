@@ -33,11 +33,13 @@ constexpr VoceEsito ESITI[] = {
      "VL2dump -c origine.txt destinazione.dat (file originale non tradotto)\n"
      "\n"
      "-e estrae il testo del file .dat in un documento modificabile;\n"
-     "-c reinserisce il documento tradotto nel file .dat originale.\n"
+     "-c reinserisce il documento tradotto nel file .dat originale, solo se non ha\n"
+     "errori (prima fa gli stessi controlli di -v).\n"
      "Con --utf8 (VL2dump -e --utf8 origine.dat destinazione.txt) il documento\n"
      "\xC3\xA8 scritto in UTF-8 invece che in Windows-1252.\n"
      "VL2dump -v documento.txt originale.dat controlla il documento senza scrivere\n"
      "nulla: ogni problema con riga e colonna, poi un riepilogo.\n"
+     "-c e -v leggono il documento in Windows-1252 o in UTF-8.\n"
      "Strumento libero per i traduttori di Velmora 2.\n"
      "\n"},
     {Esito::Rifiutato, 1, "Il file dati %s non \xC3\xA8 stato modificato: %n nel documento, da correggere prima di inserirlo\n"},
