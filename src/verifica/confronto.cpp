@@ -85,10 +85,8 @@ void comandiStanza(RaccoltaProblemi& v, uint32_t indice, const Impronta& imp, co
   const uint32_t nDoc = static_cast<uint32_t>(doc.size()), nDati = d.fineComandi - d.primoComando;
   // The places of the stanza's ptr and ref elements, in order.
   std::vector<size_t> marche;
-  for (const Marca& m : v.puntatori())
-    if (m.stanza == indice) marche.push_back(m.pos);
-  for (const Marca& m : v.riferimenti())
-    if (m.stanza == indice) marche.push_back(m.pos);
+  for (uint32_t k = s.primoPuntatore; k < s.finePuntatori; ++k) marche.push_back(v.puntatori()[k].pos);
+  for (uint32_t k = s.primoRiferimento; k < s.fineRiferimenti; ++k) marche.push_back(v.riferimenti()[k].pos);
   std::sort(marche.begin(), marche.end());
   // Where a command missing from the document belongs: at the first element
   // after the command before it, or at the stanza's end.

@@ -124,6 +124,7 @@ void RaccoltaProblemi::stanza(size_t pos, const uint8_t* etichetta, uint32_t ini
   s.inizioDati = s.fineDati = inizio;
   s.primoComando = s.fineComandi = static_cast<uint32_t>(comandi_.size());
   s.primoPuntatore = s.finePuntatori = static_cast<uint32_t>(puntatori_.size());
+  s.primoRiferimento = s.fineRiferimenti = static_cast<uint32_t>(riferimenti_.size());
   stanze_.push_back(s);
   stanzaAperta_ = true;
 }
@@ -135,6 +136,7 @@ void RaccoltaProblemi::puntatore(size_t pos, uint8_t tipo, uint16_t num, uint32_
 
 void RaccoltaProblemi::riferimento(size_t pos, uint8_t tipo, uint16_t num, uint32_t bersaglio) {
   riferimenti_.push_back({pos, tipo, num, static_cast<uint32_t>(stanze_.size() - 1), bersaglio});
+  stanze_.back().fineRiferimenti = static_cast<uint32_t>(riferimenti_.size());
 }
 
 void RaccoltaProblemi::comando(size_t pos, uint8_t elemento, const uint8_t* operandi, uint32_t inizio) {

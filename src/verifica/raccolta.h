@@ -51,6 +51,7 @@ struct StanzaDoc {
   uint32_t inizioDati = 0, fineDati = 0;       // its bytes in the new data area
   uint32_t primoComando = 0, fineComandi = 0;  // its command elements in comandi()
   uint32_t primoPuntatore = 0, finePuntatori = 0;  // its ptr elements in puntatori()
+  uint32_t primoRiferimento = 0, fineRiferimenti = 0;  // its ref elements in riferimenti()
   SommaTesto testo;                            // its text bytes, once it is complete
 };
 
