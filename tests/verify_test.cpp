@@ -222,7 +222,7 @@ TEST_F(VerifyRun, LimitsAreReportedAndCheckingGoesOn) {
                    "524280",
                    "8:1: avviso: qui il file dati ha <text>, che nel documento manca",
                    "8:1: avviso: qui il file dati ha </text>, che nel documento manca"}));
-  EXPECT_NE(riepilogo(e).find(", 3 errori, 3 avvisi\n"), std::string::npos) << e;
+  EXPECT_NE(riepilogo(e).find(console(", 3 errori, 3 avvisi\n")), std::string::npos) << e;
   rifiuta(3, problemi(e));
 }
 
