@@ -6,6 +6,7 @@
 #include "datafile/bytes.h"
 #include "datafile/layout.h"
 #include "datafile/textblock.h"
+#include "insert/documento.h"
 
 namespace {
 
@@ -109,4 +110,23 @@ Risultato apriDocumentoEDati(char comando, const char* percorsoDoc, const char* 
   }
   documento = doc;
   return r;
+}
+
+Risultato leggiDocumentoEApriDati(char comando, const char* percorsoDoc, const char* percorsoDat, Documento& letto,
+                                  FILE*& dat) {
+  FILE* documento = nullptr;
+  if (Risultato r = apriDocumentoEDati(comando, percorsoDoc, percorsoDat, documento); !r.ok()) return r;
+  dat = piattaforma::apriBinario(percorsoDat);
+  if (!dat) {
+    std::fclose(documento);
+    return {Esito::Apertura, percorsoDat};
+  }
+  const bool ok = VLM2_leggiDocumento(documento, letto);
+  std::fclose(documento);
+  if (!ok) {
+    std::fclose(dat);
+    dat = nullptr;
+    return {Esito::Lettura, percorsoDoc};
+  }
+  return Esito::Ok;
 }

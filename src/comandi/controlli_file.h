@@ -11,6 +11,8 @@
 
 #include "common/esito.h"
 
+struct Documento;
+
 // -e: the data file `origine`, the document `destinazione` and the log `log`
 // the dump would write. On success `sorgente` is the data file, open for
 // reading at its start.
@@ -21,3 +23,8 @@ Risultato apriPerDump(const char* origine, const char* destinazione, const std::
 // header places a text block the rewrite can replace. On success `documento`
 // is the document, open for reading as a text stream at its start.
 Risultato apriDocumentoEDati(char comando, const char* percorsoDoc, const char* percorsoDat, FILE*& documento);
+
+// -c and -v: the checks of apriDocumentoEDati, then the whole document read
+// into `letto` and the data file opened for reading (`dat`, at its start).
+Risultato leggiDocumentoEApriDati(char comando, const char* percorsoDoc, const char* percorsoDat, Documento& letto,
+                                  FILE*& dat);

@@ -18,20 +18,13 @@ namespace {
 // data file is replaced; its errors are printed, each at its line and
 // column, and nothing is written.
 Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& console) {
-  FILE* documento = nullptr;
-  if (Risultato r = apriDocumentoEDati('c', percorsoDoc, percorsoDat, documento); !r.ok()) return r;
-  FILE* dat = piattaforma::apriBinario(percorsoDat);
-  if (!dat) {
-    std::fclose(documento);
-    return {Esito::Apertura, percorsoDat};
-  }
   Documento letto;
-  const bool ok = VLM2_leggiDocumento(documento, letto);
-  std::fclose(documento);
+  FILE* dat = nullptr;
+  if (Risultato r = leggiDocumentoEApriDati('c', percorsoDoc, percorsoDat, letto, dat); !r.ok()) return r;
   // Taken before the data file is read: a change while it is read shows at
   // the rewrite.
   piattaforma::IdentitaFile identita;
-  if (!ok || !piattaforma::identita(dat, identita)) {
+  if (!piattaforma::identita(dat, identita)) {
     std::fclose(dat);
     return {Esito::Lettura, percorsoDoc};
   }

@@ -13,20 +13,9 @@
 namespace {
 
 Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console& console) {
-  FILE* documento = nullptr;
-  if (Risultato r = apriDocumentoEDati('v', percorsoDoc, percorsoDat, documento); !r.ok()) return r;
-  FILE* dat = piattaforma::apriBinario(percorsoDat);
-  if (!dat) {
-    std::fclose(documento);
-    return {Esito::Apertura, percorsoDat};
-  }
   Documento letto;
-  const bool ok = VLM2_leggiDocumento(documento, letto);
-  std::fclose(documento);
-  if (!ok) {
-    std::fclose(dat);
-    return {Esito::Lettura, percorsoDoc};
-  }
+  FILE* dat = nullptr;
+  if (Risultato r = leggiDocumentoEApriDati('v', percorsoDoc, percorsoDat, letto, dat); !r.ok()) return r;
 
   // The paths as the console shows them, for the messages.
   const std::string nomeDoc = piattaforma::perConsole(percorsoDoc);
