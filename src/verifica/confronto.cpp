@@ -213,7 +213,8 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
 
 }  // namespace
 
-EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, size_t base) {
+EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t* areaDati, const uint8_t* areaDoc,
+                         size_t base) {
   EsitoConfronto esito;
   if (!imp) {
     accoppiamenti(v);
@@ -231,7 +232,11 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, size_t base) 
     const StanzaImpronta& d = imp->stanze[i];
     if (s.posFine == std::string_view::npos) continue;  // cut short: already an error
     comandiStanza(v, static_cast<uint32_t>(i), *imp, d);
-    if (!(s.testo == d.testo)) ++esito.stanzeModificate;
+    const Tratto* doc = v.tratti().data();
+    const Tratto* dati = imp->tratti.data();
+    if (!stessoTesto(areaDoc, doc + s.primoTratto, doc + s.fineTratti, areaDati, dati + d.primoTratto,
+                     dati + d.fineTratti))
+      ++esito.stanzeModificate;
   }
   puntatori(v, *imp, base);
   return esito;

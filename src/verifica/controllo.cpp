@@ -116,7 +116,7 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
     if (dimDati < layout::LIMITE_INIZIO) scrivi16(voce + 2, static_cast<uint16_t>(dimDati / layout::UNITA_INIZIO));
     const size_t prima = pos;
     const Esito r = VLM2_inserisciStanza(testo, pos, area, dimDati, voce, puntatori, v);
-    v.chiudiStanza(area);
+    v.chiudiStanza();
     if (r == Esito::Ok || pos != prima) {
       ++esito.stanze;  // encoded, or stopped short of its end element
       continue;
@@ -129,7 +129,7 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
       ++esito.stanze;
       v.etichettaIgnota();
       codificaDopoInizioRotto(testo, riga, pos, area, dimDati, puntatori, v);
-      v.chiudiStanza(area);
+      v.chiudiStanza();
       continue;
     }
     pos = testo.find(PREFISSO_STANZA, prima + 1);
@@ -168,11 +168,10 @@ EsitoDati controllaDati(FILE* dat, const std::string& nome) {
                                      percorso, esito.dimBlocco, pos, static_cast<unsigned long>(intestazione.dimFile)));
   esito.valido = esito.problemi.empty();
   if (!esito.valido) return esito;
-  BloccoTesto blocco;
-  switch (leggiBloccoTesto(dat, blocco)) {
+  switch (leggiBloccoTesto(dat, esito.blocco)) {
     case Esito::Ok:
       esito.letto = true;
-      esito.impronta = improntaDi(blocco);
+      esito.impronta = improntaDi(esito.blocco);
       break;
     case Esito::Memoria:
       throw std::bad_alloc();

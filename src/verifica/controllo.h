@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datafile/textblock.h"
 #include "insert/puntatori.h"
 #include "verifica/impronta.h"
 
@@ -32,6 +33,7 @@ struct EsitoDati {
   bool valido = false;     // a rewrite can replace its text block (its header words are sound)
   uint32_t dimBlocco = 0;  // the old text block
   bool letto = false;      // the text block was read and laid out: `impronta` holds its dump
+  BloccoTesto blocco;      // the text block read, whose data area the runs of `impronta` refer to
   Impronta impronta;
   std::vector<std::string> problemi;
 };

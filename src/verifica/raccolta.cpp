@@ -155,13 +155,15 @@ void RaccoltaProblemi::fineStanza(size_t pos, uint32_t fineDati) {
   stanze_.back().fineDati = fineDati;
 }
 
-void RaccoltaProblemi::chiudiStanza(const std::vector<uint8_t>& area) {
+void RaccoltaProblemi::chiudiStanza() {
   if (!stanzaAperta_) return;
   stanzaAperta_ = false;
   StanzaDoc& s = stanze_.back();
   if (s.posFine == std::string_view::npos) return;
   // The text bytes are the stanza's bytes less those of its commands and
-  // pointers, which the encoder met in the order of their offsets.
+  // pointers, which the encoder met in the order of their offsets: the runs
+  // between them.
+  s.primoTratto = static_cast<uint32_t>(tratti_.size());
   uint32_t c = s.primoComando, p = s.primoPuntatore;
   for (uint32_t pos = s.inizioDati; pos < s.fineDati;) {
     if (c < s.fineComandi && comandi_[c].inizio == pos) {
@@ -170,7 +172,12 @@ void RaccoltaProblemi::chiudiStanza(const std::vector<uint8_t>& area) {
       pos += elementi[el::PTR].lunghezza();
       ++p;
     } else {
-      s.testo.aggiungi(area[pos++]);
+      uint32_t fine = s.fineDati;
+      if (c < s.fineComandi && comandi_[c].inizio > pos) fine = std::min(fine, comandi_[c].inizio);
+      if (p < s.finePuntatori && puntatori_[p].dati > pos) fine = std::min(fine, puntatori_[p].dati);
+      tratti_.push_back({pos, fine - pos});
+      pos = fine;
     }
   }
+  s.fineTratti = static_cast<uint32_t>(tratti_.size());
 }

@@ -51,7 +51,7 @@ struct StanzaDoc {
   uint32_t inizioDati = 0, fineDati = 0;       // its bytes in the new data area
   uint32_t primoComando = 0, fineComandi = 0;  // its command elements in comandi()
   uint32_t primoPuntatore = 0, finePuntatori = 0;  // its ptr elements in puntatori()
-  SommaTesto testo;                            // its text bytes, once it is complete
+  uint32_t primoTratto = 0, fineTratti = 0;    // its text bytes in tratti(), once it is complete
 };
 
 // Collects what the encoder reports: every problem with its place, and the
@@ -78,9 +78,9 @@ class RaccoltaProblemi final : public Osservatore {
 
   // The next stanza's start element could not be read: its label is unknown.
   void etichettaIgnota() { etichettaIgnota_ = true; }
-  // The last stanza's encoding is over: its text bytes are summed up from the
-  // data area.
-  void chiudiStanza(const std::vector<uint8_t>& area);
+  // The last stanza's encoding is over: where its text bytes lie in the data
+  // area is noted.
+  void chiudiStanza();
 
   void errore(size_t pos, std::string m) { problemi_.push_back({pos, Gravita::Errore, std::move(m)}); }
   void avviso(size_t pos, std::string m) { problemi_.push_back({pos, Gravita::Avviso, "avviso: " + std::move(m)}); }
@@ -96,6 +96,7 @@ class RaccoltaProblemi final : public Osservatore {
   const std::vector<ComandoDoc>& comandi() const { return comandi_; }
   const std::vector<Marca>& puntatori() const { return puntatori_; }
   const std::vector<Marca>& riferimenti() const { return riferimenti_; }
+  const std::vector<Tratto>& tratti() const { return tratti_; }
 
  private:
   std::string_view testo_;
@@ -105,6 +106,7 @@ class RaccoltaProblemi final : public Osservatore {
   std::vector<StanzaDoc> stanze_;
   std::vector<ComandoDoc> comandi_;
   std::vector<Marca> puntatori_, riferimenti_;
+  std::vector<Tratto> tratti_;
   bool etichettaIgnota_ = false;
   bool stanzaAperta_ = false;
   unsigned long sequenzeUtf8_ = 0;

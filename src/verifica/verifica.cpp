@@ -22,7 +22,9 @@ Verifica::Verifica(std::string_view documento)
 void verifica(Verifica& v, FILE* dat, const std::string& nomeDat) {
   v.documento = controllaDocumento(v.testo, 0, v.raccolta);
   v.dati = controllaDati(dat, nomeDat);
-  if (v.documento.dump) v.confronto = confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, 0);
+  if (v.documento.dump)
+    v.confronto = confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, v.dati.blocco.area(),
+                            v.documento.area.data(), 0);
   v.raccolta.chiudi();
 }
 
