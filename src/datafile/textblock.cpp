@@ -85,32 +85,12 @@ bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione) {
   return true;
 }
 
-Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t>> nuovoBlocco,
-                          std::vector<uint8_t>& immagine) {
-  IntestazioneDati intestazione;
-  if (!leggiIntestazione(dat, intestazione) || !intestazione.valida()) return Esito::Lettura;
-  const uint64_t dimFile = intestazione.dimFile;
+Esito completaImmagine(FILE* dat, const IntestazioneDati& intestazione, uint8_t* h, size_t nuovaDim) {
   const uint32_t vecchiaDim = intestazione.dimBlocco;
   const uint32_t pos = intestazione.posBlocco;
-
-  size_t nuovaDim = 0;
-  for (const auto& parte : nuovoBlocco) nuovaDim += parte.size();
-  const size_t coda = static_cast<size_t>(dimFile - pos - vecchiaDim);
-  // The image is assembled once: the data file's bytes before and after the
-  // old text block are read straight into it, around the new one.
-  try {
-    immagine.resize(pos + nuovaDim + coda);
-  } catch (const std::bad_alloc&) {
-    return Esito::Memoria;
-  }
-  uint8_t* h = immagine.data();
+  const size_t coda = static_cast<size_t>(intestazione.dimFile - pos - vecchiaDim);
   if (!leggiEsatti(dat, 0, h, pos)) return Esito::Lettura;
-  size_t scritti = pos;
-  for (const auto& parte : nuovoBlocco) {
-    if (!parte.empty()) std::memcpy(h + scritti, parte.data(), parte.size());
-    scritti += parte.size();
-  }
-  if (!leggiEsatti(dat, static_cast<long>(pos + vecchiaDim), h + scritti, coda)) return Esito::Lettura;
+  if (!leggiEsatti(dat, static_cast<long>(pos + vecchiaDim), h + pos + nuovaDim, coda)) return Esito::Lettura;
 
   // Sections after the text block move by the change in size (wrapping in 32
   // bits); a zero word marks an absent section and stays zero, except the one
@@ -123,4 +103,28 @@ Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8
   scrivi32(h + layout::OFF_SEZIONE_EXTRA, leggi32(h + layout::OFF_SEZIONE_EXTRA) + delta);
   scrivi32(h + layout::OFF_DIM_BLOCCO, static_cast<uint32_t>(nuovaDim));
   return Esito::Ok;
+}
+
+Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t>> nuovoBlocco,
+                          std::vector<uint8_t>& immagine) {
+  IntestazioneDati intestazione;
+  if (!leggiIntestazione(dat, intestazione) || !intestazione.valida()) return Esito::Lettura;
+  const uint32_t pos = intestazione.posBlocco;
+
+  size_t nuovaDim = 0;
+  for (const auto& parte : nuovoBlocco) nuovaDim += parte.size();
+  const size_t coda = static_cast<size_t>(intestazione.dimFile - pos - intestazione.dimBlocco);
+  // The image is assembled once: the data file's bytes before and after the
+  // old text block are read straight into it, around the new one.
+  try {
+    immagine.resize(pos + nuovaDim + coda);
+  } catch (const std::bad_alloc&) {
+    return Esito::Memoria;
+  }
+  size_t scritti = pos;
+  for (const auto& parte : nuovoBlocco) {
+    if (!parte.empty()) std::memcpy(immagine.data() + scritti, parte.data(), parte.size());
+    scritti += parte.size();
+  }
+  return completaImmagine(dat, intestazione, immagine.data(), nuovaDim);
 }

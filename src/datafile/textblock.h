@@ -65,3 +65,11 @@ bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione);
 // (see IntestazioneDati); Memoria when the image cannot be allocated.
 Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t>> nuovoBlocco,
                         std::vector<uint8_t>& immagine);
+
+// The same around a new text block of `nuovaDim` bytes that already lies at
+// `immagine + intestazione.posBlocco`, in memory with room for the whole
+// image (intestazione.dimFile - dimBlocco + nuovaDim bytes): reads the data
+// file's bytes before and after the old text block into place and shifts the
+// header words. `intestazione` is that of `dat`, and valid. Ok, or Lettura
+// when a seek or a read fails.
+Esito completaImmagine(FILE* dat, const IntestazioneDati& intestazione, uint8_t* immagine, size_t nuovaDim);
