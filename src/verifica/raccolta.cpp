@@ -1,6 +1,7 @@
 #include "verifica/raccolta.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "common/console.h"
@@ -9,6 +10,31 @@
 #include "formato/elementi.h"
 #include "verifica/consigli.h"
 #include "verifica/utf8.h"
+
+namespace {
+
+// The fewest characters of the document an element of type `t` takes.
+size_t minimo(Tipo t) {
+  size_t m = SIZE_MAX;
+  for (const Elemento& e : elementi)
+    if (e.tipo == t) m = std::min(m, std::strlen(e.modello));
+  return m;
+}
+
+}  // namespace
+
+RaccoltaProblemi::RaccoltaProblemi(std::string_view testo, const codifica::Conversione* conversione)
+    : testo_(testo), righe_(testo), conversione_(conversione) {
+  // Room for as many elements as the document can hold, so that the lists
+  // never move while they grow: memory reserved but not used is never
+  // touched.
+  const size_t n = testo.size();
+  stanze_.reserve(n / (std::strlen(STANZA_INIZIO) + std::strlen(STANZA_FINE)) + 1);
+  comandi_.reserve(n / minimo(Tipo::Comando) + 1);
+  puntatori_.reserve(n / minimo(Tipo::Puntatore) + 1);
+  riferimenti_.reserve(n / minimo(Tipo::Riferimento) + 1);
+  tratti_.reserve(stanze_.capacity() + comandi_.capacity() + puntatori_.capacity());
+}
 
 std::string quanti(unsigned long n, const char* uno, const char* molti) {
   return formato("%lu %s", n, n == 1 ? uno : molti);

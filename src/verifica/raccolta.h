@@ -60,8 +60,7 @@ class RaccoltaProblemi final : public Osservatore {
  public:
   // `conversione`, for a document saved as UTF-8, tells the characters its
   // conversion could not keep (each left as one stand-in byte in `testo`).
-  explicit RaccoltaProblemi(std::string_view testo, const codifica::Conversione* conversione = nullptr)
-      : testo_(testo), righe_(testo), conversione_(conversione) {}
+  explicit RaccoltaProblemi(std::string_view testo, const codifica::Conversione* conversione = nullptr);
 
   void stanza(size_t pos, const uint8_t* etichetta, uint32_t inizio) override;
   void puntatore(size_t pos, uint8_t tipo, uint16_t num, uint32_t slot) override;
