@@ -174,7 +174,7 @@ Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::s
 Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Console& console, const OpzioniDump& opzioni) {
   try {
     BloccoTesto blocco;
-    const Esito r = leggiBloccoTesto(sorgente, blocco);
+    const Esito r = caricaBloccoTesto(sorgente, blocco);
     if (r != Esito::Ok) return r;
     // The document goes to its stream as it is made; the log is short and
     // follows once the document is complete.

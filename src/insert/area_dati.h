@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/platform.h"
+
 // A data area being encoded, in memory that is written before it is ever
 // read: nothing is filled with zeros first (the encoder writes every byte,
 // the padding included), so each page is touched once, by the encoder.
@@ -19,7 +21,7 @@ class AreaDati {
   AreaDati() = default;
   // `davanti` bytes of room before the area and `capacita` from its start.
   AreaDati(size_t davanti, size_t capacita)
-      : buf_(new uint8_t[davanti + capacita]), davanti_(davanti), capacita_(capacita) {}
+      : buf_(piattaforma::memoria(davanti + capacita)), davanti_(davanti), capacita_(capacita) {}
 
   uint8_t* byte() { return buf_.get() + davanti_; }
   const uint8_t* byte() const { return buf_.get() + davanti_; }
@@ -38,13 +40,13 @@ class AreaDati {
  private:
   void cresci(size_t n) {
     const size_t nuova = n > 2 * capacita_ ? n : 2 * capacita_;
-    std::unique_ptr<uint8_t[]> b(new uint8_t[davanti_ + nuova]);
+    piattaforma::Memoria b = piattaforma::memoria(davanti_ + nuova);
     if (buf_) std::memcpy(b.get(), buf_.get(), davanti_ + capacita_);
     buf_ = std::move(b);
     capacita_ = nuova;
   }
 
-  std::unique_ptr<uint8_t[]> buf_;
+  piattaforma::Memoria buf_;
   size_t davanti_ = 0;
   size_t capacita_ = 0;
 };

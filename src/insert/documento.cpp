@@ -56,9 +56,10 @@ bool VLM2_leggiDocumento(FILE* f, Documento& doc) {
   if (std::fseek(f, 0, SEEK_END) != 0) return false;
   const long dim = std::ftell(f);
   if (dim < 0 || std::fseek(f, 0, SEEK_SET) != 0) return false;
-  doc.byte.reset(new char[static_cast<size_t>(dim)]);
-  const size_t letti = dim == 0 ? 0 : std::fread(doc.byte.get(), 1, static_cast<size_t>(dim), f);
+  doc.byte = piattaforma::memoria(static_cast<size_t>(dim));
+  char* const t = reinterpret_cast<char*>(doc.byte.get());
+  const size_t letti = dim == 0 ? 0 : std::fread(t, 1, static_cast<size_t>(dim), f);
   if (std::ferror(f)) return false;
-  doc.n = piattaforma::letturaTraduceFineRiga ? letti : normalizza(doc.byte.get(), letti);
+  doc.n = piattaforma::letturaTraduceFineRiga ? letti : normalizza(t, letti);
   return true;
 }

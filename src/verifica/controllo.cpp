@@ -179,7 +179,7 @@ EsitoDati controllaDati(FILE* dat, const std::string& nome) {
                                      percorso, esito.dimBlocco, pos, static_cast<unsigned long>(intestazione.dimFile)));
   esito.valido = esito.problemi.empty();
   if (!esito.valido) return esito;
-  switch (leggiBloccoTesto(dat, esito.blocco)) {
+  switch (caricaBloccoTesto(dat, esito.blocco)) {
     case Esito::Ok:
       esito.letto = true;
       esito.impronta = improntaDi(esito.blocco);
