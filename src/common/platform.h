@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,30 @@ class LiberaMemoria {
 using Memoria = std::unique_ptr<uint8_t[], LiberaMemoria>;
 // n bytes; throws std::bad_alloc when there is no memory.
 Memoria memoria(size_t n);
+
+// The memory of AllocatoreGrande: n bytes, and giving them back.
+uint8_t* prendi(size_t n);
+void rendi(uint8_t* p, size_t n);
+
+// The allocator of the lists of a run that grow with the document (one entry
+// per element or pointer): a list of 256 KiB or more goes to memoria(), the
+// smaller ones to operator new.
+template <class T>
+struct AllocatoreGrande {
+  using value_type = T;
+  AllocatoreGrande() = default;
+  template <class U>
+  AllocatoreGrande(const AllocatoreGrande<U>&) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return reinterpret_cast<T*>(prendi(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) { rendi(reinterpret_cast<uint8_t*>(p), n * sizeof(T)); }
+  template <class U>
+  bool operator==(const AllocatoreGrande<U>&) const { return true; }
+};
+template <class T>
+using Lista = std::vector<T, AllocatoreGrande<T>>;
 
 #ifdef _WIN32
 // The wide command line handed to wmain, as UTF-8 strings with a char* vector

@@ -42,7 +42,7 @@ void accoppiamenti(RaccoltaProblemi& v) {
 
 // The stanza labels, in order, must be the data file's.
 bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
-  const std::vector<StanzaDoc>& doc = v.stanze();
+  const piattaforma::Lista<StanzaDoc>& doc = v.stanze();
   const size_t comuni = std::min(doc.size(), imp.stanze.size());
   for (size_t i = 0; i < comuni; ++i) {
     const StanzaDoc& s = doc[i];
@@ -91,7 +91,7 @@ void comandiStanza(RaccoltaProblemi& v, uint32_t indice, const Impronta& imp, co
   bool marcheTrovate = false;
   auto trovaMarche = [&] {
     marcheTrovate = true;
-    auto perStanza = [&](const std::vector<Marca>& tutte) {
+    auto perStanza = [&](const piattaforma::Lista<Marca>& tutte) {
       auto primaDi = [](const Marca& m, uint32_t i) { return m.stanza < i; };
       for (auto m = std::lower_bound(tutte.begin(), tutte.end(), indice, primaDi);
            m != tutte.end() && m->stanza == indice; ++m)
@@ -154,7 +154,7 @@ class PerNumero {
   void conta(const Marca& m) { ++inizio_[m.num + 1]; }
   // After every conta: places the elements that `preso` accepts.
   template <class Preso>
-  void disponi(const std::vector<Marca>& tutte, Preso preso) {
+  void disponi(const piattaforma::Lista<Marca>& tutte, Preso preso) {
     for (size_t n = 1; n < inizio_.size(); ++n) inizio_[n] += inizio_[n - 1];
     marche_.resize(inizio_.back());
     std::vector<uint32_t> libero(inizio_.begin(), inizio_.end() - 1);
@@ -166,14 +166,14 @@ class PerNumero {
   }
 
  private:
-  std::vector<uint32_t> inizio_;
-  std::vector<const Marca*> marche_;
+  piattaforma::Lista<uint32_t> inizio_;
+  piattaforma::Lista<const Marca*> marche_;
 };
 
 // Every ptr and ref element of the data file's dump, once in the document
 // with its type, and no other number.
 void puntatori(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
-  const std::vector<StanzaDoc>& stanze = v.stanze();
+  const piattaforma::Lista<StanzaDoc>& stanze = v.stanze();
   auto inizioStanza = [&](uint32_t s) { return s < stanze.size() ? stanze[s].pos : base; };
   const size_t nPtr = imp.puntatori.size();
   // Per number: the document's ptr and ref elements, in document order.

@@ -52,7 +52,7 @@ namespace {
 
 // Adds the run of n text bytes at `inizio`, joined to the last run when it
 // follows it.
-void aggiungiTratto(std::vector<Tratto>& tratti, uint32_t primo, uint32_t inizio, uint32_t n) {
+void aggiungiTratto(piattaforma::Lista<Tratto>& tratti, uint32_t primo, uint32_t inizio, uint32_t n) {
   if (tratti.size() > primo && tratti.back().inizio + tratti.back().n == inizio)
     tratti.back().n += n;
   else

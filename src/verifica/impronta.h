@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
 #include "datafile/textblock.h"
 
 // A command element (any element but ptr and ref) as its script bytes: the
@@ -56,10 +57,10 @@ struct PuntatoreImpronta {
 };
 
 struct Impronta {
-  std::vector<StanzaImpronta> stanze;
-  std::vector<ComandoScritto> comandi;
-  std::vector<PuntatoreImpronta> puntatori;  // by pointer number
-  std::vector<Tratto> tratti;                // in the data area of the text block it was made from
+  piattaforma::Lista<StanzaImpronta> stanze;
+  piattaforma::Lista<ComandoScritto> comandi;
+  piattaforma::Lista<PuntatoreImpronta> puntatori;  // by pointer number
+  piattaforma::Lista<Tratto> tratti;                // in the data area of the text block it was made from
 };
 
 // Walks the text block as the dump does (the same items, the same pointer

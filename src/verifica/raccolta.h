@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/platform.h"
 #include "insert/mappa_righe.h"
 #include "formato/codifica.h"
 #include "insert/osservatore.h"
@@ -91,21 +92,21 @@ class RaccoltaProblemi final : public Osservatore {
   const std::vector<Problema>& problemi() const { return problemi_; }
   size_t errori() const;
   const MappaRighe& righe() const { return righe_; }
-  const std::vector<StanzaDoc>& stanze() const { return stanze_; }
-  const std::vector<ComandoDoc>& comandi() const { return comandi_; }
-  const std::vector<Marca>& puntatori() const { return puntatori_; }
-  const std::vector<Marca>& riferimenti() const { return riferimenti_; }
-  const std::vector<Tratto>& tratti() const { return tratti_; }
+  const piattaforma::Lista<StanzaDoc>& stanze() const { return stanze_; }
+  const piattaforma::Lista<ComandoDoc>& comandi() const { return comandi_; }
+  const piattaforma::Lista<Marca>& puntatori() const { return puntatori_; }
+  const piattaforma::Lista<Marca>& riferimenti() const { return riferimenti_; }
+  const piattaforma::Lista<Tratto>& tratti() const { return tratti_; }
 
  private:
   std::string_view testo_;
   MappaRighe righe_;
   const codifica::Conversione* conversione_;
   std::vector<Problema> problemi_;
-  std::vector<StanzaDoc> stanze_;
-  std::vector<ComandoDoc> comandi_;
-  std::vector<Marca> puntatori_, riferimenti_;
-  std::vector<Tratto> tratti_;
+  piattaforma::Lista<StanzaDoc> stanze_;
+  piattaforma::Lista<ComandoDoc> comandi_;
+  piattaforma::Lista<Marca> puntatori_, riferimenti_;
+  piattaforma::Lista<Tratto> tratti_;
   bool etichettaIgnota_ = false;
   bool stanzaAperta_ = false;
   unsigned long sequenzeUtf8_ = 0;
