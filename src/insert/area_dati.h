@@ -20,8 +20,15 @@ class AreaDati {
  public:
   AreaDati() = default;
   // `davanti` bytes of room before the area and `capacita` from its start.
-  AreaDati(size_t davanti, size_t capacita)
-      : buf_(piattaforma::memoria(davanti + capacita)), davanti_(davanti), capacita_(capacita) {}
+  // `unaVolta`: for the one run of a process, whose memory is touched for
+  // the first time anyway (piattaforma::memoria); otherwise ordinary memory,
+  // which a program that encodes again and again gets back warm.
+  AreaDati(size_t davanti, size_t capacita, bool unaVolta = true)
+      : buf_(unaVolta ? piattaforma::memoria(davanti + capacita)
+                      : piattaforma::Memoria(new uint8_t[davanti + capacita])),
+        davanti_(davanti),
+        capacita_(capacita),
+        unaVolta_(unaVolta) {}
 
   uint8_t* byte() { return buf_.get() + davanti_; }
   const uint8_t* byte() const { return buf_.get() + davanti_; }
@@ -40,7 +47,8 @@ class AreaDati {
  private:
   void cresci(size_t n) {
     const size_t nuova = n > 2 * capacita_ ? n : 2 * capacita_;
-    piattaforma::Memoria b = piattaforma::memoria(davanti_ + nuova);
+    piattaforma::Memoria b = unaVolta_ ? piattaforma::memoria(davanti_ + nuova)
+                                       : piattaforma::Memoria(new uint8_t[davanti_ + nuova]);
     if (buf_) std::memcpy(b.get(), buf_.get(), davanti_ + capacita_);
     buf_ = std::move(b);
     capacita_ = nuova;
@@ -49,4 +57,5 @@ class AreaDati {
   piattaforma::Memoria buf_;
   size_t davanti_ = 0;
   size_t capacita_ = 0;
+  bool unaVolta_ = true;
 };

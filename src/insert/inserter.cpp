@@ -34,7 +34,7 @@ Esito costruisciParti(std::string_view testo, AreaDati& area, uint32_t& H, uint3
   // placeholder.
   TabellePuntatori puntatori;
   puntatori.ptr.reserve((testo.size() - static_cast<size_t>(r)) / (std::strlen(elementi[el::PTR].modello) + 3));
-  area = AreaDati(H, testo.size() - static_cast<size_t>(r) + 8 * static_cast<size_t>(N));
+  area = AreaDati(H, testo.size() - static_cast<size_t>(r) + 8 * static_cast<size_t>(N), false);
   uint8_t* const tabella = area.byte() - H;
   std::memset(tabella, 0, H);
   scrivi32(tabella, H);

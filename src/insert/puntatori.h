@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/platform.h"
-
 class Console;
 
 // A ptr element met by the encoder: its number and the data-area position of
@@ -21,11 +19,11 @@ constexpr uint32_t NESSUN_REF = 0xFFFFFFFFu;
 
 struct TabellePuntatori {
   // Every ptr element of the document, in document order.
-  piattaforma::Lista<Puntatore> ptr;
+  std::vector<Puntatore> ptr;
   // For every pointer number the data-area position of the item that
   // followed its ref element, or NESSUN_REF when the number had none. Only
   // as long as the highest number met.
-  piattaforma::Lista<uint32_t> ref;
+  std::vector<uint32_t> ref;
   // ptr and ref elements met (not distinct numbers).
   uint32_t numPtr = 0;
   uint32_t numRef = 0;
