@@ -6,13 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "common/platform.h"
-
 // The pointer commands of a text block, in walking order: entry k is the
 // pointer numbered k in the document.
 struct ListaPuntatori {
-  piattaforma::Lista<uint16_t> bersagli;  // data-area offset each pointer aims at
-  piattaforma::Lista<uint8_t> tipi;       // 10 or 20
+  std::vector<uint16_t> bersagli;  // data-area offset each pointer aims at
+  std::vector<uint8_t> tipi;       // 10 or 20
 };
 
 // Finds, for a data-area offset, the pointers that aim at it (ascending
@@ -31,7 +29,7 @@ class IndiceRiferimenti {
 
  private:
   uint32_t limite_;                 // positions from here on are never aimed at
-  piattaforma::Lista<uint32_t> distinti_;  // aimed-at positions, ascending
-  piattaforma::Lista<uint32_t> primo_;     // per target: index of its first number in numeri_
-  piattaforma::Lista<uint32_t> numeri_;    // pointer numbers sorted by target, then number
+  std::vector<uint32_t> distinti_;  // aimed-at positions, ascending
+  std::vector<uint32_t> primo_;     // per target: index of its first number in numeri_
+  std::vector<uint32_t> numeri_;    // pointer numbers sorted by target, then number
 };
