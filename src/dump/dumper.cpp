@@ -106,7 +106,7 @@ void dumpaStanza(Penna& p, StatoDump& stato, const BloccoTesto& blocco, const St
   for (uint32_t pos = stanza.inizio; pos < stanza.fine;) {
     while (bersaglio != fineBersagli && *bersaglio < pos) ++bersaglio;  // aimed inside a command
     if (bersaglio != fineBersagli && *bersaglio == pos) {
-      const auto [da, fino] = indice.a(pos);
+      const auto [da, fino] = indice.a(bersaglio);
       for (const uint32_t* n = da; n != fino; ++n)
         p.numerato(scritti.voce[el::REF], elementi[el::REF].modello, lista.tipi[*n], *n);
       ++bersaglio;

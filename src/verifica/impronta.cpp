@@ -86,7 +86,7 @@ Impronta improntaDi(const BloccoTesto& blocco) {
     for (uint32_t pos = stanza.inizio; pos < stanza.fine;) {
       while (bersaglio != fineBersagli && *bersaglio < pos) ++bersaglio;
       if (bersaglio != fineBersagli && *bersaglio == pos) {
-        const auto [da, fino] = indice.a(pos);
+        const auto [da, fino] = indice.a(bersaglio);
         for (const uint32_t* n = da; n != fino; ++n) {
           PuntatoreImpronta& p = imp.puntatori[*n];
           if (p.nRef++ == 0) p.stanzaRef = indiceStanza;
