@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Whole runs of the program next to cp of the same file: the time of
-# `VL2dump -e` and `VL2dump -c` on the largest data file the format allows,
-# and of `cp` of that file, as medians of N runs taken in turns, with their
-# ratios to cp.
-# `true` is timed too: the cost of starting any process here, which no
-# program can go below.
+# `VL2dump -e` and `VL2dump -c` on the largest data file the format allows
+# (with 2048, 6775 and 65,536 pointers) and of `cp` of that file, as medians
+# of N runs taken in turns, with their ratios to cp. `true` is timed too: the
+# cost of starting any process here, which no program can go below.
+# Beside the times, the page faults of a run of each (minor and major, as
+# /usr/bin/time counts them; the median of three): on a virtual machine every
+# 4 KiB page a process touches for the first time costs about 10 us. The
+# load average is printed at the start and at the end.
 #
 #   bash bench/compare.sh [build folder] [runs]
 #
@@ -26,13 +29,22 @@ genera=$(cd "$build" && pwd)/bench/vl2dump_genera
 work=$(mktemp -d "${TMPDIR:-/tmp}/vl2dump-compare-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Wall time of one run of a command, in microseconds.
+# Wall time of one run of a command, in microseconds. EPOCHREALTIME is read
+# by the shell itself: no clock program is started inside the interval.
 tempo() {
   local s e
-  s=$(date +%s%N)
+  s=${EPOCHREALTIME/[.,]/}
   "$@" >/dev/null
-  e=$(date +%s%N)
-  echo $(((e - s) / 1000))
+  e=${EPOCHREALTIME/[.,]/}
+  echo $((e - s))
+}
+
+# Page faults of one run of a command (the median of three).
+faults() {
+  local i
+  for i in 1 2 3; do
+    /usr/bin/time -f '%R %F' "$@" 2>&1 >/dev/null | tail -n 1 | awk '{print $1 + $2}'
+  done | mediana
 }
 
 mediana() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
@@ -50,7 +62,7 @@ confronta() {
   local i
   : >"$work/vuoto" ; : >"$work/copia" ; : >"$work/dump" ; : >"$work/insert"
   for ((i = 0; i < runs; i++)); do
-    tempo true >>"$work/vuoto"
+    tempo /bin/true >>"$work/vuoto"
     tempo cp "$dat" "$work/copia.dat" >>"$work/copia"
     tempo "$prog" -e "$dat" "$txt" >>"$work/dump"
     tempo "$prog" -c "$txt" "$bersaglio" >>"$work/insert"
@@ -62,15 +74,28 @@ confronta() {
   copia=$(mediana <"$work/copia")
   dump=$(mediana <"$work/dump")
   insert=$(mediana <"$work/insert")
+  local fv fc fd fi
+  fv=$(faults /bin/true)
+  fc=$(faults cp "$dat" "$work/copia.dat")
+  fd=$(faults "$prog" -e "$dat" "$txt")
+  fi=$(faults "$prog" -c "$txt" "$bersaglio")
+  cmp -s "$dat" "$bersaglio" || { echo "the insert did not give the data file back" >&2; exit 1; }
   echo "$nome: data area $area bytes, $puntatori pointers; data file $(wc -c <"$dat") bytes, document $(wc -c <"$txt") bytes"
-  awk -v v="$vuoto" -v c="$copia" -v d="$dump" -v i="$insert" 'BEGIN {
-    printf "  %-14s %9.2f ms\n", "true", v / 1000
-    printf "  %-14s %9.2f ms\n", "cp", c / 1000
-    printf "  %-14s %9.2f ms   %.2fx cp\n", "VL2dump -e", d / 1000, d / c
-    printf "  %-14s %9.2f ms   %.2fx cp\n", "VL2dump -c", i / 1000, i / c
+  awk -v v="$vuoto" -v c="$copia" -v d="$dump" -v i="$insert" \
+      -v fv="$fv" -v fc="$fc" -v fd="$fd" -v fi="$fi" 'BEGIN {
+    printf "  %-14s %9.2f ms            %6d page faults\n", "true", v / 1000, fv
+    printf "  %-14s %9.2f ms            %6d page faults\n", "cp", c / 1000, fc
+    printf "  %-14s %9.2f ms  %5.2fx cp  %6d page faults\n", "VL2dump -e", d / 1000, d / c, fd
+    printf "  %-14s %9.2f ms  %5.2fx cp  %6d page faults\n", "VL2dump -c", i / 1000, i / c, fi
   }'
 }
 
-echo "median of $runs runs each, $(nproc) cores"
+if [ ! -x /usr/bin/time ]; then
+  echo "/usr/bin/time is missing (Debian: apt-get install time)" >&2
+  exit 1
+fi
+echo "median of $runs runs each, taken in turns; $(nproc) cores; load:$(uptime | sed 's/.*load average://')"
 confronta largest 524280 2048
+confronta largest-6775 524280 6775
 confronta most-pointers 524280 65536
+echo "load at the end:$(uptime | sed 's/.*load average://')"

@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <new>
 #include <stdexcept>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
@@ -47,7 +47,7 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
     return rifiuto;
   }
 
-  std::vector<uint8_t> immagine;
+  std::span<const uint8_t> immagine;
   const Esito r = immagineInserita(v, dat, immagine, console);
   std::fclose(dat);
   if (r != Esito::Ok) return {r, percorsoDat};

@@ -6,22 +6,24 @@
 #include "datafile/bytes.h"
 #include "datafile/layout.h"
 
-Esito analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco) {
-  if (byte.size() < 4) return Esito::Lettura;
-  const uint32_t H = leggi32(byte.data());
-  if (H < layout::H_MINIMO || H > byte.size()) return Esito::Lettura;
+namespace {
 
-  blocco.byte = std::move(byte);
+// Lays out the text block already held by `blocco` (`inizio()`, `dim()`).
+Esito disponi(BloccoTesto& blocco) {
+  const uint8_t* b = blocco.inizio();
+  const uint32_t dimBlocco = blocco.dim();
+  if (dimBlocco < 4) return Esito::Lettura;
+  const uint32_t H = leggi32(b);
+  if (H < layout::H_MINIMO || H > dimBlocco) return Esito::Lettura;
   blocco.H = H;
   blocco.stanze.clear();
-  const uint8_t* b = blocco.byte.data();
-  const uint32_t dimBlocco = static_cast<uint32_t>(blocco.byte.size());
   const uint32_t dimArea = dimBlocco - H;
 
   // Entries at 4, 8, ... while the entry lies before the terminator. A stanza
   // ends where the next entry (or, for the last one, the upper half of the
   // terminator, 0xFFFF) says it starts; an end past the data area is the data
   // area's end.
+  blocco.stanze.reserve((H - layout::H_MINIMO) / layout::DIM_VOCE);
   for (uint32_t p = layout::DIM_VOCE; p + layout::DIM_VOCE < H; p += layout::DIM_VOCE) {
     Stanza s{};
     s.etichetta[0] = b[p];
@@ -35,6 +37,19 @@ Esito analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco) {
   return Esito::Ok;
 }
 
+}  // namespace
+
+Esito analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco) {
+  // A block too short or with a bad header size leaves `blocco` as it was.
+  if (byte.size() < 4) return Esito::Lettura;
+  const uint32_t H = leggi32(byte.data());
+  if (H < layout::H_MINIMO || H > byte.size()) return Esito::Lettura;
+  blocco.letto.reset();
+  blocco.dimLetto = 0;
+  blocco.byte = std::move(byte);
+  return disponi(blocco);
+}
+
 namespace {
 
 bool leggiEsatti(FILE* f, long pos, uint8_t* dest, size_t n) {
@@ -44,19 +59,29 @@ bool leggiEsatti(FILE* f, long pos, uint8_t* dest, size_t n) {
 
 }  // namespace
 
-Esito leggiBloccoTesto(FILE* dat, BloccoTesto& blocco) {
-  if (std::fseek(dat, 0, SEEK_END) != 0) return Esito::Lettura;
+namespace {
+
+// Where the text block of an open data file lies; false when the file is too
+// short, the block lies outside it or a read fails.
+bool doveBlocco(FILE* dat, uint32_t& pos, uint32_t& dim) {
+  if (std::fseek(dat, 0, SEEK_END) != 0) return false;
   const long dimFile = std::ftell(dat);
-  if (dimFile < 0) return Esito::Lettura;
-  if (static_cast<unsigned long>(dimFile) < layout::OFF_POS_BLOCCO + 4) return Esito::Lettura;
+  if (dimFile < 0) return false;
+  if (static_cast<unsigned long>(dimFile) < layout::OFF_POS_BLOCCO + 4) return false;
 
   uint8_t parola[4];
-  if (!leggiEsatti(dat, layout::OFF_DIM_BLOCCO, parola, 4)) return Esito::Lettura;
-  const uint32_t dim = leggi32(parola);
-  if (!leggiEsatti(dat, layout::OFF_POS_BLOCCO, parola, 4)) return Esito::Lettura;
-  const uint32_t pos = leggi32(parola);
-  if (static_cast<uint64_t>(pos) + dim > static_cast<uint64_t>(dimFile)) return Esito::Lettura;
+  if (!leggiEsatti(dat, layout::OFF_DIM_BLOCCO, parola, 4)) return false;
+  dim = leggi32(parola);
+  if (!leggiEsatti(dat, layout::OFF_POS_BLOCCO, parola, 4)) return false;
+  pos = leggi32(parola);
+  return static_cast<uint64_t>(pos) + dim <= static_cast<uint64_t>(dimFile);
+}
 
+}  // namespace
+
+Esito leggiBloccoTesto(FILE* dat, BloccoTesto& blocco) {
+  uint32_t pos = 0, dim = 0;
+  if (!doveBlocco(dat, pos, dim)) return Esito::Lettura;
   std::vector<uint8_t> byte;
   try {
     byte.resize(dim);
@@ -65,6 +90,25 @@ Esito leggiBloccoTesto(FILE* dat, BloccoTesto& blocco) {
   }
   if (!leggiEsatti(dat, static_cast<long>(pos), byte.data(), dim)) return Esito::Lettura;
   return analizzaBloccoTesto(std::move(byte), blocco);
+}
+
+Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco) {
+  uint32_t pos = 0, dim = 0;
+  if (!doveBlocco(dat, pos, dim)) return Esito::Lettura;
+  piattaforma::Memoria letto;
+  try {
+    letto = piattaforma::memoria(dim);
+  } catch (const std::bad_alloc&) {
+    return Esito::Memoria;
+  }
+  if (!leggiEsatti(dat, static_cast<long>(pos), letto.get(), dim)) return Esito::Lettura;
+  // As analizzaBloccoTesto: a block that cannot be laid out leaves `blocco`
+  // as it was.
+  if (dim < 4 || leggi32(letto.get()) < layout::H_MINIMO || leggi32(letto.get()) > dim) return Esito::Lettura;
+  blocco.byte.clear();
+  blocco.letto = std::move(letto);
+  blocco.dimLetto = dim;
+  return disponi(blocco);
 }
 
 bool IntestazioneDati::troppoCorto() const { return dimFile < layout::FINE_INTESTAZIONE; }
@@ -85,32 +129,12 @@ bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione) {
   return true;
 }
 
-Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t>> nuovoBlocco,
-                          std::vector<uint8_t>& immagine) {
-  IntestazioneDati intestazione;
-  if (!leggiIntestazione(dat, intestazione) || !intestazione.valida()) return Esito::Lettura;
-  const uint64_t dimFile = intestazione.dimFile;
+Esito completaImmagine(FILE* dat, const IntestazioneDati& intestazione, uint8_t* h, size_t nuovaDim) {
   const uint32_t vecchiaDim = intestazione.dimBlocco;
   const uint32_t pos = intestazione.posBlocco;
-
-  size_t nuovaDim = 0;
-  for (const auto& parte : nuovoBlocco) nuovaDim += parte.size();
-  const size_t coda = static_cast<size_t>(dimFile - pos - vecchiaDim);
-  // The image is assembled once: the data file's bytes before and after the
-  // old text block are read straight into it, around the new one.
-  try {
-    immagine.resize(pos + nuovaDim + coda);
-  } catch (const std::bad_alloc&) {
-    return Esito::Memoria;
-  }
-  uint8_t* h = immagine.data();
+  const size_t coda = static_cast<size_t>(intestazione.dimFile - pos - vecchiaDim);
   if (!leggiEsatti(dat, 0, h, pos)) return Esito::Lettura;
-  size_t scritti = pos;
-  for (const auto& parte : nuovoBlocco) {
-    if (!parte.empty()) std::memcpy(h + scritti, parte.data(), parte.size());
-    scritti += parte.size();
-  }
-  if (!leggiEsatti(dat, static_cast<long>(pos + vecchiaDim), h + scritti, coda)) return Esito::Lettura;
+  if (!leggiEsatti(dat, static_cast<long>(pos + vecchiaDim), h + pos + nuovaDim, coda)) return Esito::Lettura;
 
   // Sections after the text block move by the change in size (wrapping in 32
   // bits); a zero word marks an absent section and stays zero, except the one
@@ -123,4 +147,28 @@ Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8
   scrivi32(h + layout::OFF_SEZIONE_EXTRA, leggi32(h + layout::OFF_SEZIONE_EXTRA) + delta);
   scrivi32(h + layout::OFF_DIM_BLOCCO, static_cast<uint32_t>(nuovaDim));
   return Esito::Ok;
+}
+
+Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t>> nuovoBlocco,
+                          std::vector<uint8_t>& immagine) {
+  IntestazioneDati intestazione;
+  if (!leggiIntestazione(dat, intestazione) || !intestazione.valida()) return Esito::Lettura;
+  const uint32_t pos = intestazione.posBlocco;
+
+  size_t nuovaDim = 0;
+  for (const auto& parte : nuovoBlocco) nuovaDim += parte.size();
+  const size_t coda = static_cast<size_t>(intestazione.dimFile - pos - intestazione.dimBlocco);
+  // The image is assembled once: the data file's bytes before and after the
+  // old text block are read straight into it, around the new one.
+  try {
+    immagine.resize(pos + nuovaDim + coda);
+  } catch (const std::bad_alloc&) {
+    return Esito::Memoria;
+  }
+  size_t scritti = pos;
+  for (const auto& parte : nuovoBlocco) {
+    if (!parte.empty()) std::memcpy(immagine.data() + scritti, parte.data(), parte.size());
+    scritti += parte.size();
+  }
+  return completaImmagine(dat, intestazione, immagine.data(), nuovaDim);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/esito.h"
+#include "common/platform.h"
 
 // One stanza of a text block: its label and its extent in the data area.
 struct Stanza {
@@ -17,12 +18,16 @@ struct Stanza {
 };
 
 struct BloccoTesto {
-  std::vector<uint8_t> byte;  // the whole text block
+  std::vector<uint8_t> byte;  // the whole text block, as laid out or read by leggiBloccoTesto
+  piattaforma::Memoria letto;  // or, read by caricaBloccoTesto, here (dimLetto bytes)
+  uint32_t dimLetto = 0;
   uint32_t H = 0;             // header size, offset of the data area
   std::vector<Stanza> stanze;
 
-  const uint8_t* area() const { return byte.data() + H; }
-  uint32_t dimArea() const { return static_cast<uint32_t>(byte.size()) - H; }
+  const uint8_t* inizio() const { return letto ? letto.get() : byte.data(); }
+  uint32_t dim() const { return letto ? dimLetto : static_cast<uint32_t>(byte.size()); }
+  const uint8_t* area() const { return inizio() + H; }
+  uint32_t dimArea() const { return dim() - H; }
   // The stanza count the header size stands for.
   uint32_t numStanze() const { return (H - 8) / 4; }
 };
@@ -36,6 +41,9 @@ Esito analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco);
 // the file is too short, the block lies outside it or a read fails; Memoria
 // when the block cannot be allocated.
 Esito leggiBloccoTesto(FILE* dat, BloccoTesto& blocco);
+// The same into memory that the read is the first to touch (`letto`), for
+// the runs: nothing is filled with zeros before it is read into.
+Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco);
 
 // What a rewrite needs to know of a data file before it touches it: its size
 // and where its text block lies.
@@ -65,3 +73,11 @@ bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione);
 // (see IntestazioneDati); Memoria when the image cannot be allocated.
 Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t>> nuovoBlocco,
                         std::vector<uint8_t>& immagine);
+
+// The same around a new text block of `nuovaDim` bytes that already lies at
+// `immagine + intestazione.posBlocco`, in memory with room for the whole
+// image (intestazione.dimFile - dimBlocco + nuovaDim bytes): reads the data
+// file's bytes before and after the old text block into place and shifts the
+// header words. `intestazione` is that of `dat`, and valid. Ok, or Lettura
+// when a seek or a read fails.
+Esito completaImmagine(FILE* dat, const IntestazioneDati& intestazione, uint8_t* immagine, size_t nuovaDim);

@@ -106,7 +106,7 @@ void dumpaStanza(Penna& p, StatoDump& stato, const BloccoTesto& blocco, const St
   for (uint32_t pos = stanza.inizio; pos < stanza.fine;) {
     while (bersaglio != fineBersagli && *bersaglio < pos) ++bersaglio;  // aimed inside a command
     if (bersaglio != fineBersagli && *bersaglio == pos) {
-      const auto [da, fino] = indice.a(pos);
+      const auto [da, fino] = indice.a(bersaglio);
       for (const uint32_t* n = da; n != fino; ++n)
         p.numerato(scritti.voce[el::REF], elementi[el::REF].modello, lista.tipi[*n], *n);
       ++bersaglio;
@@ -174,7 +174,7 @@ Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::s
 Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Console& console, const OpzioniDump& opzioni) {
   try {
     BloccoTesto blocco;
-    const Esito r = leggiBloccoTesto(sorgente, blocco);
+    const Esito r = caricaBloccoTesto(sorgente, blocco);
     if (r != Esito::Ok) return r;
     // The document goes to its stream as it is made; the log is short and
     // follows once the document is complete.

@@ -1,26 +1,43 @@
 #include "dump/indice_riferimenti.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "datafile/layout.h"
 
 IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea)
-    : limite_(std::min(dimArea, layout::LIMITE_BERSAGLIO)), primo_(limite_ + 1, 0) {
+    : limite_(std::min(dimArea, layout::LIMITE_BERSAGLIO)) {
   // Only positions inside the data area can be marked: a target beyond it
-  // has no item, and leaving it out keeps the index as small as the area.
-  for (uint16_t t : lista.bersagli)
-    if (t < limite_) ++primo_[t + 1];
-  for (size_t i = 1; i < primo_.size(); ++i) {
-    if (primo_[i] != 0) distinti_.push_back(static_cast<uint32_t>(i - 1));
-    primo_[i] += primo_[i - 1];
+  // has no item. Every table here is as long as the pointers, not as the
+  // positions they could aim at.
+  const std::vector<uint16_t>& b = lista.bersagli;
+  // Sorted by target in two stable counting passes, its low byte then its
+  // high byte: the numbers of one target stay in ascending order.
+  uint32_t inizio[257] = {};
+  for (uint16_t t : b)
+    if (t < limite_) ++inizio[(t & 0xFF) + 1];
+  for (int i = 1; i < 257; ++i) inizio[i] += inizio[i - 1];
+  // Both arrays are written in full before they are read: left
+  // uninitialised.
+  const uint32_t m = inizio[256];
+  const std::unique_ptr<uint32_t[]> perByteBasso(new uint32_t[m]);
+  for (size_t n = 0; n < b.size(); ++n)
+    if (b[n] < limite_) perByteBasso[inizio[b[n] & 0xFF]++] = static_cast<uint32_t>(n);
+  std::fill(std::begin(inizio), std::end(inizio), 0);
+  for (uint32_t i = 0; i < m; ++i) ++inizio[(b[perByteBasso[i]] >> 8) + 1];
+  for (int i = 1; i < 257; ++i) inizio[i] += inizio[i - 1];
+  numeri_.reset(new uint32_t[m]);
+  for (uint32_t i = 0; i < m; ++i) numeri_[inizio[b[perByteBasso[i]] >> 8]++] = perByteBasso[i];
+  distinti_.reserve(m);
+  primo_.reserve(m + 1);
+  for (uint32_t i = 0; i < m; ++i) {
+    const uint32_t t = b[numeri_[i]];
+    if (distinti_.empty() || distinti_.back() != t) {
+      distinti_.push_back(t);
+      primo_.push_back(static_cast<uint32_t>(i));
+    }
   }
-  numeri_.resize(primo_.back());
-  // Placing the numbers in ascending order moves every target's entry to
-  // where the next target's numbers start; one shift puts them back.
-  for (size_t n = 0; n < lista.bersagli.size(); ++n)
-    if (lista.bersagli[n] < limite_) numeri_[primo_[lista.bersagli[n]]++] = static_cast<uint32_t>(n);
-  std::copy_backward(primo_.begin(), primo_.end() - 1, primo_.end());
-  primo_[0] = 0;
+  primo_.push_back(m);
 }
 
 const uint32_t* IndiceRiferimenti::bersagliDa(uint32_t pos) const {
@@ -30,7 +47,7 @@ const uint32_t* IndiceRiferimenti::bersagliDa(uint32_t pos) const {
 }
 
 std::pair<const uint32_t*, const uint32_t*> IndiceRiferimenti::a(uint32_t pos) const {
-  if (pos >= limite_) return {nullptr, nullptr};
-  const uint32_t* base = numeri_.data();
-  return {base + primo_[pos], base + primo_[pos + 1]};
+  const uint32_t* t = bersagliDa(pos);
+  if (t == fineBersagli() || *t != pos) return {nullptr, nullptr};
+  return a(t);
 }

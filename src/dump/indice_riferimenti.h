@@ -2,7 +2,9 @@
 // The pointers of a text block and, for every position, the pointers that aim
 // at it: what the dump needs to write each ref element before its item.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,12 @@ class IndiceRiferimenti {
   IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea);
   // Pointer numbers aiming at `pos`, as a [begin, end) range.
   std::pair<const uint32_t*, const uint32_t*> a(uint32_t pos) const;
+  // The same for the position at `bersaglio`, a place between bersagliDa()
+  // and fineBersagli(), without searching.
+  std::pair<const uint32_t*, const uint32_t*> a(const uint32_t* bersaglio) const {
+    const size_t k = static_cast<size_t>(bersaglio - distinti_.data());
+    return {numeri_.get() + primo_[k], numeri_.get() + primo_[k + 1]};
+  }
   // The positions that pointers aim at, ascending, each once: from the
   // first one at or after `pos` up to fineBersagli().
   const uint32_t* bersagliDa(uint32_t pos) const;
@@ -30,6 +38,6 @@ class IndiceRiferimenti {
  private:
   uint32_t limite_;                 // positions from here on are never aimed at
   std::vector<uint32_t> distinti_;  // aimed-at positions, ascending
-  std::vector<uint32_t> primo_;     // per target: index of its first number in numeri_
-  std::vector<uint32_t> numeri_;    // pointer numbers sorted by target, then number
+  std::vector<uint32_t> primo_;     // per aimed-at position: index of its first number in numeri_, then the end
+  std::unique_ptr<uint32_t[]> numeri_;  // pointer numbers sorted by target, then number
 };

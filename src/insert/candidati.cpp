@@ -15,23 +15,41 @@ std::string_view testo(uint16_t c) {
 // No candidate has a placeholder among its first two bytes, so grouping by
 // them picks exactly the candidates whose first two bytes (or only byte)
 // equal the text's.
-Candidati::Candidati() : inizio_(0x10000 + 1, 0) {
+Candidati::Candidati() {
   std::vector<uint16_t> perPrimo[256];
   for (uint16_t c = 0; c < NUM; ++c) perPrimo[static_cast<unsigned char>(testo(c)[0])].push_back(c);
-  for (unsigned k = 0; k < 0x10000; ++k) {
-    inizio_[k] = static_cast<uint32_t>(lista_.size());
-    for (uint16_t c : perPrimo[k >> 8]) {
-      const std::string_view t = testo(c);
-      if (t.size() == 1 || static_cast<unsigned char>(t[1]) == (k & 0xFF)) lista_.push_back(c);
-    }
-  }
-  inizio_[0x10000] = static_cast<uint32_t>(lista_.size());
-
   for (unsigned c0 = 0; c0 < 256; ++c0) {
     diretto_[c0] = -1;
     if (perPrimo[c0].size() == 1 && perPrimo[c0][0] >= TABELLA && testo(perPrimo[c0][0]).size() == 1)
       diretto_[c0] = static_cast<int16_t>(perPrimo[c0][0] - TABELLA);
   }
+  // A first character with one candidate of one character, or none, needs no
+  // group: its list is the same whatever follows.
+  uint16_t gruppi = 0;
+  for (unsigned c0 = 0; c0 < 256; ++c0) {
+    intero_[c0] = static_cast<uint32_t>(lista_.size());
+    const bool unoSolo = perPrimo[c0].size() == 1 && testo(perPrimo[c0][0]).size() == 1;
+    if (perPrimo[c0].empty() || unoSolo) {
+      gruppo_[c0] = INTERO;
+      lista_.insert(lista_.end(), perPrimo[c0].begin(), perPrimo[c0].end());
+    } else {
+      gruppo_[c0] = gruppi++;
+    }
+  }
+  intero_[256] = static_cast<uint32_t>(lista_.size());
+  inizio_.reserve(gruppi * 256u + 1);
+  for (unsigned c0 = 0; c0 < 256; ++c0) {
+    if (gruppo_[c0] == INTERO) continue;
+    for (unsigned c1 = 0; c1 < 256; ++c1) {
+      inizio_.push_back(static_cast<uint32_t>(lista_.size()));
+      for (uint16_t c : perPrimo[c0]) {
+        const std::string_view t = testo(c);
+        if (t.size() == 1 || static_cast<unsigned char>(t[1]) == c1) lista_.push_back(c);
+      }
+    }
+  }
+  inizio_.push_back(static_cast<uint32_t>(lista_.size()));
+
   // The literal bytes among each candidate's first eight, to turn most
   // candidates down with one comparison. Placeholders are left out; a table
   // entry of up to eight bytes has none, so for it a match of the prefix is

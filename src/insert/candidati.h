@@ -8,7 +8,10 @@
 //
 // To keep the search short, the candidates are grouped by their first two
 // characters, kept in trying order: the first of a group that matches is the
-// one the full ordered search would take.
+// one the full ordered search would take. Only the first characters that
+// several candidates, or a longer one, start with need a group per second
+// character; for the others the one list of their first character is the
+// answer whatever follows.
 
 #include <cstdint>
 #include <string_view>
@@ -45,12 +48,16 @@ class Candidati {
   // The candidates, in trying order, whose first two characters are c0 c1
   // (or whose only character is c0).
   std::pair<const uint16_t*, const uint16_t*> per(unsigned char c0, unsigned char c1) const {
-    const unsigned k = (static_cast<unsigned>(c0) << 8) | c1;
+    if (gruppo_[c0] == INTERO) return {lista_.data() + intero_[c0], lista_.data() + intero_[c0 + 1]};
+    const unsigned k = (static_cast<unsigned>(gruppo_[c0]) << 8) | c1;
     return {lista_.data() + inizio_[k], lista_.data() + inizio_[k + 1]};
   }
 
  private:
-  std::vector<uint32_t> inizio_;
+  static constexpr uint16_t INTERO = 0xFFFF;  // no group: the same candidates whatever the second character
+  uint16_t gruppo_[256];                      // the group of a first character, or INTERO
+  uint32_t intero_[257];                      // for a first character without group, its candidates in lista_
+  std::vector<uint32_t> inizio_;              // for group g and second character c1, at g * 256 + c1
   std::vector<uint16_t> lista_;
   int16_t diretto_[256];
   uint64_t prefisso_[NUM];

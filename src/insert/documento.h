@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/platform.h"
+
 // A whole dump document as the insert reads it.
 struct Documento {
-  std::unique_ptr<char[]> byte;
+  piattaforma::Memoria byte;
   size_t n = 0;
-  std::string_view testo() const { return {byte.get(), n}; }
+  std::string_view testo() const { return {reinterpret_cast<const char*>(byte.get()), n}; }
 };
 
 // Reads a dump document from the start of its text stream, with its CR LF

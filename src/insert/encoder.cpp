@@ -27,14 +27,13 @@ uint64_t ottoByteDa(std::string_view testo, size_t pos) {
 
 // Appends the bytes of the characters from pos on while each is a direct
 // one (see Candidati::diretto), at least the first; leaves pos after them.
-void copiaDiretti(const Candidati& d, std::string_view testo, size_t& pos, std::vector<uint8_t>& area,
-                  uint32_t& dimDati) {
-  if (area.size() <= dimDati) area.resize(std::max<size_t>(dimDati + 1, area.size() * 2));
+void copiaDiretti(const Candidati& d, std::string_view testo, size_t& pos, AreaDati& area, uint32_t& dimDati) {
+  area.garantisci(dimDati + 1);
   // Locals throughout: a store through a byte pointer could otherwise be
-  // taken to change the vector or the counters, and force their reload.
-  uint8_t* const inizio = area.data();
+  // taken to change the area or the counters, and force their reload.
+  uint8_t* const inizio = area.byte();
   uint8_t* out = inizio + dimDati;
-  const uint8_t* const fineOut = inizio + area.size();
+  const uint8_t* const fineOut = inizio + area.capacita();
   const char* t = testo.data() + pos;
   const char* const fineT = testo.data() + testo.size();
   int b = d.diretto(static_cast<unsigned char>(*t));
@@ -46,9 +45,9 @@ void copiaDiretti(const Candidati& d, std::string_view testo, size_t& pos, std::
   pos = static_cast<size_t>(t - testo.data());
 }
 
-void aggiungi(std::vector<uint8_t>& area, uint32_t& dimDati, const uint8_t* byte, size_t n) {
-  if (area.size() < dimDati + n) area.resize(std::max<size_t>(dimDati + n, area.size() * 2));
-  std::memcpy(area.data() + dimDati, byte, n);
+void aggiungi(AreaDati& area, uint32_t& dimDati, const uint8_t* byte, size_t n) {
+  area.garantisci(dimDati + n);
+  std::memcpy(area.byte() + dimDati, byte, n);
   dimDati += static_cast<uint32_t>(n);
 }
 
@@ -56,21 +55,21 @@ void aggiungi(std::vector<uint8_t>& area, uint32_t& dimDati, const uint8_t* byte
 // the root end: its line feed went in as the table's line break and its "<"
 // matches nothing. When that is the case at `pos`, takes the line break back
 // out and leaves `pos` on that line feed, where the next stanza begins.
-bool finisceQui(std::string_view testo, size_t& pos, std::vector<uint8_t>& area, uint32_t& dimDati) {
-  if (pos == 0 || testo[pos] != '<' || testo[pos - 1] != '\n' || dimDati == 0 || area[dimDati - 1] != 0x1F)
+bool finisceQui(std::string_view testo, size_t& pos, AreaDati& area, uint32_t& dimDati) {
+  if (pos == 0 || testo[pos] != '<' || testo[pos - 1] != '\n' || dimDati == 0 || area.byte()[dimDati - 1] != 0x1F)
     return false;
   uint8_t etichetta[2];
   if (VLM2_strCompare(STANZA_INIZIO, testo, pos - 1, etichetta) < 0 &&
       testo.compare(pos - 1, std::string_view(RADICE_FINE).size(), RADICE_FINE) != 0)
     return false;
-  area[--dimDati] = 0;
+  area.byte()[--dimDati] = 0;
   --pos;
   return true;
 }
 
 }  // namespace
 
-Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint8_t>& area, uint32_t& dimDati,
+Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, uint32_t& dimDati,
                            uint8_t* voce, TabellePuntatori& puntatori, Osservatore& osservatore) {
   uint8_t op[8];
   const size_t posInizio = pos;
@@ -81,10 +80,13 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint
   }
   voce[0] = op[0];
   voce[1] = op[1];
+  // The label as the observer is told it: the entry may lie in front of the
+  // area, which moves if it has to grow.
+  const uint8_t etichetta[2] = {op[0], op[1]};
   // The stanza table stores start / 8 in 16 bits.
-  if (dimDati >= layout::LIMITE_INIZIO && osservatore.stanzaOltreLimite(posInizio + 1, voce, dimDati))
+  if (dimDati >= layout::LIMITE_INIZIO && osservatore.stanzaOltreLimite(posInizio + 1, etichetta, dimDati))
     return Esito::Fermato;
-  osservatore.stanza(posInizio + 1, voce, dimDati);
+  osservatore.stanza(posInizio + 1, etichetta, dimDati);
   pos += static_cast<size_t>(inizio);
 
   const Candidati& d = candidati::tutti();
@@ -116,9 +118,7 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint
       if (*c == candidati::FINE_STANZA) {
         osservatore.fineStanza(pos + 1, dimDati);
         pos += static_cast<size_t>(r);
-        const uint32_t allineata = allinea8(dimDati);
-        if (area.size() < allineata) area.resize(allineata);
-        dimDati = allineata;
+        allineaConZeri(area, dimDati);
         return Esito::Ok;
       }
       const Elemento& e = elementi[*c - candidati::ELEMENTO];
@@ -149,14 +149,14 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint
     }
     if (!preso) {
       if (osservatore.chiudeStanzeInterrotte() && finisceQui(testo, pos, area, dimDati)) {
-        osservatore.stanzaSenzaFine(posInizio + 1, voce, pos);
-        dimDati = allinea8(dimDati);
+        osservatore.stanzaSenzaFine(posInizio + 1, etichetta, pos);
+        allineaConZeri(area, dimDati);
         return Esito::Fermato;
       }
       osservatore.carattereNonValido(pos, c0);
       ++pos;
     }
   }
-  osservatore.stanzaSenzaFine(posInizio + 1, voce, pos);
+  osservatore.stanzaSenzaFine(posInizio + 1, etichetta, pos);
   return Esito::Fermato;
 }

@@ -2,10 +2,12 @@
 // Encoding one stanza element of a dump document back into script bytes.
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "common/esito.h"
+#include "insert/area_dati.h"
 
 class Osservatore;
 struct TabellePuntatori;
@@ -22,8 +24,16 @@ struct TabellePuntatori;
 // missing (`pos` is where the stanza stopped; see
 // Osservatore::chiudeStanzeInterrotte), or the observer stops the encoding at
 // a stanza or a ref past what the format can hold.
-Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, std::vector<uint8_t>& area, uint32_t& dimDati,
+Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, uint32_t& dimDati,
                            uint8_t* voce, TabellePuntatori& puntatori, Osservatore& osservatore);
 
 // The smallest multiple of 8 not below n.
 constexpr uint32_t allinea8(uint32_t n) { return (n + 7u) & ~7u; }
+
+// Raises `dimDati` to a multiple of 8, the padding bytes written as zeros.
+inline void allineaConZeri(AreaDati& area, uint32_t& dimDati) {
+  const uint32_t allineata = allinea8(dimDati);
+  area.garantisci(allineata);
+  std::memset(area.byte() + dimDati, 0, allineata - dimDati);
+  dimDati = allineata;
+}

@@ -1,14 +1,20 @@
 #include "insert/mappa_righe.h"
 
 #include <algorithm>
-
-MappaRighe::MappaRighe(std::string_view testo) {
-  inizi_.push_back(0);
-  for (size_t i = 0; i < testo.size(); ++i)
-    if (testo[i] == '\n') inizi_.push_back(i + 1);
-}
+#include <cstring>
 
 Posizione MappaRighe::operator()(size_t pos) const {
+  if (inizi_.empty()) {
+    inizi_.push_back(0);
+    const char* t = testo_.data();
+    const char* const fine = t + testo_.size();
+    while (t != fine) {
+      const void* a = std::memchr(t, '\n', static_cast<size_t>(fine - t));
+      if (!a) break;
+      t = static_cast<const char*>(a) + 1;
+      inizi_.push_back(static_cast<size_t>(t - testo_.data()));
+    }
+  }
   // The last line that starts at or before pos.
   const auto it = std::upper_bound(inizi_.begin(), inizi_.end(), pos) - 1;
   return {static_cast<size_t>(it - inizi_.begin()) + 1, pos - *it + 1};

@@ -17,11 +17,15 @@ struct Posizione {
 // became its line feed, and a CR is only ever dropped right before a line
 // feed, so the column inside a line is the same in the saved file. A CR on
 // its own is not a line end.
+//
+// The line starts are found on the first question: a document with no
+// problem is never walked for them.
 class MappaRighe {
  public:
-  explicit MappaRighe(std::string_view testo);
+  explicit MappaRighe(std::string_view testo) : testo_(testo) {}
   Posizione operator()(size_t pos) const;
 
  private:
-  std::vector<size_t> inizi_;  // offset of the first character of every line
+  std::string_view testo_;
+  mutable std::vector<size_t> inizi_;  // offset of the first character of every line, once asked
 };

@@ -3,14 +3,14 @@
 #include "common/console.h"
 #include "datafile/bytes.h"
 
-int VLM2_aggiornaPtr(std::vector<uint8_t>& area, const TabellePuntatori& tabelle, Console& console) {
+int VLM2_aggiornaPtr(uint8_t* area, const TabellePuntatori& tabelle, Console& console) {
   if (tabelle.numRef != tabelle.numPtr) console.stampa("Riferimenti e puntatori in numero diverso O___O\n");
   // Each ptr element's own slot, and no other byte: a document where a ptr
   // was deleted or renumbered still gets every remaining pointer right.
   int riempiti = 0;
   for (const Puntatore& p : tabelle.ptr) {
     const uint32_t r = tabelle.riferimento(p.num);
-    scrivi16(area.data() + p.slot, static_cast<uint16_t>(r == NESSUN_REF ? 0 : r));
+    scrivi16(area + p.slot, static_cast<uint16_t>(r == NESSUN_REF ? 0 : r));
     ++riempiti;
   }
   return riempiti;

@@ -40,4 +40,4 @@ struct TabellePuntatori {
 // with the pointer's number (0 when there is none); says on the console when
 // the document has more ptr than ref elements or the other way round. Returns
 // the number of slots filled.
-int VLM2_aggiornaPtr(std::vector<uint8_t>& area, const TabellePuntatori& tabelle, Console& console);
+int VLM2_aggiornaPtr(uint8_t* area, const TabellePuntatori& tabelle, Console& console);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ void accoppiamenti(RaccoltaProblemi& v) {
 
 // The stanza labels, in order, must be the data file's.
 bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
-  const std::vector<StanzaDoc>& doc = v.stanze();
+  const piattaforma::Lista<StanzaDoc>& doc = v.stanze();
   const size_t comuni = std::min(doc.size(), imp.stanze.size());
   for (size_t i = 0; i < comuni; ++i) {
     const StanzaDoc& s = doc[i];
@@ -79,18 +80,31 @@ constexpr uint32_t FINESTRA = 8;
 // file's: every one added, removed or changed is a warning at its place.
 void comandiStanza(RaccoltaProblemi& v, uint32_t indice, const Impronta& imp, const StanzaImpronta& d) {
   const StanzaDoc s = v.stanze()[indice];
-  // Copied out: warnings are added to `v` while the loop runs.
-  const std::vector<ComandoDoc> doc(v.comandi().begin() + s.primoComando, v.comandi().begin() + s.fineComandi);
+  // Warnings added to `v` while the loop runs leave its commands where they
+  // are.
+  const ComandoDoc* doc = v.comandi().data() + s.primoComando;
   const ComandoScritto* dati = imp.comandi.data() + d.primoComando;
-  const uint32_t nDoc = static_cast<uint32_t>(doc.size()), nDati = d.fineComandi - d.primoComando;
-  // The places of the stanza's ptr and ref elements, in order.
+  const uint32_t nDoc = s.fineComandi - s.primoComando, nDati = d.fineComandi - d.primoComando;
+  // The places of the stanza's ptr and ref elements, in order: found only
+  // when a command is missing (both lists are in stanza order).
   std::vector<size_t> marche;
-  for (uint32_t k = s.primoPuntatore; k < s.finePuntatori; ++k) marche.push_back(v.puntatori()[k].pos);
-  for (uint32_t k = s.primoRiferimento; k < s.fineRiferimenti; ++k) marche.push_back(v.riferimenti()[k].pos);
-  std::sort(marche.begin(), marche.end());
+  bool marcheTrovate = false;
+  auto trovaMarche = [&] {
+    marcheTrovate = true;
+    auto perStanza = [&](const piattaforma::Lista<Marca>& tutte) {
+      auto primaDi = [](const Marca& m, uint32_t i) { return m.stanza < i; };
+      for (auto m = std::lower_bound(tutte.begin(), tutte.end(), indice, primaDi);
+           m != tutte.end() && m->stanza == indice; ++m)
+        marche.push_back(m->pos);
+    };
+    perStanza(v.puntatori());
+    perStanza(v.riferimenti());
+    std::sort(marche.begin(), marche.end());
+  };
   // Where a command missing from the document belongs: at the first element
   // after the command before it, or at the stanza's end.
   auto dove = [&](uint32_t i) {
+    if (!marcheTrovate) trovaMarche();
     const size_t dopo = i > 0 ? doc[i - 1].pos : s.pos;
     size_t luogo = i < nDoc ? doc[i].pos : s.posFine;
     const auto m = std::upper_bound(marche.begin(), marche.end(), dopo);
@@ -132,17 +146,41 @@ void comandiStanza(RaccoltaProblemi& v, uint32_t indice, const Impronta& imp, co
   for (; j < nDati; ++j) tolto(nDoc, j);
 }
 
+// The document's ptr (or ref) elements grouped by number, each group in
+// document order: counted, then placed in one array (no list per number).
+class PerNumero {
+ public:
+  explicit PerNumero(size_t numeri) : inizio_(numeri + 1, 0) {}
+  void conta(const Marca& m) { ++inizio_[m.num + 1]; }
+  // After every conta: places the elements that `preso` accepts.
+  template <class Preso>
+  void disponi(const piattaforma::Lista<Marca>& tutte, Preso preso) {
+    for (size_t n = 1; n < inizio_.size(); ++n) inizio_[n] += inizio_[n - 1];
+    marche_.resize(inizio_.back());
+    std::vector<uint32_t> libero(inizio_.begin(), inizio_.end() - 1);
+    for (const Marca& m : tutte)
+      if (preso(m)) marche_[libero[m.num]++] = &m;
+  }
+  std::span<const Marca* const> operator[](size_t n) const {
+    return {marche_.data() + inizio_[n], marche_.data() + inizio_[n + 1]};
+  }
+
+ private:
+  piattaforma::Lista<uint32_t> inizio_;
+  piattaforma::Lista<const Marca*> marche_;
+};
+
 // Every ptr and ref element of the data file's dump, once in the document
 // with its type, and no other number.
 void puntatori(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
-  const std::vector<StanzaDoc>& stanze = v.stanze();
+  const piattaforma::Lista<StanzaDoc>& stanze = v.stanze();
   auto inizioStanza = [&](uint32_t s) { return s < stanze.size() ? stanze[s].pos : base; };
   const size_t nPtr = imp.puntatori.size();
   // Per number: the document's ptr and ref elements, in document order.
-  std::vector<std::vector<const Marca*>> ptrDoc(nPtr), refDoc(nPtr);
+  PerNumero ptrDoc(nPtr), refDoc(nPtr);
   for (const Marca& m : v.puntatori()) {
     if (m.num < nPtr) {
-      ptrDoc[m.num].push_back(&m);
+      ptrDoc.conta(m);
     } else {
       v.errore(m.pos, formato("il file dati non ha un puntatore con il numero %.4X: un <ptr> non si aggiunge e il "
                               "suo numero non si cambia",
@@ -151,13 +189,15 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
   }
   for (const Marca& m : v.riferimenti()) {
     if (m.num < nPtr && imp.puntatori[m.num].nRef > 0) {
-      refDoc[m.num].push_back(&m);
+      refDoc.conta(m);
     } else {
       v.errore(m.pos, formato("il file dati non ha il riferimento <ref num=\"%.4X\">: un <ref> non si aggiunge e il "
                               "suo numero non si cambia",
                               m.num));
     }
   }
+  ptrDoc.disponi(v.puntatori(), [&](const Marca& m) { return m.num < nPtr; });
+  refDoc.disponi(v.riferimenti(), [&](const Marca& m) { return m.num < nPtr && imp.puntatori[m.num].nRef > 0; });
   for (size_t n = 0; n < nPtr; ++n) {
     const PuntatoreImpronta& p = imp.puntatori[n];
     const auto& ptr = ptrDoc[n];
@@ -211,7 +251,8 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
 
 }  // namespace
 
-EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, size_t base) {
+EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t* areaDati, const uint8_t* areaDoc,
+                         size_t base) {
   EsitoConfronto esito;
   if (!imp) {
     accoppiamenti(v);
@@ -229,7 +270,11 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, size_t base) 
     const StanzaImpronta& d = imp->stanze[i];
     if (s.posFine == std::string_view::npos) continue;  // cut short: already an error
     comandiStanza(v, static_cast<uint32_t>(i), *imp, d);
-    if (!(s.testo == d.testo)) ++esito.stanzeModificate;
+    const Tratto* doc = v.tratti().data();
+    const Tratto* dati = imp->tratti.data();
+    if (!stessoTesto(areaDoc, doc + s.primoTratto, doc + s.fineTratti, areaDati, dati + d.primoTratto,
+                     dati + d.fineTratti))
+      ++esito.stanzeModificate;
   }
   puntatori(v, *imp, base);
   return esito;

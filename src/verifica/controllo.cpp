@@ -1,6 +1,7 @@
 #include "verifica/controllo.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "common/console.h"
@@ -56,7 +57,7 @@ class Spostata final : public Osservatore {
 // (`riga` is its "<"), so that its problems and its ptr and ref elements are
 // not lost: the rest of the document goes behind a well-formed start, and the
 // encoder runs on that copy. Leaves `pos` where the stanza stopped.
-void codificaDopoInizioRotto(std::string_view testo, size_t riga, size_t& pos, std::vector<uint8_t>& area,
+void codificaDopoInizioRotto(std::string_view testo, size_t riga, size_t& pos, AreaDati& area,
                              uint32_t& dimDati, TabellePuntatori& puntatori, Osservatore& d) {
   constexpr std::string_view inizio = "\n<stanza label=\"0000\">";
   size_t fineRiga = testo.find('\n', riga);
@@ -79,7 +80,8 @@ bool soloFine(std::string_view t, size_t pos) {
 
 }  // namespace
 
-EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaProblemi& v) {
+EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaProblemi& v, size_t prima,
+                                  size_t dopo) {
   EsitoDocumento esito;
   uint8_t conteggio[2];
   const int r = VLM2_strCompare(RADICE_INIZIO, testo, base, conteggio);
@@ -93,14 +95,20 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
   const uint32_t N = static_cast<uint32_t>(conteggio[0] << 8 | conteggio[1]);
 
   const uint32_t H = layout::dimIntestazione(N);
-  std::vector<uint8_t>& tabella = esito.tabella;
-  tabella.assign(H, 0);
-  scrivi32(tabella.data(), H);
-  scrivi32(tabella.data() + H - 4, layout::TERMINATORE);
-  std::vector<uint8_t>& area = esito.area;
-  TabellePuntatori& puntatori = esito.puntatori;
-  uint32_t dimDati = 0;
+  // Every byte of the data area costs at least one character of the
+  // document, and a stanza's padding less than its start element: room for
+  // the whole area at once, so that it is never moved while it grows.
   size_t pos = base + static_cast<size_t>(r);
+  AreaDati& area = esito.area;
+  area = AreaDati(prima + H, testo.size() - pos + 8 + dopo);
+  esito.dimTabella = H;
+  uint8_t* const tabella = area.byte() - H;
+  std::memset(tabella, 0, H);
+  scrivi32(tabella, H);
+  scrivi32(tabella + H - 4, layout::TERMINATORE);
+  TabellePuntatori& puntatori = esito.puntatori;
+  puntatori.ptr.reserve((testo.size() - pos) / (std::strlen(elementi[el::PTR].modello) + 3));
+  uint32_t dimDati = 0;
   while (!soloFine(testo, pos)) {
     if (esito.stanze >= N) {
       // The insert reads no further than numStanze stanzas; any more are
@@ -108,15 +116,15 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
       pos = testo.find(PREFISSO_STANZA, pos);
       if (pos == std::string_view::npos) break;
     }
-    dimDati = allinea8(dimDati);
+    allineaConZeri(area, dimDati);
     // The entries of the stanzas the insert reads go to the table; a stanza
     // past numStanze is checked in a scratch entry.
     uint8_t scarto[layout::DIM_VOCE] = {};
-    uint8_t* voce = esito.stanze < N ? tabella.data() + layout::DIM_VOCE * (esito.stanze + 1) : scarto;
+    uint8_t* voce = esito.stanze < N ? area.byte() - H + layout::DIM_VOCE * (esito.stanze + 1) : scarto;
     if (dimDati < layout::LIMITE_INIZIO) scrivi16(voce + 2, static_cast<uint16_t>(dimDati / layout::UNITA_INIZIO));
     const size_t prima = pos;
     const Esito r = VLM2_inserisciStanza(testo, pos, area, dimDati, voce, puntatori, v);
-    v.chiudiStanza(area);
+    v.chiudiStanza();
     if (r == Esito::Ok || pos != prima) {
       ++esito.stanze;  // encoded, or stopped short of its end element
       continue;
@@ -129,7 +137,7 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
       ++esito.stanze;
       v.etichettaIgnota();
       codificaDopoInizioRotto(testo, riga, pos, area, dimDati, puntatori, v);
-      v.chiudiStanza(area);
+      v.chiudiStanza();
       continue;
     }
     pos = testo.find(PREFISSO_STANZA, prima + 1);
@@ -139,7 +147,8 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
     v.errore(base, formato("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u", N,
                              quanti(N, "stanza", "stanze").c_str(), esito.stanze));
   esito.dimBlocco = layout::dimIntestazione(esito.stanze) + allinea8(dimDati);
-  area.resize(allinea8(dimDati));
+  allineaConZeri(area, dimDati);
+  esito.dimArea = dimDati;
   return esito;
 }
 
@@ -158,6 +167,8 @@ EsitoDati controllaDati(FILE* dat, const std::string& nome) {
     return esito;
   }
   esito.dimBlocco = intestazione.dimBlocco;
+  esito.posBlocco = intestazione.posBlocco;
+  esito.dimFile = intestazione.dimFile;
   const uint32_t pos = intestazione.posBlocco;
   if (intestazione.bloccoNellIntestazione())
     esito.problemi.push_back(formato("%s: il blocco di testo comincia al byte %u, dentro l'intestazione (che finisce "
@@ -168,11 +179,10 @@ EsitoDati controllaDati(FILE* dat, const std::string& nome) {
                                      percorso, esito.dimBlocco, pos, static_cast<unsigned long>(intestazione.dimFile)));
   esito.valido = esito.problemi.empty();
   if (!esito.valido) return esito;
-  BloccoTesto blocco;
-  switch (leggiBloccoTesto(dat, blocco)) {
+  switch (caricaBloccoTesto(dat, esito.blocco)) {
     case Esito::Ok:
       esito.letto = true;
-      esito.impronta = improntaDi(blocco);
+      esito.impronta = improntaDi(esito.blocco);
       break;
     case Esito::Memoria:
       throw std::bad_alloc();

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "datafile/textblock.h"
+#include "insert/area_dati.h"
 #include "insert/puntatori.h"
 #include "verifica/impronta.h"
 
@@ -18,20 +20,29 @@ struct EsitoDocumento {
   bool dump = false;  // the root element matched
   uint32_t stanze = 0;
   uint32_t dimBlocco = 0;  // the new text block, as far as it could be encoded
-  // The new text block: the stanza table of the numStanze stanzas the
-  // insert reads, and the data area; whole when no error was found.
-  std::vector<uint8_t> tabella, area;
+  // The new text block, whole when no error was found: the stanza table of
+  // the numStanze stanzas the insert reads (the last dimTabella bytes of the
+  // room before the area), and the data area of dimArea bytes.
+  AreaDati area;
+  uint32_t dimTabella = 0, dimArea = 0;
   TabellePuntatori puntatori;
+  const uint8_t* tabella() const { return area.byte() - dimTabella; }
 };
 
 // Encodes every stanza of the document text (from `base`, past a BOM) as the
-// insert does, reporting to `v`, and goes on past every problem it can.
-EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaProblemi& v);
+// insert does, reporting to `v`, and goes on past every problem it can. The
+// new text block gets `prima` bytes of room before it and `dopo` after it,
+// for the rest of the data file image.
+EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaProblemi& v, size_t prima = 0,
+                                  size_t dopo = 0);
 
 struct EsitoDati {
   bool valido = false;     // a rewrite can replace its text block (its header words are sound)
   uint32_t dimBlocco = 0;  // the old text block
+  uint32_t posBlocco = 0;  // where it starts in the data file
+  uint64_t dimFile = 0;
   bool letto = false;      // the text block was read and laid out: `impronta` holds its dump
+  BloccoTesto blocco;      // the text block read, whose data area the runs of `impronta` refer to
   Impronta impronta;
   std::vector<std::string> problemi;
 };

@@ -1,5 +1,6 @@
 #include "verifica/impronta.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/console.h"
@@ -30,8 +31,39 @@ std::string testoComando(const ComandoScritto& c) {
   return s;
 }
 
+bool stessoTesto(const uint8_t* x, const Tratto* daX, const Tratto* aX, const uint8_t* y, const Tratto* daY,
+                 const Tratto* aY) {
+  // The two sides cut their text at different places (commands, pointers,
+  // the positions pointers aim at): compare the common length of the two
+  // current runs, then move on in whichever run is used up.
+  uint32_t inX = 0, inY = 0;
+  while (daX != aX && daY != aY) {
+    const uint32_t n = std::min(daX->n - inX, daY->n - inY);
+    if (std::memcmp(x + daX->inizio + inX, y + daY->inizio + inY, n) != 0) return false;
+    inX += n;
+    inY += n;
+    if (inX == daX->n) ++daX, inX = 0;
+    if (inY == daY->n) ++daY, inY = 0;
+  }
+  return daX == aX && daY == aY;
+}
+
+namespace {
+
+// Adds the run of n text bytes at `inizio`, joined to the last run when it
+// follows it.
+void aggiungiTratto(piattaforma::Lista<Tratto>& tratti, uint32_t primo, uint32_t inizio, uint32_t n) {
+  if (tratti.size() > primo && tratti.back().inizio + tratti.back().n == inizio)
+    tratti.back().n += n;
+  else
+    tratti.push_back({inizio, n});
+}
+
+}  // namespace
+
 Impronta improntaDi(const BloccoTesto& blocco) {
   Impronta imp;
+  imp.stanze.reserve(blocco.stanze.size());
   ListaPuntatori lista;
   ConsoleMuta muta;  // unknown opcodes are the dump's to report
   for (const Stanza& s : blocco.stanze) VLM2_analisiTesto(blocco, s.inizio, s.fine, lista, muta);
@@ -47,13 +79,14 @@ Impronta improntaDi(const BloccoTesto& blocco) {
     si.etichetta[0] = stanza.etichetta[0];
     si.etichetta[1] = stanza.etichetta[1];
     si.primoComando = static_cast<uint32_t>(imp.comandi.size());
+    si.primoTratto = static_cast<uint32_t>(imp.tratti.size());
     bool soloCaratteri = false;
     const uint32_t* bersaglio = indice.bersagliDa(stanza.inizio);
     const uint32_t* fineBersagli = indice.fineBersagli();
     for (uint32_t pos = stanza.inizio; pos < stanza.fine;) {
       while (bersaglio != fineBersagli && *bersaglio < pos) ++bersaglio;
       if (bersaglio != fineBersagli && *bersaglio == pos) {
-        const auto [da, fino] = indice.a(pos);
+        const auto [da, fino] = indice.a(bersaglio);
         for (const uint32_t* n = da; n != fino; ++n) {
           PuntatoreImpronta& p = imp.puntatori[*n];
           if (p.nRef++ == 0) p.stanzaRef = indiceStanza;
@@ -62,7 +95,15 @@ Impronta improntaDi(const BloccoTesto& blocco) {
       }
       const riconoscimento::Item item = riconoscimento::itemA(area, dimArea, pos, soloCaratteri);
       if (item.elemento == riconoscimento::CARATTERE) {
-        si.testo.aggiungi(area[pos]);
+        // The character items that follow, up to the next position a pointer
+        // aims at, in one run: every byte that is a character whatever
+        // follows it (or every byte, once the stanza is characters only).
+        const uint32_t limite = bersaglio != fineBersagli && *bersaglio < stanza.fine ? *bersaglio : stanza.fine;
+        uint32_t fine = pos + 1;
+        while (fine < limite && (soloCaratteri || riconoscimento::SEMPLICI.testo[area[fine]])) ++fine;
+        aggiungiTratto(imp.tratti, si.primoTratto, pos, fine - pos);
+        pos = fine;
+        continue;
       } else if (item.elemento == el::PTR) {
         imp.puntatori[numero].tipo = area[pos + 1];
         imp.puntatori[numero].stanza = indiceStanza;
@@ -77,6 +118,7 @@ Impronta improntaDi(const BloccoTesto& blocco) {
       pos += item.byte;
     }
     si.fineComandi = static_cast<uint32_t>(imp.comandi.size());
+    si.fineTratti = static_cast<uint32_t>(imp.tratti.size());
     imp.stanze.push_back(si);
   }
   return imp;

@@ -1,14 +1,16 @@
 #pragma once
 // What the data file's own dump holds, element by element, without writing
 // it out as text: the document that -e would write for the data file is what
-// an edited document is checked against. Its characters are the translation
-// and are only summed up per stanza; its command elements, ptr and ref
+// an edited document is checked against. Its characters are the translation:
+// only where their bytes lie is kept (runs of the data area, compared with
+// the document's bytes at the end); its command elements, ptr and ref
 // elements are kept with their stanza.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
 #include "datafile/textblock.h"
 
 // A command element (any element but ptr and ref) as its script bytes: the
@@ -26,22 +28,22 @@ struct ComandoScritto {
 // <portrait num="0003"/>.
 std::string testoComando(const ComandoScritto& c);
 
-// A running sum of the text bytes of a stanza: two stanzas with the same
-// text bytes in the same order have the same sum.
-struct SommaTesto {
-  uint64_t h = 0xcbf29ce484222325u;
-  uint32_t n = 0;
-  void aggiungi(uint8_t b) {
-    h = (h ^ b) * 0x100000001b3u;
-    ++n;
-  }
-  bool operator==(const SommaTesto&) const = default;
+// A run of text bytes (character items) in a data area.
+struct Tratto {
+  uint32_t inizio;
+  uint32_t n;
 };
+
+// Whether two stanzas have the same text bytes in the same order: the runs
+// `da`..`a` of the data area `x` against the runs of `y`, wherever the runs
+// are cut.
+bool stessoTesto(const uint8_t* x, const Tratto* daX, const Tratto* aX, const uint8_t* y, const Tratto* daY,
+                 const Tratto* aY);
 
 struct StanzaImpronta {
   uint8_t etichetta[2];
   uint32_t primoComando = 0, fineComandi = 0;  // its command elements in Impronta::comandi
-  SommaTesto testo;
+  uint32_t primoTratto = 0, fineTratti = 0;    // its text bytes in Impronta::tratti
 };
 
 // What the dump of one pointer number holds: its ptr element (every number
@@ -55,11 +57,13 @@ struct PuntatoreImpronta {
 };
 
 struct Impronta {
-  std::vector<StanzaImpronta> stanze;
-  std::vector<ComandoScritto> comandi;
-  std::vector<PuntatoreImpronta> puntatori;  // by pointer number
+  piattaforma::Lista<StanzaImpronta> stanze;
+  piattaforma::Lista<ComandoScritto> comandi;
+  piattaforma::Lista<PuntatoreImpronta> puntatori;  // by pointer number
+  piattaforma::Lista<Tratto> tratti;                // in the data area of the text block it was made from
 };
 
 // Walks the text block as the dump does (the same items, the same pointer
-// numbers, the same ref elements before the same items).
+// numbers, the same ref elements before the same items). The runs of text
+// bytes refer to `blocco.area()`, which must outlive their use.
 Impronta improntaDi(const BloccoTesto& blocco);

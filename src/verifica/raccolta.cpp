@@ -1,6 +1,7 @@
 #include "verifica/raccolta.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "common/console.h"
@@ -9,6 +10,31 @@
 #include "formato/elementi.h"
 #include "verifica/consigli.h"
 #include "verifica/utf8.h"
+
+namespace {
+
+// The fewest characters of the document an element of type `t` takes.
+size_t minimo(Tipo t) {
+  size_t m = SIZE_MAX;
+  for (const Elemento& e : elementi)
+    if (e.tipo == t) m = std::min(m, std::strlen(e.modello));
+  return m;
+}
+
+}  // namespace
+
+RaccoltaProblemi::RaccoltaProblemi(std::string_view testo, const codifica::Conversione* conversione)
+    : testo_(testo), righe_(testo), conversione_(conversione) {
+  // Room for as many elements as the document can hold, so that the lists
+  // never move while they grow: memory reserved but not used is never
+  // touched.
+  const size_t n = testo.size();
+  stanze_.reserve(n / (std::strlen(STANZA_INIZIO) + std::strlen(STANZA_FINE)) + 1);
+  comandi_.reserve(n / minimo(Tipo::Comando) + 1);
+  puntatori_.reserve(n / minimo(Tipo::Puntatore) + 1);
+  riferimenti_.reserve(n / minimo(Tipo::Riferimento) + 1);
+  tratti_.reserve(stanze_.capacity() + comandi_.capacity() + puntatori_.capacity());
+}
 
 std::string quanti(unsigned long n, const char* uno, const char* molti) {
   return formato("%lu %s", n, n == 1 ? uno : molti);
@@ -124,7 +150,6 @@ void RaccoltaProblemi::stanza(size_t pos, const uint8_t* etichetta, uint32_t ini
   s.inizioDati = s.fineDati = inizio;
   s.primoComando = s.fineComandi = static_cast<uint32_t>(comandi_.size());
   s.primoPuntatore = s.finePuntatori = static_cast<uint32_t>(puntatori_.size());
-  s.primoRiferimento = s.fineRiferimenti = static_cast<uint32_t>(riferimenti_.size());
   stanze_.push_back(s);
   stanzaAperta_ = true;
 }
@@ -136,7 +161,6 @@ void RaccoltaProblemi::puntatore(size_t pos, uint8_t tipo, uint16_t num, uint32_
 
 void RaccoltaProblemi::riferimento(size_t pos, uint8_t tipo, uint16_t num, uint32_t bersaglio) {
   riferimenti_.push_back({pos, tipo, num, static_cast<uint32_t>(stanze_.size() - 1), bersaglio});
-  stanze_.back().fineRiferimenti = static_cast<uint32_t>(riferimenti_.size());
 }
 
 void RaccoltaProblemi::comando(size_t pos, uint8_t elemento, const uint8_t* operandi, uint32_t inizio) {
@@ -157,13 +181,15 @@ void RaccoltaProblemi::fineStanza(size_t pos, uint32_t fineDati) {
   stanze_.back().fineDati = fineDati;
 }
 
-void RaccoltaProblemi::chiudiStanza(const std::vector<uint8_t>& area) {
+void RaccoltaProblemi::chiudiStanza() {
   if (!stanzaAperta_) return;
   stanzaAperta_ = false;
   StanzaDoc& s = stanze_.back();
   if (s.posFine == std::string_view::npos) return;
   // The text bytes are the stanza's bytes less those of its commands and
-  // pointers, which the encoder met in the order of their offsets.
+  // pointers, which the encoder met in the order of their offsets: the runs
+  // between them.
+  s.primoTratto = static_cast<uint32_t>(tratti_.size());
   uint32_t c = s.primoComando, p = s.primoPuntatore;
   for (uint32_t pos = s.inizioDati; pos < s.fineDati;) {
     if (c < s.fineComandi && comandi_[c].inizio == pos) {
@@ -172,7 +198,12 @@ void RaccoltaProblemi::chiudiStanza(const std::vector<uint8_t>& area) {
       pos += elementi[el::PTR].lunghezza();
       ++p;
     } else {
-      s.testo.aggiungi(area[pos++]);
+      uint32_t fine = s.fineDati;
+      if (c < s.fineComandi && comandi_[c].inizio > pos) fine = std::min(fine, comandi_[c].inizio);
+      if (p < s.finePuntatori && puntatori_[p].dati > pos) fine = std::min(fine, puntatori_[p].dati);
+      tratti_.push_back({pos, fine - pos});
+      pos = fine;
     }
   }
+  s.fineTratti = static_cast<uint32_t>(tratti_.size());
 }

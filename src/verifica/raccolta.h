@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/platform.h"
 #include "insert/mappa_righe.h"
 #include "formato/codifica.h"
 #include "insert/osservatore.h"
@@ -51,8 +52,7 @@ struct StanzaDoc {
   uint32_t inizioDati = 0, fineDati = 0;       // its bytes in the new data area
   uint32_t primoComando = 0, fineComandi = 0;  // its command elements in comandi()
   uint32_t primoPuntatore = 0, finePuntatori = 0;  // its ptr elements in puntatori()
-  uint32_t primoRiferimento = 0, fineRiferimenti = 0;  // its ref elements in riferimenti()
-  SommaTesto testo;                            // its text bytes, once it is complete
+  uint32_t primoTratto = 0, fineTratti = 0;    // its text bytes in tratti(), once it is complete
 };
 
 // Collects what the encoder reports: every problem with its place, and the
@@ -61,8 +61,7 @@ class RaccoltaProblemi final : public Osservatore {
  public:
   // `conversione`, for a document saved as UTF-8, tells the characters its
   // conversion could not keep (each left as one stand-in byte in `testo`).
-  explicit RaccoltaProblemi(std::string_view testo, const codifica::Conversione* conversione = nullptr)
-      : testo_(testo), righe_(testo), conversione_(conversione) {}
+  explicit RaccoltaProblemi(std::string_view testo, const codifica::Conversione* conversione = nullptr);
 
   void stanza(size_t pos, const uint8_t* etichetta, uint32_t inizio) override;
   void puntatore(size_t pos, uint8_t tipo, uint16_t num, uint32_t slot) override;
@@ -79,9 +78,9 @@ class RaccoltaProblemi final : public Osservatore {
 
   // The next stanza's start element could not be read: its label is unknown.
   void etichettaIgnota() { etichettaIgnota_ = true; }
-  // The last stanza's encoding is over: its text bytes are summed up from the
-  // data area.
-  void chiudiStanza(const std::vector<uint8_t>& area);
+  // The last stanza's encoding is over: where its text bytes lie in the data
+  // area is noted.
+  void chiudiStanza();
 
   void errore(size_t pos, std::string m) { problemi_.push_back({pos, Gravita::Errore, std::move(m)}); }
   void avviso(size_t pos, std::string m) { problemi_.push_back({pos, Gravita::Avviso, "avviso: " + std::move(m)}); }
@@ -93,19 +92,21 @@ class RaccoltaProblemi final : public Osservatore {
   const std::vector<Problema>& problemi() const { return problemi_; }
   size_t errori() const;
   const MappaRighe& righe() const { return righe_; }
-  const std::vector<StanzaDoc>& stanze() const { return stanze_; }
-  const std::vector<ComandoDoc>& comandi() const { return comandi_; }
-  const std::vector<Marca>& puntatori() const { return puntatori_; }
-  const std::vector<Marca>& riferimenti() const { return riferimenti_; }
+  const piattaforma::Lista<StanzaDoc>& stanze() const { return stanze_; }
+  const piattaforma::Lista<ComandoDoc>& comandi() const { return comandi_; }
+  const piattaforma::Lista<Marca>& puntatori() const { return puntatori_; }
+  const piattaforma::Lista<Marca>& riferimenti() const { return riferimenti_; }
+  const piattaforma::Lista<Tratto>& tratti() const { return tratti_; }
 
  private:
   std::string_view testo_;
   MappaRighe righe_;
   const codifica::Conversione* conversione_;
   std::vector<Problema> problemi_;
-  std::vector<StanzaDoc> stanze_;
-  std::vector<ComandoDoc> comandi_;
-  std::vector<Marca> puntatori_, riferimenti_;
+  piattaforma::Lista<StanzaDoc> stanze_;
+  piattaforma::Lista<ComandoDoc> comandi_;
+  piattaforma::Lista<Marca> puntatori_, riferimenti_;
+  piattaforma::Lista<Tratto> tratti_;
   bool etichettaIgnota_ = false;
   bool stanzaAperta_ = false;
   unsigned long sequenzeUtf8_ = 0;

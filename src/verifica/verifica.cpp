@@ -1,5 +1,7 @@
 #include "verifica/verifica.h"
 
+#include <cstring>
+
 #include "common/console.h"
 #include "datafile/textblock.h"
 #include "insert/puntatori.h"
@@ -20,16 +22,46 @@ Verifica::Verifica(std::string_view documento)
       raccolta(testo, codifica == codifica::Codifica::Windows1252 ? nullptr : &conversione) {}
 
 void verifica(Verifica& v, FILE* dat, const std::string& nomeDat) {
-  v.documento = controllaDocumento(v.testo, 0, v.raccolta);
+  // The data file first: where its text block lies tells how much room the
+  // new one needs around it to become the image -c writes.
   v.dati = controllaDati(dat, nomeDat);
-  if (v.documento.dump) v.confronto = confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, 0);
+  const size_t prima = v.dati.valido ? v.dati.posBlocco : 0;
+  const size_t dopo = v.dati.valido ? static_cast<size_t>(v.dati.dimFile - v.dati.posBlocco - v.dati.dimBlocco) : 0;
+  v.documento = controllaDocumento(v.testo, 0, v.raccolta, prima, dopo);
+  if (v.documento.dump)
+    v.confronto = confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, v.dati.blocco.area(),
+                            v.documento.area.byte(), 0);
   v.raccolta.chiudi();
 }
 
-Esito immagineInserita(Verifica& v, FILE* dat, std::vector<uint8_t>& immagine, Console& console) {
+Esito immagineInserita(Verifica& v, FILE* dat, std::span<const uint8_t>& immagine, Console& console) {
   EsitoDocumento& nuovo = v.documento;
-  VLM2_aggiornaPtr(nuovo.area, nuovo.puntatori, console);
-  return leggiConNuovoBlocco(dat, {nuovo.tabella, nuovo.area}, immagine);
+  VLM2_aggiornaPtr(nuovo.area.byte(), nuovo.puntatori, console);
+  IntestazioneDati intestazione;
+  if (!leggiIntestazione(dat, intestazione) || !intestazione.valida()) return Esito::Lettura;
+  const size_t pos = intestazione.posBlocco;
+  const size_t coda = static_cast<size_t>(intestazione.dimFile - pos - intestazione.dimBlocco);
+  const size_t H = nuovo.dimTabella;
+  AreaDati& area = nuovo.area;
+  if (area.davanti() != pos + H) {
+    // Not the room the check made (the data file was read for it as it
+    // is now, so this is only a fallback): the block moves to new memory.
+    AreaDati spostata(pos + H, nuovo.dimArea + coda);
+    std::memcpy(spostata.byte() - H, area.byte() - H, H + nuovo.dimArea);
+    area = std::move(spostata);
+  }
+  area.garantisci(nuovo.dimArea + coda);
+  const size_t nuovaDim = H + nuovo.dimArea;
+  if (Esito r = completaImmagine(dat, intestazione, area.immagine(), nuovaDim); r != Esito::Ok) return r;
+  immagine = {area.immagine(), pos + nuovaDim + coda};
+  return Esito::Ok;
+}
+
+Esito immagineInserita(Verifica& v, FILE* dat, std::vector<uint8_t>& immagine, Console& console) {
+  std::span<const uint8_t> fatta;
+  const Esito r = immagineInserita(v, dat, fatta, console);
+  if (r == Esito::Ok) immagine.assign(fatta.begin(), fatta.end());
+  return r;
 }
 
 void stampaProblemi(const Verifica& v, const std::string& nomeDoc, Console& console) {

@@ -5,6 +5,7 @@
 // -c prints the same and writes the data file only when there is no error.
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,9 @@ void verifica(Verifica& v, FILE* dat, const std::string& nomeDat);
 // every pointer slot filled from its ref (the count warning goes to
 // `console`), the new text block spliced into the open data file `dat` and its
 // header words shifted. Ok, Lettura or Memoria, as leggiConNuovoBlocco.
+// The image is assembled where the document was encoded (`immagine` points
+// into `v`); the second form copies it out.
+Esito immagineInserita(Verifica& v, FILE* dat, std::span<const uint8_t>& immagine, Console& console);
 Esito immagineInserita(Verifica& v, FILE* dat, std::vector<uint8_t>& immagine, Console& console);
 
 // Prints every problem, "documento:RIGA:COLONNA: messaggio" (`nomeDoc` as the

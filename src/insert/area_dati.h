@@ -1,0 +1,61 @@
+#pragma once
+// The memory a data area is encoded into.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "common/platform.h"
+
+// A data area being encoded, in memory that is written before it is ever
+// read: nothing is filled with zeros first (the encoder writes every byte,
+// the padding included), so each page is touched once, by the encoder.
+//
+// Room before the area takes what precedes it in the data file image (the
+// data file up to its text block, then the stanza table), and room after it
+// the rest of the data file: the image is assembled around the area where it
+// was encoded, never copied.
+class AreaDati {
+ public:
+  AreaDati() = default;
+  // `davanti` bytes of room before the area and `capacita` from its start.
+  // `unaVolta`: for the one run of a process, whose memory is touched for
+  // the first time anyway (piattaforma::memoria); otherwise ordinary memory,
+  // which a program that encodes again and again gets back warm.
+  AreaDati(size_t davanti, size_t capacita, bool unaVolta = true)
+      : buf_(unaVolta ? piattaforma::memoria(davanti + capacita)
+                      : piattaforma::Memoria(new uint8_t[davanti + capacita])),
+        davanti_(davanti),
+        capacita_(capacita),
+        unaVolta_(unaVolta) {}
+
+  uint8_t* byte() { return buf_.get() + davanti_; }
+  const uint8_t* byte() const { return buf_.get() + davanti_; }
+  size_t capacita() const { return capacita_; }
+  // The room before the area, then the area and the room after it.
+  uint8_t* immagine() { return buf_.get(); }
+  size_t davanti() const { return davanti_; }
+
+  // At least n bytes from the area's start. Growing moves the whole buffer,
+  // the room before the area with it; a caller that sized the area for its
+  // document never needs it.
+  void garantisci(size_t n) {
+    if (n > capacita_) cresci(n);
+  }
+
+ private:
+  void cresci(size_t n) {
+    const size_t nuova = n > 2 * capacita_ ? n : 2 * capacita_;
+    piattaforma::Memoria b = unaVolta_ ? piattaforma::memoria(davanti_ + nuova)
+                                       : piattaforma::Memoria(new uint8_t[davanti_ + nuova]);
+    if (buf_) std::memcpy(b.get(), buf_.get(), davanti_ + capacita_);
+    buf_ = std::move(b);
+    capacita_ = nuova;
+  }
+
+  piattaforma::Memoria buf_;
+  size_t davanti_ = 0;
+  size_t capacita_ = 0;
+  bool unaVolta_ = true;
+};
