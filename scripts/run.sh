@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
 export DEBIAN_FRONTEND=noninteractive
-as_root apt-get update -qq
-as_root apt-get install -y -qq cmake g++ make >/dev/null
+as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+as_root apt-get -o DPkg::Lock::Timeout=600 install -y -qq cmake g++ make >/dev/null
 
 cmake -S . -B build-tool -DCMAKE_BUILD_TYPE=Release -DVL2DUMP_TESTS=OFF -DVL2DUMP_BENCH=OFF
 cmake --build build-tool -j"$(nproc)"
