@@ -281,7 +281,7 @@ inline bool verificaAndataRitorno(const BloccoTesto& blocco, Byte* nuovoOut = nu
   // one's items end, each walk ending at its stanza's end, no stanza past the
   // root's count, the data area a multiple of 8, every target an item start.
   bool canonico = blocco.stanze.size() == N && blocco.dimArea() % 8 == 0 &&
-                  leggi32(blocco.byte.data() + blocco.H - 4) == 0xFFFFFFFFu;
+                  leggi32(blocco.inizio() + blocco.H - 4) == 0xFFFFFFFFu;
   uint32_t fine = 0;
   std::vector<bool> inizioDiItem(0x10000, false);
   for (uint32_t i = 0; i < N && canonico; ++i) {
@@ -297,7 +297,7 @@ inline bool verificaAndataRitorno(const BloccoTesto& blocco, Byte* nuovoOut = nu
   if (canonico && fine != blocco.dimArea()) canonico = false;
   for (uint16_t t : bersagli)
     if (!inizioDiItem[t]) canonico = false;
-  if (canonico) VERIFICA(nuovo == blocco.byte);
+  if (canonico) VERIFICA(nuovo == Byte(blocco.inizio(), blocco.inizio() + blocco.dim()));
   if (nuovoOut) *nuovoOut = std::move(nuovo);
   return true;
 }

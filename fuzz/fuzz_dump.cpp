@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   FILE* f = fuzz::flussoDi(dati, n);
   VERIFICA(f != nullptr);
   BloccoTesto blocco;
-  const Esito r = leggiBloccoTesto(f, blocco);
+  const Esito r = caricaBloccoTesto(f, blocco);
   std::fclose(f);
   VERIFICA(r == Esito::Ok || r == Esito::Lettura || r == Esito::Memoria);
   if (r != Esito::Ok) return 0;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   FILE* f = fuzz::flussoDi(file.data(), file.size());
   VERIFICA(f != nullptr);
   BloccoTesto blocco;
-  const Esito r = leggiBloccoTesto(f, blocco);
+  const Esito r = caricaBloccoTesto(f, blocco);
   std::fclose(f);
   VERIFICA(r == Esito::Ok || r == Esito::Lettura);
   if (r != Esito::Ok) return 0;
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   // The rewritten file reads back as the new block.
   FILE* g = fuzz::flussoDi(immagine.data(), immagine.size());
   BloccoTesto riletto;
-  VERIFICA(leggiBloccoTesto(g, riletto) == Esito::Ok);
+  VERIFICA(caricaBloccoTesto(g, riletto) == Esito::Ok);
   std::fclose(g);
-  VERIFICA(riletto.byte == nuovo);
+  VERIFICA(fuzz::Byte(riletto.inizio(), riletto.inizio() + riletto.dim()) == nuovo);
   return 0;
 }

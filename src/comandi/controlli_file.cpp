@@ -82,7 +82,12 @@ Risultato apriPerDump(const char* origine, const char* destinazione, const std::
   return r;
 }
 
-Risultato apriDocumentoEDati(char comando, const char* percorsoDoc, const char* percorsoDat, FILE*& documento) {
+namespace {
+
+// The checks of leggiDocumentoEApriDati; on success both files are left open,
+// the document as a text stream at its start.
+Risultato apriDocumentoEDati(char comando, const char* percorsoDoc, const char* percorsoDat, FILE*& documento,
+                             FILE*& dati) {
   Causa causa;
   FILE* doc = piattaforma::apriLettura(percorsoDoc, true, causa);
   if (!doc) return {Esito::Apertura, percorsoDoc, causa};
@@ -103,24 +108,22 @@ Risultato apriDocumentoEDati(char comando, const char* percorsoDoc, const char* 
     if (Causa c = piattaforma::sostituibile(percorsoDat)) r = {Esito::Riscrittura, percorsoDat, c};
     else if (!leggiIntestazione(dat, intestazione) || !intestazione.valida()) r = {Esito::Lettura, percorsoDat};
   }
-  if (dat) std::fclose(dat);
   if (!r.ok()) {
+    if (dat) std::fclose(dat);
     std::fclose(doc);
     return r;
   }
   documento = doc;
+  dati = dat;
   return r;
 }
+
+}  // namespace
 
 Risultato leggiDocumentoEApriDati(char comando, const char* percorsoDoc, const char* percorsoDat, Documento& letto,
                                   FILE*& dat) {
   FILE* documento = nullptr;
-  if (Risultato r = apriDocumentoEDati(comando, percorsoDoc, percorsoDat, documento); !r.ok()) return r;
-  dat = piattaforma::apriBinario(percorsoDat);
-  if (!dat) {
-    std::fclose(documento);
-    return {Esito::Apertura, percorsoDat};
-  }
+  if (Risultato r = apriDocumentoEDati(comando, percorsoDoc, percorsoDat, documento, dat); !r.ok()) return r;
   const bool ok = VLM2_leggiDocumento(documento, letto);
   std::fclose(documento);
   if (!ok) {

@@ -20,11 +20,7 @@ Risultato apriPerDump(const char* origine, const char* destinazione, const std::
 
 // -c (`comando` 'c') and -v ('v'): the document `percorsoDoc` and the data file
 // `percorsoDat`. For -c, also that the data file can be replaced and that its
-// header places a text block the rewrite can replace. On success `documento`
-// is the document, open for reading as a text stream at its start.
-Risultato apriDocumentoEDati(char comando, const char* percorsoDoc, const char* percorsoDat, FILE*& documento);
-
-// -c and -v: the checks of apriDocumentoEDati, then the whole document read
-// into `letto` and the data file opened for reading (`dat`, at its start).
+// header places a text block the rewrite can replace. On success the whole
+// document is in `letto` and `dat` is the data file, open for reading.
 Risultato leggiDocumentoEApriDati(char comando, const char* percorsoDoc, const char* percorsoDat, Documento& letto,
                                   FILE*& dat);

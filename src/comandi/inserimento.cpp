@@ -26,7 +26,7 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
   piattaforma::IdentitaFile identita;
   if (!piattaforma::identita(dat, identita)) {
     std::fclose(dat);
-    return {Esito::Lettura, percorsoDoc};
+    return {Esito::Lettura, percorsoDat};
   }
 
   Verifica v(letto.testo());

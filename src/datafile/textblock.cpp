@@ -62,35 +62,16 @@ bool leggiEsatti(FILE* f, long pos, uint8_t* dest, size_t n) {
 namespace {
 
 // Where the text block of an open data file lies; false when the file is too
-// short, the block lies outside it or a read fails.
+// short to hold the two words, the block lies outside it or a read fails.
 bool doveBlocco(FILE* dat, uint32_t& pos, uint32_t& dim) {
-  if (std::fseek(dat, 0, SEEK_END) != 0) return false;
-  const long dimFile = std::ftell(dat);
-  if (dimFile < 0) return false;
-  if (static_cast<unsigned long>(dimFile) < layout::OFF_POS_BLOCCO + 4) return false;
-
-  uint8_t parola[4];
-  if (!leggiEsatti(dat, layout::OFF_DIM_BLOCCO, parola, 4)) return false;
-  dim = leggi32(parola);
-  if (!leggiEsatti(dat, layout::OFF_POS_BLOCCO, parola, 4)) return false;
-  pos = leggi32(parola);
-  return static_cast<uint64_t>(pos) + dim <= static_cast<uint64_t>(dimFile);
+  IntestazioneDati intestazione;
+  if (!leggiIntestazione(dat, intestazione) || intestazione.dimFile < layout::OFF_POS_BLOCCO + 4) return false;
+  pos = intestazione.posBlocco;
+  dim = intestazione.dimBlocco;
+  return uint64_t{pos} + dim <= intestazione.dimFile;
 }
 
 }  // namespace
-
-Esito leggiBloccoTesto(FILE* dat, BloccoTesto& blocco) {
-  uint32_t pos = 0, dim = 0;
-  if (!doveBlocco(dat, pos, dim)) return Esito::Lettura;
-  std::vector<uint8_t> byte;
-  try {
-    byte.resize(dim);
-  } catch (const std::bad_alloc&) {
-    return Esito::Memoria;
-  }
-  if (!leggiEsatti(dat, static_cast<long>(pos), byte.data(), dim)) return Esito::Lettura;
-  return analizzaBloccoTesto(std::move(byte), blocco);
-}
 
 Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco) {
   uint32_t pos = 0, dim = 0;
@@ -120,7 +101,9 @@ bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione) {
   const long fine = std::ftell(dat);
   if (fine < 0) return false;
   intestazione.dimFile = static_cast<uint64_t>(fine);
-  if (intestazione.troppoCorto()) return true;
+  // The dump reads the two words from a file that holds them; the rewrite
+  // needs the whole header (troppoCorto()).
+  if (intestazione.dimFile < layout::OFF_POS_BLOCCO + 4) return true;
   uint8_t parola[4];
   if (!leggiEsatti(dat, layout::OFF_DIM_BLOCCO, parola, 4)) return false;
   intestazione.dimBlocco = leggi32(parola);

@@ -18,7 +18,7 @@ struct Stanza {
 };
 
 struct BloccoTesto {
-  std::vector<uint8_t> byte;  // the whole text block, as laid out or read by leggiBloccoTesto
+  std::vector<uint8_t> byte;  // the whole text block, as laid out by analizzaBloccoTesto
   piattaforma::Memoria letto;  // or, read by caricaBloccoTesto, here (dimLetto bytes)
   uint32_t dimLetto = 0;
   uint32_t H = 0;             // header size, offset of the data area
@@ -37,12 +37,10 @@ struct BloccoTesto {
 // is below 8 or beyond the block.
 Esito analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco);
 
-// Reads the text block of an open data file and lays it out. Ok; Lettura when
-// the file is too short, the block lies outside it or a read fails; Memoria
-// when the block cannot be allocated.
-Esito leggiBloccoTesto(FILE* dat, BloccoTesto& blocco);
-// The same into memory that the read is the first to touch (`letto`), for
-// the runs: nothing is filled with zeros before it is read into.
+// Reads the text block of an open data file, into memory that the read is the
+// first to touch (`letto`: nothing is filled with zeros first), and lays it
+// out. Ok; Lettura when the file is too short, the block lies outside it or a
+// read fails; Memoria when the block cannot be allocated.
 Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco);
 
 // What a rewrite needs to know of a data file before it touches it: its size
@@ -61,8 +59,8 @@ struct IntestazioneDati {
   bool valida() const { return !troppoCorto() && !bloccoNellIntestazione() && !bloccoFuoriFile(); }
 };
 
-// Reads the size and the header words of an open data file (the header words
-// only when the file is long enough to hold them). False when a seek, a size
+// Reads the size and the header words of an open data file (the words at 120
+// and 124 only when the file is long enough to hold them). False when a seek, a size
 // query or a read fails.
 bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione);
 

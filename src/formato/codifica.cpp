@@ -97,6 +97,12 @@ size_t inUtf8(char32_t c, char* out) {
   return 4;
 }
 
+size_t sequenzaUtf8(std::string_view t, size_t p) {
+  if (p >= t.size()) return 0;
+  const Passo s = passo(t, p);
+  return s.c != NESSUNO && s.n >= 2 ? s.n : 0;
+}
+
 Codifica rileva(std::string_view documento) {
   if (documento.starts_with(BOM)) return Codifica::Utf8ConBom;
   bool multibyte = false;

@@ -49,6 +49,11 @@ size_t inUtf8(char32_t c, char* out);
 //  - Windows1252 otherwise (pure ASCII included: it reads the same).
 Codifica rileva(std::string_view documento);
 
+// The length of the well-formed UTF-8 sequence of two to four bytes that
+// starts at `p` of `t`, or 0 (an ASCII byte, a malformed sequence, or `p`
+// past the end).
+size_t sequenzaUtf8(std::string_view t, size_t p);
+
 // The encoding's name as messages show it: "Windows-1252", "UTF-8 con BOM",
 // "UTF-8 senza BOM".
 const char* nome(Codifica c);

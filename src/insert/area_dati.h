@@ -35,7 +35,6 @@ class AreaDati {
   size_t capacita() const { return capacita_; }
   // The room before the area, then the area and the room after it.
   uint8_t* immagine() { return buf_.get(); }
-  size_t davanti() const { return davanti_; }
 
   // At least n bytes from the area's start. Growing moves the whole buffer,
   // the room before the area with it; a caller that sized the area for its

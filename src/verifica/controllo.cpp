@@ -155,7 +155,7 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
 EsitoDati controllaDati(FILE* dat, const std::string& nome) {
   EsitoDati esito;
   const char* percorso = nome.c_str();
-  IntestazioneDati intestazione;
+  IntestazioneDati& intestazione = esito.intestazione;
   const bool letto = leggiIntestazione(dat, intestazione);
   if (!letto) {
     esito.problemi.push_back(formato("%s: impossibile leggere il file dati", percorso));
@@ -166,9 +166,6 @@ EsitoDati controllaDati(FILE* dat, const std::string& nome) {
                                      static_cast<unsigned long>(intestazione.dimFile), layout::FINE_INTESTAZIONE));
     return esito;
   }
-  esito.dimBlocco = intestazione.dimBlocco;
-  esito.posBlocco = intestazione.posBlocco;
-  esito.dimFile = intestazione.dimFile;
   const uint32_t pos = intestazione.posBlocco;
   if (intestazione.bloccoNellIntestazione())
     esito.problemi.push_back(formato("%s: il blocco di testo comincia al byte %u, dentro l'intestazione (che finisce "
@@ -176,7 +173,7 @@ EsitoDati controllaDati(FILE* dat, const std::string& nome) {
                                      percorso, pos, layout::FINE_INTESTAZIONE));
   if (intestazione.bloccoFuoriFile())
     esito.problemi.push_back(formato("%s: il blocco di testo (%u byte dal byte %u) esce dal file, che ha %lu byte",
-                                     percorso, esito.dimBlocco, pos, static_cast<unsigned long>(intestazione.dimFile)));
+                                     percorso, intestazione.dimBlocco, pos, static_cast<unsigned long>(intestazione.dimFile)));
   esito.valido = esito.problemi.empty();
   if (!esito.valido) return esito;
   switch (caricaBloccoTesto(dat, esito.blocco)) {

@@ -37,10 +37,8 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
                                   size_t dopo = 0);
 
 struct EsitoDati {
-  bool valido = false;     // a rewrite can replace its text block (its header words are sound)
-  uint32_t dimBlocco = 0;  // the old text block
-  uint32_t posBlocco = 0;  // where it starts in the data file
-  uint64_t dimFile = 0;
+  bool valido = false;            // a rewrite can replace its text block (its header words are sound)
+  IntestazioneDati intestazione;  // the data file's size and where its text block lies
   bool letto = false;      // the text block was read and laid out: `impronta` holds its dump
   BloccoTesto blocco;      // the text block read, whose data area the runs of `impronta` refer to
   Impronta impronta;

@@ -9,7 +9,6 @@
 #include "datafile/layout.h"
 #include "formato/elementi.h"
 #include "verifica/consigli.h"
-#include "verifica/utf8.h"
 
 namespace {
 
@@ -71,7 +70,7 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
   // whole document, told once at the end.
   if (pos < fineUtf8_) return;
   for (size_t s = pos + 1; s-- > 0 && pos - s < 4;) {
-    const size_t n = utf8::sequenza(testo_, s);
+    const size_t n = codifica::sequenzaUtf8(testo_, s);
     if (n > pos - s) {
       if (sequenzeUtf8_++ == 0) primaUtf8_ = s;
       fineUtf8_ = s + n;

@@ -25,8 +25,10 @@ void verifica(Verifica& v, FILE* dat, const std::string& nomeDat) {
   // The data file first: where its text block lies tells how much room the
   // new one needs around it to become the image -c writes.
   v.dati = controllaDati(dat, nomeDat);
-  const size_t prima = v.dati.valido ? v.dati.posBlocco : 0;
-  const size_t dopo = v.dati.valido ? static_cast<size_t>(v.dati.dimFile - v.dati.posBlocco - v.dati.dimBlocco) : 0;
+  const IntestazioneDati& intestazione = v.dati.intestazione;
+  const size_t prima = v.dati.valido ? intestazione.posBlocco : 0;
+  const size_t dopo =
+      v.dati.valido ? static_cast<size_t>(intestazione.dimFile - intestazione.posBlocco - intestazione.dimBlocco) : 0;
   v.documento = controllaDocumento(v.testo, 0, v.raccolta, prima, dopo);
   if (v.documento.dump)
     v.confronto = confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, v.dati.blocco.area(),
@@ -37,19 +39,15 @@ void verifica(Verifica& v, FILE* dat, const std::string& nomeDat) {
 Esito immagineInserita(Verifica& v, FILE* dat, std::span<const uint8_t>& immagine, Console& console) {
   EsitoDocumento& nuovo = v.documento;
   VLM2_aggiornaPtr(nuovo.area.byte(), nuovo.puntatori, console);
-  IntestazioneDati intestazione;
-  if (!leggiIntestazione(dat, intestazione) || !intestazione.valida()) return Esito::Lettura;
+  // The header as the checks read it: the data file is not read twice.
+  const IntestazioneDati& intestazione = v.dati.intestazione;
+  if (!v.dati.valido) return Esito::Lettura;
   const size_t pos = intestazione.posBlocco;
   const size_t coda = static_cast<size_t>(intestazione.dimFile - pos - intestazione.dimBlocco);
   const size_t H = nuovo.dimTabella;
+  // The checks encoded the area with the room this header asks for in front
+  // of it (the data file's bytes before the text block, then the table).
   AreaDati& area = nuovo.area;
-  if (area.davanti() != pos + H) {
-    // Not the room the check made (the data file was read for it as it
-    // is now, so this is only a fallback): the block moves to new memory.
-    AreaDati spostata(pos + H, nuovo.dimArea + coda);
-    std::memcpy(spostata.byte() - H, area.byte() - H, H + nuovo.dimArea);
-    area = std::move(spostata);
-  }
   area.garantisci(nuovo.dimArea + coda);
   const size_t nuovaDim = H + nuovo.dimArea;
   if (Esito r = completaImmagine(dat, intestazione, area.immagine(), nuovaDim); r != Esito::Ok) return r;
@@ -77,14 +75,15 @@ std::string riepilogo(const Verifica& v, const std::string& nomeDoc) {
   const EsitoDocumento& doc = v.documento;
   const EsitoDati& dati = v.dati;
   std::string blocco = "blocco di testo da ";
-  blocco += dati.valido ? formato("%u", dati.dimBlocco) : std::string("?");
+  const uint32_t vecchia = dati.intestazione.dimBlocco;
+  blocco += dati.valido ? formato("%u", vecchia) : std::string("?");
   blocco += " a ";
   blocco += doc.dump ? formato("%u byte", doc.dimBlocco) : std::string("? byte");
   if (dati.valido && doc.dump) {
     // The size change, signed, without a 64-bit format (the Windows console
     // runtime lacks it).
-    const bool meno = doc.dimBlocco < dati.dimBlocco;
-    const uint32_t differenza = meno ? dati.dimBlocco - doc.dimBlocco : doc.dimBlocco - dati.dimBlocco;
+    const bool meno = doc.dimBlocco < vecchia;
+    const uint32_t differenza = meno ? vecchia - doc.dimBlocco : doc.dimBlocco - vecchia;
     blocco += formato(" (%c%lu)", meno ? '-' : '+', static_cast<unsigned long>(differenza));
   }
   // A document saved as UTF-8 says so; a Windows-1252 one, as the dump
