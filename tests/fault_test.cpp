@@ -30,7 +30,7 @@ class Guasti : public ConCartella {
     dat = percorso("scena01.dat");
     doc = percorso("scena01.txt");
     vecchio = fileDati(bloccoCanonico({
-        {{0x00, 0x01}, {0x17, 0x01, 'H', 'i', 0x03, 0x10, 0x08, 0x00, 0x17, 0x00}},
+        {{0x00, 0x01}, {0x17, 0x01, 'H', 'i', 0x03, 0x10, 0x10, 0x00, 0x17, 0x00}},
         {{0x00, 0x02}, {'x', 0x1B}},
     }));
     scriviFile(dat, vecchio);
@@ -265,7 +265,7 @@ TEST_F(Guasti, OddDocumentsAreRefusedAtTheirPlace) {
        ":4:1: il file dati non ha un puntatore con il numero FFFF"},
       {"ref with no ptr", tradotto("\n<text>Ciao\n</text>"), ":2:1: manca <ptr type=\"10\" num=\"0000\"/>"},
       {"ptr with no ref", tradotto("\n<text>Ciao\n<ptr type=\"10\" num=\"0000\"/>\n</text>", "x\n<wait/>"),
-       ":2:1: manca <ref type=\"10\" num=\"0000\"/>"},
+       ":7:1: manca <ref type=\"10\" num=\"0000\"/>"},
   };
   for (const Caso& c : casi) {
     const Esecuzione e = inserisci(c.testo);
@@ -443,10 +443,14 @@ TEST_F(Guasti, DiskThatFailsWhileTheNewFilesArePutInPlace) {
       {"-c, data file cannot be put in place", true, false, {{"VL2DUMP_PROVA_RENAME_FALLITO", "1"}}, {"-c", doc, dat},
        "Impossibile scrivere il file " + dat + io + "; il file non \xC3\xA8 stato modificato"},
   };
+  // The document of an earlier dump, which a dump may replace (a
+  // translation it would refuse to replace).
+  ASSERT_EQ(esegui({"-e", dat, doc}).stato, 0);
+  const std::string dumpPrima = leggiTesto(doc);
   for (const Caso& c : casi) {
     fs::remove(doc);
     fs::remove(log);
-    if (c.traduzione) scriviFile(doc, tradotto());
+    if (c.traduzione) scriviFile(doc, c.argomenti[0] == "-e" ? dumpPrima : tradotto());
     if (c.vecchioLog) scriviFile(log, crlf("un log di prima\n"));
     const auto prima = istantanea(dir_);
     Esecuzione e;
@@ -461,6 +465,7 @@ TEST_F(Guasti, DiskThatFailsWhileTheNewFilesArePutInPlace) {
   }
 
   // Without the fault the same runs succeed.
+  scriviFile(doc, dumpPrima);
   EXPECT_EQ(esegui({"-e", dat, doc}).stato, 0);
   EXPECT_EQ(contenuto(), (std::vector<std::string>{"scena01.dat", "scena01.dat.log", "scena01.txt"}));
 #endif

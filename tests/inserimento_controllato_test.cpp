@@ -107,6 +107,8 @@ TEST_F(InserimentoControllato, ScenariosOnAGeneratedDataFile) {
        luogo(base, primaStanza) + ": la stanza " + base.substr(primaStanza + 15, 4) +
            " non ha l'elemento di chiusura </stanza>"},
       {"document of another data file", altro, "2:1: la stanza 7A7A non \xC3\xA8 quella del file dati"},
+      {"deleted </text>", senza(elemento(base, "</text>") - 2, 9),
+       luogo(base, elemento(base, "</text>")) + ": manca </text>, che il file dati ha qui"},
   };
   for (const Caso& k : errori) {
     scriviFile(doc, k.documento);
@@ -128,7 +130,8 @@ TEST_F(InserimentoControllato, ScenariosOnAGeneratedDataFile) {
   std::string cambiato = base;
   cambiato[ritratto + 15] = cambiato[ritratto + 15] == '0' ? '1' : '0';
   const std::vector<Caso> avvisi = {
-      {"deleted </text>", senza(fineTesto - 2, 9), ": avviso: qui il file dati ha </text>"},
+      {"added <pause/>", base.substr(0, fineTesto - 2) + "\r\n<pause/>" + base.substr(fineTesto - 2),
+       luogo(base, fineTesto) + ": avviso: <pause/> aggiunto"},
       {"changed portrait", cambiato,
        luogo(base, ritratto) + ": avviso: " + cambiato.substr(ritratto, cambiato.find("/>", ritratto) + 2 - ritratto) +
            ": nel file dati qui c'"},

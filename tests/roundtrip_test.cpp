@@ -4,6 +4,7 @@
 // byte.
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "common/console.h"
 #include "dump/dumper.h"
@@ -74,6 +75,9 @@ TEST_F(RoundTripRun, ThroughTheProgram) {
     const Generato g = generaCasuale(rng, canonico);
     const Byte dat = fileDati(g.blocco);
     scriviFile(percorso("a.dat"), dat);
+    // The documents of the case before belong to another data file.
+    std::filesystem::remove(percorso("a.txt"));
+    std::filesystem::remove(percorso("b.txt"));
     ASSERT_EQ(esegui({"-e", percorso("a.dat"), percorso("a.txt")}).stato, 0);
     const Esecuzione c = esegui({"-c", percorso("a.txt"), percorso("a.dat")});
     ASSERT_EQ(c.stato, 0) << c.uscita;

@@ -2,6 +2,7 @@
 // as the Windows-1252 dump, character for character, after a BOM; the same
 // log; and the same data file when the document goes back in.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "support/fixture.h"
 
 using namespace prova;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -53,6 +55,10 @@ class DumpUtf8 : public ConCartella {
   }
   // Both dumps of a data file must say the same, in their own encodings.
   void confronta(const Byte& file, bool opzioneInFondo, const std::string& caso) {
+    // The documents of the case before: not dumps of this data file, which
+    // -e would refuse to replace.
+    fs::remove(percorso("scena01.txt"));
+    fs::remove(percorso("scena01.u8.txt"));
     const Dump w = dumpa(file);
     ASSERT_EQ(w.run.stato, 0) << caso << w.run.uscita;
     const Dump u = dumpaUtf8(opzioneInFondo);

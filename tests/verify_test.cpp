@@ -180,6 +180,20 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
        {"6:1: un altro <ptr num=\"0000\"> si trova alla riga 5: ogni puntatore ha un numero suo"}},
       {ref0, ref0 + ref0,
        {"9:1: un altro <ref num=\"0000\"> si trova alla riga 8: il puntatore userebbe solo l'ultimo"}},
+      // A command of the data file deleted.
+      {"Ciao\n</text>", "Ciao",
+       {"4:1: manca </text>, che il file dati ha qui, dopo <text>: va rimesso com'era"}},
+      // A ptr or ref moved to the other stanza, a ptr moved among the
+      // commands of its stanza.
+      {"\n</stanza>\n<stanza label=\"0002\">" + ref0, ref0 + "\n</stanza>\n<stanza label=\"0002\">",
+       {"6:1: <ref num=\"0000\"> \xC3\xA8 nella stanza 0001, ma il file dati lo ha nella stanza 0002: un <ref> si "
+        "sposta solo dentro la sua stanza"}},
+      {ptr0 + "\n</stanza>\n<stanza label=\"0002\">", "\n</stanza>\n<stanza label=\"0002\">" + ptr0,
+       {"7:1: <ptr type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0002, ma il file dati lo ha nella stanza 0001: "
+        "un <ptr> resta nella sua stanza, al suo posto tra i comandi"}},
+      {"Ciao\n</text>" + ptr0, "Ciao" + ptr0 + "\n</text>",
+       {"4:1: <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i comandi della stanza: nel file dati "
+        "viene dopo </text>, e un <ptr> resta dove si trova"}},
   };
   for (const Caso& c : casi) {
     for (const bool finiCrLf : {true, false}) {
@@ -203,26 +217,25 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
 }
 
 TEST_F(VerifyRun, LimitsAreReportedAndCheckingGoesOn) {
-  // The ref lands at data-area offset 65536, past what a pointer holds; a
-  // problem after it is still found; the text then pushes the next stanza
-  // to 524288, past what the stanza table holds.
+  // The first stanza grows to 65,544 bytes with its padding, so the ref at
+  // the second one's start lands past what a pointer holds; a problem after
+  // it is still found; the text then pushes the end of the last stanza 8
+  // bytes past 524,280, where the stanza table says it ends.
   const std::string grande = documento(
-      "0002", "\n<stanza label=\"0001\">\n<ptr type=\"10\" num=\"0000\"/>\n<text>" + std::string(65530, 'a') +
-                  "\n<ref type=\"10\" num=\"0000\"/>\"" + std::string(524288 - 65536, 'b') +
-                  "\n</stanza>\n<stanza label=\"0002\">\n</stanza>");
+      "0002", "\n<stanza label=\"0001\">\n<text>" + std::string(65530, 'a') +
+                  "\n</text>\n<ptr type=\"10\" num=\"0000\"/>\n</stanza>\n<stanza label=\"0002\">"
+                  "\n<ref type=\"10\" num=\"0000\"/>\n<text>\"" +
+                  std::string(524280 - 65548 + 8, 'b') + "\n</text>\n</stanza>");
   const Esecuzione e = verifica(grande);
   EXPECT_EQ(e.stato, 1);
-  // The stanzas lack the data file's </text> and <text> elements: warnings,
-  // among the errors.
   EXPECT_EQ(problemi(e),
-            righe({"5:1: il riferimento <ref num=\"0000\"> cade a 65536 byte dall'inizio dell'area dati, oltre il "
+            righe({"7:1: la stanza 0002, l'ultima, finirebbe a 524288 byte dall'inizio dell'area dati, oltre il "
+                   "limite di 524280: la sua fine andrebbe persa. Il testo \xC3\xA8 troppo lungo di 8 byte: va "
+                   "accorciato, in questa stanza o in quelle prima",
+                   "8:1: il riferimento <ref num=\"0000\"> cade a 65544 byte dall'inizio dell'area dati, oltre il "
                    "limite di 65535 dei puntatori",
-                   "5:1: avviso: qui il file dati ha </text>, che nel documento manca", "5:28: " + VIRGOLETTE,
-                   "7:1: la stanza 0002 inizierebbe a 524288 byte dall'inizio dell'area dati, oltre il limite di "
-                   "524280",
-                   "8:1: avviso: qui il file dati ha <text>, che nel documento manca",
-                   "8:1: avviso: qui il file dati ha </text>, che nel documento manca"}));
-  EXPECT_NE(riepilogo(e).find(console(", 3 errori, 3 avvisi\n")), std::string::npos) << e;
+                   "9:7: " + VIRGOLETTE}));
+  EXPECT_NE(riepilogo(e).find(console(", 3 errori\n")), std::string::npos) << e;
   rifiuta(3, problemi(e));
 }
 
@@ -241,18 +254,11 @@ TEST_F(VerifyRun, OtherElementChangesAreWarningsAndTheInsertGoesOn) {
     return a;
   };
   const std::vector<Caso> casi = {
-      // A deleted </text>.
-      {"Ciao\n</text>", "Ciao",
-       {"4:1: avviso: qui il file dati ha </text>, che nel documento manca"},
-       area({0x17, 0x01, 'C', 'i', 'a', 'o', 0x03, 0x10, 0x10, 0x00, 0, 0, 0, 0, 0, 0}, S1)},
       // A changed command and an added one.
       {"\n<text>Bene", "\n<portrait num=\"0003\"/>\n<text>Bene\n<pause/>",
        {"9:1: avviso: <portrait num=\"0003\"/> aggiunto: il file dati qui non ha questo comando",
         "11:1: avviso: <pause/> aggiunto: il file dati qui non ha questo comando"},
        area(S0nuovo, {0x18, 0x00, 0x03, 0x17, 0x01, 'B', 'e', 'n', 'e', 0x1D, 0xFF, 0x0F, 0x17, 0x00})},
-      {"\n<text>Bene", "\n<op04 value=\"01\"/>Bene",
-       {"9:1: avviso: <op04 value=\"01\"/>: nel file dati qui c'\xC3\xA8 <text>"},
-       area(S0nuovo, {0x04, 0x01, 'B', 'e', 'n', 'e', 0x17, 0x00})},
   };
   for (const Caso& c : casi) {
     const Esecuzione e = verifica(sostituisci(BASE, c.da, c.a));

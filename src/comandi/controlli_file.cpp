@@ -6,6 +6,7 @@
 #include "datafile/bytes.h"
 #include "datafile/layout.h"
 #include "datafile/textblock.h"
+#include "formato/codifica.h"
 #include "insert/documento.h"
 
 namespace {
@@ -132,4 +133,31 @@ Risultato leggiDocumentoEApriDati(char comando, const char* percorsoDoc, const c
     return {Esito::Lettura, percorsoDoc};
   }
   return Esito::Ok;
+}
+
+namespace {
+
+// A document's text as the encoder reads it: Windows-1252 with single line
+// feeds, whatever encoding it was saved in.
+bool testoDocumento(const std::string& percorso, std::string& testo) {
+  FILE* f = piattaforma::apriTesto(percorso.c_str(), false);
+  if (!f) return false;
+  Documento letto;
+  const bool ok = VLM2_leggiDocumento(f, letto);
+  std::fclose(f);
+  if (!ok) return false;
+  const std::string_view t = letto.testo();
+  if (codifica::rileva(t) == codifica::Codifica::Windows1252) testo.assign(t);
+  else testo = codifica::daUtf8(t).testo;
+  return true;
+}
+
+}  // namespace
+
+bool documentoModificato(const std::string& esistente, const std::string& nuovo) {
+  if (!chiedi(esistente.c_str(), pareDocumento)) return false;
+  std::string vecchio, fatto;
+  // One that cannot be read back is not known to be the same.
+  if (!testoDocumento(esistente, vecchio) || !testoDocumento(nuovo, fatto)) return true;
+  return vecchio != fatto;
 }

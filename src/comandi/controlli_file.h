@@ -24,3 +24,9 @@ Risultato apriPerDump(const char* origine, const char* destinazione, const std::
 // document is in `letto` and `dat` is the data file, open for reading.
 Risultato leggiDocumentoEApriDati(char comando, const char* percorsoDoc, const char* percorsoDat, Documento& letto,
                                   FILE*& dat);
+
+// -e: whether the existing file `esistente` is a dump document that differs
+// from the new dump `nuovo` (a translation, or the dump of another data
+// file): the same text read in either encoding, with either line ends, is no
+// difference. False when `esistente` does not exist or is no dump document.
+bool documentoModificato(const std::string& esistente, const std::string& nuovo);

@@ -47,6 +47,13 @@ Risultato comandoDump(const char* origine, const char* destinazione, Console& co
   }
   if (Causa c = documento.chiudi()) return {Esito::ScritturaDocumento, destinazione, c};
   if (Causa c = log.chiudi()) return {Esito::ScritturaLog, nomeLog, c};
+  // A document that a translator has edited is never replaced by a fresh
+  // dump: that would wipe the translation.
+  if (documentoModificato(documento.finale(), documento.temporaneo())) {
+    Risultato r(Esito::DocumentoModificato, destinazione);
+    r.altro = origine;
+    return r;
+  }
   // The log first: a failure then leaves the document, the file that
   // matters, untouched (and the old log put back).
   const piattaforma::EsitoCoppia messi = piattaforma::mettiInsieme(log, documento);

@@ -58,6 +58,10 @@ constexpr VoceEsito ESITI[] = {
     {Esito::SembraDocumento, 2,
      "Il file %s sembra un documento di dump, non un file dati: forse gli argomenti sono invertiti, l'ordine \xC3\xA8 "
      "%u - Operazione non riuscita\n"},
+    {Esito::DocumentoModificato, 2,
+     "Il documento %s esiste e non \xC3\xA8 il dump di %t come lo scriverei ora: forse contiene una traduzione, e "
+     "non lo sostituisco. Scrivi il dump in un altro file, oppure prima sposta altrove o rinomina il documento "
+     "esistente - Operazione non riuscita\n"},
     {Esito::SembraDati, 2,
      "Il file %s sembra un file dati, non un documento di dump: forse gli argomenti sono invertiti, l'ordine \xC3\xA8 "
      "%u - Operazione non riuscita\n"},

@@ -30,6 +30,7 @@ enum class [[nodiscard]] Esito : int {
   StessoFile,              // -c, -v: the document and the data file are one file (file: document, altro: data file)
   SembraDocumento,         // the file given as the data file is a dump document: arguments swapped
   SembraDati,              // -c, -v: the file given as the document is a data file: arguments swapped
+  DocumentoModificato,     // -e: the document exists and is not this dump (file: the document, altro: the data file)
 };
 
 // Why the system refused a file: the reason a message gives after the path.

@@ -110,7 +110,10 @@ FILE* apriTesto(const char* percorso, bool scrittura) {
   return _wfopen(largo(percorso).c_str(), scrittura ? L"wt" : L"rt");
 }
 
-FILE* apriBinario(const char* percorso) { return _wfopen(largo(percorso).c_str(), L"rb"); }
+FILE* apriBinario(const char* percorso) {
+  Causa causa;
+  return apriLettura(percorso, false, causa);
+}
 
 #else
 
@@ -119,10 +122,15 @@ std::string perConsole(const std::string& percorso) { return percorso; }
 FILE* apriTesto(const char* percorso, bool scrittura) {
   // No text-mode translation here: the writer stores CR LF itself and the
   // reader turns CR LF back into LF.
-  return std::fopen(percorso, scrittura ? "wb" : "rb");
+  if (scrittura) return std::fopen(percorso, "wb");
+  Causa causa;
+  return apriLettura(percorso, true, causa);
 }
 
-FILE* apriBinario(const char* percorso) { return std::fopen(percorso, "rb"); }
+FILE* apriBinario(const char* percorso) {
+  Causa causa;
+  return apriLettura(percorso, false, causa);
+}
 
 #endif
 
@@ -281,9 +289,9 @@ Causa creaTemporaneo(const std::string& destinazione, DWORD attributi, std::stri
   const DWORD seme = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
   for (DWORD prova = 0; prova < 100; ++prova) {
     DWORD valore = (seme + prova * 40503u) & 0xFFFFFFu;
-    char suffisso[8] = ".000000";
-    for (int i = 6; i >= 1; --i, valore >>= 4) suffisso[i] = "0123456789ABCDEF"[valore & 0xF];
-    nome = destinazione + suffisso;
+    char cifre[7] = "000000";
+    for (int i = 5; i >= 0; --i, valore >>= 4) cifre[i] = "0123456789ABCDEF"[valore & 0xF];
+    nome = destinazione + SUFFISSO_TEMPORANEO + cifre + ESTENSIONE_TEMPORANEO;
     h = CreateFileW(largo(nome).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                     attributi ? attributi : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) return {};
@@ -315,6 +323,26 @@ void rimuoviFile(const std::string& percorso) { DeleteFileW(largo(percorso).c_st
 
 }  // namespace
 
+std::string fileFinale(const std::string& percorso) {
+  // Only a link (a reparse point) is resolved: an ordinary path stays as
+  // given, with the name as the user wrote it.
+  const std::wstring w = largo(percorso);
+  const DWORD attributi = GetFileAttributesW(w.c_str());
+  if (attributi == INVALID_FILE_ATTRIBUTES || !(attributi & FILE_ATTRIBUTE_REPARSE_POINT)) return percorso;
+  const HANDLE h = CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return percorso;
+  std::wstring finale(1024, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, finale.data(), static_cast<DWORD>(finale.size()), FILE_NAME_NORMALIZED);
+  if (n >= finale.size()) {
+    finale.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, finale.data(), static_cast<DWORD>(finale.size()), FILE_NAME_NORMALIZED);
+  }
+  CloseHandle(h);
+  if (n == 0 || n >= finale.size()) return percorso;
+  return stretto(finale.data(), static_cast<int>(n), CP_UTF8);
+}
+
 bool identita(FILE* f, IdentitaFile& id) {
   const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
   if (h == INVALID_HANDLE_VALUE) return false;
@@ -326,7 +354,13 @@ bool identita(FILE* f, IdentitaFile& id) {
 FILE* apriLettura(const char* percorso, bool testo, Causa& causa) {
   const std::wstring w = largo(percorso);
   FILE* f = _wfopen(w.c_str(), testo ? L"rt" : L"rb");
-  if (f) return f;
+  if (f) {
+    // A device (CON, NUL, a serial port) or a pipe is no file to read.
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) == FILE_TYPE_DISK) return f;
+    std::fclose(f);
+    causa = Motivo::NonFile;
+    return nullptr;
+  }
   // The C library's errno cannot tell a folder or a file in use from a file
   // that may not be read: the system call can.
   const DWORD attributi = GetFileAttributesW(w.c_str());
@@ -369,14 +403,15 @@ Causa sostituibile(const std::string& percorso) {
 
 Causa FileNuovo::crea(bool testo) {
   if (Causa c = sostituibile(destinazione_)) return c;
+  finale_ = fileFinale(destinazione_);
   // The new file keeps the attributes a translator may have set.
-  const DWORD attributi = GetFileAttributesW(largo(destinazione_).c_str());
+  const DWORD attributi = GetFileAttributesW(largo(finale_).c_str());
   const DWORD tenuti = attributi == INVALID_FILE_ATTRIBUTES
                            ? 0
                            : attributi & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   HANDLE h;
-  if (Causa c = creaTemporaneo(destinazione_, tenuti, temporaneo_, h)) return c;
+  if (Causa c = creaTemporaneo(finale_, tenuti, temporaneo_, h)) return c;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), testo ? _O_TEXT : _O_BINARY);
   if (fd < 0) {
     CloseHandle(h);
@@ -430,8 +465,8 @@ bool esiste(const std::string& percorso) {
 // A new file with a name of its own next to `destinazione`, readable and
 // writable by its owner only until it is given its permission bits.
 Causa creaTemporaneo(const std::string& destinazione, std::string& nome, int& fd) {
-  std::string modello = destinazione + ".XXXXXX";
-  fd = ::mkstemp(modello.data());
+  std::string modello = destinazione + SUFFISSO_TEMPORANEO + "XXXXXX" + ESTENSIONE_TEMPORANEO;
+  fd = ::mkstemps(modello.data(), static_cast<int>(std::strlen(ESTENSIONE_TEMPORANEO)));
   if (fd < 0) return causaPosix(errno, true);
   nome = modello;
   return {};
@@ -453,6 +488,21 @@ void rimuoviFile(const std::string& percorso) { ::unlink(percorso.c_str()); }
 
 }  // namespace
 
+std::string fileFinale(const std::string& percorso) {
+  std::string p = percorso;
+  // As many links as the system itself follows before it gives up.
+  for (int passi = 0; passi < 40; ++passi) {
+    struct stat info {};
+    if (::lstat(p.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return p;
+    std::string dove(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(p.c_str(), dove.data(), dove.size());
+    if (n <= 0 || static_cast<size_t>(n) >= dove.size()) return p;
+    dove.resize(static_cast<size_t>(n));
+    p = dove.front() == '/' ? dove : cartellaDi(p) + "/" + dove;
+  }
+  return p;
+}
+
 bool identita(FILE* f, IdentitaFile& id) {
   struct stat info {};
   if (::fstat(::fileno(f), &info) != 0) return false;
@@ -460,18 +510,27 @@ bool identita(FILE* f, IdentitaFile& id) {
   return true;
 }
 
-FILE* apriLettura(const char* percorso, bool testo, Causa& causa) {
-  FILE* f = testo ? apriTesto(percorso, false) : apriBinario(percorso);
-  if (!f) {
+FILE* apriLettura(const char* percorso, bool /*testo: the reader folds CR LF itself*/, Causa& causa) {
+  // Opened without waiting: a FIFO would otherwise hold the open until some
+  // other program writes to it. Anything but a regular file is then refused
+  // before a byte is read (a folder opens here, and only its first read
+  // would fail).
+  const int fd = ::open(percorso, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     causa = causaPosix(errno, false);
     return nullptr;
   }
-  // A folder opens here, and only its first read fails.
   struct stat info {};
-  if (::fstat(::fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(f);
-    causa = Motivo::Cartella;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    causa = S_ISDIR(info.st_mode) ? Motivo::Cartella : Motivo::NonFile;
+    ::close(fd);
     return nullptr;
+  }
+  const int stato = ::fcntl(fd, F_GETFL);
+  FILE* f = stato == -1 || ::fcntl(fd, F_SETFL, stato & ~O_NONBLOCK) == -1 ? nullptr : ::fdopen(fd, "rb");
+  if (!f) {
+    causa = causaPosix(errno, false);
+    ::close(fd);
   }
   return f;
 }
@@ -498,11 +557,12 @@ Causa sostituibile(const std::string& percorso) {
 
 Causa FileNuovo::crea(bool /*testo: the writer stores CR LF itself*/) {
   if (Causa c = sostituibile(destinazione_)) return c;
+  finale_ = fileFinale(destinazione_);
   // An existing file's permission bits, or those a plain fopen would give a
   // new one.
   mode_t modo;
   struct stat info {};
-  if (::stat(destinazione_.c_str(), &info) == 0) {
+  if (::stat(finale_.c_str(), &info) == 0) {
     modo = info.st_mode & 07777;
   } else {
     const mode_t maschera = ::umask(0);
@@ -510,7 +570,7 @@ Causa FileNuovo::crea(bool /*testo: the writer stores CR LF itself*/) {
     modo = 0666 & ~maschera;
   }
   int fd;
-  if (Causa c = creaTemporaneo(destinazione_, temporaneo_, fd)) return c;
+  if (Causa c = creaTemporaneo(finale_, temporaneo_, fd)) return c;
   if (::fchmod(fd, modo) != 0 || !(f_ = ::fdopen(fd, "wb"))) {
     const int e = errno;
     ::close(fd);
@@ -538,13 +598,13 @@ FileNuovo::~FileNuovo() {
 
 Causa FileNuovo::metti() {
   if (f_ || temporaneo_.empty()) return Motivo::Altro;  // not closed, or never made
-  const Causa c = rinomina(temporaneo_, destinazione_);
+  const Causa c = rinomina(temporaneo_, finale_);
   messo_ = !c;
   return c;
 }
 
 EsitoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale) {
-  const std::string& dest = secondario.destinazione();
+  const std::string& dest = secondario.finale();
   // The old secondary file goes aside first, under a name of its own: a
   // fresh temporary file, which the rename replaces in one step.
   std::string accanto;

@@ -87,6 +87,19 @@ bool stessoFile(const std::string& a, const std::string& b);
 // there yet.
 Causa sostituibile(const std::string& percorso);
 
+// A temporary file is named after the file it will replace, with these
+// around a few random characters: scena01.dat.VL2dump-3F9A1C.tmp. A run that
+// is killed can leave one behind; a user recognises it and may delete it.
+inline constexpr const char* SUFFISSO_TEMPORANEO = ".VL2dump-";
+inline constexpr const char* ESTENSIONE_TEMPORANEO = ".tmp";
+
+// The file a path finally names: the target of a symbolic link (followed
+// link after link, even to a file that does not exist yet), the path itself
+// otherwise. A replacement goes to the target and keeps the link; a hard
+// link is one more name of the file, and keeps the old content when another
+// name of it is replaced.
+std::string fileFinale(const std::string& percorso);
+
 // The new content of a file, written in full before it takes the file's
 // place: a temporary file with a unique name in the destination's own folder
 // (so that the final rename stays on one disk and is one step), flushed to
@@ -97,7 +110,7 @@ Causa sostituibile(const std::string& percorso);
 // the temporary file is removed and the destination is as it was.
 class FileNuovo {
  public:
-  explicit FileNuovo(std::string destinazione) : destinazione_(std::move(destinazione)) {}
+  explicit FileNuovo(std::string destinazione) : destinazione_(std::move(destinazione)), finale_(destinazione_) {}
   ~FileNuovo();
   FileNuovo(const FileNuovo&) = delete;
   FileNuovo& operator=(const FileNuovo&) = delete;
@@ -112,9 +125,14 @@ class FileNuovo {
   // Renames the closed temporary file over the destination, in one step.
   Causa metti();
   const std::string& destinazione() const { return destinazione_; }
+  // The file the destination finally names (see fileFinale), once crea()
+  // was called: the one that is replaced.
+  const std::string& finale() const { return finale_; }
+  // The temporary file, between crea() and metti().
+  const std::string& temporaneo() const { return temporaneo_; }
 
  private:
-  std::string destinazione_, temporaneo_;
+  std::string destinazione_, finale_, temporaneo_;
   FILE* f_ = nullptr;
   bool messo_ = false;
 };

@@ -36,6 +36,9 @@ constexpr uint32_t TERMINATORE = 0xFFFFFFFFu;
 constexpr uint32_t UNITA_INIZIO = 8;     // stanza starts are stored divided by 8
 // Stanza starts are stored in 16 bits of 8-byte units.
 constexpr uint32_t LIMITE_INIZIO = 0x10000u * UNITA_INIZIO;  // 524,288
+// The last stanza ends where the terminator's upper half, 0xFFFF, says the
+// next one would start: 524,280. Its bytes past that are never read.
+constexpr uint32_t FINE_ULTIMA_STANZA = 0xFFFFu * UNITA_INIZIO;
 // Pointer targets are 16-bit data-area offsets.
 constexpr uint32_t LIMITE_BERSAGLIO = 0x10000u;              // 65,536
 

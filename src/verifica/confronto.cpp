@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "common/platform.h"
+#include "verifica/allineamento.h"
 #include "verifica/impronta.h"
 #include "verifica/raccolta.h"
 
@@ -71,80 +72,13 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
   return true;
 }
 
-// How far ahead the command elements of a stanza are searched for the next
-// one that both sides share: a few added or removed commands in a row are
-// told as such, anything longer as commands that differ.
-constexpr uint32_t FINESTRA = 8;
-
-// The command elements of one stanza, the document's against the data
-// file's: every one added, removed or changed is a warning at its place.
-void comandiStanza(RaccoltaProblemi& v, uint32_t indice, const Impronta& imp, const StanzaImpronta& d) {
-  const StanzaDoc s = v.stanze()[indice];
-  // Warnings added to `v` while the loop runs leave its commands where they
-  // are.
-  const ComandoDoc* doc = v.comandi().data() + s.primoComando;
-  const ComandoScritto* dati = imp.comandi.data() + d.primoComando;
-  const uint32_t nDoc = s.fineComandi - s.primoComando, nDati = d.fineComandi - d.primoComando;
-  // The places of the stanza's ptr and ref elements, in order: found only
-  // when a command is missing (both lists are in stanza order).
-  std::vector<size_t> marche;
-  bool marcheTrovate = false;
-  auto trovaMarche = [&] {
-    marcheTrovate = true;
-    auto perStanza = [&](const piattaforma::Lista<Marca>& tutte) {
-      auto primaDi = [](const Marca& m, uint32_t i) { return m.stanza < i; };
-      for (auto m = std::lower_bound(tutte.begin(), tutte.end(), indice, primaDi);
-           m != tutte.end() && m->stanza == indice; ++m)
-        marche.push_back(m->pos);
-    };
-    perStanza(v.puntatori());
-    perStanza(v.riferimenti());
-    std::sort(marche.begin(), marche.end());
-  };
-  // Where a command missing from the document belongs: at the first element
-  // after the command before it, or at the stanza's end.
-  auto dove = [&](uint32_t i) {
-    if (!marcheTrovate) trovaMarche();
-    const size_t dopo = i > 0 ? doc[i - 1].pos : s.pos;
-    size_t luogo = i < nDoc ? doc[i].pos : s.posFine;
-    const auto m = std::upper_bound(marche.begin(), marche.end(), dopo);
-    if (m != marche.end() && *m < luogo) luogo = *m;
-    return luogo;
-  };
-  auto aggiunto = [&](uint32_t i) {
-    v.avviso(doc[i].pos, formato("%s aggiunto: il file dati qui non ha questo comando",
-                                 testoComando(doc[i].comando).c_str()));
-  };
-  auto tolto = [&](uint32_t i, uint32_t j) {
-    v.avviso(dove(i), formato("qui il file dati ha %s, che nel documento manca", testoComando(dati[j]).c_str()));
-  };
-  uint32_t i = 0, j = 0;
-  while (i < nDoc && j < nDati) {
-    if (doc[i].comando == dati[j]) {
-      ++i, ++j;
-      continue;
-    }
-    uint32_t k = 1;
-    for (; k <= FINESTRA; ++k) {
-      if (j + k < nDati && doc[i].comando == dati[j + k]) {
-        for (uint32_t t = 0; t < k; ++t) tolto(i, j + t);
-        j += k;
-        break;
-      }
-      if (i + k < nDoc && doc[i + k].comando == dati[j]) {
-        for (uint32_t t = 0; t < k; ++t) aggiunto(i + t);
-        i += k;
-        break;
-      }
-    }
-    if (k <= FINESTRA) continue;
-    v.avviso(doc[i].pos, formato("%s: nel file dati qui c'%s %s", testoComando(doc[i].comando).c_str(),
-                                 piattaforma::eGrave, testoComando(dati[j]).c_str()));
-    ++i, ++j;
-  }
-  for (; i < nDoc; ++i) aggiunto(i);
-  for (; j < nDati; ++j) tolto(nDoc, j);
-}
+// A problem found while a stanza is compared, kept until it is known
+// whether the document is the dump of this data file at all.
+struct Rinviato {
+  size_t pos;
+  bool errore;
+  std::string messaggio;
+};
 
 // The document's ptr (or ref) elements grouped by number, each group in
 // document order: counted, then placed in one array (no list per number).
@@ -170,11 +104,165 @@ class PerNumero {
   piattaforma::Lista<const Marca*> marche_;
 };
 
-// Every ptr and ref element of the data file's dump, once in the document
-// with its type, and no other number.
-void puntatori(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
+// A stanza's commands count as another stanza's when fewer than half of the
+// data file's commands with operands (those that tell one scene from
+// another: a portrait, a choice, an opNN value) are found in the document,
+// in order. A stanza with fewer than this many such commands is not judged.
+constexpr uint32_t MINIMO_GIUDICABILI = 3;
+
+struct EsitoStanza {
+  bool giudicata = false;  // it has enough commands with operands to tell
+  bool diversa = false;    // most of them are not the data file's
+  uint32_t conOperandi = 0, ritrovati = 0;
+};
+
+// A command of the document's stanza: an element, or a ptr element in the
+// stanza where the data file has it.
+struct ComandoInDoc {
+  ComandoScritto c;
+  size_t pos;
+};
+
+bool uguali(const ComandoScritto& a, const ComandoScritto& b) {
+  if (a.puntatore() || b.puntatore()) return a.puntatore() && b.puntatore() && a.numero() == b.numero();
+  return a == b;
+}
+
+// The command and ptr elements of one stanza, the document's against the
+// data file's: a command added or changed is a warning at its place, a
+// command of the data file missing from the document an error where it
+// belongs, and a ptr out of its place among the commands an error at it.
+// `scelto[n]` is the document's ptr element with number n in the stanza
+// where the data file has it (null when there is none): only those take part.
+EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impronta& imp, const StanzaImpronta& d,
+                          const std::vector<const Marca*>& scelto, std::vector<Rinviato>& rinviati) {
+  const StanzaDoc s = v.stanze()[indice];
+  // The document's commands and chosen ptr elements, in the order of their
+  // bytes in the data area (which is the document's order).
+  std::vector<ComandoInDoc> doc;
+  doc.reserve(s.fineComandi - s.primoComando + s.finePuntatori - s.primoPuntatore);
+  {
+    uint32_t c = s.primoComando, p = s.primoPuntatore;
+    while (c < s.fineComandi || p < s.finePuntatori) {
+      if (p == s.finePuntatori || (c < s.fineComandi && v.comandi()[c].inizio < v.puntatori()[p].dati)) {
+        doc.push_back({v.comandi()[c].comando, v.comandi()[c].pos});
+        ++c;
+      } else {
+        const Marca& m = v.puntatori()[p++];
+        if (m.num < scelto.size() && scelto[m.num] == &m) doc.push_back({comandoPuntatore(m.tipo, m.num), m.pos});
+      }
+    }
+  }
+  std::vector<const ComandoScritto*> dati;
+  dati.reserve(d.fineComandi - d.primoComando);
+  EsitoStanza esito;
+  for (uint32_t k = d.primoComando; k < d.fineComandi; ++k) {
+    const ComandoScritto& c = imp.comandi[k];
+    if (c.puntatore() && !scelto[c.numero()]) continue;  // missing or elsewhere: told with the pointers
+    dati.push_back(&c);
+    if (c.conOperandi()) ++esito.conOperandi;
+  }
+
+  const std::vector<allineamento::Passo> passi = allineamento::allinea(
+      static_cast<uint32_t>(doc.size()), static_cast<uint32_t>(dati.size()),
+      [&](uint32_t i, uint32_t j) { return uguali(doc[i].c, *dati[j]); },
+      [&](uint32_t i, uint32_t j) { return doc[i].c.simile(*dati[j]); },
+      [&](uint32_t i) { return doc[i].c.puntatore(); }, [&](uint32_t j) { return dati[j]->puntatore(); });
+
+  // The places of the stanza's ptr and ref elements, in order: found only
+  // when a command is missing (both lists are in stanza order).
+  std::vector<size_t> marche;
+  bool marcheTrovate = false;
+  auto trovaMarche = [&] {
+    marcheTrovate = true;
+    auto perStanza = [&](const piattaforma::Lista<Marca>& tutte) {
+      auto primaDi = [](const Marca& m, uint32_t i) { return m.stanza < i; };
+      for (auto m = std::lower_bound(tutte.begin(), tutte.end(), indice, primaDi);
+           m != tutte.end() && m->stanza == indice; ++m)
+        marche.push_back(m->pos);
+    };
+    perStanza(v.puntatori());
+    perStanza(v.riferimenti());
+    std::sort(marche.begin(), marche.end());
+  };
+  // Where a command missing from the document belongs, when the document's
+  // commands up to the i-th are in place: at the first element after the
+  // one before it, or at the stanza's end.
+  auto dove = [&](uint32_t i) {
+    if (!marcheTrovate) trovaMarche();
+    const size_t dopo = i > 0 ? doc[i - 1].pos : s.pos;
+    size_t luogo = i < doc.size() ? doc[i].pos : s.posFine;
+    const auto m = std::upper_bound(marche.begin(), marche.end(), dopo);
+    if (m != marche.end() && *m < luogo) luogo = *m;
+    return luogo;
+  };
+  // The data file's command before its j-th, as the messages name it.
+  auto primaDi = [&](uint32_t j) {
+    return j == 0 ? std::string("all'inizio della stanza") : "dopo " + testoComando(*dati[j - 1]);
+  };
+
+  uint32_t i = 0, j = 0;
+  for (const allineamento::Passo p : passi) {
+    switch (p) {
+      case allineamento::Passo::Uguale:
+        if (dati[j]->conOperandi()) ++esito.ritrovati;
+        ++i, ++j;
+        break;
+      case allineamento::Passo::Cambiato:
+        rinviati.push_back({doc[i].pos, false,
+                            formato("%s: nel file dati qui c'%s %s", testoComando(doc[i].c).c_str(),
+                                    piattaforma::eGrave, testoComando(*dati[j]).c_str())});
+        ++i, ++j;
+        break;
+      case allineamento::Passo::Aggiunto:
+        // A ptr element the pairing left aside is the data file's too: out
+        // of place, told below.
+        if (!doc[i].c.puntatore())
+          rinviati.push_back({doc[i].pos, false,
+                              formato("%s aggiunto: il file dati qui non ha questo comando",
+                                      testoComando(doc[i].c).c_str())});
+        ++i;
+        break;
+      case allineamento::Passo::Tolto:
+        if (dati[j]->puntatore()) {
+          const Marca& m = *scelto[dati[j]->numero()];
+          rinviati.push_back({m.pos, true,
+                              formato("%s non %s al suo posto tra i comandi della stanza: nel file dati viene %s, e "
+                                      "un <ptr> resta dove si trova",
+                                      testoComando(comandoPuntatore(m.tipo, m.num)).c_str(), piattaforma::eGrave,
+                                      primaDi(j).c_str())});
+        } else {
+          rinviati.push_back({dove(i), true,
+                              formato("manca %s, che il file dati ha qui, %s: va rimesso com'era",
+                                      testoComando(*dati[j]).c_str(), primaDi(j).c_str())});
+        }
+        ++j;
+        break;
+    }
+  }
+  esito.giudicata = esito.conOperandi >= MINIMO_GIUDICABILI;
+  esito.diversa = esito.giudicata && 2 * esito.ritrovati < esito.conOperandi;
+  return esito;
+}
+
+// Per pointer number, the document's ptr element in the stanza where the
+// data file has it (the first one there), or null.
+std::vector<const Marca*> ptrAlloroPosto(const RaccoltaProblemi& v, const Impronta& imp) {
+  std::vector<const Marca*> scelto(imp.puntatori.size(), nullptr);
+  for (const Marca& m : v.puntatori())
+    if (m.num < scelto.size() && !scelto[m.num] && m.stanza == imp.puntatori[m.num].stanza) scelto[m.num] = &m;
+  return scelto;
+}
+
+// Every ptr and ref element of the data file's dump, in the document as
+// often as there and in the same stanzas, with its type, and no other
+// number.
+void puntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<const Marca*>& scelto, size_t base) {
   const piattaforma::Lista<StanzaDoc>& stanze = v.stanze();
   auto inizioStanza = [&](uint32_t s) { return s < stanze.size() ? stanze[s].pos : base; };
+  auto etichetta = [&](uint32_t s) {
+    return formato("%.2X%.2X", imp.stanze[s].etichetta[0], imp.stanze[s].etichetta[1]);
+  };
   const size_t nPtr = imp.puntatori.size();
   // Per number: the document's ptr and ref elements, in document order.
   PerNumero ptrDoc(nPtr), refDoc(nPtr);
@@ -198,53 +286,97 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
   }
   ptrDoc.disponi(v.puntatori(), [&](const Marca& m) { return m.num < nPtr; });
   refDoc.disponi(v.riferimenti(), [&](const Marca& m) { return m.num < nPtr && imp.puntatori[m.num].nRef > 0; });
+  // The stanzas of every number's ref elements in the data file's dump.
+  std::vector<uint32_t> inizioRef(nPtr + 1, 0), stanzeRef(imp.riferimenti.size());
+  for (const RiferimentoImpronta& r : imp.riferimenti) ++inizioRef[r.num + 1];
+  for (size_t n = 1; n <= nPtr; ++n) inizioRef[n] += inizioRef[n - 1];
+  {
+    std::vector<uint32_t> libero(inizioRef.begin(), inizioRef.end() - 1);
+    for (const RiferimentoImpronta& r : imp.riferimenti) stanzeRef[libero[r.num]++] = r.stanza;
+  }
+
   for (size_t n = 0; n < nPtr; ++n) {
     const PuntatoreImpronta& p = imp.puntatori[n];
     const auto& ptr = ptrDoc[n];
     const auto& ref = refDoc[n];
+    const std::string elementoPtr = testoComando(comandoPuntatore(p.tipo, static_cast<uint16_t>(n)));
     if (ptr.empty()) {
-      v.errore(inizioStanza(p.stanza), formato("manca <ptr type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha in "
-                                               "questa stanza: va rimesso com'era",
-                                               p.tipo, static_cast<unsigned>(n)));
+      v.errore(inizioStanza(p.stanza),
+               formato("manca %s, che il file dati ha in questa stanza: va rimesso com'era", elementoPtr.c_str()));
     }
-    for (size_t k = 0; k < ptr.size(); ++k) {
-      if (k > 0)
-        v.errore(ptr[k]->pos, formato("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un "
-                                      "numero suo",
-                                      static_cast<unsigned>(n), riga(v, ptr[0]->pos)));
-      if (ptr[k]->tipo != p.tipo)
-        v.errore(ptr[k]->pos, formato("il puntatore <ptr num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui "
-                                      "type=\"%.2X\"",
-                                      static_cast<unsigned>(n), p.tipo, ptr[k]->tipo));
+    // The one that counts: the one in its stanza, or else the first.
+    const Marca* primo = scelto[n] ? scelto[n] : ptr.empty() ? nullptr : ptr[0];
+    for (const Marca* m : ptr) {
+      if (m != primo) {
+        v.errore(m->pos, formato("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo",
+                                 static_cast<unsigned>(n), riga(v, primo->pos)));
+      } else if (!scelto[n]) {
+        v.errore(m->pos, formato("%s %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: un <ptr> resta "
+                                 "nella sua stanza, al suo posto tra i comandi",
+                                 elementoPtr.c_str(), piattaforma::eGrave, stanze[m->stanza].etichetta[0],
+                                 stanze[m->stanza].etichetta[1], etichetta(p.stanza).c_str()));
+      }
+      if (m->tipo != p.tipo)
+        v.errore(m->pos, formato("il puntatore <ptr num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
+                                 static_cast<unsigned>(n), p.tipo, m->tipo));
     }
     if (p.nRef == 0) {
       // The pointer aims at no item start in the data file: its dump has no
       // ref for it either, and the translator cannot mend that.
       if (!ptr.empty())
-        v.avviso(ptr[0]->pos, formato("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
-                                      "punta dentro un elemento): dopo l'inserimento vale 0",
-                                      static_cast<unsigned>(n)));
+        v.avviso(primo->pos, formato("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
+                                     "punta dentro un elemento): dopo l'inserimento vale 0",
+                                     static_cast<unsigned>(n)));
       continue;
     }
-    if (ref.empty()) {
-      v.errore(inizioStanza(p.stanzaRef), formato("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha in "
-                                                  "questa stanza: senza, il puntatore non sa dove puntare",
-                                                  p.tipo, static_cast<unsigned>(n)));
+
+    // Each ref element of the document paired with one of the data file's
+    // in the same stanza; those left over on each side are moved, repeated
+    // or missing.
+    std::vector<uint32_t> restanti(stanzeRef.begin() + inizioRef[n], stanzeRef.begin() + inizioRef[n + 1]);
+    std::vector<char> appaiato(ref.size(), 0);
+    const Marca* primoRef = nullptr;
+    for (size_t k = 0; k < ref.size(); ++k) {
+      const auto t = std::find(restanti.begin(), restanti.end(), ref[k]->stanza);
+      if (t == restanti.end()) continue;
+      restanti.erase(t);
+      appaiato[k] = 1;
+      if (!primoRef) primoRef = ref[k];
     }
     for (size_t k = 0; k < ref.size(); ++k) {
-      if (k > 0) {
-        std::string m = formato("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
-                                "l'ultimo",
-                                static_cast<unsigned>(n), riga(v, ref[0]->pos));
+      const Marca& m = *ref[k];
+      if (appaiato[k]) {
         // Stanzas that share their bytes in the data file give its dump the
         // same ref more than once.
-        if (k < p.nRef) v.avviso(ref[k]->pos, m + " (come nel file dati)");
-        else v.errore(ref[k]->pos, m);
+        if (&m != primoRef)
+          v.avviso(m.pos, formato("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
+                                  "l'ultimo (come nel file dati)",
+                                  static_cast<unsigned>(n), riga(v, primoRef->pos)));
+      } else if (!restanti.empty()) {
+        v.errore(m.pos, formato("<ref num=\"%.4X\"> %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: "
+                                "un <ref> si sposta solo dentro la sua stanza",
+                                static_cast<unsigned>(n), piattaforma::eGrave, stanze[m.stanza].etichetta[0],
+                                stanze[m.stanza].etichetta[1], etichetta(restanti.front()).c_str()));
+        restanti.erase(restanti.begin());
+      } else {
+        const Marca* altro = primoRef ? primoRef : ref[0] != &m ? ref[0] : nullptr;
+        if (altro)
+          v.errore(m.pos, formato("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
+                                  "l'ultimo",
+                                  static_cast<unsigned>(n), riga(v, altro->pos)));
       }
-      if (ref[k]->tipo != p.tipo)
-        v.errore(ref[k]->pos, formato("il riferimento <ref num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui "
-                                      "type=\"%.2X\"",
-                                      static_cast<unsigned>(n), p.tipo, ref[k]->tipo));
+      if (m.tipo != p.tipo)
+        v.errore(m.pos, formato("il riferimento <ref num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
+                                static_cast<unsigned>(n), p.tipo, m.tipo));
+    }
+    for (const uint32_t s : restanti) {
+      v.errore(inizioStanza(s),
+               p.nRef > 1 ? formato("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha anche in questa "
+                                    "stanza (in tutto %u volte): va rimesso com'era",
+                                    p.tipo, static_cast<unsigned>(n), static_cast<unsigned>(p.nRef))
+                          : formato("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha in questa stanza: "
+                                    "senza, il puntatore non sa dove puntare",
+                                    p.tipo, static_cast<unsigned>(n)));
     }
   }
 }
@@ -265,17 +397,48 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
     accoppiamenti(v);
     return esito;
   }
+  const std::vector<const Marca*> scelto = ptrAlloroPosto(v, *imp);
+  // Every stanza's commands first: whether the document is the dump of this
+  // data file shows only once they all are compared.
+  std::vector<Rinviato> rinviati;
+  uint32_t giudicate = 0, diverse = 0;
   for (size_t i = 0; i < v.stanze().size(); ++i) {
     const StanzaDoc& s = v.stanze()[i];
     const StanzaImpronta& d = imp->stanze[i];
     if (s.posFine == std::string_view::npos) continue;  // cut short: already an error
-    comandiStanza(v, static_cast<uint32_t>(i), *imp, d);
+    const size_t primoRinviato = rinviati.size();
+    const EsitoStanza e = comandiStanza(v, static_cast<uint32_t>(i), *imp, d, scelto, rinviati);
+    giudicate += e.giudicata;
+    if (e.diversa) {
+      // One line for the stanza instead of one per command.
+      ++diverse;
+      rinviati.resize(primoRinviato);
+      rinviati.push_back({s.pos, true,
+                          formato("i comandi della stanza %.2X%.2X non sono quelli che il file dati ha in questa "
+                                  "stanza: dei suoi %u comandi con un valore il documento ne ha %u, nello stesso "
+                                  "ordine; forse la stanza viene dal dump di un altro file dati",
+                                  s.etichetta[0], s.etichetta[1], e.conOperandi, e.ritrovati)});
+    }
     const Tratto* doc = v.tratti().data();
     const Tratto* dati = imp->tratti.data();
     if (!stessoTesto(areaDoc, doc + s.primoTratto, doc + s.fineTratti, areaDati, dati + d.primoTratto,
                      dati + d.fineTratti))
       ++esito.stanzeModificate;
   }
-  puntatori(v, *imp, base);
+  if (diverse >= 2 && 2 * diverse > giudicate) {
+    // The same labels, but most stanzas' commands are another scene's.
+    v.errore(base, formato("il documento %s il dump di un altro file dati: le etichette delle stanze sono le stesse, "
+                           "ma in %u stanze su %u i comandi non sono quelli di questo file dati; serve il documento "
+                           "fatto da questo file dati (o il file dati da cui viene il documento)",
+                           piattaforma::eGrave, diverse, giudicate));
+    accoppiamenti(v);
+    esito.appartiene = false;
+    return esito;
+  }
+  for (Rinviato& r : rinviati) {
+    if (r.errore) v.errore(r.pos, std::move(r.messaggio));
+    else v.avviso(r.pos, std::move(r.messaggio));
+  }
+  puntatori(v, *imp, scelto, base);
   return esito;
 }

@@ -143,6 +143,20 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
     pos = testo.find(PREFISSO_STANZA, prima + 1);
     if (pos == std::string_view::npos) break;
   }
+  // The last stanza the insert reads runs up to 524,280 at most: any byte
+  // of it past that would be lost. (One that starts past the limit is
+  // already an error.)
+  if (N > 0 && esito.stanze >= N && v.stanze().size() >= N) {
+    const StanzaDoc& ultima = v.stanze()[N - 1];
+    if (ultima.posFine != std::string_view::npos && ultima.inizioDati < layout::LIMITE_INIZIO &&
+        ultima.fineDati > layout::FINE_ULTIMA_STANZA)
+      v.errore(ultima.pos, formato("la stanza %.2X%.2X, l'ultima, finirebbe a %u byte dall'inizio dell'area dati, "
+                                   "oltre il limite di %u: la sua fine andrebbe persa. Il testo %s troppo lungo di %u "
+                                   "byte: va accorciato, in questa stanza o in quelle prima",
+                                   ultima.etichetta[0], ultima.etichetta[1], ultima.fineDati,
+                                   layout::FINE_ULTIMA_STANZA, piattaforma::eGrave,
+                                   ultima.fineDati - layout::FINE_ULTIMA_STANZA));
+  }
   if (esito.stanze != N)
     v.errore(base, formato("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u", N,
                              quanti(N, "stanza", "stanze").c_str(), esito.stanze));

@@ -13,16 +13,29 @@
 #include "common/platform.h"
 #include "datafile/textblock.h"
 
-// A command element (any element but ptr and ref) as its script bytes: the
-// bytes that start the command, then its operand bytes. Two elements that
-// write the same bytes are the same command (<pause/> and the op1D element
-// with the value digits FF0F).
+// A command element as its script bytes: the bytes that start the command,
+// then its operand bytes. Two elements that write the same bytes are the same
+// command (<pause/> and the op1D element with the value digits FF0F). A ptr
+// element is one too, its bytes 03, its type and its number (high byte
+// first) in place of the slot: a pointer is a command of its stanza, with its
+// place among the others.
 struct ComandoScritto {
   uint8_t elemento;  // index in `elementi`, for the messages
   uint8_t n;         // bytes used in `byte`
   uint8_t byte[8];
   bool operator==(const ComandoScritto& a) const;
+  bool puntatore() const;
+  uint16_t numero() const;  // a ptr element's number
+  // The same kind of command with other operand bytes: the same element (any
+  // of the three 1D elements for one another). Never a ptr element.
+  bool simile(const ComandoScritto& a) const;
+  // Carries operand bytes the script gives it (a ptr element does not count:
+  // its number is the dump's own).
+  bool conOperandi() const;
 };
+
+// A ptr element as a command.
+ComandoScritto comandoPuntatore(uint8_t tipo, uint16_t numero);
 
 // The element's text as the document shows it, without its line feed, e.g.
 // <portrait num="0003"/>.
@@ -42,7 +55,7 @@ bool stessoTesto(const uint8_t* x, const Tratto* daX, const Tratto* aX, const ui
 
 struct StanzaImpronta {
   uint8_t etichetta[2];
-  uint32_t primoComando = 0, fineComandi = 0;  // its command elements in Impronta::comandi
+  uint32_t primoComando = 0, fineComandi = 0;  // its command and ptr elements in Impronta::comandi
   uint32_t primoTratto = 0, fineTratti = 0;    // its text bytes in Impronta::tratti
 };
 
@@ -53,14 +66,20 @@ struct PuntatoreImpronta {
   uint8_t tipo = 0;
   uint32_t stanza = 0;  // the stanza that holds the ptr element
   uint32_t nRef = 0;
-  uint32_t stanzaRef = 0;  // the stanza of the first ref element
+};
+
+// A ref element of the dump: its number and its stanza.
+struct RiferimentoImpronta {
+  uint32_t num;
+  uint32_t stanza;
 };
 
 struct Impronta {
   piattaforma::Lista<StanzaImpronta> stanze;
-  piattaforma::Lista<ComandoScritto> comandi;
-  piattaforma::Lista<PuntatoreImpronta> puntatori;  // by pointer number
-  piattaforma::Lista<Tratto> tratti;                // in the data area of the text block it was made from
+  piattaforma::Lista<ComandoScritto> comandi;         // command and ptr elements, stanza by stanza
+  piattaforma::Lista<PuntatoreImpronta> puntatori;    // by pointer number
+  piattaforma::Lista<RiferimentoImpronta> riferimenti;  // in dump order
+  piattaforma::Lista<Tratto> tratti;                  // in the data area of the text block it was made from
 };
 
 // Walks the text block as the dump does (the same items, the same pointer

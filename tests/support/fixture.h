@@ -36,7 +36,10 @@ class ConCartella : public ::testing::Test {
     std::string doc, log;
   };
   // Writes the data file, runs -e on it, reads back the document and the log.
+  // A document left by an earlier dump in the folder is removed first: it is
+  // the dump of another data file, which -e refuses to replace.
   Dump dumpa(const Byte& file, const std::string& nome = "scena01") {
+    std::filesystem::remove(percorso(nome + ".txt"));
     scriviFile(percorso(nome + ".dat"), file);
     Dump d;
     d.run = esegui({"-e", percorso(nome + ".dat"), percorso(nome + ".txt")});

@@ -1,0 +1,377 @@
+// What a translator can do that would silently break the game script or lose
+// a translation, through the real program: a last stanza grown past where
+// the stanza table lets it end, the document of another data file, ptr and
+// ref elements moved out of place, commands deleted, a copy of a shared ref
+// deleted, a dump over a translated document, files reached through links,
+// and FIFOs. Every refusal leaves every file byte for byte as it was.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "common/platform.h"
+#include "support/fixture.h"
+#include "verifica/allineamento.h"
+
+using namespace prova;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string NON_RIUSCITA = " - Operazione non riuscita\n";
+
+class Salvaguardie : public ConCartella {
+ protected:
+  // Every file of the folder with its bytes (nothing for what is no regular
+  // file: reading a FIFO would wait).
+  std::map<std::string, Byte> istantanea() const {
+    std::map<std::string, Byte> voci;
+    for (const auto& e : fs::directory_iterator(dir_))
+      voci[e.path().filename().string()] = e.is_regular_file() ? leggiFile(e.path().string()) : Byte{};
+    return voci;
+  }
+
+  // -v and -c of `testo` against `dat`: both refuse with `problema` (the
+  // problem's "RIGA:COLONNA: message start") among their lines, and every
+  // file stays as it was.
+  void rifiutato(const std::string& nome, const std::string& testo, const Byte& dat, const std::string& problema) {
+    scriviFile(percorso("a.dat"), dat);
+    scriviFile(percorso("a.txt"), testo);
+    const auto prima = istantanea();
+    const Esecuzione v = esegui({"-v", percorso("a.txt"), percorso("a.dat")});
+    EXPECT_EQ(v.stato, 1) << nome << v;
+    EXPECT_NE(v.uscita.find(console(percorso("a.txt") + ":" + problema)), std::string::npos) << nome << v;
+    const Esecuzione c = esegui({"-c", percorso("a.txt"), percorso("a.dat")});
+    EXPECT_EQ(c.stato, 1) << nome << c;
+    EXPECT_NE(c.uscita.find(console(percorso("a.txt") + ":" + problema)), std::string::npos) << nome << c;
+    EXPECT_EQ(istantanea(), prima) << nome;
+  }
+
+  // The dump of `dat` as -e writes it.
+  std::string dumpDi(const Byte& dat, const std::string& nome = "orig") {
+    const Dump d = dumpa(dat, nome);
+    EXPECT_EQ(d.run.stato, 0) << d.run;
+    return d.doc;
+  }
+};
+
+// "RIGA:1" of the line that starts with `testo` in a document saved with
+// CR LF line ends.
+std::string riga(const std::string& doc, const std::string& testo) {
+  const size_t p = doc.find("\r\n" + testo);
+  EXPECT_NE(p, std::string::npos) << testo;
+  return std::to_string(std::count(doc.begin(), doc.begin() + static_cast<long>(p), '\n') + 2) + ":1";
+}
+
+// The document with the line that starts with `testo` taken out, and the
+// line itself (without its line end).
+std::pair<std::string, std::string> senzaRiga(const std::string& doc, const std::string& testo) {
+  const size_t p = doc.find("\r\n" + testo);
+  EXPECT_NE(p, std::string::npos) << testo;
+  const size_t fine = doc.find("\r\n", p + 2);
+  return {doc.substr(0, p) + doc.substr(fine), doc.substr(p + 2, fine - p - 2)};
+}
+
+// The document with `riga` (a whole line) put before the line that starts
+// with `prima`.
+std::string conRiga(const std::string& doc, const std::string& prima, const std::string& riga) {
+  const size_t p = doc.find("\r\n" + prima);
+  EXPECT_NE(p, std::string::npos) << prima;
+  return doc.substr(0, p) + "\r\n" + riga + doc.substr(p);
+}
+
+TEST_F(Salvaguardie, LastStanzaCannotRunPastTheEndTheTableGivesIt) {
+  // The largest data area: 41 more characters after the last <text> push
+  // the last stanza's end 41 bytes past 524,280.
+  const Byte dat = costruttore::fileSintetico({});
+  const std::string doc = dumpDi(dat);
+  auto allungato = [](const std::string& d, size_t n) {
+    const size_t testo = d.rfind("<text>") + 6;
+    return d.substr(0, testo) + std::string(n, 'x') + d.substr(testo);
+  };
+  auto ultima = [](const std::string& d) {
+    const size_t p = d.rfind("\r\n<stanza label=\"") + 2;
+    return d.substr(p + 15, 4);
+  };
+  rifiutato("41 characters too many", allungato(doc, 41), dat,
+            riga(doc, "<stanza label=\"" + ultima(doc)) + ": la stanza " + ultima(doc) +
+                ", l'ultima, finirebbe a 524321 byte dall'inizio dell'area dati, oltre il limite di 524280: la sua "
+                "fine andrebbe persa. Il testo \xC3\xA8 troppo lungo di 41 byte");
+
+  // A data area 64 bytes short of that: 65 characters are one byte too many,
+  // 64 go in, and the dump of the result has the whole stanza.
+  const Byte corto = costruttore::fileSintetico({costruttore::AREA_MASSIMA - 64, 0, 2});
+  const std::string docCorto = dumpDi(corto, "corto");
+  rifiutato("65 characters too many", allungato(docCorto, 65), corto,
+            riga(docCorto, "<stanza label=\"" + ultima(docCorto)) + ": la stanza " + ultima(docCorto) +
+                ", l'ultima, finirebbe a 524281 byte dall'inizio dell'area dati, oltre il limite di 524280");
+  scriviFile(percorso("a.txt"), allungato(docCorto, 64));
+  ASSERT_EQ(esegui({"-c", percorso("a.txt"), percorso("a.dat")}).stato, 0);
+  ASSERT_EQ(esegui({"-e", percorso("a.dat"), percorso("b.txt")}).stato, 0);
+  EXPECT_EQ(leggiTesto(percorso("b.txt")), allungato(docCorto, 64));
+}
+
+TEST_F(Salvaguardie, DocumentOfAnotherDataFileWithTheSameLabels) {
+  // Two synthetic data files: the same labels, the same number of stanzas,
+  // another script.
+  const Byte a = costruttore::fileSintetico({32768, 128, 1});
+  const Byte b = costruttore::fileSintetico({32768, 128, 4});
+  const std::string docA = dumpDi(a, "a0"), docB = dumpDi(b, "b0");
+  ASSERT_EQ(docA.substr(0, docA.find('>')), docB.substr(0, docB.find('>')));
+  scriviFile(percorso("a.dat"), a);
+  scriviFile(percorso("a.txt"), docB);
+  const Esecuzione v = esegui({"-v", percorso("a.txt"), percorso("a.dat")});
+  EXPECT_EQ(v.stato, 1) << v;
+  // One line for the whole document, and the summary.
+  EXPECT_EQ(v.uscita.substr(0, v.uscita.find('\n') + 1),
+            console(percorso("a.txt") + ":1:1: il documento \xC3\xA8 il dump di un altro file dati: le etichette delle "
+                                        "stanze sono le stesse, ma in 15 stanze su 15 i comandi non sono quelli di "
+                                        "questo file dati; serve il documento fatto da questo file dati (o il file "
+                                        "dati da cui viene il documento)\n"));
+  EXPECT_EQ(std::count(v.uscita.begin(), v.uscita.end(), '\n'), 2) << v;
+  rifiutato("the other data file's dump", docB, a, "1:1: il documento \xC3\xA8 il dump di un altro file dati");
+
+  // One stanza taken from the other dump: that stanza, in one line.
+  auto stanza = [](const std::string& doc, const std::string& etichetta) {
+    const size_t da = doc.find("\r\n", doc.find("<stanza label=\"" + etichetta + "\">"));
+    return std::make_pair(da, doc.find("\r\n</stanza>", da));
+  };
+  const auto [daA, aA] = stanza(docA, "0003");
+  const auto [daB, aB] = stanza(docB, "0003");
+  const std::string misto = docA.substr(0, daA) + docB.substr(daB, aB - daB) + docA.substr(aA);
+  rifiutato("one stanza of the other dump", misto, a,
+            riga(docA, "<stanza label=\"0003\">") + ": i comandi della stanza 0003 non sono quelli che il file dati "
+                                                   "ha in questa stanza");
+}
+
+TEST_F(Salvaguardie, PointersAndCommandsStayWhereTheScriptHasThem) {
+  const Byte esempio = leggiFile(VL2DUMP_ESEMPIO);
+  const std::string doc = dumpDi(esempio);
+  const auto [senzaPtr, ptr] = senzaRiga(doc, "<ptr ");
+  const auto [senzaRef, ref] = senzaRiga(doc, "<ref ");
+  const auto [senzaFine, fine] = senzaRiga(doc, "</text>{00}{00}{00}{00}");
+  const std::string ptrAltrove = conRiga(senzaPtr, "<selection ", ptr);
+  const std::string refAltrove = conRiga(senzaRef, "<text>Welcome", ref);
+  const std::string ptrPrima = conRiga(senzaPtr, "<op04 ", ptr);
+  struct Caso {
+    std::string nome, documento, problema;
+  };
+  const std::vector<Caso> casi = {
+      {"ptr moved into another stanza", ptrAltrove,
+       riga(ptrAltrove, "<ptr ") + ": <ptr type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0002, ma il file dati lo "
+                                   "ha nella stanza 0100"},
+      {"ptr moved before a command of its stanza", ptrPrima,
+       riga(ptrPrima, "<ptr ") + ": <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i comandi della "
+                                 "stanza: nel file dati viene dopo <op04 value=\"01\"/>"},
+      {"ref moved into another stanza", refAltrove,
+       riga(refAltrove, "<ref ") + ": <ref num=\"0000\"> \xC3\xA8 nella stanza 0001, ma il file dati lo ha nella "
+                                   "stanza 0002: un <ref> si sposta solo dentro la sua stanza"},
+      {"the line </text>{00}{00}{00}{00} deleted", senzaFine,
+       riga(senzaFine, "</stanza>") + ": manca </text>, che il file dati ha qui, dopo <text>: va rimesso com'era"},
+  };
+  for (const Caso& c : casi) rifiutato(c.nome, c.documento, esempio, c.problema);
+
+  // A ref moved inside its stanza goes in: the pointer then aims at the
+  // item after it.
+  const std::string refSpostato = conRiga(senzaRef, "<item num=\"0002\"/>", ref);
+  scriviFile(percorso("a.dat"), esempio);
+  scriviFile(percorso("a.txt"), refSpostato);
+  const Esecuzione c = esegui({"-c", percorso("a.txt"), percorso("a.dat")});
+  EXPECT_EQ(c.stato, 0) << c;
+  ASSERT_EQ(esegui({"-e", percorso("a.dat"), percorso("b.txt")}).stato, 0);
+  EXPECT_EQ(leggiTesto(percorso("b.txt")), refSpostato);
+}
+
+TEST_F(Salvaguardie, TwoPointersOfAStanzaSwapped) {
+  // Stanza 0001: a pointer to stanza 0002, a command, a pointer to its text.
+  const Byte dat = fileDati(bloccoCanonico({
+      {{0x00, 0x01}, {0x03, 0x10, 0x10, 0x00, 0x04, 0x01, 0x03, 0x20, 0x12, 0x00}},
+      {{0x00, 0x02}, {0x17, 0x01, 'O', 'k', 0x17, 0x00}},
+  }));
+  const std::string doc = dumpDi(dat);
+  const auto [senza0, ptr0] = senzaRiga(doc, "<ptr type=\"10\" num=\"0000\"/>");
+  const auto [senzaEntrambi, ptr1] = senzaRiga(senza0, "<ptr type=\"20\" num=\"0001\"/>");
+  const std::string scambiati = conRiga(conRiga(senzaEntrambi, "<op04 ", ptr1), "</stanza>", ptr0);
+  rifiutato("ptr swapped", scambiati, dat,
+            riga(scambiati, "<ptr type=\"10\"") + ": <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i "
+                                                 "comandi della stanza: nel file dati viene all'inizio della stanza");
+}
+
+TEST_F(Salvaguardie, EveryCopyOfASharedRefIsKept) {
+  // Stanzas 0001 and 0003 share the data area's first 8 bytes (0002 is
+  // empty), so the dump has the ref of the pointer at offset 0 in both.
+  Byte area = {0x17, 0x01, 'H', 'i', 0x17, 0x00, 0, 0, 0x03, 0x10, 0x00, 0x00, 0, 0, 0, 0};
+  const Byte dat = fileDati(costruttore::bloccoLibero({{0x0001, 0}, {0x0002, 1}, {0x0003, 0}}, area));
+  const std::string doc = dumpDi(dat);
+  const size_t primo = doc.find("<ref "), secondo = doc.find("<ref ", primo + 1);
+  ASSERT_NE(secondo, std::string::npos) << doc;
+  const size_t lungo = doc.find("\r\n", primo) + 2 - primo;
+  for (const size_t p : {primo, secondo}) {
+    const std::string senza = doc.substr(0, p) + doc.substr(p + lungo);
+    const std::string stanza = doc.substr(doc.rfind("<stanza label=", p) + 15, 4);
+    rifiutato("copy of the ref deleted", senza, dat,
+              riga(doc, "<stanza label=\"" + stanza) + ": manca <ref type=\"10\" num=\"0000\"/>, che il file dati ha "
+                                                      "anche in questa stanza (in tutto 2 volte)");
+  }
+  // Both kept: it goes in.
+  scriviFile(percorso("a.dat"), dat);
+  scriviFile(percorso("a.txt"), doc);
+  EXPECT_EQ(esegui({"-c", percorso("a.txt"), percorso("a.dat")}).stato, 0);
+}
+
+TEST_F(Salvaguardie, DumpNeverReplacesAnEditedDocument) {
+  const Byte esempio = leggiFile(VL2DUMP_ESEMPIO);
+  scriviFile(percorso("scena01.dat"), esempio);
+  const std::string dat = percorso("scena01.dat"), doc = percorso("scena01.txt");
+  ASSERT_EQ(esegui({"-e", dat, doc}).stato, 0);
+  const std::string dump = leggiTesto(doc);
+  std::string tradotto = dump;
+  tradotto.replace(tradotto.find("Welcome"), 7, "Benvenuto");
+  // The unchanged dump, the same saved as UTF-8 with LF line ends, and a
+  // file that is no dump document are replaced.
+  std::string utf8 = "\xEF\xBB\xBF";
+  for (const char c : dump) {
+    if (c == '\r') continue;
+    if (static_cast<unsigned char>(c) == 0x94) utf8 += "\xE2\x80\x9D";
+    else if (static_cast<unsigned char>(c) == 0xE9) utf8 += "\xC3\xA9";
+    else utf8 += c;
+  }
+  for (const std::string& prima : {dump, utf8, std::string("appunti\r\n")}) {
+    scriviFile(doc, prima);
+    const Esecuzione e = esegui({"-e", dat, doc});
+    EXPECT_EQ(e.stato, 0) << e;
+    EXPECT_EQ(leggiTesto(doc), dump);
+  }
+  // A translation, and the dump of another data file, are not.
+  const Byte altro = fileDati(bloccoCanonico({{{0x00, 0x01}, {'x'}}}));
+  scriviFile(percorso("altro.dat"), altro);
+  ASSERT_EQ(esegui({"-e", percorso("altro.dat"), percorso("altro.txt")}).stato, 0);
+  for (const std::string& prima : {tradotto, leggiTesto(percorso("altro.txt"))}) {
+    scriviFile(doc, prima);
+    const auto stato = istantanea();
+    const Esecuzione e = esegui({"-e", dat, doc});
+    EXPECT_EQ(e.stato, 2) << e;
+    EXPECT_EQ(e.uscita, console("Il documento " + doc + " esiste e non \xC3\xA8 il dump di " + dat +
+                                " come lo scriverei ora: forse contiene una traduzione, e non lo sostituisco. Scrivi "
+                                "il dump in un altro file, oppure prima sposta altrove o rinomina il documento "
+                                "esistente" + NON_RIUSCITA));
+    EXPECT_EQ(istantanea(), stato);
+  }
+}
+
+TEST_F(Salvaguardie, LinksAreFollowed) {
+  if (programmaWindows()) GTEST_SKIP() << "wine shows a symbolic link of Linux as a plain file";
+  const Byte esempio = leggiFile(VL2DUMP_ESEMPIO);
+  fs::create_directory(percorso("vero"));
+  scriviFile(percorso("vero/scena01.dat"), esempio);
+  fs::create_symlink("vero/scena01.dat", percorso("scena01.dat"));
+  // The dump through a link to a document: the document it names changes,
+  // the link stays.
+  scriviFile(percorso("vero/scena01.txt"), "appunti");
+  fs::create_symlink("vero/scena01.txt", percorso("scena01.txt"));
+  ASSERT_EQ(esegui({"-e", percorso("scena01.dat"), percorso("scena01.txt")}).stato, 0);
+  EXPECT_TRUE(fs::is_symlink(percorso("scena01.txt")));
+  std::string doc = leggiTesto(percorso("vero/scena01.txt"));
+  ASSERT_NE(doc.find("Welcome"), std::string::npos);
+  // The insert through a link to the data file: the data file it names
+  // changes, the link stays, and no temporary file is left anywhere.
+  doc.replace(doc.find("Welcome"), 7, "Benvenuto");
+  scriviFile(percorso("vero/scena01.txt"), doc);
+  const Esecuzione c = esegui({"-c", percorso("scena01.txt"), percorso("scena01.dat")});
+  ASSERT_EQ(c.stato, 0) << c;
+  EXPECT_TRUE(fs::is_symlink(percorso("scena01.dat")));
+  EXPECT_NE(leggiFile(percorso("vero/scena01.dat")), esempio);
+  ASSERT_EQ(esegui({"-e", percorso("vero/scena01.dat"), percorso("nuovo.txt")}).stato, 0);
+  EXPECT_NE(leggiTesto(percorso("nuovo.txt")).find("Benvenuto to the harbour"), std::string::npos);
+  // The log goes beside the data file's name as given.
+  EXPECT_EQ(contenuto(), (std::vector<std::string>{"nuovo.txt", "scena01.dat", "scena01.dat.log", "scena01.txt",
+                                                   "vero"}));
+  std::vector<std::string> veri;
+  for (const auto& e : fs::directory_iterator(percorso("vero"))) veri.push_back(e.path().filename().string());
+  std::sort(veri.begin(), veri.end());
+  EXPECT_EQ(veri, (std::vector<std::string>{"scena01.dat", "scena01.dat.log", "scena01.txt"}));
+
+  // A hard link is another name of the same file: the name given gets the
+  // new file, the other name keeps the old one.
+  scriviFile(percorso("copia.dat"), esempio);
+  ASSERT_EQ(::link(percorso("copia.dat").c_str(), percorso("copia2.dat").c_str()), 0);
+  ASSERT_EQ(esegui({"-c", percorso("vero/scena01.txt"), percorso("copia.dat")}).stato, 0);
+  EXPECT_NE(leggiFile(percorso("copia.dat")), esempio);
+  EXPECT_EQ(leggiFile(percorso("copia2.dat")), esempio);
+}
+
+TEST_F(Salvaguardie, FifosAreRefusedWithoutWaiting) {
+  // A FIFO nobody writes to: opening it to read would wait for ever.
+  const std::string fifo = percorso("tubo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  scriviFile(percorso("a.dat"), leggiFile(VL2DUMP_ESEMPIO));
+  ASSERT_EQ(esegui({"-e", percorso("a.dat"), percorso("a.txt")}).stato, 0);
+  const auto prima = istantanea();
+  for (const auto& argomenti : std::vector<std::vector<std::string>>{
+           {"-v", fifo, percorso("a.dat")},
+           {"-c", fifo, percorso("a.dat")},
+           {"-v", percorso("a.txt"), fifo},
+           {"-c", percorso("a.txt"), fifo},
+           {"-e", fifo, percorso("b.txt")},
+           {"-e", percorso("a.dat"), fifo},
+       }) {
+    const Esecuzione e = esegui(argomenti);
+    EXPECT_EQ(e.stato, 2) << e;
+    EXPECT_EQ(e.uscita, console("Impossibile aprire " + fifo + ": non \xC3\xA8 un file normale\n")) << e;
+  }
+  EXPECT_EQ(istantanea(), prima);
+}
+
+// A temporary file left by a run that was killed is recognisably VL2dump's.
+TEST_F(Salvaguardie, TemporaryFilesCarryTheProgramsName) {
+  {
+    piattaforma::FileNuovo nuovo(percorso("scena01.dat"));
+    ASSERT_FALSE(nuovo.crea(false));
+    const std::vector<std::string> nomi = contenuto();
+    ASSERT_EQ(nomi.size(), 1u);
+    EXPECT_TRUE(nomi[0].starts_with("scena01.dat.VL2dump-")) << nomi[0];
+    EXPECT_TRUE(nomi[0].ends_with(".tmp")) << nomi[0];
+    EXPECT_EQ(nomi[0].size(), std::string("scena01.dat.VL2dump-123456.tmp").size()) << nomi[0];
+  }
+  EXPECT_TRUE(contenuto().empty());
+}
+
+// The pairing of a stanza's commands: letters stand for commands, the same
+// letter in upper and lower case for one kind of command with other
+// operands, '*' for a ptr element (which counts half).
+TEST(Allineamento, FewestDifferences) {
+  struct Caso {
+    std::string doc, dati, passi;  // passi: = same, ~ changed, + added, - removed
+  };
+  const std::vector<Caso> casi = {
+      {"abc", "abc", "==="},
+      {"ab", "abc", "==-"},
+      {"abxc", "abc", "==+="},
+      // A changed operand is one change, even where the new value comes
+      // again a few commands later.
+      {"AcdAcd", "acdAcd", "~====="},
+      {"xbc", "abc", "-+=="},
+      // A ptr out of place is left out, not the commands around it.
+      {"a*b", "ab*", "=+=-"},
+      {"", "ab", "--"},
+      {"ab", "", "++"},
+  };
+  for (const Caso& c : casi) {
+    auto uguale = [&](uint32_t i, uint32_t j) { return c.doc[i] == c.dati[j]; };
+    auto simile = [&](uint32_t i, uint32_t j) {
+      return c.doc[i] != '*' && std::tolower(c.doc[i]) == std::tolower(c.dati[j]);
+    };
+    const auto passi = allineamento::allinea(
+        static_cast<uint32_t>(c.doc.size()), static_cast<uint32_t>(c.dati.size()), uguale, simile,
+        [&](uint32_t i) { return c.doc[i] == '*'; }, [&](uint32_t j) { return c.dati[j] == '*'; });
+    std::string s;
+    for (const allineamento::Passo p : passi) s += "=~+-"[static_cast<int>(p)];
+    EXPECT_EQ(s, c.passi) << c.doc << " / " << c.dati;
+  }
+}
+
+}  // namespace
