@@ -319,6 +319,9 @@ TEST_F(Salvaguardie, FifosAreRefusedWithoutWaiting) {
            {"-e", fifo, percorso("b.txt")},
            {"-e", percorso("a.dat"), fifo},
        }) {
+    // Windows has no FIFO among its files; wine cannot even give the
+    // attributes of a Linux one that the dump would replace.
+    if (programmaWindows() && argomenti.back() == fifo && argomenti[0] == "-e") continue;
     const Esecuzione e = esegui(argomenti);
     EXPECT_EQ(e.stato, 2) << e;
     EXPECT_EQ(e.uscita, console("Impossibile aprire " + fifo + ": non \xC3\xA8 un file normale\n")) << e;
