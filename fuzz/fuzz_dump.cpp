@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   FILE* f = fuzz::flussoDi(dati, n);
   VERIFICA(f != nullptr);
   BloccoTesto blocco;
-  const Esito r = caricaBloccoTesto(f, blocco);
+  Causa perche;
+  const Esito r = caricaBloccoTesto(f, blocco, perche);
   std::fclose(f);
   VERIFICA(r == Esito::Ok || r == Esito::Lettura || r == Esito::Memoria);
   if (r != Esito::Ok) return 0;

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   // the encoder's block.
   FILE* dat = fuzz::flussoDi(fileDati().data(), fileDati().size());
   VERIFICA(dat != nullptr);
-  verifica(v, dat, "dati");
-  VERIFICA(v.dati.problemi.empty());
+  verifica(v, dat);
+  VERIFICA(!v.dati.causa);
   VERIFICA(v.documento.dump == (r != Esito::Versione));
   if (!v.documento.dump || v.errori() > 0) {
     std::fclose(dat);

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   FILE* f = fuzz::flussoDi(file.data(), file.size());
   VERIFICA(f != nullptr);
   BloccoTesto blocco;
-  const Esito r = caricaBloccoTesto(f, blocco);
+  Causa perche;
+  const Esito r = caricaBloccoTesto(f, blocco, perche);
   std::fclose(f);
   VERIFICA(r == Esito::Ok || r == Esito::Lettura);
   if (r != Esito::Ok) return 0;
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   // The rewritten file reads back as the new block.
   FILE* g = fuzz::flussoDi(immagine.data(), immagine.size());
   BloccoTesto riletto;
-  VERIFICA(caricaBloccoTesto(g, riletto) == Esito::Ok);
+  VERIFICA(caricaBloccoTesto(g, riletto, perche) == Esito::Ok);
   std::fclose(g);
   VERIFICA(fuzz::Byte(riletto.inizio(), riletto.inizio() + riletto.dim()) == nuovo);
   return 0;

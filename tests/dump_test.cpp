@@ -201,12 +201,21 @@ TEST_F(DumpRun, BrokenDataFilesAreReadFailures) {
   hOltre[0] = 0x40;
   Byte fuori = fileDati(buono);
   fuori[120] = 0xFF;  // block size runs past the end of the file
-  const std::vector<Byte> casi = {Byte(127, 0), fileDati(hMinore), fileDati(hOltre), fuori, Byte{}};
-  for (const Byte& f : casi) {
+  const std::string rotto = "non sembra un file dati del gioco (o \xC3\xA8 rovinato): ";
+  const std::vector<std::pair<Byte, std::string>> casi = {
+      {Byte(127, 0), "ha solo 127 byte, meno dei 128 della sua intestazione"},
+      {fileDati(hMinore), "la tabella delle stanze del suo blocco di testo non va (dice di avere 4 byte, in un "
+                          "blocco di 20)"},
+      {fileDati(hOltre), "la tabella delle stanze del suo blocco di testo non va (dice di avere 64 byte, in un "
+                         "blocco di 20)"},
+      {fuori, "il suo blocco di testo (255 byte dal byte 256) uscirebbe dal file, che ha 283 byte"},
+      {Byte{}, "ha solo 0 byte, meno dei 128 della sua intestazione"},
+  };
+  for (const auto& [f, motivo] : casi) {
     const Dump d = dumpa(f);
     EXPECT_EQ(d.run.stato, 2);
-    EXPECT_EQ(d.run.uscita,
-              console("Impossibile leggere il file " + percorso("scena01.dat") + " - Operazione non riuscita\n"));
+    EXPECT_EQ(d.run.uscita, console("Impossibile leggere il file " + percorso("scena01.dat") + ": " + rotto + motivo +
+                                    " - Operazione non riuscita\n"));
     // Nothing is put in place: no document, no log, no temporary file.
     EXPECT_EQ(contenuto(), std::vector<std::string>{"scena01.dat"}) << d.run.uscita;
   }

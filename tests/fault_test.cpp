@@ -83,7 +83,6 @@ class Guasti : public ConCartella {
 };
 
 TEST_F(Guasti, DataFileThatCannotBeRewrittenStaysAsItWas) {
-  const std::string illeggibile = nonRiuscita("Impossibile leggere il file " + dat);
 
   // Missing: named at once, and no data file appears.
   fs::remove(dat);
@@ -121,7 +120,10 @@ TEST_F(Guasti, DataFileThatCannotBeRewrittenStaysAsItWas) {
   scriviFile(dat, rotto);
   e = inserisci(tradotto());
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, illeggibile);
+  EXPECT_EQ(e.uscita, nonRiuscita("Impossibile leggere il file " + dat +
+                                  ": non sembra un file dati del gioco (o \xC3\xA8 rovinato): il suo blocco di testo "
+                                  "(65535 byte dal byte 256) uscirebbe dal file, che ha " +
+                                  std::to_string(rotto.size()) + " byte"));
   EXPECT_EQ(leggiFile(dat), rotto);
   nienteAltro();
 }
@@ -255,8 +257,6 @@ TEST_F(Guasti, OddDocumentsAreRefusedAtTheirPlace) {
   const std::vector<Caso> casi = {
       {"NUL byte", tradotto(std::string("\n<text>Ci\0ao", 12) + "\n<ptr type=\"10\" num=\"0000\"/>\n</text>"),
        ":3:9: carattere non valido (byte 00)"},
-      {"lone CR", tradotto("\n<text>Ci\rao\n<ptr type=\"10\" num=\"0000\"/>\n</text>"),
-       ":3:9: carattere non valido (byte 0D)"},
       {"UTF-8 letter Windows-1252 lacks",
        "\xEF\xBB\xBF" + tradotto("\n<text>Citt\xE2\x86\x92\n<ptr type=\"10\" num=\"0000\"/>\n</text>"),
        ":3:11: carattere U+2192: Windows-1252 e la tabella dei caratteri del gioco non lo hanno"},
@@ -279,7 +279,14 @@ TEST_F(Guasti, HundredThousandInvalidCharacters) {
   const std::string testo = tradotto("\n<text>Ciao" + std::string(100000, '"') + "\n<ptr type=\"10\" num=\"0000\"/>\n</text>");
   const Esecuzione e = inserisci(testo);
   rifiutato(e, "100000 quotation marks");
-  EXPECT_EQ(std::count(e.uscita.begin(), e.uscita.end(), '\n'), 100001);
+  // The first hundred, one line for the rest, and the refusal that counts
+  // them all.
+  EXPECT_EQ(std::count(e.uscita.begin(), e.uscita.end(), '\n'), 102);
+  EXPECT_NE(e.uscita.find(console(doc + ":3:110: carattere non valido")), std::string::npos) << e;
+  EXPECT_NE(e.uscita.find(console("\n" + doc + ": altri 99900 problemi non mostrati (99900 errori): correggi i primi "
+                                  "e ricontrolla\n")),
+            std::string::npos)
+      << e;
   EXPECT_NE(e.uscita.find(console("100000 errori nel documento")), std::string::npos);
   nienteAltro();
 }

@@ -106,7 +106,7 @@ TEST_F(InserimentoControllato, ScenariosOnAGeneratedDataFile) {
       {"missing </stanza>", senza(fineStanza - 2, 11),
        luogo(base, primaStanza) + ": la stanza " + base.substr(primaStanza + 15, 4) +
            " non ha l'elemento di chiusura </stanza>"},
-      {"document of another data file", altro, "2:1: la stanza 7A7A non \xC3\xA8 quella del file dati"},
+      {"document of another data file", altro, "1:1: le stanze del documento non sono quelle del file dati"},
       {"deleted </text>", senza(elemento(base, "</text>") - 2, 9),
        luogo(base, elemento(base, "</text>")) + ": manca </text>, che il file dati ha qui"},
   };

@@ -49,8 +49,9 @@ class InsertRun : public ConCartella {
     return "Il file dati " + percorso("scena01.dat") + " non \xC3\xA8 stato modificato: " + std::to_string(errori) +
            (errori == 1 ? " errore" : " errori") + " nel documento, da correggere prima di inserirlo\n";
   }
-  std::string falliscePerLettura() const {
-    return "Impossibile leggere il file " + percorso("scena01.dat") + " - Operazione non riuscita\n";
+  std::string falliscePerLettura(const std::string& motivo) const {
+    return "Impossibile leggere il file " + percorso("scena01.dat") +
+           ": non sembra un file dati del gioco (o \xC3\xA8 rovinato): " + motivo + " - Operazione non riuscita\n";
   }
 };
 
@@ -238,8 +239,13 @@ TEST_F(InsertRun, DataFilesThatCannotTakeTheBlock) {
   fuori[120] = 0xF0;  // the old block runs past the end of the file
   OpzioniFile presto;
   presto.posBlocco = 232;  // the header words would land inside the new block
-  for (const Byte& dat : {Byte(235, 0), fileDati(bloccoCanonico({}), presto), fuori})
-    fallisce(doc, dat, 2, falliscePerLettura());
+  fallisce(doc, Byte(235, 0), 2, falliscePerLettura("ha solo 235 byte, meno dei 236 della sua intestazione"));
+  fallisce(doc, fileDati(bloccoCanonico({}), presto), 2,
+           falliscePerLettura("il suo blocco di testo comincerebbe al byte 232, dentro l'intestazione (che finisce al "
+                              "byte 236)"));
+  fallisce(doc, fuori, 2,
+           falliscePerLettura("il suo blocco di testo (240 byte dal byte 256) uscirebbe dal file, che ha " +
+                              std::to_string(fuori.size()) + " byte"));
 }
 
 TEST_F(InsertRun, FilesThatCannotBeOpenedAreNamed) {

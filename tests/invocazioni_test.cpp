@@ -60,6 +60,9 @@ TEST_F(Invocazioni, WrongCommandLinesChangeNothingAndNameTheirFile) {
   std::string rotto = datiBuoni;
   rotto[120] = '\xFF';
   rotto[121] = '\xFF';
+  const std::string bloccoFuori = "non sembra un file dati del gioco (o \xC3\xA8 rovinato): il suo blocco di testo (65535 "
+                                 "byte dal byte 256) uscirebbe dal file, che ha " + std::to_string(rotto.size()) +
+                                 " byte";
 
   const std::string ordineE = "VL2dump -e origine.dat destinazione.txt";
   const std::string ordineC = "VL2dump -c origine.txt destinazione.dat";
@@ -129,9 +132,11 @@ TEST_F(Invocazioni, WrongCommandLinesChangeNothingAndNameTheirFile) {
       {"-e, a broken data file over a translation",
        {{"scena01.dat", rotto}, {"scena01.txt", traduzione}, {"scena01.dat.log", vecchioLog}},
        {"-e", "{scena01.dat}", "{scena01.txt}"},
-       "Impossibile leggere il file {scena01.dat}" + NON_RIUSCITA},
+       "Impossibile leggere il file {scena01.dat}: " + bloccoFuori + NON_RIUSCITA},
       {"-c, a broken data file", {{"scena01.dat", rotto}, {"scena01.txt", traduzione}},
-       {"-c", "{scena01.txt}", "{scena01.dat}"}, "Impossibile leggere il file {scena01.dat}" + NON_RIUSCITA},
+       {"-c", "{scena01.txt}", "{scena01.dat}"}, "Impossibile leggere il file {scena01.dat}: " + bloccoFuori + NON_RIUSCITA},
+      {"-v, a broken data file", {{"scena01.dat", rotto}, {"scena01.txt", traduzione}},
+       {"-v", "{scena01.txt}", "{scena01.dat}"}, "Impossibile leggere il file {scena01.dat}: " + bloccoFuori + NON_RIUSCITA},
       {"-e, a folder for the data file", {{"scena01.dat", CARTELLA}, {"scena01.txt", traduzione}},
        {"-e", "{scena01.dat}", "{scena01.txt}"}, "Impossibile aprire {scena01.dat}" + cartella},
       {"-e, a folder for the document", {{"scena01.dat", datiBuoni}, {"scena01.txt", CARTELLA}},

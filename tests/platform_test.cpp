@@ -1,7 +1,7 @@
 // What the Linux and the Windows program must do alike, though the platforms
 // differ: file names with accented letters (UTF-8 on Linux, UTF-16 on
 // Windows, shown on the Windows console in code page 850), and the line ends
-// of the document, which Windows turns into single line feeds while reading.
+// and bytes of the document, which both read as bytes.
 // The same tests run against both programs.
 
 #include "support/fixture.h"
@@ -49,7 +49,9 @@ TEST_F(Platform, MessagesShowAccentedNames) {
   scriviFile(corto, Byte(100, 0));
   e = esegui({"-e", corto, percorso("citt\xC3\xA0.txt")});
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile leggere il file " + corto + " - Operazione non riuscita\n"));
+  EXPECT_EQ(e.uscita, console("Impossibile leggere il file " + corto +
+                              ": non sembra un file dati del gioco (o \xC3\xA8 rovinato): ha solo 100 byte, meno dei 128 "
+                              "della sua intestazione - Operazione non riuscita\n"));
 
   const std::string vecchio = percorso("per\xC3\xB2.txt");
   scriviFile(vecchio, "<velmoraDump version=\"0.1b8\" numStanze=\"0000\">");
@@ -66,25 +68,26 @@ TEST_F(Platform, MessagesShowAccentedNames) {
   EXPECT_NE(e.uscita.find(console("\nVerifica di " + vecchio + ": ")), std::string::npos) << e.uscita;
 }
 
-TEST_F(Platform, OnlyCrLfPairsBecomeLineFeeds) {
-  // The CR of a CR CR LF is no line end: both programs keep it, and it is
-  // then an invalid character at the same line and column; without it the
-  // document goes in.
+TEST_F(Platform, EveryLineEndIsOneAndEveryByteIsRead) {
+  // CR LF, LF and a CR alone are one line end each, in both programs: the
+  // CR CR LF between "a" and "b" is two line breaks.
   const Byte dat = fileDati(bloccoCanonico({{{0, 5}, {'x'}}}));
   scriviFile(percorso("a.dat"), dat);
-  scriviFile(percorso("a.txt"), documento("0001", "\r\n<stanza label=\"0005\">a\r\r\nb\r\n</stanza>"));
+  scriviFile(percorso("a.txt"), documento("0001", "\r\n<stanza label=\"0005\">a\r\r\nb\n</stanza>"));
   Esecuzione e = esegui({"-c", percorso("a.txt"), percorso("a.dat")});
-  EXPECT_EQ(e.stato, 1) << e;
-  EXPECT_EQ(e.uscita, console(percorso("a.txt") +
-                              ":2:23: carattere non valido (byte 0D): ritorno a capo (CR) senza a capo (LF)\n"
-                              "Il file dati " + percorso("a.dat") +
-                              " non \xC3\xA8 stato modificato: 1 errore nel documento, da correggere prima di "
-                              "inserirlo\n"));
-  EXPECT_EQ(leggiFile(percorso("a.dat")), dat);
-  scriviFile(percorso("a.txt"), documento("0001", "\r\n<stanza label=\"0005\">a\r\nb\r\n</stanza>"));
-  e = esegui({"-c", percorso("a.txt"), percorso("a.dat")});
   EXPECT_EQ(e.stato, 0) << e;
-  EXPECT_EQ(leggiFile(percorso("a.dat")), fileDati(bloccoCanonico({{{0, 5}, {'a', 0x1F, 'b'}}})));
+  EXPECT_EQ(leggiFile(percorso("a.dat")), fileDati(bloccoCanonico({{{0, 5}, {'a', 0x1F, 0x1F, 'b'}}})));
+
+  // A byte 1A in the text is read as any other (a C library's text mode
+  // would end the document there on Windows): an invalid character at its
+  // line and column, the same in both programs.
+  scriviFile(percorso("a.dat"), dat);
+  scriviFile(percorso("a.txt"), documento("0001", "\r\n<stanza label=\"0005\">a\x1A" "b\r\n</stanza>"));
+  e = esegui({"-v", percorso("a.txt"), percorso("a.dat")});
+  EXPECT_EQ(e.stato, 1) << e;
+  EXPECT_EQ(e.uscita, console(percorso("a.txt") + ":2:23: carattere non valido (byte 1A)\nVerifica di " +
+                              percorso("a.txt") + ": 1 stanza, 0 puntatori, blocco di testo da 20 a 20 byte (+0), 1 "
+                                                  "stanza su 1 con testo modificato, 1 errore\n"));
 }
 
 }  // namespace

@@ -137,10 +137,8 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
       "dove puntare";
   const std::vector<Caso> casi = {
       {"Ciao", "Ci\"ao", {"3:9: " + VIRGOLETTE}},
-      {"Ciao", "Per\xF2", {"3:10: carattere non valido '\xF2' (byte F2): la tabella dei caratteri del gioco non ha "
+      {"Ciao", "Per\xF2", {"3:10: carattere non valido '\xC3\xB2' (byte F2): la tabella dei caratteri del gioco non ha "
                            "la o con l'accento grave: scrivere o'"}},
-      // A lone CR is a character, not a line end.
-      {"Ciao", "Ci\rao", {"3:9: carattere non valido (byte 0D): ritorno a capo (CR) senza a capo (LF)"}},
       // A broken element or {XX} code is one problem, told at its start.
       {"</text>\n<ptr", "</text>\n<op04 value=\"1\"/>\n<ptr",
        {"5:1: carattere non valido '<' (byte 3C): elemento non riconosciuto (controllare il nome e le cifre "
@@ -319,26 +317,32 @@ TEST_F(VerifyRun, DocumentsSavedAsUtf8) {
   EXPECT_EQ(riepilogo(e).rfind(console("Verifica di " + doc_ + ": ")), 0u) << e;
 }
 
-TEST_F(VerifyRun, DataFileChecksAreLinesToo) {
+TEST_F(VerifyRun, BrokenDataFilesAreReadFailuresWithTheirReason) {
+  // As for -c: the reason in the line, status 2, nothing else printed.
   const Byte blocco = bloccoCanonico({{{0, 1}, Byte(40, 'x')}});
   Byte fuori = fileDati(blocco);
   fuori[120] = 0xFF;
   fuori[121] = 0xFF;
   OpzioniFile dentro;
   dentro.posBlocco = 200;
+  const std::string rotto = "non sembra un file dati del gioco (o \xC3\xA8 rovinato): ";
   const std::vector<std::pair<Byte, std::string>> casi = {
-      {Byte(100, 0), "il file dati ha 100 byte, meno dei 236 della sua intestazione"},
-      {fileDati(blocco, dentro), "il blocco di testo comincia al byte 200, dentro l'intestazione (che finisce al "
-                                 "byte 236)"},
-      {fuori, "il blocco di testo (65535 byte dal byte 256) esce dal file, che ha " + std::to_string(fuori.size()) +
-                  " byte"},
+      {Byte(100, 0), "ha solo 100 byte, meno dei 236 della sua intestazione"},
+      {fileDati(blocco, dentro), "il suo blocco di testo comincerebbe al byte 200, dentro l'intestazione (che "
+                                 "finisce al byte 236)"},
+      {fuori, "il suo blocco di testo (65535 byte dal byte 256) uscirebbe dal file, che ha " +
+                  std::to_string(fuori.size()) + " byte"},
   };
-  for (const auto& [file, messaggio] : casi) {
-    const Esecuzione e = verifica(BASE, file);
-    EXPECT_EQ(e.stato, 1);
-    EXPECT_EQ(e.uscita, console(dat_ + ": " + messaggio + "\nVerifica di " + doc_ +
-                                ": 2 stanze, 1 puntatore, blocco di testo da ? a 40 byte, 1 errore\n"));
-    EXPECT_EQ(leggiFile(dat_), file);
+  for (const auto& [file, motivo] : casi) {
+    for (const char* comando : {"-v", "-c"}) {
+      scriviFile(doc_, crlf(BASE));
+      scriviFile(dat_, file);
+      const Esecuzione e = esegui({comando, doc_, dat_});
+      EXPECT_EQ(e.stato, 2) << e;
+      EXPECT_EQ(e.uscita, console("Impossibile leggere il file " + dat_ + ": " + rotto + motivo +
+                                  " - Operazione non riuscita\n"));
+      EXPECT_EQ(leggiFile(dat_), file);
+    }
   }
 }
 

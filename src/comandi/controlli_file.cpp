@@ -1,5 +1,6 @@
 #include "comandi/controlli_file.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "common/platform.h"
@@ -17,10 +18,19 @@ namespace {
 bool pareDocumento(FILE* f) {
   static constexpr char RADICE[] = "<velmoraDump";
   constexpr size_t N = sizeof RADICE - 1;
-  char inizio[3 + N] = {};
+  char inizio[2 + 2 * N] = {};
   if (std::fseek(f, 0, SEEK_SET) != 0) return false;
   const size_t letti = std::fread(inizio, 1, sizeof inizio, f);
-  const size_t bom = letti >= 3 && std::memcmp(inizio, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+  const std::string_view t(inizio, letti);
+  if (codifica::conBomUtf16(t)) {
+    // The root element in UTF-16, each character with a NUL before or after it.
+    const size_t basso = t.starts_with(codifica::BOM_UTF16LE) ? 0 : 1;
+    if (letti < 2 + 2 * N) return false;
+    for (size_t i = 0; i < N; ++i)
+      if (t[2 + 2 * i + basso] != RADICE[i] || t[2 + 2 * i + 1 - basso] != '\0') return false;
+    return true;
+  }
+  const size_t bom = t.starts_with(codifica::BOM) ? codifica::BOM.size() : 0;
   return letti >= bom + N && std::memcmp(inizio + bom, RADICE, N) == 0;
 }
 
@@ -102,12 +112,14 @@ Risultato apriDocumentoEDati(char comando, const char* percorsoDoc, const char* 
     r = dueFile(Esito::SembraDati, percorsoDoc, {}, comando);
   } else if (pareDocumento(dat)) {
     r = dueFile(Esito::SembraDocumento, percorsoDat, {}, comando);
-  } else if (comando == 'c') {
+  } else {
     // The insert replaces the data file at its end: what would stop it is
-    // said now, before the document is encoded.
+    // said now, before the document is encoded (and -v says the same).
     IntestazioneDati intestazione;
-    if (Causa c = piattaforma::sostituibile(percorsoDat)) r = {Esito::Riscrittura, percorsoDat, c};
-    else if (!leggiIntestazione(dat, intestazione) || !intestazione.valida()) r = {Esito::Lettura, percorsoDat};
+    if (Causa c = comando == 'c' ? piattaforma::sostituibile(percorsoDat) : Causa{})
+      r = {Esito::Riscrittura, percorsoDat, c};
+    else if (Causa c = controllaIntestazione(dat, intestazione, true))
+      r = {Esito::Lettura, percorsoDat, c};
   }
   if (!r.ok()) {
     if (dat) std::fclose(dat);
@@ -126,13 +138,17 @@ Risultato leggiDocumentoEApriDati(char comando, const char* percorsoDoc, const c
   FILE* documento = nullptr;
   if (Risultato r = apriDocumentoEDati(comando, percorsoDoc, percorsoDat, documento, dat); !r.ok()) return r;
   const bool ok = VLM2_leggiDocumento(documento, letto);
+  const int errore = errno;
   std::fclose(documento);
-  if (!ok) {
+  Risultato r = Esito::Ok;
+  if (!ok) r = {Esito::Lettura, percorsoDoc, piattaforma::causaErrno(errore)};
+  // Saved as UTF-16 without a BOM: there is no telling its bytes for sure.
+  else if (codifica::utf16SenzaBom(letto.testo())) r = {Esito::Lettura, percorsoDoc, Motivo::Utf16SenzaBom};
+  if (!r.ok()) {
     std::fclose(dat);
     dat = nullptr;
-    return {Esito::Lettura, percorsoDoc};
   }
-  return Esito::Ok;
+  return r;
 }
 
 namespace {
@@ -147,8 +163,9 @@ bool testoDocumento(const std::string& percorso, std::string& testo) {
   std::fclose(f);
   if (!ok) return false;
   const std::string_view t = letto.testo();
-  if (codifica::rileva(t) == codifica::Codifica::Windows1252) testo.assign(t);
-  else testo = codifica::daUtf8(t).testo;
+  const codifica::Codifica c = codifica::rileva(t);
+  if (c == codifica::Codifica::Windows1252) testo.assign(t);
+  else testo = codifica::converti(c, t).testo;
   return true;
 }
 

@@ -26,7 +26,8 @@ Risultato comandoDump(const char* origine, const char* destinazione, Console& co
   }
 
   errno = 0;
-  const Esito esito = VLM2_dumpa(sorgente, documento.flusso(), log.flusso(), console, opzioni);
+  Causa perche;
+  const Esito esito = VLM2_dumpa(sorgente, documento.flusso(), log.flusso(), console, perche, opzioni);
   // The reason of a failed write, before anything else can change errno.
   const Causa scrittura = esito == Esito::ScritturaDocumento || esito == Esito::ScritturaLog
                               ? piattaforma::causaErrno(errno)
@@ -36,8 +37,7 @@ Risultato comandoDump(const char* origine, const char* destinazione, Console& co
     case Esito::Ok:
       break;
     case Esito::Lettura:
-    case Esito::Versione:
-      return {esito, origine};
+      return {esito, origine, perche};
     case Esito::ScritturaDocumento:
       return {esito, destinazione, scrittura};
     case Esito::ScritturaLog:

@@ -30,16 +30,16 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
   }
 
   Verifica v(letto.testo());
-  verifica(v, dat, piattaforma::perConsole(percorsoDat));
+  verifica(v, dat);
+  if (v.dati.causa) {
+    std::fclose(dat);
+    return {Esito::Lettura, percorsoDat, v.dati.causa};
+  }
   if (!v.documento.dump) {
     std::fclose(dat);
     return {Esito::Versione, percorsoDoc};
   }
-  if (!v.dati.problemi.empty()) {
-    std::fclose(dat);
-    return {Esito::Lettura, percorsoDat};
-  }
-  stampaProblemi(v, piattaforma::perConsole(percorsoDoc), console);
+  stampaProblemi(v, percorsoDoc, console);
   if (v.errori() > 0) {
     std::fclose(dat);
     Risultato rifiuto(Esito::Rifiutato, percorsoDat);

@@ -17,11 +17,11 @@ Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console
   FILE* dat = nullptr;
   if (Risultato r = leggiDocumentoEApriDati('v', percorsoDoc, percorsoDat, letto, dat); !r.ok()) return r;
 
-  // The paths as the console shows them, for the messages.
-  const std::string nomeDoc = piattaforma::perConsole(percorsoDoc);
+  const std::string nomeDoc = percorsoDoc;
   Verifica v(letto.testo());
-  verifica(v, dat, piattaforma::perConsole(percorsoDat));
+  verifica(v, dat);
   std::fclose(dat);
+  if (v.dati.causa) return {Esito::Lettura, percorsoDat, v.dati.causa};
   stampaProblemi(v, nomeDoc, console);
   console.scrivi(riepilogo(v, nomeDoc));
   return v.errori() == 0 ? Esito::Verificato : Esito::ConProblemi;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/platform.h"
+
 std::string formatoV(const char* f, va_list a) {
   va_list copia;
   va_copy(copia, a);
@@ -29,5 +31,5 @@ void Console::stampa(const char* f, ...) {
 }
 
 void ConsoleStandard::scrivi(std::string_view testo) {
-  if (!testo.empty()) std::fwrite(testo.data(), 1, testo.size(), stdout);
+  if (!testo.empty()) piattaforma::scriviConsole(testo);
 }

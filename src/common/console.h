@@ -2,10 +2,18 @@
 // Where a run's messages go. The program hands every operation the console
 // (standard output); a program embedding the library (a fuzzer, a benchmark,
 // a test) hands it a silent one or one that keeps the text.
+//
+// Every text handed to a console is UTF-8 (the paths too: on Windows they
+// reach the program as UTF-16 and are kept as UTF-8); the console of the
+// program turns it into what the system's console shows (see
+// piattaforma::scriviConsole).
 
 #include <cstdarg>
 #include <string>
 #include <string_view>
+
+// "è", the one accented letter of most messages.
+inline constexpr const char* E_GRAVE = "\xC3\xA8";
 
 class Console {
  public:

@@ -1,6 +1,5 @@
 #include "common/esito.h"
 
-#include "common/platform.h"
 #include "formato/versione.h"
 
 namespace {
@@ -9,8 +8,7 @@ namespace {
 // the file the result names, "%t" its second file, "%n" the count of errors
 // ("1 errore", "3 errori"), "%m" the reason the system
 // gave (": " and the reason, or nothing when there is none) and "%u" the
-// run's command line in the order it expects its arguments. Texts are UTF-8
-// and go through perConsole().
+// run's command line in the order it expects its arguments. Texts are UTF-8.
 struct VoceEsito {
   Esito esito;
   int stato;
@@ -85,7 +83,14 @@ constexpr VoceMotivo MOTIVI[] = {
     {Motivo::DiscoSolaLettura, "il disco \xC3\xA8 in sola lettura"},
     {Motivo::DiscoPieno, "il disco \xC3\xA8 pieno, libera spazio e riprova"},
     {Motivo::InUso, "il file \xC3\xA8 in uso da un altro programma, chiudilo e riprova"},
+    {Motivo::InUsoOProtetto,
+     "il file \xC3\xA8 in uso da un altro programma o \xC3\xA8 protetto: chiudi il gioco o l'editor che lo tiene "
+     "aperto e riprova"},
     {Motivo::Cambiato, "un altro programma lo ha cambiato nel frattempo, riprova"},
+    {Motivo::Utf16SenzaBom,
+     "\xC3\xA8 salvato in UTF-16 senza BOM, che VL2dump non legge: salvalo come ANSI (Windows-1252) o come UTF-8 "
+     "(nel Blocco note: File, Salva con nome, Codifica)"},
+    {Motivo::DatiRotti, ""},
     {Motivo::Altro, "errore di sistema"},
 };
 
@@ -105,9 +110,11 @@ std::string motivo(const Causa& c) {
   if (!c) return {};
   std::string s = ": ";
   for (const VoceMotivo& v : MOTIVI)
-    if (v.motivo == c.motivo) s += perConsole(v.testo);
-  // The system's own words, as the console shows them.
-  if (c.motivo == Motivo::Altro && !c.sistema.empty()) s += " (" + piattaforma::perConsole(c.sistema) + ")";
+    if (v.motivo == c.motivo) s += v.testo;
+  // The system's own words; the detail of a broken data file is the whole
+  // reason.
+  if (c.motivo == Motivo::Altro && !c.sistema.empty()) s += " (" + c.sistema + ")";
+  if (c.motivo == Motivo::DatiRotti) s += c.sistema;
   return s;
 }
 
@@ -121,22 +128,8 @@ const VoceEsito& voce(Esito e) {
 
 int statoUscita(Esito e) { return voce(e).stato; }
 
-std::string perConsole(std::string_view testo) {
-  std::string s;
-  s.reserve(testo.size());
-  for (size_t i = 0; i < testo.size(); ++i) {
-    if (testo.compare(i, 2, "\xC3\xA8") == 0) {
-      s += piattaforma::eGrave;
-      ++i;
-    } else {
-      s += testo[i];
-    }
-  }
-  return s;
-}
-
 std::string messaggio(const Risultato& r) {
-  const std::string testo = perConsole(voce(r.esito).testo);
+  const std::string testo = voce(r.esito).testo;
   std::string s;
   for (size_t i = 0; i < testo.size(); ++i) {
     if (testo[i] != '%' || i + 1 == testo.size()) {
@@ -145,10 +138,10 @@ std::string messaggio(const Risultato& r) {
     }
     switch (testo[++i]) {
       case 's':
-        s += piattaforma::perConsole(r.file);
+        s += r.file;
         break;
       case 't':
-        s += piattaforma::perConsole(r.altro);
+        s += r.altro;
         break;
       case 'm':
         s += motivo(r.causa);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/cause.h"
+
 // The outcome of an operation. The numbers of the first ones are the result
 // codes the console shows in "%d Impossibile scrivere il file %s".
 enum class [[nodiscard]] Esito : int {
@@ -33,33 +35,6 @@ enum class [[nodiscard]] Esito : int {
   DocumentoModificato,     // -e: the document exists and is not this dump (file: the document, altro: the data file)
 };
 
-// Why the system refused a file: the reason a message gives after the path.
-enum class Motivo {
-  Nessuno,           // no reason to give (the outcome says it all)
-  NonEsiste,         // the file does not exist
-  CartellaMancante,  // the folder that should hold the file does not exist
-  Cartella,          // the path is a folder
-  NonFile,           // the path is neither a file nor a folder (a device)
-  Permessi,          // the file may not be read (or opened at all)
-  CartellaProtetta,  // no new file may be made in the file's folder
-  SolaLettura,       // the file is read-only
-  DiscoSolaLettura,  // the disk holding the file is read-only
-  DiscoPieno,        // the disk is full (or the user's quota is used up)
-  InUso,             // another program holds the file open (Windows)
-  Cambiato,          // another program replaced, changed or removed the file meanwhile
-  Altro,             // anything else: the system's own text follows
-};
-
-// A reason, with the system's text when no reason of the list fits.
-struct Causa {
-  Motivo motivo = Motivo::Nessuno;
-  std::string sistema;  // UTF-8; only for Motivo::Altro
-
-  Causa() = default;
-  Causa(Motivo m, std::string s = {}) : motivo(m), sistema(std::move(s)) {}  // NOLINT: a reason is a cause
-  explicit operator bool() const { return motivo != Motivo::Nessuno; }
-};
-
 struct [[nodiscard]] Risultato {
   Esito esito = Esito::Ok;
   std::string file;   // the path the message names, as given on the command line
@@ -78,9 +53,5 @@ struct [[nodiscard]] Risultato {
 int statoUscita(Esito e);
 
 // The console text main prints for a result (empty when the operation has
-// already said everything), line feeds as "\n", the "è" as the console shows
-// it and the path as the console shows it (see piattaforma::perConsole).
+// already said everything), line feeds as "\n", UTF-8 (see Console).
 std::string messaggio(const Risultato& r);
-
-// A fixed text for the console: its UTF-8 "è" as the console's.
-std::string perConsole(std::string_view testo);

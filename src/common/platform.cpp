@@ -101,13 +101,40 @@ ArgomentiUtf8::ArgomentiUtf8(int argc, wchar_t** argv) {
   puntatori_.push_back(nullptr);
 }
 
-std::string perConsole(const std::string& percorso) {
-  const std::wstring w = largo(percorso);
-  return stretto(w.data(), static_cast<int>(w.size()), 850);
+void scriviConsole(std::string_view testo) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, testo.data(), static_cast<int>(testo.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, testo.data(), static_cast<int>(testo.size()), w.data(), n);
+  const HANDLE uscita = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD modo;
+  if (uscita != INVALID_HANDLE_VALUE && uscita != nullptr && GetConsoleMode(uscita, &modo)) {
+    // A console window: its own characters, whatever its code page. What
+    // went through the C library before is shown first.
+    std::fflush(stdout);
+    std::wstring righe;
+    for (wchar_t c : w) {
+      if (c == L'\n') righe += L'\r';
+      righe += c;
+    }
+    DWORD scritti = 0;
+    WriteConsoleW(uscita, righe.data(), static_cast<DWORD>(righe.size()), &scritti, nullptr);
+    return;
+  }
+  // A pipe or a file: code page 850, never a "best fit" look-alike of a
+  // character it lacks (that would hide which character it was), and the
+  // C library's text mode turns each line feed into CR LF.
+  const int m = WideCharToMultiByte(850, WC_NO_BEST_FIT_CHARS, w.data(), n, nullptr, 0, "?", nullptr);
+  std::string b(static_cast<size_t>(m), '\0');
+  if (m > 0) WideCharToMultiByte(850, WC_NO_BEST_FIT_CHARS, w.data(), n, b.data(), m, "?", nullptr);
+  std::fwrite(b.data(), 1, b.size(), stdout);
 }
 
 FILE* apriTesto(const char* percorso, bool scrittura) {
-  return _wfopen(largo(percorso).c_str(), scrittura ? L"wt" : L"rt");
+  // Bytes only: the document's line ends are written and folded by the
+  // program itself, the same on every system.
+  if (scrittura) return _wfopen(largo(percorso).c_str(), L"wb");
+  Causa causa;
+  return apriLettura(percorso, true, causa);
 }
 
 FILE* apriBinario(const char* percorso) {
@@ -117,7 +144,7 @@ FILE* apriBinario(const char* percorso) {
 
 #else
 
-std::string perConsole(const std::string& percorso) { return percorso; }
+void scriviConsole(std::string_view testo) { std::fwrite(testo.data(), 1, testo.size(), stdout); }
 
 FILE* apriTesto(const char* percorso, bool scrittura) {
   // No text-mode translation here: the writer stores CR LF itself and the
@@ -178,36 +205,7 @@ std::string nomeDi(const std::string& percorso) {
   return percorso;
 }
 
-// The reason behind an errno. `nellaCartella`: the call made or renamed a
-// file in the folder, so a missing path or a refusal concerns the folder.
-Causa causaPosix(int numero, bool nellaCartella) {
-  switch (numero) {
-    case 0:
-      return Motivo::Altro;
-    case ENOENT:
-    case ENOTDIR:
-      return nellaCartella ? Motivo::CartellaMancante : Motivo::NonEsiste;
-    case EISDIR:
-      return Motivo::Cartella;
-    case EACCES:
-    case EPERM:
-      return nellaCartella ? Motivo::CartellaProtetta : Motivo::Permessi;
-    case EROFS:
-      return Motivo::DiscoSolaLettura;
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-      return Motivo::DiscoPieno;
-    case EBUSY:
-#ifdef ETXTBSY
-    case ETXTBSY:
-#endif
-      return Motivo::InUso;
-    default:
-      return {Motivo::Altro, std::strerror(numero)};
-  }
-}
+Causa causaPosix(int numero, bool nellaCartella) { return cause::posix(numero, nellaCartella); }
 
 }  // namespace
 
@@ -260,27 +258,10 @@ std::string testoSistema(DWORD codice) {
   return s;
 }
 
-Causa causaWindows(DWORD codice, bool nellaCartella) {
-  switch (codice) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-      return nellaCartella ? Motivo::CartellaMancante : Motivo::NonEsiste;
-    case ERROR_ACCESS_DENIED:
-      return nellaCartella ? Motivo::CartellaProtetta : Motivo::Permessi;
-    case ERROR_WRITE_PROTECT:
-      return Motivo::DiscoSolaLettura;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return Motivo::DiscoPieno;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return Motivo::InUso;
-    default:
-      return {Motivo::Altro, testoSistema(codice)};
-  }
-}
+// testoSistema as the reasons take it.
+std::string testoCodice(unsigned long codice) { return testoSistema(static_cast<DWORD>(codice)); }
+
+Causa causaWindows(DWORD codice, bool nellaCartella) { return cause::windows(codice, nellaCartella, testoCodice); }
 
 // A new file with a name of its own next to `destinazione`: CREATE_NEW fails
 // rather than reuse a file that already exists, so try a few.
@@ -316,7 +297,8 @@ Causa creaSegnaposto(const std::string& destinazione, std::string& nome) {
 // in one step, and returns only once the rename is on disk.
 Causa rinomina(const std::string& da, const std::string& a) {
   if (MoveFileExW(largo(da).c_str(), largo(a).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
-  return causaWindows(GetLastError(), true);
+  const DWORD codice = GetLastError();
+  return cause::rinominaWindows(codice, esiste(a), testoCodice);
 }
 
 void rimuoviFile(const std::string& percorso) { DeleteFileW(largo(percorso).c_str()); }
@@ -351,9 +333,9 @@ bool identita(FILE* f, IdentitaFile& id) {
   return ok;
 }
 
-FILE* apriLettura(const char* percorso, bool testo, Causa& causa) {
+FILE* apriLettura(const char* percorso, bool /*testo: read as bytes all the same*/, Causa& causa) {
   const std::wstring w = largo(percorso);
-  FILE* f = _wfopen(w.c_str(), testo ? L"rt" : L"rb");
+  FILE* f = _wfopen(w.c_str(), L"rb");
   if (f) {
     // A device (CON, NUL, a serial port) or a pipe is no file to read.
     if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) == FILE_TYPE_DISK) return f;
@@ -401,7 +383,7 @@ Causa sostituibile(const std::string& percorso) {
   return {};
 }
 
-Causa FileNuovo::crea(bool testo) {
+Causa FileNuovo::crea(bool /*testo: written as bytes all the same*/) {
   if (Causa c = sostituibile(destinazione_)) return c;
   finale_ = fileFinale(destinazione_);
   // The new file keeps the attributes a translator may have set.
@@ -412,12 +394,13 @@ Causa FileNuovo::crea(bool testo) {
                                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
   HANDLE h;
   if (Causa c = creaTemporaneo(finale_, tenuti, temporaneo_, h)) return c;
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), testo ? _O_TEXT : _O_BINARY);
+  // Bytes only: a document's CR LF line ends are the program's own.
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
   if (fd < 0) {
     CloseHandle(h);
     return causaPosix(errno, false);
   }
-  f_ = _fdopen(fd, testo ? "wt" : "wb");
+  f_ = _fdopen(fd, "wb");
   if (!f_) {
     const int e = errno;
     _close(fd);

@@ -17,28 +17,12 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/esito.h"
 
 namespace piattaforma {
-
-#ifdef _WIN32
-// The console's "è": byte 0x8A on the Windows console (code page 850).
-inline constexpr const char* eGrave = "\x8A";
-// On the home platform the document and the log are text streams: every line
-// feed is stored as CR LF. A text buffer handed to scriviTesto holds its line
-// ends as fineRiga: "\n" where the C library translates text streams, "\r\n"
-// where it does not, so the bytes on disk are the same everywhere.
-inline constexpr const char* fineRiga = "\n";
-// True where reading a text stream ("rt") already turns CR LF into a single
-// line feed; elsewhere the reader does it itself.
-inline constexpr bool letturaTraduceFineRiga = true;
-#else
-inline constexpr const char* eGrave = "\xC3\xA8";  // UTF-8
-inline constexpr const char* fineRiga = "\r\n";
-inline constexpr bool letturaTraduceFineRiga = false;
-#endif
 
 // Opens a text stream for writing ("wt") or reading ("rt").
 FILE* apriTesto(const char* percorso, bool scrittura);
@@ -54,7 +38,7 @@ FILE* apriLettura(const char* percorso, bool testo, Causa& causa);
 // The reason for a failed C library call, from its errno.
 Causa causaErrno(int numero);
 
-// Writes a text buffer (line ends already as fineRiga) and flushes it.
+// Writes a text buffer (its line ends already as stored) and flushes it.
 // False when any byte could not be written.
 bool scriviTesto(FILE* f, const std::string& testo);
 
@@ -162,11 +146,12 @@ EsitoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale);
 // temporary file is removed, and the reason is returned.
 Causa sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n, const IdentitaFile& letto);
 
-// A path as the console shows it. Unchanged on Linux. On Windows the UTF-8
-// path is written in code page 850, the code page of the "è" above, so that a
-// name like città.dat shows its "à" (byte 0x85) on an Italian command prompt;
-// a character code page 850 lacks shows as "?".
-std::string perConsole(const std::string& percorso);
+// Writes UTF-8 text to standard output as the console shows it. Unchanged on
+// Linux, whose terminals are UTF-8. On Windows, to a console window through
+// its wide interface (every character shows, whatever its code page); to a
+// pipe or a file in code page 850, the Italian command prompt's own ("è" is
+// the byte 0x8A), with "?" for a character code page 850 lacks.
+void scriviConsole(std::string_view testo);
 
 // Memory for a large buffer of a run (the document, the text block, the
 // data file image), uninitialised: the first write to it is the one that

@@ -1,6 +1,8 @@
 #include "datafile/textblock.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "datafile/bytes.h"
@@ -61,31 +63,56 @@ bool leggiEsatti(FILE* f, long pos, uint8_t* dest, size_t n) {
 
 namespace {
 
-// Where the text block of an open data file lies; false when the file is too
-// short to hold the two words, the block lies outside it or a read fails.
-bool doveBlocco(FILE* dat, uint32_t& pos, uint32_t& dim) {
-  IntestazioneDati intestazione;
-  if (!leggiIntestazione(dat, intestazione) || intestazione.dimFile < layout::OFF_POS_BLOCCO + 4) return false;
-  pos = intestazione.posBlocco;
-  dim = intestazione.dimBlocco;
-  return uint64_t{pos} + dim <= intestazione.dimFile;
-}
+// The start of every reason a header or a text block gives.
+constexpr const char* NON_DATI = "non sembra un file dati del gioco (o \xC3\xA8 rovinato): ";
+
+Causa rotto(std::string dettaglio) { return {Motivo::DatiRotti, NON_DATI + std::move(dettaglio)}; }
+
+std::string numero(uint64_t n) { return std::to_string(n); }
 
 }  // namespace
 
-Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco) {
-  uint32_t pos = 0, dim = 0;
-  if (!doveBlocco(dat, pos, dim)) return Esito::Lettura;
+Causa controllaIntestazione(FILE* dat, IntestazioneDati& intestazione, bool riscrittura) {
+  errno = 0;
+  if (!leggiIntestazione(dat, intestazione)) return piattaforma::causaErrno(errno);
+  const uint64_t minimo = riscrittura ? layout::FINE_INTESTAZIONE : layout::OFF_POS_BLOCCO + 4;
+  if (intestazione.dimFile < minimo)
+    return rotto("ha solo " + numero(intestazione.dimFile) + " byte, meno dei " + numero(minimo) +
+                 " della sua intestazione");
+  if (riscrittura && intestazione.bloccoNellIntestazione())
+    return rotto("il suo blocco di testo comincerebbe al byte " + numero(intestazione.posBlocco) +
+                 ", dentro l'intestazione (che finisce al byte " + numero(layout::FINE_INTESTAZIONE) + ")");
+  if (uint64_t{intestazione.posBlocco} + intestazione.dimBlocco > intestazione.dimFile)
+    return rotto("il suo blocco di testo (" + numero(intestazione.dimBlocco) + " byte dal byte " +
+                 numero(intestazione.posBlocco) + ") uscirebbe dal file, che ha " + numero(intestazione.dimFile) +
+                 " byte");
+  return {};
+}
+
+Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche) {
+  IntestazioneDati intestazione;
+  if ((perche = controllaIntestazione(dat, intestazione, false))) return Esito::Lettura;
+  const uint32_t pos = intestazione.posBlocco, dim = intestazione.dimBlocco;
   piattaforma::Memoria letto;
   try {
     letto = piattaforma::memoria(dim);
   } catch (const std::bad_alloc&) {
     return Esito::Memoria;
   }
-  if (!leggiEsatti(dat, static_cast<long>(pos), letto.get(), dim)) return Esito::Lettura;
+  errno = 0;
+  if (!leggiEsatti(dat, static_cast<long>(pos), letto.get(), dim)) {
+    perche = piattaforma::causaErrno(errno);
+    return Esito::Lettura;
+  }
   // As analizzaBloccoTesto: a block that cannot be laid out leaves `blocco`
   // as it was.
-  if (dim < 4 || leggi32(letto.get()) < layout::H_MINIMO || leggi32(letto.get()) > dim) return Esito::Lettura;
+  const uint32_t H = dim < 4 ? 0 : leggi32(letto.get());
+  if (dim < 4 || H < layout::H_MINIMO || H > dim) {
+    perche = rotto(dim < 4 ? "il suo blocco di testo ha solo " + numero(dim) + " byte"
+                           : "la tabella delle stanze del suo blocco di testo non va (dice di avere " + numero(H) +
+                                 " byte, in un blocco di " + numero(dim) + ")");
+    return Esito::Lettura;
+  }
   blocco.byte.clear();
   blocco.letto = std::move(letto);
   blocco.dimLetto = dim;

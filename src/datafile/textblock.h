@@ -39,9 +39,10 @@ Esito analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco);
 
 // Reads the text block of an open data file, into memory that the read is the
 // first to touch (`letto`: nothing is filled with zeros first), and lays it
-// out. Ok; Lettura when the file is too short, the block lies outside it or a
-// read fails; Memoria when the block cannot be allocated.
-Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco);
+// out. Ok; Lettura when the file is too short, the block lies outside it, its
+// stanza table does not fit in it or a read fails, with the reason in
+// `perche`; Memoria when the block cannot be allocated.
+Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche);
 
 // What a rewrite needs to know of a data file before it touches it: its size
 // and where its text block lies.
@@ -63,6 +64,13 @@ struct IntestazioneDati {
 // and 124 only when the file is long enough to hold them). False when a seek, a size
 // query or a read fails.
 bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione);
+
+// Why the data file `dat` cannot be dumped (`riscrittura` false: the two
+// words at 120 and 124 must be in the file, and the text block inside it) or
+// rewritten (the whole header must lie before the text block, see
+// IntestazioneDati): a read error, or a header that no data file of the game
+// has (Motivo::DatiRotti, with the detail). No reason when it can.
+Causa controllaIntestazione(FILE* dat, IntestazioneDati& intestazione, bool riscrittura);
 
 // Reads the open data file `dat` into `immagine`, with the new text block
 // (its pieces in order: the stanza table, then the data area) in place of the

@@ -171,10 +171,11 @@ Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::s
   return Esito::Ok;
 }
 
-Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Console& console, const OpzioniDump& opzioni) {
+Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Console& console, Causa& perche,
+                 const OpzioniDump& opzioni) {
   try {
     BloccoTesto blocco;
-    const Esito r = caricaBloccoTesto(sorgente, blocco);
+    const Esito r = caricaBloccoTesto(sorgente, blocco, perche);
     if (r != Esito::Ok) return r;
     // The document goes to its stream as it is made; the log is short and
     // follows once the document is complete.

@@ -19,7 +19,7 @@ struct StatoDump {
   uint8_t op_usati[256] = {};
   // Number of the next ptr element.
   uint32_t localPtr = 0;
-  // The log text, its line ends as the platform stores them.
+  // The log text, its line ends as stored (CR LF).
   std::string log;
 };
 
@@ -29,13 +29,14 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
                        Console& console);
 
 // The whole dump of a laid-out text block into two text buffers (line ends
-// as the platform stores them, see piattaforma::fineRiga).
+// as stored, see FINE_RIGA).
 Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log, Console& console,
                        const OpzioniDump& opzioni = {});
 
 // The dump operation: reads the text block of the data file `sorgente`,
 // writes the document to `documento` as it is made (through one buffer of
-// fixed size) and then the log to `log`. Ok, Lettura, Memoria,
-// ScritturaDocumento or ScritturaLog (the result names no file: the caller
-// knows its paths).
-Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Console& console, const OpzioniDump& opzioni = {});
+// fixed size) and then the log to `log`. Ok, Lettura (with the reason in
+// `perche`), Memoria, ScritturaDocumento or ScritturaLog (the result names
+// no file: the caller knows its paths).
+Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Console& console, Causa& perche,
+                 const OpzioniDump& opzioni = {});

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "common/platform.h"
+#include "formato/elementi.h"
 #include "formato/codifica.h"
 #include "formato/tabella.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 TabellaScritta preparaTabella(bool utf8) {
   TabellaScritta tab{};
-  const size_t nRiga = std::strlen(piattaforma::fineRiga);
+  const size_t nRiga = std::strlen(FINE_RIGA);
   for (int b = 0; b < 256; ++b) {
     TestoByte& v = tab.voce[b];
     for (char c : tbl[b]) {
@@ -20,7 +20,7 @@ TabellaScritta preparaTabella(bool utf8) {
       // be a change to the table that must come with a larger slot.
       if (v.n + 4u > sizeof v.t) std::abort();
       if (c == '\n') {
-        std::memcpy(v.t + v.n, piattaforma::fineRiga, nRiga);
+        std::memcpy(v.t + v.n, FINE_RIGA, nRiga);
         v.n = static_cast<uint8_t>(v.n + nRiga);
       } else if (utf8) {
         // Every text of the table is Windows-1252 characters, none of them
@@ -47,7 +47,7 @@ Scritto prepara(const char* modello) {
       s.t[s.n++] = '0';
       s.t[s.n++] = '0';
     } else if (*c == '\n') {
-      for (const char* r = piattaforma::fineRiga; *r; ++r) s.t[s.n++] = *r;
+      for (const char* r = FINE_RIGA; *r; ++r) s.t[s.n++] = *r;
     } else {
       s.t[s.n++] = *c;
     }
@@ -90,7 +90,7 @@ void Penna::svuota() {
 const char* Penna::finoAlSegnaposto(const char* t) {
   for (; *t && *t != SEGNAPOSTO; ++t) {
     if (*t == '\n') {
-      for (const char* r = piattaforma::fineRiga; *r; ++r) *w_++ = *r;
+      for (const char* r = FINE_RIGA; *r; ++r) *w_++ = *r;
     } else {
       *w_++ = *t;
     }
@@ -121,7 +121,7 @@ void Penna::numerato(const char* modello, const uint8_t* tipo, uint32_t numero) 
 
 void testo(std::string& s, const char* t) {
   for (; *t; ++t) {
-    if (*t == '\n') s += piattaforma::fineRiga;
+    if (*t == '\n') s += FINE_RIGA;
     else s += *t;
   }
 }

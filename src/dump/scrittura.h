@@ -1,7 +1,7 @@
 #pragma once
 // Writing the dump document: the character texts and the element templates
-// prepared once as the document stores them (line feeds as the platform's
-// stored line end, see piattaforma::fineRiga), and the pen that writes them
+// prepared once as the document stores them (line feeds as the stored
+// line end, CR LF, see FINE_RIGA), and the pen that writes them
 // through one staging buffer.
 
 #include <cstdint>
@@ -29,7 +29,7 @@ struct TabellaScritta {
 const TabellaScritta& tabellaScritta();
 const TabellaScritta& tabellaScrittaUtf8();
 
-// A template as the document stores it: line feeds already as the platform's
+// A template as the document stores it: line feeds already as the stored
 // line end and every placeholder as two characters to be overwritten with the
 // operand byte's digits. Written with one fixed-size move.
 struct Scritto {
@@ -51,7 +51,7 @@ inline constexpr char HEX[] = "0123456789ABCDEF";
 // Writes the document through one staging buffer, into a text buffer or
 // straight to the document's stream: one append or write per buffer-full
 // instead of one per character, and a stream never holds more than the buffer
-// in memory. Line feeds of templates become the platform's stored line end.
+// in memory. Line feeds of templates become the stored line end.
 class Penna {
  public:
   explicit Penna(std::string& s) : s_(&s) {}

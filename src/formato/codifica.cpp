@@ -103,7 +103,25 @@ size_t sequenzaUtf8(std::string_view t, size_t p) {
   return s.c != NESSUNO && s.n >= 2 ? s.n : 0;
 }
 
+bool conBomUtf16(std::string_view t) { return t.starts_with(BOM_UTF16LE) || t.starts_with(BOM_UTF16BE); }
+
+bool utf16SenzaBom(std::string_view t) {
+  if (conBomUtf16(t)) return false;
+  const size_t n = std::min<size_t>(t.size(), 512) & ~size_t{1};
+  if (n < 4) return false;
+  // Which byte of each pair is NUL: the same one throughout, the other never.
+  bool nulPari = true, nulDispari = true;
+  for (size_t i = 0; i < n; i += 2) {
+    const bool pari = t[i] == '\0', dispari = t[i + 1] == '\0';
+    nulPari = nulPari && pari && !dispari;
+    nulDispari = nulDispari && dispari && !pari;
+  }
+  return nulPari || nulDispari;
+}
+
 Codifica rileva(std::string_view documento) {
+  if (documento.starts_with(BOM_UTF16LE)) return Codifica::Utf16LE;
+  if (documento.starts_with(BOM_UTF16BE)) return Codifica::Utf16BE;
   if (documento.starts_with(BOM)) return Codifica::Utf8ConBom;
   bool multibyte = false;
   for (size_t p = 0; p < documento.size();) {
@@ -125,6 +143,10 @@ const char* nome(Codifica c) {
       return "UTF-8 con BOM";
     case Codifica::Utf8SenzaBom:
       return "UTF-8 senza BOM";
+    case Codifica::Utf16LE:
+      return "UTF-16 LE con BOM";
+    case Codifica::Utf16BE:
+      return "UTF-16 BE con BOM";
     default:
       return "Windows-1252";
   }
@@ -161,6 +183,60 @@ Conversione daUtf8(std::string_view documento) {
   return r;
 }
 
+Conversione daUtf16(std::string_view documento, bool bigEndian) {
+  Conversione r;
+  r.utf16 = true;
+  const size_t inizio = conBomUtf16(documento) ? 2 : 0;
+  r.testo.reserve((documento.size() - inizio) / 2);
+  auto unita = [&](size_t p) -> char32_t {
+    const unsigned a = static_cast<unsigned char>(documento[p]), b = static_cast<unsigned char>(documento[p + 1]);
+    return bigEndian ? (a << 8 | b) : (b << 8 | a);
+  };
+  auto problema = [&](size_t p, char32_t c, size_t n) {
+    Problema q{r.testo.size(), p, c, static_cast<uint8_t>(n), {}};
+    std::memcpy(q.byte, documento.data() + p, n);
+    r.problemi.push_back(q);
+    r.testo += SOSTITUTO;
+  };
+  size_t p = inizio;
+  while (p + 2 <= documento.size()) {
+    char32_t c = unita(p);
+    size_t n = 2;
+    if (c >= 0xD800 && c <= 0xDBFF && p + 4 <= documento.size() && unita(p + 2) >= 0xDC00 && unita(p + 2) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unita(p + 2) - 0xDC00);
+      n = 4;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      problema(p, NESSUNO, 2);  // a surrogate without its partner
+      p += 2;
+      continue;
+    }
+    if (c == '\r') {
+      // CR LF, or a CR alone: one line feed.
+      if (!(p + 4 <= documento.size() && unita(p + 2) == '\n')) r.testo += '\n';
+    } else if (const int b = inWindows1252(c); b >= 0) {
+      r.testo += static_cast<char>(b);
+    } else {
+      problema(p, c, n);
+    }
+    p += n;
+  }
+  if (p < documento.size()) problema(p, NESSUNO, 1);  // half a character at the end
+  return r;
+}
+
+Conversione converti(Codifica c, std::string_view documento) {
+  switch (c) {
+    case Codifica::Utf8ConBom:
+    case Codifica::Utf8SenzaBom:
+      return daUtf8(documento);
+    case Codifica::Utf16LE:
+    case Codifica::Utf16BE:
+      return daUtf16(documento, c == Codifica::Utf16BE);
+    default:
+      return {};
+  }
+}
+
 const FormaVicina* formaVicina(char32_t c) {
   static constexpr char APOSTROFO[] = "apostrofo tipografico: usare l'apostrofo semplice '";
   static constexpr char VIRGOLETTE[] =
@@ -184,6 +260,16 @@ const FormaVicina* formaVicina(char32_t c) {
       {0x00D2, {"O'", "la tabella dei caratteri del gioco non ha la O con l'accento grave: scrivere O'"}},
       {0x00CC, {"I'", "la tabella dei caratteri del gioco non ha la I con l'accento grave: scrivere I'"}},
       {0x00D9, {"U'", "la tabella dei caratteri del gioco non ha la U con l'accento grave: scrivere U'"}},
+      {0x00E1, {"\xE0", "la tabella dei caratteri del gioco non ha la a con l'accento acuto: scrivere \xC3\xA0"}},
+      {0x00ED, {"i'", "la tabella dei caratteri del gioco non ha la i con l'accento acuto: scrivere i'"}},
+      {0x00F3, {"o'", "la tabella dei caratteri del gioco non ha la o con l'accento acuto: scrivere o'"}},
+      {0x00FA, {"\xF9", "la tabella dei caratteri del gioco non ha la u con l'accento acuto: scrivere \xC3\xB9"}},
+      {0x00C1, {"\xC0", "la tabella dei caratteri del gioco non ha la A con l'accento acuto: scrivere \xC3\x80"}},
+      {0x00CD, {"I'", "la tabella dei caratteri del gioco non ha la I con l'accento acuto: scrivere I'"}},
+      {0x00D3, {"O'", "la tabella dei caratteri del gioco non ha la O con l'accento acuto: scrivere O'"}},
+      {0x00DA, {"U'", "la tabella dei caratteri del gioco non ha la U con l'accento acuto: scrivere U'"}},
+      {0x20AC, {"euro", "la tabella dei caratteri del gioco non ha il simbolo dell'euro: scrivere euro"}},
+      {0x0009, {" ", "tabulazione: la tabella dei caratteri del gioco non la ha, usare degli spazi"}},
   };
   for (const Voce& v : VOCI)
     if (v.c == c) return &v.f;

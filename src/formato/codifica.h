@@ -23,9 +23,21 @@ enum class Codifica : uint8_t {
   Windows1252,   // every byte is one character (as the dump writes it by default)
   Utf8ConBom,    // starts with EF BB BF
   Utf8SenzaBom,  // no BOM, but clearly UTF-8 (see rileva)
+  Utf16LE,       // starts with FF FE (Notepad's "Unicode", "UTF-16 LE")
+  Utf16BE,       // starts with FE FF (Notepad's "Unicode big endian", "UTF-16 BE")
 };
 
 inline constexpr std::string_view BOM = "\xEF\xBB\xBF";
+inline constexpr std::string_view BOM_UTF16LE = "\xFF\xFE";
+inline constexpr std::string_view BOM_UTF16BE = "\xFE\xFF";
+
+// The text starts with a UTF-16 BOM.
+bool conBomUtf16(std::string_view t);
+// A document saved as UTF-16 without a BOM: in its first bytes (up to 512),
+// one byte of every two is NUL and the other never is, as ASCII text is in
+// UTF-16. Such a document cannot be told from other bytes for sure, and is
+// refused rather than guessed.
+bool utf16SenzaBom(std::string_view t);
 
 // No character: an undefined Windows-1252 byte, or a malformed UTF-8 sequence.
 inline constexpr char32_t NESSUNO = 0xFFFFFFFF;
@@ -40,6 +52,7 @@ int inWindows1252(char32_t c);
 size_t inUtf8(char32_t c, char* out);
 
 // The encoding a document was saved in:
+//  - Utf16LE, Utf16BE when it starts with a UTF-16 BOM;
 //  - Utf8ConBom when it starts with the UTF-8 BOM;
 //  - Utf8SenzaBom when, without BOM, it decodes entirely as UTF-8, holds at
 //    least one sequence of two or more bytes, and every character it
@@ -55,7 +68,7 @@ Codifica rileva(std::string_view documento);
 size_t sequenzaUtf8(std::string_view t, size_t p);
 
 // The encoding's name as messages show it: "Windows-1252", "UTF-8 con BOM",
-// "UTF-8 senza BOM".
+// "UTF-8 senza BOM", "UTF-16 LE con BOM", "UTF-16 BE con BOM".
 const char* nome(Codifica c);
 
 // The byte a character that cannot be converted leaves in the converted
@@ -63,8 +76,8 @@ const char* nome(Codifica c);
 // the encoder also stops at it, at the same place.
 inline constexpr char SOSTITUTO = '\x81';
 
-// A character of a UTF-8 document that has no Windows-1252 byte, or a
-// malformed sequence.
+// A character of a UTF-8 or UTF-16 document that has no Windows-1252 byte,
+// or a malformed sequence.
 struct Problema {
   size_t posizione;    // offset of its SOSTITUTO in the converted text
   size_t origine;      // offset of its first byte in the document as saved
@@ -74,11 +87,14 @@ struct Problema {
   bool malformata() const { return carattere == NESSUNO; }
 };
 
-// A UTF-8 document as its Windows-1252 text: every character one byte, so
-// that a line and column counted on `testo` count characters of the
-// document; line ends are left as they are.
+// A UTF-8 or UTF-16 document as its Windows-1252 text: every character one
+// byte, so that a line and column counted on `testo` count characters of the
+// document. A UTF-8 document's line ends are left as they are (its reader
+// folded them); a UTF-16 document's are folded here, as the reader folds
+// those of the others.
 struct Conversione {
   std::string testo;
+  bool utf16 = false;              // the document was UTF-16 (for the messages)
   std::vector<Problema> problemi;  // in document order
   // The problem whose SOSTITUTO is at `posizione` of `testo`, or nullptr.
   const Problema* a(size_t posizione) const;
@@ -90,15 +106,26 @@ struct Conversione {
 // them), becomes one SOSTITUTO and one Problema.
 Conversione daUtf8(std::string_view documento);
 
+// Converts a UTF-16 document (little-endian, or big-endian), dropping its BOM
+// and turning every line end (CR LF, LF, a CR alone) into one line feed. A
+// character Windows-1252 lacks, a surrogate without its partner, and an odd
+// last byte each become one SOSTITUTO and one Problema.
+Conversione daUtf16(std::string_view documento, bool bigEndian);
+
+// The conversion a document in `c` needs (none for Windows-1252).
+Conversione converti(Codifica c, std::string_view documento);
+
 // What to write instead of a character Italian text needs and the game's
 // character table lacks.
 struct FormaVicina {
   std::string_view testo;  // as the document holds it (Windows-1252 bytes)
-  const char* consiglio;   // advice for the console (UTF-8, no letter but "è" beyond ASCII)
+  const char* consiglio;   // advice for the console (UTF-8)
 };
 // The nearest form of `c`, or nullptr when there is none: "..." for "…",
 // "-" for "—" and "–", "'" for "’" and "‘", "”" for "“", "«", "»" and the
-// straight quotation mark, "o'" "i'" "O'" "I'" "U'" for "ò" "ì" "Ò" "Ì" "Ù".
+// straight quotation mark, "o'" "i'" "O'" "I'" "U'" for "ò" "ì" "Ò" "Ì" "Ù",
+// "à" "i'" "o'" "ù" for "á" "í" "ó" "ú" and "À" "I'" "O'" "U'" for "Á" "Í"
+// "Ó" "Ú", "euro" for "€", spaces for a tab.
 const FormaVicina* formaVicina(char32_t c);
 
 }  // namespace codifica

@@ -11,6 +11,11 @@
 
 #include "formato/versione.h"
 
+// Every line end of a document and of a log is stored as CR LF, on every
+// system: the home platform is Windows. Read back, CR LF, LF and a CR alone
+// are each one line end.
+inline constexpr const char* FINE_RIGA = "\r\n";
+
 #define VL2_SEGNAPOSTO "\xA3"
 
 constexpr char SEGNAPOSTO = '\xA3';

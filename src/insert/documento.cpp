@@ -6,11 +6,14 @@
 #include <memory>
 
 #include "common/platform.h"
+#include "formato/codifica.h"
 
 namespace {
 
-// Copies the n characters at `da` to `a` with their CR LF pairs folded
-// (`a` may be `da`: in place); returns how many are left.
+// Copies the n characters at `da` to `a` with every line end as a single line
+// feed: a CR LF pair, and a CR on its own, as an old Mac editor saves them
+// (the dump never writes a lone CR: that byte is {0D}). `a` may be `da`: in
+// place. Returns how many are left.
 size_t normalizza(const char* const da, const size_t n, char* const a) {
   size_t scritti = 0;
   size_t i = 0;
@@ -31,7 +34,7 @@ size_t normalizza(const char* const da, const size_t n, char* const a) {
     // Up to and including the first CR of the word.
     for (;; ++i) {
       if (da[i] == '\r') {
-        if (!(i + 1 < n && da[i + 1] == '\n')) a[scritti++] = '\r';
+        if (!(i + 1 < n && da[i + 1] == '\n')) a[scritti++] = '\n';
         ++i;
         break;
       }
@@ -39,7 +42,10 @@ size_t normalizza(const char* const da, const size_t n, char* const a) {
     }
   }
   for (; i < n; ++i) {
-    if (da[i] == '\r' && i + 1 < n && da[i + 1] == '\n') continue;
+    if (da[i] == '\r') {
+      if (!(i + 1 < n && da[i + 1] == '\n')) a[scritti++] = '\n';
+      continue;
+    }
     a[scritti++] = da[i];
   }
   return scritti;
@@ -54,10 +60,10 @@ void VLM2_normalizzaFineRiga(std::string& testo) {
 // The document's memory is left uninitialised, and written once: the text is
 // read through a small piece that stays in the cache, and each piece is
 // folded into place as it arrives, so the fold is no pass of its own over the
-// document. A text stream can deliver fewer bytes than its size (its CR LF
-// pairs become single line feeds); where it already did that, folding again
-// would also eat the CR of a CR CR LF and make the same document insert
-// differently on the two platforms.
+// document. The file is read as bytes on every system (a C library's text
+// mode would stop at a 0x1A byte on Windows). A document saved as UTF-16 is
+// kept as it is: its line ends are two bytes each, folded when it is
+// converted.
 bool VLM2_leggiDocumento(FILE* f, Documento& doc) {
   if (std::fseek(f, 0, SEEK_END) != 0) return false;
   const long dimLong = std::ftell(f);
@@ -65,30 +71,31 @@ bool VLM2_leggiDocumento(FILE* f, Documento& doc) {
   const size_t dim = static_cast<size_t>(dimLong);
   doc.byte = piattaforma::memoria(dim);
   char* const t = reinterpret_cast<char*>(doc.byte.get());
-  if (piattaforma::letturaTraduceFineRiga) {
-    const size_t letti = dim == 0 ? 0 : std::fread(t, 1, dim, f);
-    if (std::ferror(f)) return false;
-    doc.n = letti;
-    return true;
-  }
   constexpr size_t PEZZO = size_t{64} << 10;
   const std::unique_ptr<char[]> pezzo(new char[PEZZO + 1]);
   size_t letti = 0, scritti = 0;
   // A CR that ends a piece waits for the next one, whose first character
   // may be its LF.
   size_t attesa = 0;
+  bool utf16 = false;
   while (letti < dim) {
     if (attesa) pezzo[0] = '\r';
     const size_t n = std::fread(pezzo.get() + attesa, 1, std::min(PEZZO, dim - letti), f);
     if (std::ferror(f)) return false;
     if (n == 0) break;
+    if (letti == 0) utf16 = codifica::conBomUtf16(std::string_view(pezzo.get(), n));
     letti += n;
+    if (utf16) {
+      std::memcpy(t + scritti, pezzo.get(), n);
+      scritti += n;
+      continue;
+    }
     size_t m = attesa + n;
     attesa = pezzo[m - 1] == '\r' ? 1 : 0;
     m -= attesa;
     scritti += normalizza(pezzo.get(), m, t + scritti);
   }
-  if (attesa) t[scritti++] = '\r';
+  if (attesa) t[scritti++] = '\n';
   doc.n = scritti;
   return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Reading a dump document back: the whole text in memory, with the CR LF line
-// ends of a document saved on Windows as single line feeds.
+// Reading a dump document back: the whole text in memory, with every line end
+// (CR LF, LF, or a CR alone) as a single line feed.
 
 #include <cstddef>
 #include <cstdio>
@@ -17,10 +17,12 @@ struct Documento {
   std::string_view testo() const { return {reinterpret_cast<const char*>(byte.get()), n}; }
 };
 
-// Reads a dump document from the start of its text stream, with its CR LF
-// line ends as single line feeds. False on a failed seek, size query or read.
+// Reads a dump document from the start of its byte stream, with every line
+// end as a single line feed; a document saved as UTF-16 (it starts with its
+// BOM) is read as it is, its line ends folded by its conversion. False on a
+// failed seek, size query or read.
 bool VLM2_leggiDocumento(FILE* f, Documento& doc);
 
-// Turns the CR LF line ends of a document saved on Windows into single line
-// feeds; any other CR stays.
+// Turns every line end of a document (CR LF, LF, a CR alone) into a single
+// line feed.
 void VLM2_normalizzaFineRiga(std::string& testo);

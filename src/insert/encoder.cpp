@@ -67,6 +67,23 @@ bool finisceQui(std::string_view testo, size_t& pos, AreaDati& area, uint32_t& d
   return true;
 }
 
+// The element, stanza end or table entry starting with a line feed whose
+// text, less that line feed, is at `pos` (the first in trying order): the
+// characters it takes, and the candidate in `c`; 0 when there is none.
+int senzaACapo(std::string_view testo, size_t pos, uint8_t* op, uint16_t& c) {
+  for (c = candidati::FINE_STANZA; c < candidati::NUM; ++c) {
+    const std::string_view t = candidati::testo(c);
+    if (t.size() < 2 || t[0] != '\n') continue;
+    if (c >= candidati::TABELLA) {
+      if (testo.compare(pos, t.size() - 1, t.substr(1)) == 0) return static_cast<int>(t.size() - 1);
+      continue;
+    }
+    const int r = VLM2_strCompare(t.data() + 1, testo, pos, op);
+    if (r > 0) return r;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, uint32_t& dimDati,
@@ -101,27 +118,23 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
     const auto [primo, ultimo] = d.per(c0, c1);
     const uint64_t testo8 = ottoByteDa(testo, pos);
     bool preso = false;
-    for (const uint16_t* c = primo; c != ultimo && !preso; ++c) {
-      if (!d.prefissoUguale(*c, testo8)) continue;
-      if (*c >= candidati::TABELLA) {
-        const std::string_view voceTbl = tbl[*c - candidati::TABELLA];
-        if (!d.completo(*c) && testo.compare(pos, voceTbl.size(), voceTbl) != 0) continue;
-        const uint8_t b = static_cast<uint8_t>(*c - candidati::TABELLA);
+    // An element matched: its effect, its place `luogo` (its "<") and the
+    // characters it took.
+    enum class Dopo { Avanti, Fine, Fermato };
+    auto applica = [&](uint16_t c, size_t luogo, size_t consumati) {
+      if (c >= candidati::TABELLA) {
+        const uint8_t b = static_cast<uint8_t>(c - candidati::TABELLA);
         aggiungi(area, dimDati, &b, 1);
-        pos += voceTbl.size();
-        preso = true;
-        continue;
+        pos += consumati;
+        return Dopo::Avanti;
       }
-      const int r = VLM2_strCompare(candidati::testo(*c).data(), testo, pos, op);
-      if (r < 0) continue;
-      preso = true;
-      if (*c == candidati::FINE_STANZA) {
-        osservatore.fineStanza(pos + 1, dimDati);
-        pos += static_cast<size_t>(r);
+      if (c == candidati::FINE_STANZA) {
+        osservatore.fineStanza(luogo, dimDati);
+        pos += consumati;
         allineaConZeri(area, dimDati);
-        return Esito::Ok;
+        return Dopo::Fine;
       }
-      const Elemento& e = elementi[*c - candidati::ELEMENTO];
+      const Elemento& e = elementi[c - candidati::ELEMENTO];
       const uint16_t numero = static_cast<uint16_t>(op[1] << 8 | op[2]);
       switch (e.tipo) {
         case Tipo::Puntatore: {
@@ -129,24 +142,53 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
           const uint8_t byte[4] = {OP_PUNTATORE, op[0], 0, 0};
           puntatori.ptr.push_back({numero, dimDati + 2});
           ++puntatori.numPtr;
-          osservatore.puntatore(pos + 1, op[0], numero, dimDati + 2);
+          osservatore.puntatore(luogo, op[0], numero, dimDati + 2);
           aggiungi(area, dimDati, byte, 4);
           break;
         }
         case Tipo::Riferimento:
-          if (dimDati >= layout::LIMITE_BERSAGLIO && osservatore.riferimentoOltreLimite(pos + 1, numero, dimDati))
-            return Esito::Fermato;
+          if (dimDati >= layout::LIMITE_BERSAGLIO && osservatore.riferimentoOltreLimite(luogo, numero, dimDati))
+            return Dopo::Fermato;
           puntatori.segnaRiferimento(numero, dimDati);
-          osservatore.riferimento(pos + 1, op[0], numero, dimDati);
+          osservatore.riferimento(luogo, op[0], numero, dimDati);
           break;
         case Tipo::Comando:
-          osservatore.comando(pos + 1, static_cast<uint8_t>(*c - candidati::ELEMENTO), op, dimDati);
+          osservatore.comando(luogo, static_cast<uint8_t>(c - candidati::ELEMENTO), op, dimDati);
           aggiungi(area, dimDati, e.codice, e.nCodice);
           aggiungi(area, dimDati, op, e.nOperandi);
           break;
       }
-      pos += static_cast<size_t>(r);
+      pos += consumati;
+      return Dopo::Avanti;
+    };
+    Dopo dopo = Dopo::Avanti;
+    for (const uint16_t* c = primo; c != ultimo && !preso; ++c) {
+      if (!d.prefissoUguale(*c, testo8)) continue;
+      if (*c >= candidati::TABELLA) {
+        const std::string_view voceTbl = tbl[*c - candidati::TABELLA];
+        if (!d.completo(*c) && testo.compare(pos, voceTbl.size(), voceTbl) != 0) continue;
+        preso = true;
+        dopo = applica(*c, pos, voceTbl.size());
+        continue;
+      }
+      const int r = VLM2_strCompare(candidati::testo(*c).data(), testo, pos, op);
+      if (r < 0) continue;
+      preso = true;
+      dopo = applica(*c, pos + 1, static_cast<size_t>(r));
     }
+    // An element that does not start its line (joined to the text before
+    // it, or indented): where the observer lets it, it counts as the
+    // element it is, and the observer tells where it belongs.
+    if (!preso && c0 == '<') {
+      uint16_t c;
+      const int r = senzaACapo(testo, pos, op, c);
+      if (r > 0 && osservatore.elementoFuoriRiga(pos, static_cast<size_t>(r))) {
+        preso = true;
+        dopo = applica(c, pos, static_cast<size_t>(r));
+      }
+    }
+    if (dopo == Dopo::Fine) return Esito::Ok;
+    if (dopo == Dopo::Fermato) return Esito::Fermato;
     if (!preso) {
       if (osservatore.chiudeStanzeInterrotte() && finisceQui(testo, pos, area, dimDati)) {
         osservatore.stanzaSenzaFine(posInizio + 1, etichetta, pos);

@@ -35,6 +35,10 @@ class Osservatore {
   // A character that neither an element nor the character table explains;
   // it is dropped.
   virtual void carattereNonValido(size_t pos, uint8_t c) = 0;
+  // An element (or <new/>, <wait/>) that does not start its line: its "<" at
+  // `pos`, its `n` characters. True lets it count as the element, told as a
+  // problem; false leaves its "<" an invalid character, as any other.
+  virtual bool elementoFuoriRiga(size_t /*pos*/, size_t /*n*/) { return false; }
   // No stanza start element where a stanza must begin. `pos` is where the
   // encoder looked: normally the line feed that ends the line before.
   virtual void inizioStanzaNonValido(size_t pos) = 0;

@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "common/platform.h"
+#include "formato/elementi.h"
 #include "verifica/allineamento.h"
 #include "verifica/impronta.h"
 #include "verifica/raccolta.h"
@@ -41,35 +42,104 @@ void accoppiamenti(RaccoltaProblemi& v) {
   }
 }
 
-// The stanza labels, in order, must be the data file's.
+// The stanza labels, in order, must be the data file's. When they are not,
+// the stanzas are paired by label as the commands of a stanza are, and what
+// differs is told once at its place: a stanza missing, one the data file does
+// not have, one that is there twice, one out of its place (two swapped). A
+// document that shares fewer than half of the data file's stanzas is told as
+// the dump of another data file, in one line.
 bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
   const piattaforma::Lista<StanzaDoc>& doc = v.stanze();
-  const size_t comuni = std::min(doc.size(), imp.stanze.size());
-  for (size_t i = 0; i < comuni; ++i) {
-    const StanzaDoc& s = doc[i];
-    const StanzaImpronta& d = imp.stanze[i];
-    if (!s.etichettaNota || (s.etichetta[0] == d.etichetta[0] && s.etichetta[1] == d.etichetta[1])) continue;
-    v.errore(s.pos, formato("la stanza %.2X%.2X non %s quella del file dati, che al suo posto ha la stanza %.2X%.2X: "
-                            "il documento non %s il dump di questo file dati",
-                            s.etichetta[0], s.etichetta[1], piattaforma::eGrave, d.etichetta[0], d.etichetta[1],
-                            piattaforma::eGrave));
+  const uint32_t n = static_cast<uint32_t>(doc.size()), m = static_cast<uint32_t>(imp.stanze.size());
+  auto etichetta = [](const uint8_t* e) { return static_cast<uint16_t>(e[0] << 8 | e[1]); };
+  // A start element too broken to read its label is any label.
+  auto uguale = [&](uint32_t i, uint32_t j) {
+    return !doc[i].etichettaNota || etichetta(doc[i].etichetta) == etichetta(imp.stanze[j].etichetta);
+  };
+  if (n == m) {
+    uint32_t i = 0;
+    while (i < n && uguale(i, i)) ++i;
+    if (i == n) return true;
+  }
+  const std::vector<allineamento::Passo> passi =
+      allineamento::allinea(n, m, uguale, [](uint32_t, uint32_t) { return false; },
+                            [](uint32_t) { return false; }, [](uint32_t) { return false; });
+  uint32_t comuni = 0;
+  for (const allineamento::Passo p : passi) comuni += p == allineamento::Passo::Uguale;
+  if (2 * comuni < m) {
+    v.errore(base, formato("le stanze del documento non sono quelle del file dati (solo %u delle sue %u hanno "
+                           "un'etichetta del file dati, al suo posto): il documento non %s il dump di questo file "
+                           "dati",
+                           comuni, m, E_GRAVE));
     return false;
   }
-  if (doc.size() > imp.stanze.size()) {
-    v.errore(doc[imp.stanze.size()].pos,
-             formato("il file dati ha %s: questa e le seguenti non sono sue, il documento non %s il dump di questo "
-                     "file dati",
-                     quanti(static_cast<unsigned long>(imp.stanze.size()), "stanza", "stanze").c_str(),
-                     piattaforma::eGrave));
-    return false;
+  // Where the document ends, for a stanza missing after its last one.
+  const std::string_view testo = v.testo();
+  const size_t radiceFine = testo.rfind(std::string_view(RADICE_FINE).substr(1));
+  const size_t fineDoc = radiceFine == std::string_view::npos ? testo.size() : radiceFine;
+  // The data file's stanzas left out (by label), and the labels paired, with
+  // the document's stanza.
+  std::map<uint16_t, std::vector<uint32_t>> tolti;
+  std::map<uint16_t, uint32_t> appaiate;
+  struct Aggiunta {
+    uint32_t doc, dopoDati;  // the document's stanza; the data file's stanzas paired before it
+  };
+  std::vector<Aggiunta> aggiunte;
+  {
+    uint32_t i = 0, j = 0;
+    for (const allineamento::Passo p : passi) {
+      if (p == allineamento::Passo::Uguale) {
+        appaiate.emplace(etichetta(imp.stanze[j].etichetta), i);
+        ++i, ++j;
+      } else if (p == allineamento::Passo::Aggiunto) {
+        aggiunte.push_back({i++, j});
+      } else {
+        tolti[etichetta(imp.stanze[j].etichetta)].push_back(j);
+        ++j;
+      }
+    }
   }
-  if (doc.size() < imp.stanze.size()) {
-    v.errore(base, formato("il file dati ha %s, il documento %lu: il documento non %s il dump di questo file dati",
-                           quanti(static_cast<unsigned long>(imp.stanze.size()), "stanza", "stanze").c_str(),
-                           static_cast<unsigned long>(doc.size()), piattaforma::eGrave));
-    return false;
+  auto dopoStanza = [&](uint32_t j) {
+    return j == 0 ? std::string("all'inizio") : formato("dopo la stanza %.2X%.2X", imp.stanze[j - 1].etichetta[0],
+                                                         imp.stanze[j - 1].etichetta[1]);
+  };
+  std::vector<char> spostato(m, 0);
+  for (const Aggiunta& a : aggiunte) {
+    const StanzaDoc& s = doc[a.doc];
+    const uint16_t e = etichetta(s.etichetta);
+    if (auto t = tolti.find(e); t != tolti.end() && !t->second.empty()) {
+      const uint32_t j = t->second.front();
+      t->second.erase(t->second.begin());
+      spostato[j] = 1;
+      v.errore(s.pos, formato("la stanza %.4X %s fuori posto: nel file dati viene %s (l'ordine delle stanze non si "
+                              "cambia)",
+                              e, E_GRAVE, dopoStanza(j).c_str()));
+    } else if (auto q = appaiate.find(e); q != appaiate.end()) {
+      v.errore(s.pos, formato("la stanza %.4X c'%s due volte (l'altra %s alla riga %lu): il file dati la ha una volta "
+                              "sola",
+                              e, E_GRAVE, E_GRAVE, riga(v, doc[q->second].pos)));
+    } else {
+      v.errore(s.pos, formato("il file dati non ha una stanza %.4X: una stanza non si aggiunge e la sua etichetta "
+                              "non si cambia",
+                              e));
+    }
   }
-  return true;
+  // Each of the data file's stanzas left out, at the document's stanza that
+  // follows where it belongs (or the root end).
+  uint32_t di = 0, dj = 0;
+  for (const allineamento::Passo p : passi) {
+    if (p != allineamento::Passo::Tolto) {
+      ++di;
+      dj += p == allineamento::Passo::Uguale;
+      continue;
+    }
+    if (!spostato[dj])
+      v.errore(di < n ? doc[di].pos : fineDoc,
+               formato("manca la stanza %.2X%.2X, che nel file dati viene %s: va rimessa com'era",
+                       imp.stanze[dj].etichetta[0], imp.stanze[dj].etichetta[1], dopoStanza(dj).c_str()));
+    ++dj;
+  }
+  return false;
 }
 
 // A problem found while a stanza is compared, kept until it is known
@@ -211,7 +281,7 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
       case allineamento::Passo::Cambiato:
         rinviati.push_back({doc[i].pos, false,
                             formato("%s: nel file dati qui c'%s %s", testoComando(doc[i].c).c_str(),
-                                    piattaforma::eGrave, testoComando(*dati[j]).c_str())});
+                                    E_GRAVE, testoComando(*dati[j]).c_str())});
         ++i, ++j;
         break;
       case allineamento::Passo::Aggiunto:
@@ -229,7 +299,7 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
           rinviati.push_back({m.pos, true,
                               formato("%s non %s al suo posto tra i comandi della stanza: nel file dati viene %s, e "
                                       "un <ptr> resta dove si trova",
-                                      testoComando(comandoPuntatore(m.tipo, m.num)).c_str(), piattaforma::eGrave,
+                                      testoComando(comandoPuntatore(m.tipo, m.num)).c_str(), E_GRAVE,
                                       primaDi(j).c_str())});
         } else {
           rinviati.push_back({dove(i), true,
@@ -313,7 +383,7 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<const
       } else if (!scelto[n]) {
         v.errore(m->pos, formato("%s %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: un <ptr> resta "
                                  "nella sua stanza, al suo posto tra i comandi",
-                                 elementoPtr.c_str(), piattaforma::eGrave, stanze[m->stanza].etichetta[0],
+                                 elementoPtr.c_str(), E_GRAVE, stanze[m->stanza].etichetta[0],
                                  stanze[m->stanza].etichetta[1], etichetta(p.stanza).c_str()));
       }
       if (m->tipo != p.tipo)
@@ -355,7 +425,7 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<const
       } else if (!restanti.empty()) {
         v.errore(m.pos, formato("<ref num=\"%.4X\"> %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: "
                                 "un <ref> si sposta solo dentro la sua stanza",
-                                static_cast<unsigned>(n), piattaforma::eGrave, stanze[m.stanza].etichetta[0],
+                                static_cast<unsigned>(n), E_GRAVE, stanze[m.stanza].etichetta[0],
                                 stanze[m.stanza].etichetta[1], etichetta(restanti.front()).c_str()));
         restanti.erase(restanti.begin());
       } else {
@@ -392,11 +462,10 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
   }
   esito.fatto = true;
   esito.stanzeDati = static_cast<uint32_t>(imp->stanze.size());
+  // Stanzas that are not the data file's are the root cause: their ptr and
+  // ref elements are not told one by one as well.
   esito.appartiene = stesseStanze(v, *imp, base);
-  if (!esito.appartiene) {
-    accoppiamenti(v);
-    return esito;
-  }
+  if (!esito.appartiene) return esito;
   const std::vector<const Marca*> scelto = ptrAlloroPosto(v, *imp);
   // Every stanza's commands first: whether the document is the dump of this
   // data file shows only once they all are compared.
@@ -430,8 +499,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
     v.errore(base, formato("il documento %s il dump di un altro file dati: le etichette delle stanze sono le stesse, "
                            "ma in %u stanze su %u i comandi non sono quelli di questo file dati; serve il documento "
                            "fatto da questo file dati (o il file dati da cui viene il documento)",
-                           piattaforma::eGrave, diverse, giudicate));
-    accoppiamenti(v);
+                           E_GRAVE, diverse, giudicate));
     esito.appartiene = false;
     return esito;
   }

@@ -13,10 +13,6 @@ const char* consiglio(uint8_t c) {
       return "codice {XX} non riconosciuto (due cifre esadecimali maiuscole); una \"{\" nel testo si scrive \"{{\"";
     case '}':
       return "una \"}\" nel testo si scrive \"}}\"";
-    case '\t':
-      return "tabulazione";
-    case '\r':
-      return "ritorno a capo (CR) senza a capo (LF)";
     default:
       // The characters Italian text needs that the table lacks have a
       // nearest form of its own.

@@ -88,7 +88,7 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
   if (r < 0) {
     v.errore(base, formato("il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"XXXX\">: non %s "
                              "un dump di questa versione",
-                             piattaforma::eGrave));
+                             E_GRAVE));
     return esito;
   }
   esito.dump = true;
@@ -154,43 +154,21 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
                                    "oltre il limite di %u: la sua fine andrebbe persa. Il testo %s troppo lungo di %u "
                                    "byte: va accorciato, in questa stanza o in quelle prima",
                                    ultima.etichetta[0], ultima.etichetta[1], ultima.fineDati,
-                                   layout::FINE_ULTIMA_STANZA, piattaforma::eGrave,
+                                   layout::FINE_ULTIMA_STANZA, E_GRAVE,
                                    ultima.fineDati - layout::FINE_ULTIMA_STANZA));
   }
-  if (esito.stanze != N)
-    v.errore(base, formato("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u", N,
-                             quanti(N, "stanza", "stanze").c_str(), esito.stanze));
+  esito.numStanze = N;
   esito.dimBlocco = layout::dimIntestazione(esito.stanze) + allinea8(dimDati);
   allineaConZeri(area, dimDati);
   esito.dimArea = dimDati;
   return esito;
 }
 
-EsitoDati controllaDati(FILE* dat, const std::string& nome) {
+EsitoDati controllaDati(FILE* dat) {
   EsitoDati esito;
-  const char* percorso = nome.c_str();
-  IntestazioneDati& intestazione = esito.intestazione;
-  const bool letto = leggiIntestazione(dat, intestazione);
-  if (!letto) {
-    esito.problemi.push_back(formato("%s: impossibile leggere il file dati", percorso));
-    return esito;
-  }
-  if (intestazione.troppoCorto()) {
-    esito.problemi.push_back(formato("%s: il file dati ha %lu byte, meno dei %u della sua intestazione", percorso,
-                                     static_cast<unsigned long>(intestazione.dimFile), layout::FINE_INTESTAZIONE));
-    return esito;
-  }
-  const uint32_t pos = intestazione.posBlocco;
-  if (intestazione.bloccoNellIntestazione())
-    esito.problemi.push_back(formato("%s: il blocco di testo comincia al byte %u, dentro l'intestazione (che finisce "
-                                     "al byte %u)",
-                                     percorso, pos, layout::FINE_INTESTAZIONE));
-  if (intestazione.bloccoFuoriFile())
-    esito.problemi.push_back(formato("%s: il blocco di testo (%u byte dal byte %u) esce dal file, che ha %lu byte",
-                                     percorso, intestazione.dimBlocco, pos, static_cast<unsigned long>(intestazione.dimFile)));
-  esito.valido = esito.problemi.empty();
-  if (!esito.valido) return esito;
-  switch (caricaBloccoTesto(dat, esito.blocco)) {
+  if ((esito.causa = controllaIntestazione(dat, esito.intestazione, true))) return esito;
+  esito.valido = true;
+  switch (caricaBloccoTesto(dat, esito.blocco, esito.causa)) {
     case Esito::Ok:
       esito.letto = true;
       esito.impronta = improntaDi(esito.blocco);
@@ -198,9 +176,7 @@ EsitoDati controllaDati(FILE* dat, const std::string& nome) {
     case Esito::Memoria:
       throw std::bad_alloc();
     default:
-      esito.problemi.push_back(formato("%s: il blocco di testo del file dati non si legge (la sua tabella delle "
-                                       "stanze esce dal blocco)",
-                                       percorso));
+      break;
   }
   return esito;
 }

@@ -18,7 +18,8 @@ class RaccoltaProblemi;
 
 struct EsitoDocumento {
   bool dump = false;  // the root element matched
-  uint32_t stanze = 0;
+  uint32_t numStanze = 0;  // what the root element says
+  uint32_t stanze = 0;     // what the document has
   uint32_t dimBlocco = 0;  // the new text block, as far as it could be encoded
   // The new text block, whole when no error was found: the stanza table of
   // the numStanze stanzas the insert reads (the last dimTabella bytes of the
@@ -42,11 +43,10 @@ struct EsitoDati {
   bool letto = false;      // the text block was read and laid out: `impronta` holds its dump
   BloccoTesto blocco;      // the text block read, whose data area the runs of `impronta` refer to
   Impronta impronta;
-  std::vector<std::string> problemi;
+  Causa causa;             // why the data file cannot be read or rewritten, when it cannot
 };
 
 // The data file checks of the insert on the open data file `dat`: the header
 // words must lie before the text block, and the text block inside the file;
-// then its text block is read for the checks against its own dump. The
-// problems name the file as `nome` (as the console shows it).
-EsitoDati controllaDati(FILE* dat, const std::string& nome);
+// then its text block is read for the checks against its own dump.
+EsitoDati controllaDati(FILE* dat);

@@ -35,6 +35,27 @@ RaccoltaProblemi::RaccoltaProblemi(std::string_view testo, const codifica::Conve
   tratti_.reserve(stanze_.capacity() + comandi_.capacity() + puntatori_.capacity());
 }
 
+namespace {
+
+// The problem found first, by place (and, at one place, in the order found).
+bool prima(const Problema& a, const Problema& b) { return a.pos != b.pos ? a.pos < b.pos : a.ordine < b.ordine; }
+
+}  // namespace
+
+void RaccoltaProblemi::aggiungi(size_t pos, Gravita g, std::string m) {
+  (g == Gravita::Errore ? errori_ : avvisi_) += 1;
+  Problema p{pos, g, std::move(m), ordine_++};
+  // A heap of the MOSTRATI problems found first, the last of them on top.
+  if (problemi_.size() < MOSTRATI) {
+    problemi_.push_back(std::move(p));
+    std::push_heap(problemi_.begin(), problemi_.end(), prima);
+  } else if (prima(p, problemi_.front())) {
+    std::pop_heap(problemi_.begin(), problemi_.end(), prima);
+    problemi_.back() = std::move(p);
+    std::push_heap(problemi_.begin(), problemi_.end(), prima);
+  }
+}
+
 std::string quanti(unsigned long n, const char* uno, const char* molti) {
   return formato("%lu %s", n, n == 1 ? uno : molti);
 }
@@ -56,8 +77,8 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
     if (p->malformata()) {
       std::string byte;
       for (int i = 0; i < p->nByte; ++i) byte += formato(i ? " %.2X" : "%.2X", p->byte[i]);
-      errore(pos, "sequenza UTF-8 non valida (byte " + byte + "): il carattere qui si " + piattaforma::eGrave +
-                      " rovinato, va riscritto");
+      errore(pos, std::string(conversione_->utf16 ? "sequenza UTF-16 non valida" : "sequenza UTF-8 non valida") +
+                      " (byte " + byte + "): il carattere qui si " + E_GRAVE + " rovinato, va riscritto");
       return;
     }
     std::string m = formato("carattere U+%.4lX: Windows-1252 e la tabella dei caratteri del gioco non lo hanno",
@@ -86,10 +107,30 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
   } else if (c == '{') {
     silenzioFino_ = pos + 4;
   }
-  std::string m = c >= 0x20 && c != 0x7F ? formato("carattere non valido '%c' (byte %.2X)", c, c)
-                                         : formato("carattere non valido (byte %.2X)", c);
+  if (!daTenere(pos)) {
+    ++errori_;  // counted, never shown: no message to make
+    return;
+  }
+  // The character quoted as the messages are written, in UTF-8 (the
+  // console shows it in its own code page); a control character or a byte
+  // Windows-1252 leaves undefined only by its number.
+  const char32_t u = codifica::daWindows1252(c);
+  std::string m;
+  if (c >= 0x20 && c != 0x7F && u != codifica::NESSUNO && !(u >= 0x80 && u < 0xA0)) {
+    char utf8[4];
+    m = "carattere non valido '" + std::string(utf8, codifica::inUtf8(u, utf8)) + formato("' (byte %.2X)", c);
+  } else {
+    m = formato("carattere non valido (byte %.2X)", c);
+  }
   if (const char* k = consiglio(c)) m += std::string(": ") + k;
   errore(pos, std::move(m));
+}
+
+bool RaccoltaProblemi::elementoFuoriRiga(size_t pos, size_t n) {
+  errore(pos, std::string(testo_.substr(pos, n)) +
+                  " deve stare all'inizio di una riga (il suo testo pu\xC3\xB2 seguirlo sulla stessa riga): va a "
+                  "capo prima del \"<\"");
+  return true;
 }
 
 void RaccoltaProblemi::inizioStanzaNonValido(size_t pos) {
@@ -130,13 +171,7 @@ void RaccoltaProblemi::chiudi() {
                            "Windows-1252: salvarlo in UTF-8 con BOM, che mostra quali caratteri mancano, o come "
                            "Windows-1252 (\"ANSI\"), e ricontrollarlo");
   }
-  std::stable_sort(problemi_.begin(), problemi_.end(),
-                   [](const Problema& a, const Problema& b) { return a.pos < b.pos; });
-}
-
-size_t RaccoltaProblemi::errori() const {
-  return static_cast<size_t>(std::count_if(problemi_.begin(), problemi_.end(),
-                                           [](const Problema& p) { return p.gravita == Gravita::Errore; }));
+  std::sort_heap(problemi_.begin(), problemi_.end(), prima);
 }
 
 void RaccoltaProblemi::stanza(size_t pos, const uint8_t* etichetta, uint32_t inizio) {

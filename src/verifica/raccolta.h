@@ -24,6 +24,7 @@ struct Problema {
   size_t pos;
   Gravita gravita;
   std::string messaggio;
+  uint64_t ordine = 0;  // the order it was found in, among problems at one place
 };
 
 // A ptr or ref element of the document: its place, type, number and stanza
@@ -70,6 +71,7 @@ class RaccoltaProblemi final : public Osservatore {
   void fineStanza(size_t pos, uint32_t fineDati) override;
 
   void carattereNonValido(size_t pos, uint8_t c) override;
+  bool elementoFuoriRiga(size_t pos, size_t n) override;
   void inizioStanzaNonValido(size_t pos) override;
   void stanzaSenzaFine(size_t pos, const uint8_t* etichetta, size_t fine) override;
   bool stanzaOltreLimite(size_t pos, const uint8_t* etichetta, uint32_t inizio) override;
@@ -82,16 +84,23 @@ class RaccoltaProblemi final : public Osservatore {
   // area is noted.
   void chiudiStanza();
 
-  void errore(size_t pos, std::string m) { problemi_.push_back({pos, Gravita::Errore, std::move(m)}); }
-  void avviso(size_t pos, std::string m) { problemi_.push_back({pos, Gravita::Avviso, "avviso: " + std::move(m)}); }
+  void errore(size_t pos, std::string m) { aggiungi(pos, Gravita::Errore, std::move(m)); }
+  void avviso(size_t pos, std::string m) { aggiungi(pos, Gravita::Avviso, "avviso: " + std::move(m)); }
 
   // The checks across the whole document that need no data file, once the
   // encoder is done, and the problems in the order of their places.
   void chiudi();
 
+  // Every problem is counted, but only the first MOSTRATI by place are kept
+  // and printed: a document with millions of broken characters gives a
+  // screen to read, not millions of lines (and not the memory for them).
+  static constexpr size_t MOSTRATI = 100;
+  // The problems kept, in the order of their places once chiudi() is done.
   const std::vector<Problema>& problemi() const { return problemi_; }
-  size_t errori() const;
+  size_t errori() const { return errori_; }
+  size_t avvisi() const { return avvisi_; }
   const MappaRighe& righe() const { return righe_; }
+  std::string_view testo() const { return testo_; }
   const piattaforma::Lista<StanzaDoc>& stanze() const { return stanze_; }
   const piattaforma::Lista<ComandoDoc>& comandi() const { return comandi_; }
   const piattaforma::Lista<Marca>& puntatori() const { return puntatori_; }
@@ -99,8 +108,14 @@ class RaccoltaProblemi final : public Osservatore {
   const piattaforma::Lista<Tratto>& tratti() const { return tratti_; }
 
  private:
+  void aggiungi(size_t pos, Gravita g, std::string m);
+  // A problem at `pos` would be kept (its message is worth making).
+  bool daTenere(size_t pos) const { return problemi_.size() < MOSTRATI || pos < problemi_.front().pos; }
+
   std::string_view testo_;
   MappaRighe righe_;
+  size_t errori_ = 0, avvisi_ = 0;
+  uint64_t ordine_ = 0;
   const codifica::Conversione* conversione_;
   std::vector<Problema> problemi_;
   piattaforma::Lista<StanzaDoc> stanze_;

@@ -6,33 +6,32 @@
 #include "datafile/textblock.h"
 #include "insert/puntatori.h"
 
-namespace {
-
-codifica::Conversione convertita(codifica::Codifica c, std::string_view documento) {
-  if (c == codifica::Codifica::Windows1252) return {};
-  return codifica::daUtf8(documento);
-}
-
-}  // namespace
-
 Verifica::Verifica(std::string_view documento)
     : codifica(codifica::rileva(documento)),
-      conversione(convertita(codifica, documento)),
+      conversione(codifica::converti(codifica, documento)),
       testo(codifica == codifica::Codifica::Windows1252 ? documento : std::string_view(conversione.testo)),
       raccolta(testo, codifica == codifica::Codifica::Windows1252 ? nullptr : &conversione) {}
 
-void verifica(Verifica& v, FILE* dat, const std::string& nomeDat) {
+void verifica(Verifica& v, FILE* dat) {
   // The data file first: where its text block lies tells how much room the
   // new one needs around it to become the image -c writes.
-  v.dati = controllaDati(dat, nomeDat);
+  v.dati = controllaDati(dat);
   const IntestazioneDati& intestazione = v.dati.intestazione;
   const size_t prima = v.dati.valido ? intestazione.posBlocco : 0;
   const size_t dopo =
       v.dati.valido ? static_cast<size_t>(intestazione.dimFile - intestazione.posBlocco - intestazione.dimBlocco) : 0;
   v.documento = controllaDocumento(v.testo, 0, v.raccolta, prima, dopo);
-  if (v.documento.dump)
+  if (v.documento.dump) {
     v.confronto = confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, v.dati.blocco.area(),
                             v.documento.area.byte(), 0);
+    // A root element whose count is not the document's: unless the data
+    // file has that many stanzas, and the comparison has told which stanzas
+    // the document lacks or has too many.
+    const EsitoDocumento& d = v.documento;
+    if (d.stanze != d.numStanze && !(v.confronto.fatto && v.confronto.stanzeDati == d.numStanze))
+      v.raccolta.errore(0, formato("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u", d.numStanze,
+                                   quanti(d.numStanze, "stanza", "stanze").c_str(), d.stanze));
+  }
   v.raccolta.chiudi();
 }
 
@@ -63,12 +62,21 @@ Esito immagineInserita(Verifica& v, FILE* dat, std::vector<uint8_t>& immagine, C
 }
 
 void stampaProblemi(const Verifica& v, const std::string& nomeDoc, Console& console) {
+  unsigned long errori = 0, avvisi = 0;
   for (const Problema& p : v.raccolta.problemi()) {
     const Posizione luogo = v.raccolta.righe()(p.pos);
     console.stampa("%s:%lu:%lu: %s\n", nomeDoc.c_str(), static_cast<unsigned long>(luogo.riga),
                    static_cast<unsigned long>(luogo.colonna), p.messaggio.c_str());
+    (p.gravita == Gravita::Errore ? errori : avvisi) += 1;
   }
-  for (const std::string& p : v.dati.problemi) console.stampa("%s\n", p.c_str());
+  const unsigned long altriErrori = static_cast<unsigned long>(v.errori()) - errori;
+  const unsigned long altriAvvisi = static_cast<unsigned long>(v.avvisi()) - avvisi;
+  if (altriErrori + altriAvvisi == 0) return;
+  std::string quali;
+  if (altriErrori > 0) quali = quanti(altriErrori, "errore", "errori");
+  if (altriAvvisi > 0) quali += (quali.empty() ? "" : " e ") + quanti(altriAvvisi, "avviso", "avvisi");
+  console.stampa("%s: altri %lu problemi non mostrati (%s): correggi i primi e ricontrolla\n", nomeDoc.c_str(),
+                 altriErrori + altriAvvisi, quali.c_str());
 }
 
 std::string riepilogo(const Verifica& v, const std::string& nomeDoc) {

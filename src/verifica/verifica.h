@@ -35,14 +35,14 @@ struct Verifica {
   EsitoDati dati;
   EsitoConfronto confronto;
 
-  // Errors stop -c; the data file's problems are errors too.
-  size_t errori() const { return raccolta.errori() + dati.problemi.size(); }
-  size_t avvisi() const { return raccolta.problemi().size() - raccolta.errori(); }
+  // Errors stop -c. (A data file that cannot be read stops both runs before
+  // any of them is printed: dati.causa.)
+  size_t errori() const { return raccolta.errori(); }
+  size_t avvisi() const { return raccolta.avvisi(); }
 };
 
-// Runs every check of the document against the open data file `dat`, whose
-// name `nomeDat` is as the console shows it.
-void verifica(Verifica& v, FILE* dat, const std::string& nomeDat);
+// Runs every check of the document against the open data file `dat`.
+void verifica(Verifica& v, FILE* dat);
 
 // The data file image that -c writes for a checked document with no error:
 // every pointer slot filled from its ref (the count warning goes to
@@ -53,8 +53,8 @@ void verifica(Verifica& v, FILE* dat, const std::string& nomeDat);
 Esito immagineInserita(Verifica& v, FILE* dat, std::span<const uint8_t>& immagine, Console& console);
 Esito immagineInserita(Verifica& v, FILE* dat, std::vector<uint8_t>& immagine, Console& console);
 
-// Prints every problem, "documento:RIGA:COLONNA: messaggio" (`nomeDoc` as the
-// console shows it), then the data file's problems.
+// Prints the problems kept, "documento:RIGA:COLONNA: messaggio", and then, if
+// there were more, one line with how many errors and warnings were not shown.
 void stampaProblemi(const Verifica& v, const std::string& nomeDoc, Console& console);
 
 // The summary line of -v.

@@ -59,16 +59,35 @@ ssize_t leggi(int fd, char* buf, size_t n) {
   }
 }
 
-// The accented letters of Italian (and a few more) in code page 850.
-struct Lettera {
-  const char* utf8;
-  char cp850;
+// Code page 850, the Italian command prompt's: the character of each byte
+// from 80 to FF.
+constexpr char32_t CP850_ALTA[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x00C1, 0x00C2, 0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x00A4, 0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE, 0x00CF, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580, 0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
+    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6,
+    0x00A7, 0x00F7, 0x00B8, 0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
-const Lettera CP850[] = {
-    {"\xC3\xA0", '\x85'}, {"\xC3\xA8", '\x8A'}, {"\xC3\xA9", '\x82'}, {"\xC3\xAC", '\x8D'},
-    {"\xC3\xB2", '\x95'}, {"\xC3\xB9", '\x97'}, {"\xC3\x80", '\xB7'}, {"\xC3\x88", '\xD4'},
-    {"\xC3\x89", '\x90'}, {"\xC3\xA7", '\x87'}, {"\xC3\xBC", '\x81'}, {"\xC3\xB6", '\x94'},
-};
+
+// One UTF-8 character at `i` (advanced past it); a byte that starts no
+// well-formed sequence is taken as it is.
+char32_t carattereUtf8(const std::string& t, size_t& i) {
+  const unsigned char b = static_cast<unsigned char>(t[i]);
+  const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  if (n == 0 || i + n > t.size()) {
+    ++i;
+    return b;
+  }
+  char32_t c = n == 1 ? b : b & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+  i += n;
+  return c;
+}
 
 }  // namespace
 
@@ -208,18 +227,15 @@ Esecuzione esegui(const std::vector<std::string>& argomenti) {
 std::string console(const std::string& testo) {
   if (!programmaWindows()) return testo;
   std::string s;
-  for (size_t i = 0; i < testo.size(); ++i) {
-    if (testo[i] == '\n') {
+  for (size_t i = 0; i < testo.size();) {
+    const char32_t c = carattereUtf8(testo, i);
+    if (c == '\n') {
       s += "\r\n";
-      continue;
-    }
-    const Lettera* l = std::find_if(std::begin(CP850), std::end(CP850),
-                                    [&](const Lettera& x) { return testo.compare(i, 2, x.utf8) == 0; });
-    if (l != std::end(CP850)) {
-      s += l->cp850;
-      ++i;
+    } else if (c < 0x80) {
+      s += static_cast<char>(c);
     } else {
-      s += testo[i];  // ASCII, or a byte the program prints as it is
+      const auto* p = std::find(std::begin(CP850_ALTA), std::end(CP850_ALTA), c);
+      s += p == std::end(CP850_ALTA) ? '?' : static_cast<char>(0x80 + (p - std::begin(CP850_ALTA)));
     }
   }
   return s;

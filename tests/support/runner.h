@@ -41,8 +41,9 @@ bool programmaWindows();
 
 // The console bytes the program prints for `testo` (written with "\n" line
 // ends and UTF-8 letters, such as the "è" of a message or the "à" of a file
-// name): CR LF and code page 850 for the Windows build (VL2DUMP_WINDOWS=1),
-// unchanged otherwise.
+// name) into a pipe: CR LF and code page 850 for the Windows build
+// (VL2DUMP_WINDOWS=1), "?" for a character code page 850 lacks; unchanged
+// otherwise.
 std::string console(const std::string& testo);
 
 // The line end of the document and the log: CR LF on every platform.
