@@ -45,7 +45,7 @@ const Caso& caso(uint32_t dimArea, uint32_t numPuntatori) {
 
   ConsoleMuta muta;
   std::string log;
-  if (VLM2_dumpaBlocco(c.blocco, c.documento, log, muta) != Esito::Ok) return c;
+  if (VLM2_dumpaBlocco(c.blocco, c.documento, log) != Esito::Ok) return c;
 
   std::string testo = c.documento;
   VLM2_normalizzaFineRiga(testo);
@@ -66,7 +66,7 @@ void Dump(benchmark::State& st) {
   for (auto _ : st) {
     doc.clear();
     log.clear();
-    benchmark::DoNotOptimize(VLM2_dumpaBlocco(c.blocco, doc, log, muta));
+    benchmark::DoNotOptimize(VLM2_dumpaBlocco(c.blocco, doc, log));
     benchmark::DoNotOptimize(doc.data());
   }
   const auto n = static_cast<int64_t>(st.iterations());

@@ -149,7 +149,7 @@ inline Esito immagineCon(const Byte& file, const Byte& blocco, Byte& immagine) {
 inline Esito andataRitorno(const BloccoTesto& blocco, Byte& nuovo) {
   ConsoleMuta muta;
   std::string doc, log;
-  VERIFICA(VLM2_dumpaBlocco(blocco, doc, log, muta) == Esito::Ok);
+  VERIFICA(VLM2_dumpaBlocco(blocco, doc, log) == Esito::Ok);
   fineRigaLF(doc);
   return VLM2_costruisciBlocco(doc, nuovo, muta);
 }
@@ -162,8 +162,8 @@ inline Esito andataRitorno(const BloccoTesto& blocco, Byte& nuovo) {
 inline void verificaUtf8(const BloccoTesto& blocco) {
   ConsoleMuta muta;
   std::string doc, log, doc8, log8;
-  VERIFICA(VLM2_dumpaBlocco(blocco, doc, log, muta) == Esito::Ok);
-  VERIFICA(VLM2_dumpaBlocco(blocco, doc8, log8, muta, OpzioniDump{.utf8 = true}) == Esito::Ok);
+  VERIFICA(VLM2_dumpaBlocco(blocco, doc, log) == Esito::Ok);
+  VERIFICA(VLM2_dumpaBlocco(blocco, doc8, log8, OpzioniDump{.utf8 = true}) == Esito::Ok);
   VERIFICA(log8 == log);
   VERIFICA(codifica::rileva(doc8) == codifica::Codifica::Utf8ConBom);
   VERIFICA(codifica::rileva(doc) == codifica::Codifica::Windows1252);

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
 
   std::string doc, log;
   ConsoleMuta muta;
-  VERIFICA(VLM2_dumpaBlocco(blocco, doc, log, muta) == Esito::Ok);
+  VERIFICA(VLM2_dumpaBlocco(blocco, doc, log) == Esito::Ok);
   const std::string_view d = doc;
   VERIFICA(d.starts_with("<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\""));
   VERIFICA(d.ends_with("\r\n</stanza>\r\n</velmoraDump>") || (blocco.stanze.empty() && d.ends_with("\">\r\n</velmoraDump>")));

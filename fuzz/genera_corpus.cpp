@@ -24,7 +24,7 @@ std::string dumpDi(const Byte& blocco) {
   if (analizzaBloccoTesto(blocco, b) != Esito::Ok) return {};
   std::string doc, log;
   ConsoleMuta muta;
-  if (VLM2_dumpaBlocco(b, doc, log, muta) != Esito::Ok) return {};
+  if (VLM2_dumpaBlocco(b, doc, log) != Esito::Ok) return {};
   return doc;
 }
 

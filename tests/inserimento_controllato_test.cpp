@@ -49,7 +49,7 @@ Byte fileCompleto() {
     if (g.stanze.size() < 2 || analizzaBloccoTesto(g.blocco, b) != Esito::Ok) continue;
     std::string doc, log;
     ConsoleMuta muta;
-    if (VLM2_dumpaBlocco(b, doc, log, muta) != Esito::Ok) continue;
+    if (VLM2_dumpaBlocco(b, doc, log) != Esito::Ok) continue;
     bool tutti = true;
     for (const char* e : {"<portrait num=", "</text>", "<text>", "<ref ", "<ptr "}) tutti = tutti && doc.find(e) != std::string::npos;
     if (tutti) return fileDati(g.blocco);

@@ -38,7 +38,7 @@ std::string dumpaInMemoria(const Byte& blocco) {
   EXPECT_EQ(analizzaBloccoTesto(blocco, b), Esito::Ok);
   std::string doc, log;
   ConsoleMuta muta;  // generated text holds opcodes 12, 13, 19
-  EXPECT_EQ(VLM2_dumpaBlocco(b, doc, log, muta), Esito::Ok);
+  EXPECT_EQ(VLM2_dumpaBlocco(b, doc, log), Esito::Ok);
   return doc;
 }
 

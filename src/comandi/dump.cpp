@@ -1,9 +1,12 @@
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 #include <cstdio>
 #include <string>
 
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
+#include "common/console.h"
 #include "common/platform.h"
 #include "dump/dumper.h"
 
@@ -11,7 +14,9 @@
 // take their places only once both are complete and on disk: a dump that
 // fails leaves an existing document and log as they were, and leaves no new
 // file behind.
-Risultato comandoDump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni) {
+namespace {
+
+Risultato dump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni) {
   const std::string nomeLog = std::string(origine) + ".log";
   FILE* sorgente = nullptr;
   if (Risultato r = apriPerDump(origine, destinazione, nomeLog, sorgente); !r.ok()) return r;
@@ -27,12 +32,15 @@ Risultato comandoDump(const char* origine, const char* destinazione, Console& co
 
   errno = 0;
   Causa perche;
-  const Esito esito = VLM2_dumpa(sorgente, documento.flusso(), log.flusso(), console, perche, opzioni);
+  std::vector<uint8_t> sconosciuti;
+  const Esito esito = VLM2_dumpa(sorgente, documento.flusso(), log.flusso(), perche, sconosciuti, opzioni);
   // The reason of a failed write, before anything else can change errno.
   const Causa scrittura = esito == Esito::ScritturaDocumento || esito == Esito::ScritturaLog
                               ? piattaforma::causaErrno(errno)
                               : Causa{};
   std::fclose(sorgente);
+  // What the analysis met that the game does not know.
+  for (const uint8_t b : sconosciuti) console.stampa("Opcode sconoscito: %.2X\n", b);
   switch (esito) {
     case Esito::Ok:
       break;
@@ -61,4 +69,15 @@ Risultato comandoDump(const char* origine, const char* destinazione, Console& co
     return messi.principale ? Risultato{Esito::ScritturaDocumento, destinazione, messi.causa}
                             : Risultato{Esito::ScritturaLog, nomeLog, messi.causa};
   return Esito::Ok;
+}
+
+}  // namespace
+
+Risultato comandoDump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni) {
+  try {
+    return dump(origine, destinazione, console, opzioni);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return Esito::Memoria;
 }

@@ -93,12 +93,7 @@ Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche) {
   IntestazioneDati intestazione;
   if ((perche = controllaIntestazione(dat, intestazione, false))) return Esito::Lettura;
   const uint32_t pos = intestazione.posBlocco, dim = intestazione.dimBlocco;
-  piattaforma::Memoria letto;
-  try {
-    letto = piattaforma::memoria(dim);
-  } catch (const std::bad_alloc&) {
-    return Esito::Memoria;
-  }
+  piattaforma::Memoria letto = piattaforma::memoria(dim);
   errno = 0;
   if (!leggiEsatti(dat, static_cast<long>(pos), letto.get(), dim)) {
     perche = piattaforma::causaErrno(errno);

@@ -41,7 +41,7 @@ Esito analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco);
 // first to touch (`letto`: nothing is filled with zeros first), and lays it
 // out. Ok; Lettura when the file is too short, the block lies outside it, its
 // stanza table does not fit in it or a read fails, with the reason in
-// `perche`; Memoria when the block cannot be allocated.
+// `perche`. Out of memory, it throws std::bad_alloc.
 Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche);
 
 // What a rewrite needs to know of a data file before it touches it: its size

@@ -4,45 +4,17 @@
 #include <cstring>
 #include <new>
 
-#include "common/console.h"
 #include "common/platform.h"
 #include "datafile/bytes.h"
 #include "dump/log.h"
-#include "dump/riconoscimento.h"
 #include "dump/scrittura.h"
 #include "formato/codifica.h"
+#include "formato/percorso_stanza.h"
+#include "formato/riconoscimento.h"
 
-using riconoscimento::CARATTERE;
 using riconoscimento::SEMPLICI;
 using scrittura::Penna;
 using scrittura::TestoByte;
-
-void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, ListaPuntatori& lista,
-                       Console& console) {
-  const uint8_t* area = blocco.area();
-  const uint32_t dimArea = blocco.dimArea();
-  bool soloCaratteri = false;
-  for (uint32_t pos = inizio; pos < fine;) {
-    const uint8_t b = area[pos];
-    if (SEMPLICI.muti[b]) {
-      ++pos;
-      // Every byte from 20 up is text that needs no report: pass over whole
-      // words of them (a word has a byte below 20 exactly when this is set).
-      constexpr uint64_t UNI = 0x0101010101010101u;
-      uint64_t x;
-      while (pos + 8 <= fine && (std::memcpy(&x, area + pos, 8), ((x - UNI * 0x20) & ~x & UNI * 0x80) == 0)) pos += 8;
-      continue;
-    }
-    const riconoscimento::Item item = riconoscimento::itemA(area, dimArea, pos, soloCaratteri);
-    if (item.elemento == el::PTR) {
-      lista.bersagli.push_back(leggi16(area + pos + 2));
-      lista.tipi.push_back(area[pos + 1]);
-    } else if (item.elemento == CARATTERE && riconoscimento::daSegnalare(b)) {
-      console.stampa("Opcode sconoscito: %.2X\n", b);
-    }
-    pos += item.byte;
-  }
-}
 
 namespace {
 
@@ -91,55 +63,54 @@ uint32_t scriviCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, boo
 // Writes one stanza element: its start, a ref element before every item a
 // pointer aims at, one element per command, the characters of text bytes,
 // its end.
-void dumpaStanza(Penna& p, StatoDump& stato, const BloccoTesto& blocco, const Stanza& stanza,
-                 const ListaPuntatori& lista, const IndiceRiferimenti& indice, const scrittura::TabellaScritta& tab) {
-  const scrittura::Scritti& scritti = scrittura::scritti();
-  const uint8_t* area = blocco.area();
-  const uint32_t dimArea = blocco.dimArea();
-  p.comando(scritti.voce[scrittura::SCRITTO_STANZA_INIZIO], stanza.etichetta);
-  uint8_t usati[256] = {};  // bytes written through the table, for op_usati
-  bool soloCaratteri = false;
-  // The next position at or after pos that a pointer aims at: positions only
-  // grow within a stanza, so one search per stanza finds them all.
-  const uint32_t* bersaglio = indice.bersagliDa(stanza.inizio);
-  const uint32_t* fineBersagli = indice.fineBersagli();
-  for (uint32_t pos = stanza.inizio; pos < stanza.fine;) {
-    while (bersaglio != fineBersagli && *bersaglio < pos) ++bersaglio;  // aimed inside a command
-    if (bersaglio != fineBersagli && *bersaglio == pos) {
-      const auto [da, fino] = indice.a(bersaglio);
-      for (const uint32_t* n = da; n != fino; ++n)
-        p.numerato(scritti.voce[el::REF], elementi[el::REF].modello, lista.tipi[*n], *n);
-      ++bersaglio;
-    }
+class ScritturaStanza {
+ public:
+  ScritturaStanza(Penna& p, StatoDump& stato, const BloccoTesto& blocco, const ListaPuntatori& lista,
+                  const scrittura::TabellaScritta& tab)
+      : p_(p), stato_(stato), area_(blocco.area()), lista_(lista), tab_(tab), scritti_(scrittura::scritti()) {}
 
-    const riconoscimento::Item item = riconoscimento::itemA(area, dimArea, pos, soloCaratteri);
-    if (item.elemento == CARATTERE) {
-      const uint32_t limite = bersaglio != fineBersagli && *bersaglio < stanza.fine ? *bersaglio : stanza.fine;
-      pos = scriviCaratteri(area, pos, limite, soloCaratteri, p, tab, usati);
-      continue;
-    }
+  void scrivi(const BloccoTesto& blocco, const Stanza& stanza, const IndiceRiferimenti& indice) {
+    p_.comando(scritti_.voce[scrittura::SCRITTO_STANZA_INIZIO], stanza.etichetta);
+    percorriStanza(blocco, stanza, indice, *this);
+    p_.comando(scritti_.voce[scrittura::SCRITTO_STANZA_FINE], nullptr);
+    for (int b = 0; b < 256; ++b) stato_.op_usati[b] |= usati_[b];
+  }
+
+  void riferimenti(const uint32_t* da, const uint32_t* a) {
+    for (const uint32_t* n = da; n != a; ++n)
+      p_.numerato(scritti_.voce[el::REF], elementi[el::REF].modello, lista_.tipi[*n], *n);
+  }
+  uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
+    return scriviCaratteri(area_, pos, limite, soloCaratteri, p_, tab_, usati_);
+  }
+  void comando(uint32_t pos, const riconoscimento::Item& item) {
     const Elemento& cmd = elementi[item.elemento];
     if (cmd.tipo == Tipo::Puntatore) {
-      p.numerato(scritti.voce[el::PTR], cmd.modello, area[pos + 1], stato.localPtr++);
+      p_.numerato(scritti_.voce[el::PTR], cmd.modello, area_[pos + 1], stato_.localPtr++);
     } else {
-      p.comando(scritti.voce[item.elemento], area + pos + cmd.nCodice);
-      if (item.elemento == el::OP03) log_dump::op03(stato.log, area + pos + 1);
+      p_.comando(scritti_.voce[item.elemento], area_ + pos + cmd.nCodice);
+      if (item.elemento == el::OP03) log_dump::op03(stato_.log, area_ + pos + 1);
     }
-    pos += item.byte;
   }
-  p.comando(scritti.voce[scrittura::SCRITTO_STANZA_FINE], nullptr);
-  for (int b = 0; b < 256; ++b) stato.op_usati[b] |= usati[b];
-}
+
+ private:
+  Penna& p_;
+  StatoDump& stato_;
+  const uint8_t* area_;
+  const ListaPuntatori& lista_;
+  const scrittura::TabellaScritta& tab_;
+  const scrittura::Scritti& scritti_;
+  uint8_t usati_[256] = {};  // bytes written through the table, for op_usati
+};
 
 // The whole dump through p: the analysis pass, then the document; the log
 // text is left in stato.log. `buffer`, when the document goes to one, is
 // given room for it once the pointers are known. A UTF-8 document starts
 // with its BOM and writes its characters through the UTF-8 form of the
 // table; everything else is ASCII, the same in both.
-void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, StatoDump& stato, Console& console,
+void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, StatoDump& stato,
                  const OpzioniDump& opzioni) {
-  ListaPuntatori lista;
-  for (const Stanza& s : blocco.stanze) VLM2_analisiTesto(blocco, s.inizio, s.fine, lista, console);
+  const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti);
   const IndiceRiferimenti indice(lista, blocco.dimArea());
 
   // Room for the usual document at once: text bytes take about one character
@@ -152,7 +123,8 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
   const scrittura::TabellaScritta& tab = opzioni.utf8 ? scrittura::tabellaScrittaUtf8() : scrittura::tabellaScritta();
   if (opzioni.utf8) p.grezzo(codifica::BOM);
   p.numerato(RADICE_INIZIO, nullptr, blocco.numStanze());
-  for (const Stanza& s : blocco.stanze) dumpaStanza(p, stato, blocco, s, lista, indice, tab);
+  ScritturaStanza scrittore(p, stato, blocco, lista, tab);
+  for (const Stanza& s : blocco.stanze) scrittore.scrivi(blocco, s, indice);
   p.spazio(Penna::MARGINE);
   p.finoAlSegnaposto(RADICE_FINE);
   log_dump::resoconto(stato.log, stato.op_usati);
@@ -160,37 +132,34 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
 
 }  // namespace
 
-Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log, Console& console,
+Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log,
                        const OpzioniDump& opzioni) {
   StatoDump stato;
   {
     Penna p(documento);
-    dumpaBlocco(p, &documento, blocco, stato, console, opzioni);
+    dumpaBlocco(p, &documento, blocco, stato, opzioni);
   }
   log += stato.log;
   return Esito::Ok;
 }
 
-Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Console& console, Causa& perche,
+Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std::vector<uint8_t>& sconosciuti,
                  const OpzioniDump& opzioni) {
-  try {
-    BloccoTesto blocco;
-    const Esito r = caricaBloccoTesto(sorgente, blocco, perche);
-    if (r != Esito::Ok) return r;
-    // The document goes to its stream as it is made; the log is short and
-    // follows once the document is complete.
-    StatoDump stato;
-    bool scritto;
-    {
-      Penna p(documento);
-      dumpaBlocco(p, nullptr, blocco, stato, console, opzioni);
-      p.svuota();
-      scritto = !p.errore();
-    }
-    if (!scritto || std::fflush(documento) != 0 || std::ferror(documento)) return Esito::ScritturaDocumento;
-    if (!piattaforma::scriviTesto(log, stato.log)) return Esito::ScritturaLog;
-    return Esito::Ok;
-  } catch (const std::bad_alloc&) {
-    return Esito::Memoria;
+  BloccoTesto blocco;
+  const Esito r = caricaBloccoTesto(sorgente, blocco, perche);
+  if (r != Esito::Ok) return r;
+  // The document goes to its stream as it is made; the log is short and
+  // follows once the document is complete.
+  StatoDump stato;
+  bool scritto;
+  {
+    Penna p(documento);
+    dumpaBlocco(p, nullptr, blocco, stato, opzioni);
+    p.svuota();
+    scritto = !p.errore();
   }
+  sconosciuti = std::move(stato.sconosciuti);
+  if (!scritto || std::fflush(documento) != 0 || std::ferror(documento)) return Esito::ScritturaDocumento;
+  if (!piattaforma::scriviTesto(log, stato.log)) return Esito::ScritturaLog;
+  return Esito::Ok;
 }

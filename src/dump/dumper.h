@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/esito.h"
 #include "datafile/textblock.h"
-#include "dump/indice_riferimenti.h"
+#include "formato/indice_riferimenti.h"
 #include "dump/opzioni.h"
-
-class Console;
 
 // What one dump keeps while it runs.
 struct StatoDump {
@@ -21,22 +20,21 @@ struct StatoDump {
   uint32_t localPtr = 0;
   // The log text, its line ends as stored (CR LF).
   std::string log;
+  // The opcodes the game does not know, in the order the analysis met them.
+  std::vector<uint8_t> sconosciuti;
 };
-
-// Walks one stanza, appends its pointers to the list and reports unknown
-// opcodes on the console.
-void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, ListaPuntatori& lista,
-                       Console& console);
 
 // The whole dump of a laid-out text block into two text buffers (line ends
 // as stored, see FINE_RIGA).
-Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log, Console& console,
+Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log,
                        const OpzioniDump& opzioni = {});
 
 // The dump operation: reads the text block of the data file `sorgente`,
 // writes the document to `documento` as it is made (through one buffer of
-// fixed size) and then the log to `log`. Ok, Lettura (with the reason in
-// `perche`), Memoria, ScritturaDocumento or ScritturaLog (the result names
-// no file: the caller knows its paths).
-Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Console& console, Causa& perche,
+// fixed size) and then the log to `log`; the opcodes the game does not know
+// go to `sconosciuti`, in the order met, for the caller to tell. Ok, Lettura
+// (with the reason in `perche`), ScritturaDocumento or ScritturaLog (the
+// result names no file: the caller knows its paths). Out of memory, it
+// throws std::bad_alloc.
+Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std::vector<uint8_t>& sconosciuti,
                  const OpzioniDump& opzioni = {});

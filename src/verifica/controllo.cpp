@@ -168,15 +168,9 @@ EsitoDati controllaDati(FILE* dat) {
   EsitoDati esito;
   if ((esito.causa = controllaIntestazione(dat, esito.intestazione, true))) return esito;
   esito.valido = true;
-  switch (caricaBloccoTesto(dat, esito.blocco, esito.causa)) {
-    case Esito::Ok:
-      esito.letto = true;
-      esito.impronta = improntaDi(esito.blocco);
-      break;
-    case Esito::Memoria:
-      throw std::bad_alloc();
-    default:
-      break;
+  if (caricaBloccoTesto(dat, esito.blocco, esito.causa) == Esito::Ok) {
+    esito.letto = true;
+    esito.impronta = improntaDi(esito.blocco);
   }
   return esito;
 }

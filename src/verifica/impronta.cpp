@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/console.h"
-#include "dump/dumper.h"
-#include "dump/indice_riferimenti.h"
-#include "dump/riconoscimento.h"
 #include "formato/elementi.h"
+#include "formato/indice_riferimenti.h"
+#include "formato/percorso_stanza.h"
+#include "formato/riconoscimento.h"
 
 bool ComandoScritto::operator==(const ComandoScritto& a) const {
   return n == a.n && std::memcmp(byte, a.byte, n) == 0 && puntatore() == a.puntatore();
@@ -73,74 +72,73 @@ bool stessoTesto(const uint8_t* x, const Tratto* daX, const Tratto* aX, const ui
 
 namespace {
 
-// Adds the run of n text bytes at `inizio`, joined to the last run when it
-// follows it.
-void aggiungiTratto(piattaforma::Lista<Tratto>& tratti, uint32_t primo, uint32_t inizio, uint32_t n) {
-  if (tratti.size() > primo && tratti.back().inizio + tratti.back().n == inizio)
-    tratti.back().n += n;
-  else
-    tratti.push_back({inizio, n});
-}
+// Notes one stanza's items as the dump would write them: its command and ptr
+// elements, its ref elements' numbers, and where its runs of text bytes lie
+// (a run joined to the last one when it follows it).
+class ImprontaStanza {
+ public:
+  ImprontaStanza(Impronta& imp, const uint8_t* area, uint32_t indiceStanza, uint32_t& numero)
+      : imp_(imp), area_(area), indiceStanza_(indiceStanza), numero_(numero),
+        primoTratto_(static_cast<uint32_t>(imp.tratti.size())) {}
+
+  void riferimenti(const uint32_t* da, const uint32_t* a) {
+    for (const uint32_t* n = da; n != a; ++n) {
+      ++imp_.puntatori[*n].nRef;
+      imp_.riferimenti.push_back({*n, indiceStanza_});
+    }
+  }
+  uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
+    // Every byte that is a character whatever follows it (or every byte,
+    // once the stanza is characters only).
+    uint32_t fine = pos + 1;
+    while (fine < limite && (soloCaratteri || riconoscimento::SEMPLICI.testo[area_[fine]])) ++fine;
+    piattaforma::Lista<Tratto>& tratti = imp_.tratti;
+    if (tratti.size() > primoTratto_ && tratti.back().inizio + tratti.back().n == pos)
+      tratti.back().n += fine - pos;
+    else
+      tratti.push_back({pos, fine - pos});
+    return fine;
+  }
+  void comando(uint32_t pos, const riconoscimento::Item& item) {
+    if (item.elemento == el::PTR) {
+      imp_.puntatori[numero_].tipo = area_[pos + 1];
+      imp_.puntatori[numero_].stanza = indiceStanza_;
+      imp_.comandi.push_back(comandoPuntatore(area_[pos + 1], static_cast<uint16_t>(numero_)));
+      ++numero_;
+      return;
+    }
+    ComandoScritto c{};
+    c.elemento = static_cast<uint8_t>(item.elemento);
+    c.n = static_cast<uint8_t>(item.byte);
+    std::memcpy(c.byte, area_ + pos, item.byte);
+    imp_.comandi.push_back(c);
+  }
+
+ private:
+  Impronta& imp_;
+  const uint8_t* area_;
+  uint32_t indiceStanza_;
+  uint32_t& numero_;
+  uint32_t primoTratto_;
+};
 
 }  // namespace
 
 Impronta improntaDi(const BloccoTesto& blocco) {
   Impronta imp;
   imp.stanze.reserve(blocco.stanze.size());
-  ListaPuntatori lista;
-  ConsoleMuta muta;  // unknown opcodes are the dump's to report
-  for (const Stanza& s : blocco.stanze) VLM2_analisiTesto(blocco, s.inizio, s.fine, lista, muta);
+  const ListaPuntatori lista = puntatoriDi(blocco);
   const IndiceRiferimenti indice(lista, blocco.dimArea());
   imp.puntatori.resize(lista.bersagli.size());
-
-  const uint8_t* area = blocco.area();
-  const uint32_t dimArea = blocco.dimArea();
   uint32_t numero = 0;
   for (const Stanza& stanza : blocco.stanze) {
-    const uint32_t indiceStanza = static_cast<uint32_t>(imp.stanze.size());
     StanzaImpronta si{};
     si.etichetta[0] = stanza.etichetta[0];
     si.etichetta[1] = stanza.etichetta[1];
     si.primoComando = static_cast<uint32_t>(imp.comandi.size());
     si.primoTratto = static_cast<uint32_t>(imp.tratti.size());
-    bool soloCaratteri = false;
-    const uint32_t* bersaglio = indice.bersagliDa(stanza.inizio);
-    const uint32_t* fineBersagli = indice.fineBersagli();
-    for (uint32_t pos = stanza.inizio; pos < stanza.fine;) {
-      while (bersaglio != fineBersagli && *bersaglio < pos) ++bersaglio;
-      if (bersaglio != fineBersagli && *bersaglio == pos) {
-        const auto [da, fino] = indice.a(bersaglio);
-        for (const uint32_t* n = da; n != fino; ++n) {
-          ++imp.puntatori[*n].nRef;
-          imp.riferimenti.push_back({*n, indiceStanza});
-        }
-        ++bersaglio;
-      }
-      const riconoscimento::Item item = riconoscimento::itemA(area, dimArea, pos, soloCaratteri);
-      if (item.elemento == riconoscimento::CARATTERE) {
-        // The character items that follow, up to the next position a pointer
-        // aims at, in one run: every byte that is a character whatever
-        // follows it (or every byte, once the stanza is characters only).
-        const uint32_t limite = bersaglio != fineBersagli && *bersaglio < stanza.fine ? *bersaglio : stanza.fine;
-        uint32_t fine = pos + 1;
-        while (fine < limite && (soloCaratteri || riconoscimento::SEMPLICI.testo[area[fine]])) ++fine;
-        aggiungiTratto(imp.tratti, si.primoTratto, pos, fine - pos);
-        pos = fine;
-        continue;
-      } else if (item.elemento == el::PTR) {
-        imp.puntatori[numero].tipo = area[pos + 1];
-        imp.puntatori[numero].stanza = indiceStanza;
-        imp.comandi.push_back(comandoPuntatore(area[pos + 1], static_cast<uint16_t>(numero)));
-        ++numero;
-      } else {
-        ComandoScritto c{};
-        c.elemento = static_cast<uint8_t>(item.elemento);
-        c.n = static_cast<uint8_t>(item.byte);
-        std::memcpy(c.byte, area + pos, item.byte);
-        imp.comandi.push_back(c);
-      }
-      pos += item.byte;
-    }
+    ImprontaStanza visitatore(imp, blocco.area(), static_cast<uint32_t>(imp.stanze.size()), numero);
+    percorriStanza(blocco, stanza, indice, visitatore);
     si.fineComandi = static_cast<uint32_t>(imp.comandi.size());
     si.fineTratti = static_cast<uint32_t>(imp.tratti.size());
     imp.stanze.push_back(si);

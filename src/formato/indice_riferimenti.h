@@ -1,6 +1,7 @@
 #pragma once
 // The pointers of a text block and, for every position, the pointers that aim
-// at it: what the dump needs to write each ref element before its item.
+// at it: what the walk of a stanza needs to meet each ref element before its
+// item (the dump writes it there, the checks note it there).
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,19 @@ struct ListaPuntatori {
   std::vector<uint16_t> bersagli;  // data-area offset each pointer aims at
   std::vector<uint8_t> tipi;       // 10 or 20
 };
+
+struct BloccoTesto;
+
+// The analysis pass over one stanza, from `inizio` to `fine` (data-area
+// offsets): appends its pointers to `lista`, and the opcodes the game does
+// not know (12, 13, 19) to `sconosciuti`, in the order met, when it is given.
+// It walks with the same items as the dump, so the k-th pointer met by the
+// dump is entry k of the list.
+void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, ListaPuntatori& lista,
+                       std::vector<uint8_t>* sconosciuti = nullptr);
+
+// The pointers of every stanza of a text block, in table order.
+ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti = nullptr);
 
 // Finds, for a data-area offset, the pointers that aim at it (ascending
 // numbers), without scanning the whole list.

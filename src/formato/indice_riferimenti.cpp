@@ -1,9 +1,46 @@
-#include "dump/indice_riferimenti.h"
+#include "formato/indice_riferimenti.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
+#include "datafile/bytes.h"
 #include "datafile/layout.h"
+#include "datafile/textblock.h"
+#include "formato/riconoscimento.h"
+
+void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, ListaPuntatori& lista,
+                       std::vector<uint8_t>* sconosciuti) {
+  const uint8_t* area = blocco.area();
+  const uint32_t dimArea = blocco.dimArea();
+  bool soloCaratteri = false;
+  for (uint32_t pos = inizio; pos < fine;) {
+    const uint8_t b = area[pos];
+    if (riconoscimento::SEMPLICI.muti[b]) {
+      ++pos;
+      // Every byte from 20 up is text that needs no report: pass over whole
+      // words of them (a word has a byte below 20 exactly when this is set).
+      constexpr uint64_t UNI = 0x0101010101010101u;
+      uint64_t x;
+      while (pos + 8 <= fine && (std::memcpy(&x, area + pos, 8), ((x - UNI * 0x20) & ~x & UNI * 0x80) == 0)) pos += 8;
+      continue;
+    }
+    const riconoscimento::Item item = riconoscimento::itemA(area, dimArea, pos, soloCaratteri);
+    if (item.elemento == el::PTR) {
+      lista.bersagli.push_back(leggi16(area + pos + 2));
+      lista.tipi.push_back(area[pos + 1]);
+    } else if (item.elemento == riconoscimento::CARATTERE && riconoscimento::daSegnalare(b) && sconosciuti) {
+      sconosciuti->push_back(b);
+    }
+    pos += item.byte;
+  }
+}
+
+ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti) {
+  ListaPuntatori lista;
+  for (const Stanza& s : blocco.stanze) VLM2_analisiTesto(blocco, s.inizio, s.fine, lista, sconosciuti);
+  return lista;
+}
 
 IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea)
     : limite_(std::min(dimArea, layout::LIMITE_BERSAGLIO)) {
