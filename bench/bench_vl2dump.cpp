@@ -1,6 +1,8 @@
-// Times the dump of a text block and the insert of its document, in process,
-// on synthetic data files (see tests/costruttore/costruttore.h). Not a test:
-// run it by hand (see the README) and read the figures.
+// Times the dump of a text block and the checked insert of its document, in
+// process, on synthetic data files (see tests/costruttore/costruttore.h): the
+// insert is what -c runs (reading the document, every check against the data
+// file, the encoding, the image), short of opening and writing the files.
+// Not a test: run it by hand (see the README) and read the figures.
 //
 // Arguments of every case: data-area bytes, pointer count.
 //   Dump:   bytes/s counts the data area; doc/s the document text written.
@@ -9,25 +11,61 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <span>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "common/console.h"
 #include "costruttore/costruttore.h"
 #include "datafile/textblock.h"
 #include "dump/dumper.h"
 #include "insert/documento.h"
-#include "insert/inserter.h"
+#include "insert/immagine.h"
+#include "insert/puntatori.h"
+#include "verifica/verifica.h"
 
 namespace {
 
+// A read stream over bytes in memory, as the runs read their files.
+FILE* flussoDi(const std::vector<uint8_t>& b) { return fmemopen(const_cast<uint8_t*>(b.data()), b.size(), "rb"); }
+FILE* flussoDi(const std::string& s) { return fmemopen(const_cast<char*>(s.data()), s.size(), "rb"); }
+
+// What -c does with a document and a data file, short of the files
+// themselves: the document read (line ends folded), checked against the data
+// file and encoded, every pointer aimed, the data file image assembled.
+// Returns the image's size, 0 when the document was refused.
+size_t inserisci(const std::string& documento, const std::vector<uint8_t>& file) {
+  FILE* d = flussoDi(documento);
+  Documento letto;
+  const bool ok = VLM2_leggiDocumento(d, letto);
+  std::fclose(d);
+  if (!ok) return 0;
+  FILE* f = flussoDi(file);
+  IntestazioneDati intestazione;
+  size_t dim = 0;
+  if (!controllaIntestazione(f, intestazione, true)) {
+    Verifica v(letto.testo());
+    verifica(v, f, [&](size_t t, size_t c) { return areaNellImmagine(intestazione, t, c); });
+    if (v.documento.dump && v.errori() == 0) {
+      EsitoDocumento& nuovo = v.documento;
+      VLM2_aggiornaPtr(nuovo.area.byte(), nuovo.puntatori);
+      std::span<const uint8_t> immagine;
+      if (completaNellImmagine(nuovo.area, nuovo.dimTabella, nuovo.dimArea, f, intestazione, immagine) == Esito::Ok)
+        dim = immagine.size();
+    }
+  }
+  std::fclose(f);
+  return dim;
+}
+
 struct Caso {
-  BloccoTesto blocco;
-  std::string documento;  // the dump of the block, as the dump run stores it
-  bool andataRitorno = false;  // inserting the document gives the block back
+  std::vector<uint8_t> file;  // the data file
+  BloccoTesto blocco;         // its text block
+  std::string documento;      // the dump of the block, as the dump run stores it
+  bool andataRitorno = false;  // inserting the document gives the data file back
 };
 
 const Caso& caso(uint32_t dimArea, uint32_t numPuntatori) {
@@ -39,30 +77,47 @@ const Caso& caso(uint32_t dimArea, uint32_t numPuntatori) {
   costruttore::OpzioniSintetiche o;
   o.dimArea = dimArea;
   o.numPuntatori = numPuntatori;
-  std::vector<uint8_t> byte = costruttore::bloccoSintetico(o);
-  const std::vector<uint8_t> originale = byte;
-  if (analizzaBloccoTesto(std::move(byte), c.blocco) != Esito::Ok) return c;
+  c.file = costruttore::fileSintetico(o);
+  Causa perche;
+  FILE* f = flussoDi(c.file);
+  const Esito r = caricaBloccoTesto(f, c.blocco, perche);
+  std::fclose(f);
+  if (r != Esito::Ok) return c;
 
-  ConsoleMuta muta;
   std::string log;
   if (VLM2_dumpaBlocco(c.blocco, c.documento, log) != Esito::Ok) return c;
 
-  std::string testo = c.documento;
-  VLM2_normalizzaFineRiga(testo);
-  std::vector<uint8_t> ricostruito;
-  c.andataRitorno = VLM2_costruisciBlocco(testo, ricostruito, muta) == Esito::Ok && ricostruito == originale;
+  // The image must be the data file itself, byte for byte.
+  FILE* d = flussoDi(c.documento);
+  Documento letto;
+  VLM2_leggiDocumento(d, letto);
+  std::fclose(d);
+  f = flussoDi(c.file);
+  IntestazioneDati intestazione;
+  if (!controllaIntestazione(f, intestazione, true)) {
+    Verifica v(letto.testo());
+    verifica(v, f, [&](size_t t, size_t n) { return areaNellImmagine(intestazione, t, n); });
+    if (v.documento.dump && v.errori() == 0) {
+      EsitoDocumento& doc = v.documento;
+      VLM2_aggiornaPtr(doc.area.byte(), doc.puntatori);
+      std::span<const uint8_t> immagine;
+      c.andataRitorno = completaNellImmagine(doc.area, doc.dimTabella, doc.dimArea, f, intestazione, immagine) ==
+                            Esito::Ok &&
+                        std::vector<uint8_t>(immagine.begin(), immagine.end()) == c.file;
+    }
+  }
+  std::fclose(f);
   return c;
 }
 
 void Dump(benchmark::State& st) {
   const Caso& c = caso(static_cast<uint32_t>(st.range(0)), static_cast<uint32_t>(st.range(1)));
   if (!c.andataRitorno) {
-    st.SkipWithError("the generated block does not come back from its own document");
+    st.SkipWithError("the generated data file does not come back from its own document");
     return;
   }
   std::string doc, log;
   doc.reserve(c.documento.size());
-  ConsoleMuta muta;
   for (auto _ : st) {
     doc.clear();
     log.clear();
@@ -75,23 +130,14 @@ void Dump(benchmark::State& st) {
                                             benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
 }
 
+// The checked insert, as -c runs it: every check of -v included.
 void Insert(benchmark::State& st) {
   const Caso& c = caso(static_cast<uint32_t>(st.range(0)), static_cast<uint32_t>(st.range(1)));
   if (!c.andataRitorno) {
-    st.SkipWithError("the generated block does not come back from its own document");
+    st.SkipWithError("the generated data file does not come back from its own document");
     return;
   }
-  std::string testo;
-  std::vector<uint8_t> blocco;
-  ConsoleMuta muta;
-  for (auto _ : st) {
-    st.PauseTiming();
-    testo.assign(c.documento);  // the document as read from its file
-    st.ResumeTiming();
-    VLM2_normalizzaFineRiga(testo);
-    benchmark::DoNotOptimize(VLM2_costruisciBlocco(testo, blocco, muta));
-    benchmark::DoNotOptimize(blocco.data());
-  }
+  for (auto _ : st) benchmark::DoNotOptimize(inserisci(c.documento, c.file));
   const auto n = static_cast<int64_t>(st.iterations());
   st.SetBytesProcessed(n * static_cast<int64_t>(c.documento.size()));
   st.counters["area/s"] = benchmark::Counter(static_cast<double>(n) * c.blocco.dimArea(),

@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/esito.h"
 #include "costruttore/costruttore.h"
 #include "datafile/textblock.h"
 #include "dump/dumper.h"
 #include "formato/codifica.h"
-#include "insert/inserter.h"
+#include "insert/documento.h"
+#include "insert/puntatori.h"
+#include "verifica/verifica.h"
 
 namespace fuzz {
 
@@ -122,15 +123,6 @@ inline std::vector<Item> percorri(const BloccoTesto& b, const Stanza& s) {
 
 constexpr uint32_t allinea8(uint32_t n) { return (n + 7u) & ~7u; }
 
-// The document's CR LF pairs as single line feeds, as the insert run reads
-// a document saved on Windows; any other CR stays.
-inline void fineRigaLF(std::string& t) {
-  size_t scritti = 0;
-  for (size_t i = 0; i < t.size(); ++i)
-    if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) t[scritti++] = t[i];
-  t.resize(scritti);
-}
-
 inline FILE* flussoDi(const uint8_t* dati, size_t n);
 
 // The data file image the rewrite writes: the data file read through a
@@ -144,14 +136,28 @@ inline Esito immagineCon(const Byte& file, const Byte& blocco, Byte& immagine) {
 }
 
 // Dumps a laid-out text block and inserts the dump again, in process, the
-// way the two runs do it. Returns the insert's result; `nuovo` is the new
-// text block.
-inline Esito andataRitorno(const BloccoTesto& blocco, Byte& nuovo) {
-  ConsoleMuta muta;
+// way the two runs do it: the document read back as the insert reads a file,
+// then checked and encoded by the insert's one pipeline against the data file
+// `file` the block came from. Returns Ok when the checked insert accepts it,
+// Fermato when it refuses it, Versione when the document is no dump of this
+// version; `nuovo` is the new text block, every pointer slot filled.
+inline Esito andataRitorno(const BloccoTesto& blocco, const Byte& file, Byte& nuovo) {
   std::string doc, log;
   VERIFICA(VLM2_dumpaBlocco(blocco, doc, log) == Esito::Ok);
-  fineRigaLF(doc);
-  return VLM2_costruisciBlocco(doc, nuovo, muta);
+  FILE* d = flussoDi(reinterpret_cast<const uint8_t*>(doc.data()), doc.size());
+  Documento letto;
+  VERIFICA(d != nullptr && VLM2_leggiDocumento(d, letto));
+  std::fclose(d);
+  Verifica v(letto.testo());
+  FILE* f = flussoDi(file.data(), file.size());
+  VERIFICA(f != nullptr);
+  verifica(v, f);
+  std::fclose(f);
+  VERIFICA(!v.dati.causa);
+  VLM2_aggiornaPtr(v.documento.area.byte(), v.documento.puntatori);
+  nuovo = nuovoBlocco(v);
+  if (!v.documento.dump) return Esito::Versione;
+  return v.errori() == 0 ? Esito::Ok : Esito::Fermato;
 }
 
 // The block dumped in UTF-8 as well: read back through the document
@@ -160,7 +166,6 @@ inline Esito andataRitorno(const BloccoTesto& blocco, Byte& nuovo) {
 // one without its BOM too (for UTF-8 as soon as it holds a letter beyond
 // ASCII, otherwise it is the same bytes as the Windows-1252 one).
 inline void verificaUtf8(const BloccoTesto& blocco) {
-  ConsoleMuta muta;
   std::string doc, log, doc8, log8;
   VERIFICA(VLM2_dumpaBlocco(blocco, doc, log) == Esito::Ok);
   VERIFICA(VLM2_dumpaBlocco(blocco, doc8, log8, OpzioniDump{.utf8 = true}) == Esito::Ok);
@@ -185,14 +190,17 @@ inline void verificaUtf8(const BloccoTesto& blocco) {
 //  - every pointer aims at the new position of the item its target was (the
 //    last one in document order when the target was an item of two stanzas),
 //    or at 0 when its target started no item;
-//  - the insert stops (result 1) only where the new layout cannot be
-//    written: a stanza starting at 524,288 or beyond, or a pointer target
-//    at 65,536 or beyond;
+//  - the checked insert refuses it only where the new layout cannot be
+//    written (a stanza starting at 524,288 or beyond, a pointer target at
+//    65,536 or beyond, a last stanza ending past 524,280), or where the
+//    root element's count is not the number of stanza elements (a header
+//    size that is no multiple of 4 makes (H - 8) / 4 fewer than the entries
+//    the dump writes);
 //  - when the block was already laid out that way, it comes back byte for
 //    byte.
-// Returns true, with the new text block in `nuovoOut`, when the insert
-// succeeded.
-inline bool verificaAndataRitorno(const BloccoTesto& blocco, Byte* nuovoOut = nullptr) {
+// `file` is the data file the block was read from. Returns true, with the new
+// text block in `nuovoOut`, when the insert succeeded.
+inline bool verificaAndataRitorno(const BloccoTesto& blocco, const Byte& file, Byte* nuovoOut = nullptr) {
   const uint32_t N = blocco.numStanze();
   std::vector<std::vector<Item>> walk;
   std::vector<uint16_t> bersagli;
@@ -207,7 +215,7 @@ inline bool verificaAndataRitorno(const BloccoTesto& blocco, Byte* nuovoOut = nu
   if (bersagli.size() > 0x10000) return false;
 
   Byte nuovo;
-  const Esito esito = andataRitorno(blocco, nuovo);
+  const Esito esito = andataRitorno(blocco, file, nuovo);
   if (N > 0xFFFF) {
     VERIFICA(esito == Esito::Versione);
     return false;
@@ -257,14 +265,15 @@ inline bool verificaAndataRitorno(const BloccoTesto& blocco, Byte* nuovoOut = nu
       }
     }
   }
-  if (ferma) {
+  // The last stanza ends where the stanza table says: 524,280 at most.
+  if (!ferma && N > 0 && area.size() > 0xFFFFu * 8u && inizi[N - 1] < 0x80000) ferma = true;
+  if (ferma || blocco.stanze.size() != N) {
     VERIFICA(esito == Esito::Fermato);
     return false;
   }
   VERIFICA(esito == Esito::Ok);
   area.resize(allinea8(static_cast<uint32_t>(area.size())), 0);
-  // A ref in a stanza past the root's count is never read; of two refs with
-  // one number, the later one wins.
+  // Of two refs with one number, the later one wins.
   for (const auto& [pos, n] : slot) {
     const int64_t t = posRef[n] < 0 ? 0 : posRef[n];
     area[pos] = static_cast<uint8_t>(t);

@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   if (r != Esito::Ok) return 0;
 
   std::string doc, log;
-  ConsoleMuta muta;
   VERIFICA(VLM2_dumpaBlocco(blocco, doc, log) == Esito::Ok);
   const std::string_view d = doc;
   VERIFICA(d.starts_with("<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\""));

@@ -1,12 +1,13 @@
-// Arbitrary bytes as a dump document, checked and inserted into a small valid
-// data file the way the insert run does it (line ends, every check against
-// the data file, text block, rewrite image). The insert must never read or
-// write out of bounds; it either refuses the document (not a dump; any error
-// of the checks) or gives a text block laid out as documented, the same one
-// the encoder alone gives, spliced into the data file with exactly the
-// documented header words moved, which dumps and inserts back to itself.
+// Arbitrary bytes as a dump document, read, checked and inserted into a small
+// valid data file the way the insert run does it (line ends, encodings,
+// every check against the data file, text block, rewrite image). The insert
+// must never read or write out of bounds; it either refuses the document
+// (not a dump; any error of the checks) or gives a text block laid out as
+// documented, spliced into the data file with exactly the documented header
+// words moved, which dumps and inserts back to itself.
 
 #include "comune.h"
+#include "insert/immagine.h"
 #include "verifica/verifica.h"
 
 namespace {
@@ -21,32 +22,33 @@ const fuzz::Byte& fileDati() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
-  std::string testo(reinterpret_cast<const char*>(dati), n);
-  fuzz::fineRigaLF(testo);
-  // The checked insert reads a UTF-8 document as its Windows-1252 text; the
-  // encoder alone is given that same text.
-  Verifica v(testo);
-  fuzz::Byte blocco;
-  ConsoleMuta muta;
-  const Esito r = VLM2_costruisciBlocco(v.testo, blocco, muta);
-  VERIFICA(r == Esito::Ok || r == Esito::Versione || r == Esito::Fermato);
+  FILE* doc = fuzz::flussoDi(dati, n);
+  VERIFICA(doc != nullptr);
+  Documento letto;
+  VERIFICA(VLM2_leggiDocumento(doc, letto));
+  std::fclose(doc);
+  if (codifica::utf16SenzaBom(letto.testo())) return 0;  // refused as it is read
 
-  // The checked insert: refused on any error; otherwise the very image of
-  // the encoder's block.
   FILE* dat = fuzz::flussoDi(fileDati().data(), fileDati().size());
   VERIFICA(dat != nullptr);
-  verifica(v, dat);
+  IntestazioneDati intestazione;
+  VERIFICA(!controllaIntestazione(dat, intestazione, true));
+  Verifica v(letto.testo());
+  verifica(v, dat, [&](size_t tabella, size_t capacita) { return areaNellImmagine(intestazione, tabella, capacita); });
   VERIFICA(!v.dati.causa);
-  VERIFICA(v.documento.dump == (r != Esito::Versione));
   if (!v.documento.dump || v.errori() > 0) {
     std::fclose(dat);
     return 0;
   }
-  VERIFICA(r == Esito::Ok);
-  fuzz::Byte immagine;
-  VERIFICA(immagineInserita(v, dat, immagine, muta) == Esito::Ok);
+  EsitoDocumento& nuovo = v.documento;
+  VERIFICA(!nuovo.interrotto);
+  VLM2_aggiornaPtr(nuovo.area.byte(), nuovo.puntatori);
+  const fuzz::Byte blocco = nuovoBlocco(v);
+  std::span<const uint8_t> immagine;
+  VERIFICA(completaNellImmagine(nuovo.area, nuovo.dimTabella, nuovo.dimArea, dat, intestazione, immagine) ==
+           Esito::Ok);
   std::fclose(dat);
-  fuzz::verificaImmagine(fileDati(), blocco, immagine);
+  fuzz::verificaImmagine(fileDati(), blocco, fuzz::Byte(immagine.begin(), immagine.end()));
 
   // The new block: H = 8 + 4 * N, the terminator, stanzas at ascending
   // multiples of 8, the data area a multiple of 8.
@@ -63,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
 
   BloccoTesto b;
   VERIFICA(analizzaBloccoTesto(blocco, b) == Esito::Ok);
-  fuzz::verificaAndataRitorno(b);
+  fuzz::verificaAndataRitorno(b, fuzz::fileAttorno(blocco));
   return 0;
 }

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   fuzz::verificaUtf8(blocco);
 
   fuzz::Byte nuovo;
-  if (!fuzz::verificaAndataRitorno(blocco, &nuovo)) return 0;
+  if (!fuzz::verificaAndataRitorno(blocco, file, &nuovo)) return 0;
 
   fuzz::Byte immagine;
   VERIFICA(fuzz::immagineCon(file, nuovo, immagine) == Esito::Ok);

@@ -23,7 +23,6 @@ std::string dumpDi(const Byte& blocco) {
   BloccoTesto b;
   if (analizzaBloccoTesto(blocco, b) != Esito::Ok) return {};
   std::string doc, log;
-  ConsoleMuta muta;
   if (VLM2_dumpaBlocco(b, doc, log) != Esito::Ok) return {};
   return doc;
 }

@@ -6,7 +6,9 @@
 #include "comandi/comandi.h"
 #include "common/console.h"
 #include "common/esito.h"
-#include "common/platform.h"
+#ifdef _WIN32
+#include "piattaforma/argomenti.h"
+#endif
 
 namespace {
 

@@ -5,9 +5,8 @@
 
 #include <random>
 
-#include "common/console.h"
-#include "insert/inserter.h"
 #include "support/fixture.h"
+#include "verifica/verifica.h"
 
 using namespace prova;
 
@@ -15,9 +14,8 @@ namespace {
 
 // The data area the insert builds for one stanza element, padding included.
 Byte area(const std::string& stanza) {
-  ConsoleMuta muta;
   Byte blocco;
-  const Esito r = VLM2_costruisciBlocco(documento("0001", "\n<stanza label=\"0102\">" + stanza), blocco, muta);
+  const Esito r = VLM2_costruisciBlocco(documento("0001", "\n<stanza label=\"0102\">" + stanza), blocco);
   if (r != Esito::Ok) return {0xEE, static_cast<uint8_t>(r)};
   return Byte(blocco.begin() + 12, blocco.end());
 }

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <random>
 
-#include "common/console.h"
 #include "dump/dumper.h"
 
 #include "support/fixture.h"
@@ -48,7 +47,6 @@ Byte fileCompleto() {
     BloccoTesto b;
     if (g.stanze.size() < 2 || analizzaBloccoTesto(g.blocco, b) != Esito::Ok) continue;
     std::string doc, log;
-    ConsoleMuta muta;
     if (VLM2_dumpaBlocco(b, doc, log) != Esito::Ok) continue;
     bool tutti = true;
     for (const char* e : {"<portrait num=", "</text>", "<text>", "<ref ", "<ptr "}) tutti = tutti && doc.find(e) != std::string::npos;

@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/console.h"
 #include "dump/dumper.h"
 #include "insert/documento.h"
-#include "insert/inserter.h"
 #include "support/fixture.h"
+#include "verifica/verifica.h"
 
 using namespace prova;
 
@@ -37,7 +36,6 @@ std::string dumpaInMemoria(const Byte& blocco) {
   BloccoTesto b;
   EXPECT_EQ(analizzaBloccoTesto(blocco, b), Esito::Ok);
   std::string doc, log;
-  ConsoleMuta muta;  // generated text holds opcodes 12, 13, 19
   EXPECT_EQ(VLM2_dumpaBlocco(b, doc, log), Esito::Ok);
   return doc;
 }
@@ -45,8 +43,7 @@ std::string dumpaInMemoria(const Byte& blocco) {
 Byte inserisciInMemoria(std::string doc) {
   VLM2_normalizzaFineRiga(doc);
   Byte blocco;
-  ConsoleMuta muta;
-  EXPECT_EQ(VLM2_costruisciBlocco(doc, blocco, muta), Esito::Ok);
+  EXPECT_EQ(VLM2_costruisciBlocco(doc, blocco), Esito::Ok);
   return blocco;
 }
 

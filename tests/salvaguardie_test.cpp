@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <map>
 
-#include "common/platform.h"
+#include "piattaforma/sostituzione.h"
 #include "support/fixture.h"
 #include "verifica/allineamento.h"
 
@@ -333,7 +333,7 @@ TEST_F(Salvaguardie, FifosAreRefusedWithoutWaiting) {
 TEST_F(Salvaguardie, TemporaryFilesCarryTheProgramsName) {
   {
     piattaforma::FileNuovo nuovo(percorso("scena01.dat"));
-    ASSERT_FALSE(nuovo.crea(false));
+    ASSERT_FALSE(nuovo.crea());
     const std::vector<std::string> nomi = contenuto();
     ASSERT_EQ(nomi.size(), 1u);
     EXPECT_TRUE(nomi[0].starts_with("scena01.dat.VL2dump-")) << nomi[0];

@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/console.h"
 #include "formato/elementi.h"
 #include "formato/matcher.h"
 #include "formato/tabella.h"
-#include "insert/inserter.h"
+#include "verifica/verifica.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ TEST(Matcher, Templates) {
 
 struct Codifica {
   std::vector<uint8_t> area;
-  std::string console;
+  std::vector<std::string> problemi;  // "RIGA:COLONNA: messaggio"
   Esito esito;
 };
 
@@ -54,10 +53,8 @@ Codifica codifica(const std::string& corpo) {
   const std::string doc =
       "<velmoraDump version=\"0.1b9\" numStanze=\"0001\">\n<stanza label=\"0000\">" + corpo + "\n</stanza>";
   std::vector<uint8_t> blocco;
-  ConsoleInMemoria console;
   Codifica c;
-  c.esito = VLM2_costruisciBlocco(doc, blocco, console);
-  c.console = console.testo();
+  c.esito = VLM2_costruisciBlocco(doc, blocco, &c.problemi);
   if (c.esito == Esito::Ok) c.area.assign(blocco.begin() + 12, blocco.end());
   return c;
 }
@@ -68,30 +65,43 @@ std::vector<uint8_t> allineato(std::vector<uint8_t> b) {
 }
 
 TEST(Encoder, CharactersAndElements) {
+  // Characters that nothing explains are dropped, each a problem at its
+  // place; the rest is encoded.
   struct Caso {
     std::string corpo;
     std::vector<uint8_t> byte;
-    std::string console;
+    std::vector<std::string> problemi;
   };
+  const std::string nonValido = "carattere non valido ";
   const std::vector<Caso> casi = {
-      {"\n<text>Hi\n\n<wait/>\n</text>", {0x17, 0x01, 0x48, 0x69, 0x1F, 0x1B, 0x17, 0x00}, ""},
-      {"{17}{{}}<;\x94\xE8", {0x17, 0x7B, 0x7D, 0x3C, 0x22, 0xE8}, ""},
-      {"\n<new/>x\n<pause/>\n<op1D value=\"FF0F\"/>", {0x1A, 'x', 0x1D, 0xFF, 0x0F, 0x1D, 0xFF, 0x0F}, ""},
-      {"{0a}", {0x30, 0x61}, "Carattere non valido, impossibile inserire: {\n"
-                             "Carattere non valido, impossibile inserire: }\n"},
-      {"\"", {}, "Carattere non valido, impossibile inserire: \"\n"},
-      {"\xC3\xA0", {}, "Carattere non valido, impossibile inserire: \xC3\nCarattere non valido, impossibile inserire: \xA0\n"},
+      {"\n<text>Hi\n\n<wait/>\n</text>", {0x17, 0x01, 0x48, 0x69, 0x1F, 0x1B, 0x17, 0x00}, {}},
+      {"{17}{{}}<;\x94\xE8", {0x17, 0x7B, 0x7D, 0x3C, 0x22, 0xE8}, {}},
+      {"\n<new/>x\n<pause/>\n<op1D value=\"FF0F\"/>", {0x1A, 'x', 0x1D, 0xFF, 0x0F, 0x1D, 0xFF, 0x0F}, {}},
+      // The brace of an escape that is none, told once with its closing brace.
+      {"{0a}", {0x30, 0x61}, {"2:22: " + nonValido + "'{' (byte 7B): codice {XX} non riconosciuto (due cifre "
+                             "esadecimali maiuscole); una \"{\" nel testo si scrive \"{{\""}},
+      {"\"", {}, {"2:22: " + nonValido + "'\"' (byte 22): le virgolette nel testo si scrivono con le virgolette "
+                 "alte chiuse (byte 94 in Windows-1252)"}},
+      // An accented letter saved as UTF-8, in a text given as Windows-1252:
+      // its two bytes are one problem, told for the whole document.
+      {"\xC3\xA0", {}, {"2:22: il documento sembra salvato in UTF-8 senza BOM (1 carattere scritto in UTF-8, qui), ma "
+                       "ha anche caratteri che Windows-1252 non ha, e per questo si legge come Windows-1252: salvarlo "
+                       "in UTF-8 con BOM, che mostra quali caratteri mancano, o come Windows-1252 (\"ANSI\"), e "
+                       "ricontrollarlo"}},
+      // A short operand is no element: its "<" is one problem, the rest text.
       {"\n<op04 value=\"A\"/>", {0x1F, 'o', 'p', '0', '4', ' ', 'v', 'a', 'l', 'u', 'e', '=', 'A', '/', '>'},
-       "Carattere non valido, impossibile inserire: <\nCarattere non valido, impossibile inserire: \"\n"
-       "Carattere non valido, impossibile inserire: \"\n"},
-      {"\n<op10 value=\"0102030405060a\"/>\n<item num=\"0001\"/>", {0x10, 1, 2, 3, 4, 5, 6, 0x0A, 0x17, 0x80, 0, 1}, ""},
-      {"a\rb", {'a', 'b'}, "Carattere non valido, impossibile inserire: \r\n"},
+       {"3:1: " + nonValido + "'<' (byte 3C): elemento non riconosciuto (controllare il nome e le cifre "
+        "esadecimali); un \"<\" nel testo si scrive \"<;\""}},
+      {"\n<op10 value=\"0102030405060a\"/>\n<item num=\"0001\"/>", {0x10, 1, 2, 3, 4, 5, 6, 0x0A, 0x17, 0x80, 0, 1}, {}},
+      // The encoder is given text whose line ends are already folded: a CR
+      // there is a character the table lacks.
+      {"a\rb", {'a', 'b'}, {"2:23: " + nonValido + "(byte 0D)"}},
   };
   for (const Caso& c : casi) {
     const Codifica r = codifica(c.corpo);
     EXPECT_EQ(r.esito, Esito::Ok) << c.corpo;
     EXPECT_EQ(r.area, allineato(c.byte)) << c.corpo;
-    EXPECT_EQ(r.console, c.console) << c.corpo;
+    EXPECT_EQ(r.problemi, c.problemi) << c.corpo;
   }
 }
 
@@ -111,7 +121,13 @@ TEST(Encoder, PointersTakeTheirRefPositions) {
       "\n<ptr type=\"10\" num=\"0005\"/>\n<ptr type=\"20\" num=\"0007\"/>\n<ptr type=\"10\" num=\"0005\"/>"
       "\n<ref type=\"20\" num=\"FFFF\"/>\n<ptr type=\"20\" num=\"FFFF\"/>");
   EXPECT_EQ(r.esito, Esito::Ok);
-  EXPECT_EQ(r.console, "Riferimenti e puntatori in numero diverso O___O\n");  // 3 refs, 4 ptrs
+  // With no data file to compare with, the document's own pairing is told.
+  EXPECT_EQ(r.problemi, (std::vector<std::string>{
+                            "4:1: un altro <ref num=\"0005\"> si trova alla riga 3: il puntatore userebbe solo "
+                            "l'ultimo",
+                            "6:1: il puntatore <ptr num=\"0007\"> non ha un <ref> con lo stesso numero",
+                            "7:1: un altro <ptr num=\"0005\"> si trova alla riga 5: ogni puntatore ha un numero suo",
+                        }));
   EXPECT_EQ(r.area, allineato({'A', 'B', 'C', 'D', 0x03, 0x10, 3, 0, 0x03, 0x20, 0, 0, 0x03, 0x10, 3, 0, 0x03,
                                0x20, 16, 0}));
 }

@@ -1,10 +1,10 @@
 #include "comandi/argomenti.h"
 
-#include "common/platform.h"
+#include "common/testo.h"
 
 namespace {
 
-bool eUtf8(const char* a) { return piattaforma::ugualeSenzaMaiuscole(a, OPZIONE_UTF8); }
+bool eUtf8(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_UTF8); }
 
 }  // namespace
 
@@ -12,9 +12,9 @@ RigaDiComando leggiRigaDiComando(int argc, char** argv) {
   RigaDiComando r;
   if (argc < 2) return r;
   Comando comando;
-  if (piattaforma::ugualeSenzaMaiuscole(argv[1], "-e")) comando = Comando::Dump;
-  else if (piattaforma::ugualeSenzaMaiuscole(argv[1], "-c")) comando = Comando::Inserimento;
-  else if (piattaforma::ugualeSenzaMaiuscole(argv[1], "-v")) comando = Comando::Verifica;
+  if (ugualeSenzaMaiuscole(argv[1], "-e")) comando = Comando::Dump;
+  else if (ugualeSenzaMaiuscole(argv[1], "-c")) comando = Comando::Inserimento;
+  else if (ugualeSenzaMaiuscole(argv[1], "-v")) comando = Comando::Verifica;
   else return r;
 
   char** percorsi = argv + 2;

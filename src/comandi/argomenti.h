@@ -13,9 +13,8 @@
 // so that "-e scena01.dat --utf8" never writes a file called "--utf8". A
 // file of that name is still reached as ./--utf8.
 
+#include "common/comando.h"
 #include "dump/opzioni.h"
-
-enum class Comando { Uso, Dump, Inserimento, Verifica };
 
 struct RigaDiComando {
   Comando comando = Comando::Uso;  // Uso: anything else, answered with the usage text

@@ -3,7 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/platform.h"
+#include "piattaforma/file.h"
+#include "piattaforma/sostituzione.h"
 #include "datafile/bytes.h"
 #include "datafile/layout.h"
 #include "datafile/textblock.h"
@@ -55,15 +56,13 @@ bool pareDati(FILE* f) {
 // Asks `domanda` of the file at `percorso`, opened on its own as a byte
 // stream; false when it does not open.
 template <typename Domanda>
-bool chiedi(const char* percorso, Domanda domanda) {
-  FILE* f = piattaforma::apriBinario(percorso);
-  if (!f) return false;
-  const bool si = domanda(f);
-  std::fclose(f);
-  return si;
+bool chiedi(const std::string& percorso, Domanda domanda) {
+  Causa causa;
+  const piattaforma::File f = piattaforma::apriLettura(percorso, causa);
+  return f && domanda(f.get());
 }
 
-Risultato dueFile(Esito e, std::string file, std::string altro, char comando) {
+Risultato dueFile(Esito e, std::string file, std::string altro, Comando comando) {
   Risultato r(e, std::move(file));
   r.altro = std::move(altro);
   r.comando = comando;
@@ -72,83 +71,50 @@ Risultato dueFile(Esito e, std::string file, std::string altro, char comando) {
 
 }  // namespace
 
-Risultato apriPerDump(const char* origine, const char* destinazione, const std::string& log, FILE*& sorgente) {
+Risultato apriPerDump(const char* origine, const char* destinazione, const std::string& log,
+                      piattaforma::File& sorgente) {
   Causa causa;
-  FILE* f = piattaforma::apriLettura(origine, false, causa);
+  piattaforma::File f = piattaforma::apriLettura(origine, causa);
   if (!f) return {Esito::Apertura, origine, causa};
+  const Comando e = Comando::Dump;
   Risultato r;
-  if (pareDocumento(f)) r = dueFile(Esito::SembraDocumento, origine, {}, 'e');
-  else if (piattaforma::stessoFile(destinazione, origine)) r = dueFile(Esito::DocumentoSuDati, origine, destinazione, 'e');
-  else if (piattaforma::stessoFile(destinazione, log)) r = dueFile(Esito::DocumentoSuLog, log, destinazione, 'e');
+  if (pareDocumento(f.get())) r = dueFile(Esito::SembraDocumento, origine, {}, e);
+  else if (piattaforma::stessoFile(destinazione, origine)) r = dueFile(Esito::DocumentoSuDati, origine, destinazione, e);
+  else if (piattaforma::stessoFile(destinazione, log)) r = dueFile(Esito::DocumentoSuLog, log, destinazione, e);
   // A document replaces whatever file has its name: not a data file, which
   // only a slip of the fingers puts there.
   else if (chiedi(destinazione, [](FILE* d) { return !pareDocumento(d) && pareDati(d); }))
-    r = dueFile(Esito::SembraDati, destinazione, {}, 'e');
-  if (r.ok() && std::fseek(f, 0, SEEK_SET) != 0) r = {Esito::Lettura, origine};
-  if (!r.ok()) {
-    std::fclose(f);
-    return r;
-  }
-  sorgente = f;
+    r = dueFile(Esito::SembraDati, destinazione, {}, e);
+  if (r.ok() && std::fseek(f.get(), 0, SEEK_SET) != 0) r = {Esito::Lettura, origine, cause::posix(errno, false)};
+  if (r.ok()) sorgente = std::move(f);
   return r;
 }
 
-namespace {
-
-// The checks of leggiDocumentoEApriDati; on success both files are left open,
-// the document as a text stream at its start.
-Risultato apriDocumentoEDati(char comando, const char* percorsoDoc, const char* percorsoDat, FILE*& documento,
-                             FILE*& dati) {
+Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, const char* percorsoDat,
+                                  DocumentoEDati& letti) {
   Causa causa;
-  FILE* doc = piattaforma::apriLettura(percorsoDoc, true, causa);
+  const piattaforma::File doc = piattaforma::apriLettura(percorsoDoc, causa);
   if (!doc) return {Esito::Apertura, percorsoDoc, causa};
-  FILE* dat = piattaforma::apriLettura(percorsoDat, false, causa);
-  Risultato r;
-  if (!dat) {
-    r = {Esito::Apertura, percorsoDat, causa};
-  } else if (piattaforma::stessoFile(percorsoDoc, percorsoDat)) {
-    r = dueFile(Esito::StessoFile, percorsoDoc, percorsoDat, comando);
-  } else if (chiedi(percorsoDoc, [](FILE* d) { return !pareDocumento(d) && pareDati(d); })) {
-    r = dueFile(Esito::SembraDati, percorsoDoc, {}, comando);
-  } else if (pareDocumento(dat)) {
-    r = dueFile(Esito::SembraDocumento, percorsoDat, {}, comando);
-  } else {
-    // The insert replaces the data file at its end: what would stop it is
-    // said now, before the document is encoded (and -v says the same).
-    IntestazioneDati intestazione;
-    if (Causa c = comando == 'c' ? piattaforma::sostituibile(percorsoDat) : Causa{})
-      r = {Esito::Riscrittura, percorsoDat, c};
-    else if (Causa c = controllaIntestazione(dat, intestazione, true))
-      r = {Esito::Lettura, percorsoDat, c};
-  }
-  if (!r.ok()) {
-    if (dat) std::fclose(dat);
-    std::fclose(doc);
-    return r;
-  }
-  documento = doc;
-  dati = dat;
-  return r;
-}
+  piattaforma::File dat = piattaforma::apriLettura(percorsoDat, causa);
+  if (!dat) return {Esito::Apertura, percorsoDat, causa};
+  if (piattaforma::stessoFile(percorsoDoc, percorsoDat))
+    return dueFile(Esito::StessoFile, percorsoDoc, percorsoDat, comando);
+  if (chiedi(percorsoDoc, [](FILE* d) { return !pareDocumento(d) && pareDati(d); }))
+    return dueFile(Esito::SembraDati, percorsoDoc, {}, comando);
+  if (pareDocumento(dat.get())) return dueFile(Esito::SembraDocumento, percorsoDat, {}, comando);
+  // The insert replaces the data file at its end: what would stop it is
+  // said now, before the document is encoded (and -v says the same).
+  if (comando == Comando::Inserimento)
+    if (Causa c = piattaforma::sostituibile(percorsoDat)) return {Esito::Riscrittura, percorsoDat, c};
+  if (Causa c = controllaIntestazione(dat.get(), letti.intestazione, true)) return {Esito::Lettura, percorsoDat, c};
 
-}  // namespace
-
-Risultato leggiDocumentoEApriDati(char comando, const char* percorsoDoc, const char* percorsoDat, Documento& letto,
-                                  FILE*& dat) {
-  FILE* documento = nullptr;
-  if (Risultato r = apriDocumentoEDati(comando, percorsoDoc, percorsoDat, documento, dat); !r.ok()) return r;
-  const bool ok = VLM2_leggiDocumento(documento, letto);
-  const int errore = errno;
-  std::fclose(documento);
-  Risultato r = Esito::Ok;
-  if (!ok) r = {Esito::Lettura, percorsoDoc, piattaforma::causaErrno(errore)};
+  errno = 0;
+  if (!VLM2_leggiDocumento(doc.get(), letti.documento))
+    return {Esito::Lettura, percorsoDoc, cause::posix(errno, false)};
   // Saved as UTF-16 without a BOM: there is no telling its bytes for sure.
-  else if (codifica::utf16SenzaBom(letto.testo())) r = {Esito::Lettura, percorsoDoc, Motivo::Utf16SenzaBom};
-  if (!r.ok()) {
-    std::fclose(dat);
-    dat = nullptr;
-  }
-  return r;
+  if (codifica::utf16SenzaBom(letti.documento.testo())) return {Esito::Lettura, percorsoDoc, Motivo::Utf16SenzaBom};
+  letti.dati = std::move(dat);
+  return Esito::Ok;
 }
 
 namespace {
@@ -156,12 +122,10 @@ namespace {
 // A document's text as the encoder reads it: Windows-1252 with single line
 // feeds, whatever encoding it was saved in.
 bool testoDocumento(const std::string& percorso, std::string& testo) {
-  FILE* f = piattaforma::apriTesto(percorso.c_str(), false);
-  if (!f) return false;
+  Causa causa;
+  const piattaforma::File f = piattaforma::apriLettura(percorso, causa);
   Documento letto;
-  const bool ok = VLM2_leggiDocumento(f, letto);
-  std::fclose(f);
-  if (!ok) return false;
+  if (!f || !VLM2_leggiDocumento(f.get(), letto)) return false;
   const std::string_view t = letto.testo();
   const codifica::Codifica c = codifica::rileva(t);
   if (c == codifica::Codifica::Windows1252) testo.assign(t);
@@ -172,7 +136,7 @@ bool testoDocumento(const std::string& percorso, std::string& testo) {
 }  // namespace
 
 bool documentoModificato(const std::string& esistente, const std::string& nuovo) {
-  if (!chiedi(esistente.c_str(), pareDocumento)) return false;
+  if (!chiedi(esistente, pareDocumento)) return false;
   std::string vecchio, fatto;
   // One that cannot be read back is not known to be the same.
   if (!testoDocumento(esistente, vecchio) || !testoDocumento(nuovo, fatto)) return true;

@@ -6,24 +6,34 @@
 // file belongs, or the other way). A refusal writes nothing and names the
 // paths concerned.
 
-#include <cstdio>
 #include <string>
 
+#include "common/comando.h"
 #include "common/esito.h"
-
-struct Documento;
+#include "datafile/textblock.h"
+#include "insert/documento.h"
+#include "piattaforma/file.h"
 
 // -e: the data file `origine`, the document `destinazione` and the log `log`
 // the dump would write. On success `sorgente` is the data file, open for
 // reading at its start.
-Risultato apriPerDump(const char* origine, const char* destinazione, const std::string& log, FILE*& sorgente);
+Risultato apriPerDump(const char* origine, const char* destinazione, const std::string& log,
+                      piattaforma::File& sorgente);
 
-// -c (`comando` 'c') and -v ('v'): the document `percorsoDoc` and the data file
-// `percorsoDat`. For -c, also that the data file can be replaced and that its
-// header places a text block the rewrite can replace. On success the whole
-// document is in `letto` and `dat` is the data file, open for reading.
-Risultato leggiDocumentoEApriDati(char comando, const char* percorsoDoc, const char* percorsoDat, Documento& letto,
-                                  FILE*& dat);
+// What -c and -v read before they check: the whole document, and the data
+// file, open for reading, with its header words.
+struct DocumentoEDati {
+  Documento documento;
+  piattaforma::File dati;
+  IntestazioneDati intestazione;
+};
+
+// -c and -v: the document `percorsoDoc` and the data file `percorsoDat`,
+// and that the data file's header places a text block a rewrite can replace;
+// for -c, also that the data file can be replaced. On success `letti` holds
+// both.
+Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, const char* percorsoDat,
+                                  DocumentoEDati& letti);
 
 // -e: whether the existing file `esistente` is a dump document that differs
 // from the new dump `nuovo` (a translation, or the dump of another data

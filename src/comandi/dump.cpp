@@ -1,14 +1,15 @@
 #include <cerrno>
+#include <cstdio>
 #include <new>
 #include <stdexcept>
-#include <cstdio>
 #include <string>
 
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
 #include "common/console.h"
-#include "common/platform.h"
 #include "dump/dumper.h"
+#include "piattaforma/file.h"
+#include "piattaforma/sostituzione.h"
 
 // The document and the log are written to temporary files beside them and
 // take their places only once both are complete and on disk: a dump that
@@ -18,27 +19,24 @@ namespace {
 
 Risultato dump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni) {
   const std::string nomeLog = std::string(origine) + ".log";
-  FILE* sorgente = nullptr;
+  piattaforma::File sorgente;
   if (Risultato r = apriPerDump(origine, destinazione, nomeLog, sorgente); !r.ok()) return r;
 
   piattaforma::FileNuovo documento(destinazione), log(nomeLog);
   Risultato r;
-  if (Causa c = documento.crea(true)) r = {Esito::Apertura, destinazione, c};
-  else if (Causa c = log.crea(true)) r = {Esito::Apertura, nomeLog, c};
-  if (!r.ok()) {
-    std::fclose(sorgente);
-    return r;
-  }
+  if (Causa c = documento.crea()) r = {Esito::Apertura, destinazione, c};
+  else if (Causa c = log.crea()) r = {Esito::Apertura, nomeLog, c};
+  if (!r.ok()) return r;
 
   errno = 0;
   Causa perche;
   std::vector<uint8_t> sconosciuti;
-  const Esito esito = VLM2_dumpa(sorgente, documento.flusso(), log.flusso(), perche, sconosciuti, opzioni);
+  const Esito esito = VLM2_dumpa(sorgente.get(), documento.flusso(), log.flusso(), perche, sconosciuti, opzioni);
   // The reason of a failed write, before anything else can change errno.
   const Causa scrittura = esito == Esito::ScritturaDocumento || esito == Esito::ScritturaLog
-                              ? piattaforma::causaErrno(errno)
+                              ? cause::posix(errno, false)
                               : Causa{};
-  std::fclose(sorgente);
+  sorgente.reset();
   // What the analysis met that the game does not know.
   for (const uint8_t b : sconosciuti) console.stampa("Opcode sconoscito: %.2X\n", b);
   switch (esito) {

@@ -1,14 +1,14 @@
-#include <cstdio>
 #include <new>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
 #include "common/console.h"
-#include "common/platform.h"
-#include "insert/documento.h"
+#include "insert/immagine.h"
+#include "insert/puntatori.h"
+#include "piattaforma/sostituzione.h"
 #include "verifica/verifica.h"
 
 namespace {
@@ -18,39 +18,40 @@ namespace {
 // data file is replaced; its errors are printed, each at its line and
 // column, and nothing is written.
 Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& console) {
-  Documento letto;
-  FILE* dat = nullptr;
-  if (Risultato r = leggiDocumentoEApriDati('c', percorsoDoc, percorsoDat, letto, dat); !r.ok()) return r;
+  DocumentoEDati letti;
+  if (Risultato r = leggiDocumentoEApriDati(Comando::Inserimento, percorsoDoc, percorsoDat, letti); !r.ok())
+    return r;
+  FILE* const dat = letti.dati.get();
   // Taken before the data file is read: a change while it is read shows at
   // the rewrite.
   piattaforma::IdentitaFile identita;
-  if (!piattaforma::identita(dat, identita)) {
-    std::fclose(dat);
-    return {Esito::Lettura, percorsoDat};
-  }
+  if (!piattaforma::identita(dat, identita)) return {Esito::Lettura, percorsoDat, cause::posix(errno, false)};
 
-  Verifica v(letto.testo());
-  verifica(v, dat);
-  if (v.dati.causa) {
-    std::fclose(dat);
-    return {Esito::Lettura, percorsoDat, v.dati.causa};
-  }
-  if (!v.documento.dump) {
-    std::fclose(dat);
-    return {Esito::Versione, percorsoDoc};
-  }
-  stampaProblemi(v, percorsoDoc, console);
+  // The new text block is encoded where the image of the data file will
+  // hold it.
+  const IntestazioneDati& intestazione = letti.intestazione;
+  Verifica v(letti.documento.testo());
+  verifica(v, dat, [&](size_t tabella, size_t capacita) { return areaNellImmagine(intestazione, tabella, capacita); });
+  if (v.dati.causa) return {Esito::Lettura, percorsoDat, v.dati.causa};
+  if (!v.documento.dump) return {Esito::Versione, percorsoDoc};
+  console.scrivi(righeProblemi(v, percorsoDoc));
   if (v.errori() > 0) {
-    std::fclose(dat);
     Risultato rifiuto(Esito::Rifiutato, percorsoDat);
     rifiuto.conteggio = static_cast<unsigned long>(v.errori());
     return rifiuto;
   }
 
+  EsitoDocumento& nuovo = v.documento;
+  VLM2_aggiornaPtr(nuovo.area.byte(), nuovo.puntatori);
+  // Only reachable with a pairing the data file's own dump already has (a
+  // warning above).
+  if (nuovo.puntatori.numRef != nuovo.puntatori.numPtr)
+    console.scrivi("Riferimenti e puntatori in numero diverso O___O\n");
   std::span<const uint8_t> immagine;
-  const Esito r = immagineInserita(v, dat, immagine, console);
-  std::fclose(dat);
-  if (r != Esito::Ok) return {r, percorsoDat};
+  if (const Esito r = completaNellImmagine(nuovo.area, nuovo.dimTabella, nuovo.dimArea, dat, intestazione, immagine);
+      r != Esito::Ok)
+    return {r, percorsoDat};
+  letti.dati.reset();
   if (Causa c = piattaforma::sostituisciFile(percorsoDat, immagine.data(), immagine.size(), identita))
     return {Esito::Riscrittura, percorsoDat, c};
   return Esito::Ok;

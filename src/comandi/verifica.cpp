@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -6,24 +5,18 @@
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
 #include "common/console.h"
-#include "common/platform.h"
-#include "insert/documento.h"
 #include "verifica/verifica.h"
 
 namespace {
 
 Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console& console) {
-  Documento letto;
-  FILE* dat = nullptr;
-  if (Risultato r = leggiDocumentoEApriDati('v', percorsoDoc, percorsoDat, letto, dat); !r.ok()) return r;
-
-  const std::string nomeDoc = percorsoDoc;
-  Verifica v(letto.testo());
-  verifica(v, dat);
-  std::fclose(dat);
+  DocumentoEDati letti;
+  if (Risultato r = leggiDocumentoEApriDati(Comando::Verifica, percorsoDoc, percorsoDat, letti); !r.ok()) return r;
+  Verifica v(letti.documento.testo());
+  verifica(v, letti.dati.get());
   if (v.dati.causa) return {Esito::Lettura, percorsoDat, v.dati.causa};
-  stampaProblemi(v, nomeDoc, console);
-  console.scrivi(riepilogo(v, nomeDoc));
+  console.scrivi(righeProblemi(v, percorsoDoc));
+  console.scrivi(riepilogo(v, percorsoDoc));
   return v.errori() == 0 ? Esito::Verificato : Esito::ConProblemi;
 }
 

@@ -1,19 +1,15 @@
 #pragma once
-// Where a run's messages go. The program hands every operation the console
-// (standard output); a program embedding the library (a fuzzer, a benchmark,
-// a test) hands it a silent one or one that keeps the text.
+// Where a run's messages go: only the front ends of the commands write to
+// it (src/comandi/), and the program hands them standard output; a program
+// embedding the library (a test) hands them one that keeps the text.
 //
 // Every text handed to a console is UTF-8 (the paths too: on Windows they
 // reach the program as UTF-16 and are kept as UTF-8); the console of the
 // program turns it into what the system's console shows (see
 // piattaforma::scriviConsole).
 
-#include <cstdarg>
 #include <string>
 #include <string_view>
-
-// "è", the one accented letter of most messages.
-inline constexpr const char* E_GRAVE = "\xC3\xA8";
 
 class Console {
  public:
@@ -34,12 +30,6 @@ class ConsoleStandard final : public Console {
   void scrivi(std::string_view testo) override;
 };
 
-// Drops every message.
-class ConsoleMuta final : public Console {
- public:
-  void scrivi(std::string_view) override {}
-};
-
 // Keeps every message.
 class ConsoleInMemoria final : public Console {
  public:
@@ -49,11 +39,3 @@ class ConsoleInMemoria final : public Console {
  private:
   std::string testo_;
 };
-
-// printf into a string.
-std::string formato(const char* f, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
-std::string formatoV(const char* f, va_list a);

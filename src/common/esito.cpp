@@ -95,11 +95,11 @@ constexpr VoceMotivo MOTIVI[] = {
 };
 
 // The command line of a run, as the usage text shows it.
-const char* ordine(char comando) {
+const char* ordine(Comando comando) {
   switch (comando) {
-    case 'c':
+    case Comando::Inserimento:
       return "VL2dump -c origine.txt destinazione.dat";
-    case 'v':
+    case Comando::Verifica:
       return "VL2dump -v documento.txt originale.dat";
     default:
       return "VL2dump -e origine.dat destinazione.txt";

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/cause.h"
+#include "common/comando.h"
 
 // The outcome of an operation. The numbers of the first ones are the result
 // codes the console shows in "%d Impossibile scrivere il file %s".
@@ -40,7 +41,7 @@ struct [[nodiscard]] Risultato {
   std::string file;   // the path the message names, as given on the command line
   std::string altro;  // the second path of the messages that name two
   Causa causa;        // why the system refused `file`, when it did
-  char comando = 0;   // 'e', 'c' or 'v': the run, for the messages that show its argument order
+  Comando comando = Comando::Uso;  // the run, for the messages that show its argument order
   unsigned long conteggio = 0;  // Rifiutato: the errors found
 
   Risultato() = default;

@@ -74,7 +74,7 @@ std::string numero(uint64_t n) { return std::to_string(n); }
 
 Causa controllaIntestazione(FILE* dat, IntestazioneDati& intestazione, bool riscrittura) {
   errno = 0;
-  if (!leggiIntestazione(dat, intestazione)) return piattaforma::causaErrno(errno);
+  if (!leggiIntestazione(dat, intestazione)) return cause::posix(errno, false);
   const uint64_t minimo = riscrittura ? layout::FINE_INTESTAZIONE : layout::OFF_POS_BLOCCO + 4;
   if (intestazione.dimFile < minimo)
     return rotto("ha solo " + numero(intestazione.dimFile) + " byte, meno dei " + numero(minimo) +
@@ -96,7 +96,7 @@ Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche) {
   piattaforma::Memoria letto = piattaforma::memoria(dim);
   errno = 0;
   if (!leggiEsatti(dat, static_cast<long>(pos), letto.get(), dim)) {
-    perche = piattaforma::causaErrno(errno);
+    perche = cause::posix(errno, false);
     return Esito::Lettura;
   }
   // As analizzaBloccoTesto: a block that cannot be laid out leaves `blocco`

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/esito.h"
-#include "common/platform.h"
+#include "piattaforma/memoria.h"
 
 // One stanza of a text block: its label and its extent in the data area.
 struct Stanza {

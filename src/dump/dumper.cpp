@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "common/platform.h"
 #include "datafile/bytes.h"
 #include "dump/log.h"
 #include "dump/scrittura.h"
@@ -160,6 +159,8 @@ Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std:
   }
   sconosciuti = std::move(stato.sconosciuti);
   if (!scritto || std::fflush(documento) != 0 || std::ferror(documento)) return Esito::ScritturaDocumento;
-  if (!piattaforma::scriviTesto(log, stato.log)) return Esito::ScritturaLog;
+  if (!stato.log.empty() && std::fwrite(stato.log.data(), 1, stato.log.size(), log) != stato.log.size())
+    return Esito::ScritturaLog;
+  if (std::fflush(log) != 0 || std::ferror(log)) return Esito::ScritturaLog;
   return Esito::Ok;
 }

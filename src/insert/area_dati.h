@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "common/platform.h"
+#include "piattaforma/memoria.h"
 
 // A data area being encoded, in memory that is written before it is ever
 // read: nothing is filled with zeros first (the encoder writes every byte,

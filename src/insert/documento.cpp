@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "common/platform.h"
+#include "piattaforma/memoria.h"
 #include "formato/codifica.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/platform.h"
+#include "piattaforma/memoria.h"
 
 // A whole dump document as the insert reads it.
 struct Documento {

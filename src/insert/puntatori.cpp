@@ -1,10 +1,8 @@
 #include "insert/puntatori.h"
 
-#include "common/console.h"
 #include "datafile/bytes.h"
 
-int VLM2_aggiornaPtr(uint8_t* area, const TabellePuntatori& tabelle, Console& console) {
-  if (tabelle.numRef != tabelle.numPtr) console.stampa("Riferimenti e puntatori in numero diverso O___O\n");
+int VLM2_aggiornaPtr(uint8_t* area, const TabellePuntatori& tabelle) {
   // Each ptr element's own slot, and no other byte: a document where a ptr
   // was deleted or renumbered still gets every remaining pointer right.
   int riempiti = 0;

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-class Console;
-
 // A ptr element met by the encoder: its number and the data-area position of
 // its two-byte slot.
 struct Puntatore {
@@ -37,7 +35,7 @@ struct TabellePuntatori {
 };
 
 // Writes into every pointer slot the data-area position of the ref element
-// with the pointer's number (0 when there is none); says on the console when
-// the document has more ptr than ref elements or the other way round. Returns
-// the number of slots filled.
-int VLM2_aggiornaPtr(uint8_t* area, const TabellePuntatori& tabelle, Console& console);
+// with the pointer's number (0 when there is none). Returns the number of
+// slots filled. (Whether the document had as many ref as ptr elements is for
+// the caller to tell: numRef, numPtr.)
+int VLM2_aggiornaPtr(uint8_t* area, const TabellePuntatori& tabelle);

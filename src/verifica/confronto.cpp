@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "common/platform.h"
+#include "common/testo.h"
 #include "formato/elementi.h"
 #include "verifica/allineamento.h"
 #include "verifica/impronta.h"
@@ -26,19 +25,19 @@ void accoppiamenti(RaccoltaProblemi& v) {
   for (const Marca& e : v.puntatori()) {
     const size_t primo = primoPtr[e.num];
     if (primo != e.pos)
-      v.errore(e.pos, formato("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo",
+      v.errore(e.pos, formatta("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo",
                               e.num, riga(v, primo)));
     if (!primoRef.count(e.num))
-      v.errore(e.pos, formato("il puntatore <ptr num=\"%.4X\"> non ha un <ref> con lo stesso numero", e.num));
+      v.errore(e.pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref> con lo stesso numero", e.num));
   }
   for (const Marca& e : v.riferimenti()) {
     const size_t primo = primoRef[e.num];
     if (primo != e.pos)
-      v.errore(e.pos, formato("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
+      v.errore(e.pos, formatta("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
                               "l'ultimo",
                               e.num, riga(v, primo)));
     if (!primoPtr.count(e.num))
-      v.errore(e.pos, formato("il riferimento <ref num=\"%.4X\"> non ha un <ptr> con lo stesso numero", e.num));
+      v.errore(e.pos, formatta("il riferimento <ref num=\"%.4X\"> non ha un <ptr> con lo stesso numero", e.num));
   }
 }
 
@@ -48,7 +47,7 @@ void accoppiamenti(RaccoltaProblemi& v) {
 // not have, one that is there twice, one out of its place (two swapped). A
 // document that shares fewer than half of the data file's stanzas is told as
 // the dump of another data file, in one line.
-bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
+bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
   const piattaforma::Lista<StanzaDoc>& doc = v.stanze();
   const uint32_t n = static_cast<uint32_t>(doc.size()), m = static_cast<uint32_t>(imp.stanze.size());
   auto etichetta = [](const uint8_t* e) { return static_cast<uint16_t>(e[0] << 8 | e[1]); };
@@ -67,7 +66,7 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
   uint32_t comuni = 0;
   for (const allineamento::Passo p : passi) comuni += p == allineamento::Passo::Uguale;
   if (2 * comuni < m) {
-    v.errore(base, formato("le stanze del documento non sono quelle del file dati (solo %u delle sue %u hanno "
+    v.errore(0, formatta("le stanze del documento non sono quelle del file dati (solo %u delle sue %u hanno "
                            "un'etichetta del file dati, al suo posto): il documento non %s il dump di questo file "
                            "dati",
                            comuni, m, E_GRAVE));
@@ -100,7 +99,7 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
     }
   }
   auto dopoStanza = [&](uint32_t j) {
-    return j == 0 ? std::string("all'inizio") : formato("dopo la stanza %.2X%.2X", imp.stanze[j - 1].etichetta[0],
+    return j == 0 ? std::string("all'inizio") : formatta("dopo la stanza %.2X%.2X", imp.stanze[j - 1].etichetta[0],
                                                          imp.stanze[j - 1].etichetta[1]);
   };
   std::vector<char> spostato(m, 0);
@@ -111,15 +110,15 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
       const uint32_t j = t->second.front();
       t->second.erase(t->second.begin());
       spostato[j] = 1;
-      v.errore(s.pos, formato("la stanza %.4X %s fuori posto: nel file dati viene %s (l'ordine delle stanze non si "
+      v.errore(s.pos, formatta("la stanza %.4X %s fuori posto: nel file dati viene %s (l'ordine delle stanze non si "
                               "cambia)",
                               e, E_GRAVE, dopoStanza(j).c_str()));
     } else if (auto q = appaiate.find(e); q != appaiate.end()) {
-      v.errore(s.pos, formato("la stanza %.4X c'%s due volte (l'altra %s alla riga %lu): il file dati la ha una volta "
+      v.errore(s.pos, formatta("la stanza %.4X c'%s due volte (l'altra %s alla riga %lu): il file dati la ha una volta "
                               "sola",
                               e, E_GRAVE, E_GRAVE, riga(v, doc[q->second].pos)));
     } else {
-      v.errore(s.pos, formato("il file dati non ha una stanza %.4X: una stanza non si aggiunge e la sua etichetta "
+      v.errore(s.pos, formatta("il file dati non ha una stanza %.4X: una stanza non si aggiunge e la sua etichetta "
                               "non si cambia",
                               e));
     }
@@ -135,7 +134,7 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp, size_t base) {
     }
     if (!spostato[dj])
       v.errore(di < n ? doc[di].pos : fineDoc,
-               formato("manca la stanza %.2X%.2X, che nel file dati viene %s: va rimessa com'era",
+               formatta("manca la stanza %.2X%.2X, che nel file dati viene %s: va rimessa com'era",
                        imp.stanze[dj].etichetta[0], imp.stanze[dj].etichetta[1], dopoStanza(dj).c_str()));
     ++dj;
   }
@@ -280,7 +279,7 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
         break;
       case allineamento::Passo::Cambiato:
         rinviati.push_back({doc[i].pos, false,
-                            formato("%s: nel file dati qui c'%s %s", testoComando(doc[i].c).c_str(),
+                            formatta("%s: nel file dati qui c'%s %s", testoComando(doc[i].c).c_str(),
                                     E_GRAVE, testoComando(*dati[j]).c_str())});
         ++i, ++j;
         break;
@@ -289,7 +288,7 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
         // of place, told below.
         if (!doc[i].c.puntatore())
           rinviati.push_back({doc[i].pos, false,
-                              formato("%s aggiunto: il file dati qui non ha questo comando",
+                              formatta("%s aggiunto: il file dati qui non ha questo comando",
                                       testoComando(doc[i].c).c_str())});
         ++i;
         break;
@@ -297,13 +296,13 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
         if (dati[j]->puntatore()) {
           const Marca& m = *scelto[dati[j]->numero()];
           rinviati.push_back({m.pos, true,
-                              formato("%s non %s al suo posto tra i comandi della stanza: nel file dati viene %s, e "
+                              formatta("%s non %s al suo posto tra i comandi della stanza: nel file dati viene %s, e "
                                       "un <ptr> resta dove si trova",
                                       testoComando(comandoPuntatore(m.tipo, m.num)).c_str(), E_GRAVE,
                                       primaDi(j).c_str())});
         } else {
           rinviati.push_back({dove(i), true,
-                              formato("manca %s, che il file dati ha qui, %s: va rimesso com'era",
+                              formatta("manca %s, che il file dati ha qui, %s: va rimesso com'era",
                                       testoComando(*dati[j]).c_str(), primaDi(j).c_str())});
         }
         ++j;
@@ -327,11 +326,11 @@ std::vector<const Marca*> ptrAlloroPosto(const RaccoltaProblemi& v, const Impron
 // Every ptr and ref element of the data file's dump, in the document as
 // often as there and in the same stanzas, with its type, and no other
 // number.
-void puntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<const Marca*>& scelto, size_t base) {
+void puntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<const Marca*>& scelto) {
   const piattaforma::Lista<StanzaDoc>& stanze = v.stanze();
-  auto inizioStanza = [&](uint32_t s) { return s < stanze.size() ? stanze[s].pos : base; };
+  auto inizioStanza = [&](uint32_t s) { return s < stanze.size() ? stanze[s].pos : size_t{0}; };
   auto etichetta = [&](uint32_t s) {
-    return formato("%.2X%.2X", imp.stanze[s].etichetta[0], imp.stanze[s].etichetta[1]);
+    return formatta("%.2X%.2X", imp.stanze[s].etichetta[0], imp.stanze[s].etichetta[1]);
   };
   const size_t nPtr = imp.puntatori.size();
   // Per number: the document's ptr and ref elements, in document order.
@@ -340,7 +339,7 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<const
     if (m.num < nPtr) {
       ptrDoc.conta(m);
     } else {
-      v.errore(m.pos, formato("il file dati non ha un puntatore con il numero %.4X: un <ptr> non si aggiunge e il "
+      v.errore(m.pos, formatta("il file dati non ha un puntatore con il numero %.4X: un <ptr> non si aggiunge e il "
                               "suo numero non si cambia",
                               m.num));
     }
@@ -349,7 +348,7 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<const
     if (m.num < nPtr && imp.puntatori[m.num].nRef > 0) {
       refDoc.conta(m);
     } else {
-      v.errore(m.pos, formato("il file dati non ha il riferimento <ref num=\"%.4X\">: un <ref> non si aggiunge e il "
+      v.errore(m.pos, formatta("il file dati non ha il riferimento <ref num=\"%.4X\">: un <ref> non si aggiunge e il "
                               "suo numero non si cambia",
                               m.num));
     }
@@ -372,29 +371,29 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<const
     const std::string elementoPtr = testoComando(comandoPuntatore(p.tipo, static_cast<uint16_t>(n)));
     if (ptr.empty()) {
       v.errore(inizioStanza(p.stanza),
-               formato("manca %s, che il file dati ha in questa stanza: va rimesso com'era", elementoPtr.c_str()));
+               formatta("manca %s, che il file dati ha in questa stanza: va rimesso com'era", elementoPtr.c_str()));
     }
     // The one that counts: the one in its stanza, or else the first.
     const Marca* primo = scelto[n] ? scelto[n] : ptr.empty() ? nullptr : ptr[0];
     for (const Marca* m : ptr) {
       if (m != primo) {
-        v.errore(m->pos, formato("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo",
+        v.errore(m->pos, formatta("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo",
                                  static_cast<unsigned>(n), riga(v, primo->pos)));
       } else if (!scelto[n]) {
-        v.errore(m->pos, formato("%s %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: un <ptr> resta "
+        v.errore(m->pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: un <ptr> resta "
                                  "nella sua stanza, al suo posto tra i comandi",
                                  elementoPtr.c_str(), E_GRAVE, stanze[m->stanza].etichetta[0],
                                  stanze[m->stanza].etichetta[1], etichetta(p.stanza).c_str()));
       }
       if (m->tipo != p.tipo)
-        v.errore(m->pos, formato("il puntatore <ptr num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
+        v.errore(m->pos, formatta("il puntatore <ptr num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
                                  static_cast<unsigned>(n), p.tipo, m->tipo));
     }
     if (p.nRef == 0) {
       // The pointer aims at no item start in the data file: its dump has no
       // ref for it either, and the translator cannot mend that.
       if (!ptr.empty())
-        v.avviso(primo->pos, formato("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
+        v.avviso(primo->pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
                                      "punta dentro un elemento): dopo l'inserimento vale 0",
                                      static_cast<unsigned>(n)));
       continue;
@@ -419,11 +418,11 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<const
         // Stanzas that share their bytes in the data file give its dump the
         // same ref more than once.
         if (&m != primoRef)
-          v.avviso(m.pos, formato("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
+          v.avviso(m.pos, formatta("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
                                   "l'ultimo (come nel file dati)",
                                   static_cast<unsigned>(n), riga(v, primoRef->pos)));
       } else if (!restanti.empty()) {
-        v.errore(m.pos, formato("<ref num=\"%.4X\"> %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: "
+        v.errore(m.pos, formatta("<ref num=\"%.4X\"> %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: "
                                 "un <ref> si sposta solo dentro la sua stanza",
                                 static_cast<unsigned>(n), E_GRAVE, stanze[m.stanza].etichetta[0],
                                 stanze[m.stanza].etichetta[1], etichetta(restanti.front()).c_str()));
@@ -431,20 +430,20 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<const
       } else {
         const Marca* altro = primoRef ? primoRef : ref[0] != &m ? ref[0] : nullptr;
         if (altro)
-          v.errore(m.pos, formato("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
+          v.errore(m.pos, formatta("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
                                   "l'ultimo",
                                   static_cast<unsigned>(n), riga(v, altro->pos)));
       }
       if (m.tipo != p.tipo)
-        v.errore(m.pos, formato("il riferimento <ref num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
+        v.errore(m.pos, formatta("il riferimento <ref num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
                                 static_cast<unsigned>(n), p.tipo, m.tipo));
     }
     for (const uint32_t s : restanti) {
       v.errore(inizioStanza(s),
-               p.nRef > 1 ? formato("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha anche in questa "
+               p.nRef > 1 ? formatta("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha anche in questa "
                                     "stanza (in tutto %u volte): va rimesso com'era",
                                     p.tipo, static_cast<unsigned>(n), static_cast<unsigned>(p.nRef))
-                          : formato("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha in questa stanza: "
+                          : formatta("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha in questa stanza: "
                                     "senza, il puntatore non sa dove puntare",
                                     p.tipo, static_cast<unsigned>(n)));
     }
@@ -453,8 +452,8 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<const
 
 }  // namespace
 
-EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t* areaDati, const uint8_t* areaDoc,
-                         size_t base) {
+EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t* areaDati,
+                         const uint8_t* areaDoc) {
   EsitoConfronto esito;
   if (!imp) {
     accoppiamenti(v);
@@ -464,7 +463,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
   esito.stanzeDati = static_cast<uint32_t>(imp->stanze.size());
   // Stanzas that are not the data file's are the root cause: their ptr and
   // ref elements are not told one by one as well.
-  esito.appartiene = stesseStanze(v, *imp, base);
+  esito.appartiene = stesseStanze(v, *imp);
   if (!esito.appartiene) return esito;
   const std::vector<const Marca*> scelto = ptrAlloroPosto(v, *imp);
   // Every stanza's commands first: whether the document is the dump of this
@@ -483,7 +482,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
       ++diverse;
       rinviati.resize(primoRinviato);
       rinviati.push_back({s.pos, true,
-                          formato("i comandi della stanza %.2X%.2X non sono quelli che il file dati ha in questa "
+                          formatta("i comandi della stanza %.2X%.2X non sono quelli che il file dati ha in questa "
                                   "stanza: dei suoi %u comandi con un valore il documento ne ha %u, nello stesso "
                                   "ordine; forse la stanza viene dal dump di un altro file dati",
                                   s.etichetta[0], s.etichetta[1], e.conOperandi, e.ritrovati)});
@@ -496,7 +495,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
   }
   if (diverse >= 2 && 2 * diverse > giudicate) {
     // The same labels, but most stanzas' commands are another scene's.
-    v.errore(base, formato("il documento %s il dump di un altro file dati: le etichette delle stanze sono le stesse, "
+    v.errore(0, formatta("il documento %s il dump di un altro file dati: le etichette delle stanze sono le stesse, "
                            "ma in %u stanze su %u i comandi non sono quelli di questo file dati; serve il documento "
                            "fatto da questo file dati (o il file dati da cui viene il documento)",
                            E_GRAVE, diverse, giudicate));
@@ -507,6 +506,6 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
     if (r.errore) v.errore(r.pos, std::move(r.messaggio));
     else v.avviso(r.pos, std::move(r.messaggio));
   }
-  puntatori(v, *imp, scelto, base);
+  puntatori(v, *imp, scelto);
   return esito;
 }

@@ -22,8 +22,8 @@ struct EsitoConfronto {
 // Adds the problems to `v` (whose encoding is over). Without the data file's
 // dump (`impronta` null), or for a document that is not its dump, only the
 // pairing of the document's own ptr and ref elements is checked, and every
-// problem of it is an error. `base` is the place of the root start element.
+// problem of it is an error.
 // The stanzas' text bytes are compared where their runs say: the data file's
 // in `areaDati`, the document's in `areaDoc` (its new data area).
 EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* impronta, const uint8_t* areaDati,
-                         const uint8_t* areaDoc, size_t base);
+                         const uint8_t* areaDoc);

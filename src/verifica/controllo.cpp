@@ -4,8 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "common/console.h"
-#include "common/platform.h"
+#include "common/testo.h"
 #include "datafile/bytes.h"
 #include "datafile/layout.h"
 #include "datafile/textblock.h"
@@ -80,13 +79,14 @@ bool soloFine(std::string_view t, size_t pos) {
 
 }  // namespace
 
-EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaProblemi& v, size_t prima,
-                                  size_t dopo) {
+AreaDati areaSemplice(size_t tabella, size_t capacita) { return AreaDati(tabella, capacita); }
+
+EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, const PreparaArea& prepara) {
   EsitoDocumento esito;
   uint8_t conteggio[2];
-  const int r = VLM2_strCompare(RADICE_INIZIO, testo, base, conteggio);
+  const int r = VLM2_strCompare(RADICE_INIZIO, testo, 0, conteggio);
   if (r < 0) {
-    v.errore(base, formato("il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"XXXX\">: non %s "
+    v.errore(0, formatta("il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"XXXX\">: non %s "
                              "un dump di questa versione",
                              E_GRAVE));
     return esito;
@@ -98,9 +98,9 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
   // Every byte of the data area costs at least one character of the
   // document, and a stanza's padding less than its start element: room for
   // the whole area at once, so that it is never moved while it grows.
-  size_t pos = base + static_cast<size_t>(r);
+  size_t pos = static_cast<size_t>(r);
   AreaDati& area = esito.area;
-  area = AreaDati(prima + H, testo.size() - pos + 8 + dopo);
+  area = prepara(H, testo.size() - pos + 8);
   esito.dimTabella = H;
   uint8_t* const tabella = area.byte() - H;
   std::memset(tabella, 0, H);
@@ -125,6 +125,7 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
     const size_t prima = pos;
     const Esito r = VLM2_inserisciStanza(testo, pos, area, dimDati, voce, puntatori, v);
     v.chiudiStanza();
+    if (r != Esito::Ok) esito.interrotto = true;
     if (r == Esito::Ok || pos != prima) {
       ++esito.stanze;  // encoded, or stopped short of its end element
       continue;
@@ -150,7 +151,7 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
     const StanzaDoc& ultima = v.stanze()[N - 1];
     if (ultima.posFine != std::string_view::npos && ultima.inizioDati < layout::LIMITE_INIZIO &&
         ultima.fineDati > layout::FINE_ULTIMA_STANZA)
-      v.errore(ultima.pos, formato("la stanza %.2X%.2X, l'ultima, finirebbe a %u byte dall'inizio dell'area dati, "
+      v.errore(ultima.pos, formatta("la stanza %.2X%.2X, l'ultima, finirebbe a %u byte dall'inizio dell'area dati, "
                                    "oltre il limite di %u: la sua fine andrebbe persa. Il testo %s troppo lungo di %u "
                                    "byte: va accorciato, in questa stanza o in quelle prima",
                                    ultima.etichetta[0], ultima.etichetta[1], ultima.fineDati,
@@ -158,6 +159,7 @@ EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaP
                                    ultima.fineDati - layout::FINE_ULTIMA_STANZA));
   }
   esito.numStanze = N;
+  if (esito.stanze < N || v.oltreLimite()) esito.interrotto = true;
   esito.dimBlocco = layout::dimIntestazione(esito.stanze) + allinea8(dimDati);
   allineaConZeri(area, dimDati);
   esito.dimArea = dimDati;

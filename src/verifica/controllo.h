@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,12 @@ struct EsitoDocumento {
   bool dump = false;  // the root element matched
   uint32_t numStanze = 0;  // what the root element says
   uint32_t stanze = 0;     // what the document has
+  // A stanza could not be encoded up to its end element (its start is
+  // broken, its end missing, it lies past what the format can hold), or the
+  // document has fewer stanzas than its root element says: an insert that
+  // stopped at the first problem would have stopped. Characters that no
+  // element or table entry explains are dropped and go on.
+  bool interrotto = false;
   uint32_t dimBlocco = 0;  // the new text block, as far as it could be encoded
   // The new text block, whole when no error was found: the stanza table of
   // the numStanze stanzas the insert reads (the last dimTabella bytes of the
@@ -30,12 +37,17 @@ struct EsitoDocumento {
   const uint8_t* tabella() const { return area.byte() - dimTabella; }
 };
 
-// Encodes every stanza of the document text (from `base`, past a BOM) as the
-// insert does, reporting to `v`, and goes on past every problem it can. The
-// new text block gets `prima` bytes of room before it and `dopo` after it,
-// for the rest of the data file image.
-EsitoDocumento controllaDocumento(std::string_view testo, size_t base, RaccoltaProblemi& v, size_t prima = 0,
-                                  size_t dopo = 0);
+// Memory for a new text block: `tabella` bytes for the stanza table right
+// before a data area of `capacita` bytes (see AreaDati). The insert run lays
+// it inside the data file image it will write; anything else takes plain
+// memory (areaSemplice).
+using PreparaArea = std::function<AreaDati(size_t tabella, size_t capacita)>;
+AreaDati areaSemplice(size_t tabella, size_t capacita);
+
+// Encodes every stanza of the document text as the insert does, reporting
+// to `v`, and goes on past every problem it can; the new text block goes
+// into memory from `prepara`.
+EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, const PreparaArea& prepara);
 
 struct EsitoDati {
   bool valido = false;            // a rewrite can replace its text block (its header words are sound)

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform.h"
+#include "piattaforma/memoria.h"
 #include "datafile/textblock.h"
 
 // A command element as its script bytes: the bytes that start the command,

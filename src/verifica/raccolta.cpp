@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/console.h"
-#include "common/platform.h"
+#include "common/testo.h"
 #include "datafile/layout.h"
 #include "formato/elementi.h"
 #include "verifica/consigli.h"
@@ -56,12 +55,10 @@ void RaccoltaProblemi::aggiungi(size_t pos, Gravita g, std::string m) {
   }
 }
 
-std::string quanti(unsigned long n, const char* uno, const char* molti) {
-  return formato("%lu %s", n, n == 1 ? uno : molti);
-}
 
 bool RaccoltaProblemi::stanzaOltreLimite(size_t pos, const uint8_t* etichetta, uint32_t inizio) {
-  errore(pos, formato("la stanza %.2X%.2X inizierebbe a %u byte dall'inizio dell'area dati, oltre il limite di "
+  oltreLimite_ = true;
+  errore(pos, formatta("la stanza %.2X%.2X inizierebbe a %u byte dall'inizio dell'area dati, oltre il limite di "
                           "%u",
                           etichetta[0], etichetta[1], inizio, layout::LIMITE_INIZIO - layout::UNITA_INIZIO));
   return false;
@@ -76,12 +73,12 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
                                         : nullptr) {
     if (p->malformata()) {
       std::string byte;
-      for (int i = 0; i < p->nByte; ++i) byte += formato(i ? " %.2X" : "%.2X", p->byte[i]);
+      for (int i = 0; i < p->nByte; ++i) byte += formatta(i ? " %.2X" : "%.2X", p->byte[i]);
       errore(pos, std::string(conversione_->utf16 ? "sequenza UTF-16 non valida" : "sequenza UTF-8 non valida") +
                       " (byte " + byte + "): il carattere qui si " + E_GRAVE + " rovinato, va riscritto");
       return;
     }
-    std::string m = formato("carattere U+%.4lX: Windows-1252 e la tabella dei caratteri del gioco non lo hanno",
+    std::string m = formatta("carattere U+%.4lX: Windows-1252 e la tabella dei caratteri del gioco non lo hanno",
                             static_cast<unsigned long>(p->carattere));
     if (const codifica::FormaVicina* f = codifica::formaVicina(p->carattere)) m += std::string("; ") + f->consiglio;
     errore(pos, std::move(m));
@@ -118,9 +115,9 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
   std::string m;
   if (c >= 0x20 && c != 0x7F && u != codifica::NESSUNO && !(u >= 0x80 && u < 0xA0)) {
     char utf8[4];
-    m = "carattere non valido '" + std::string(utf8, codifica::inUtf8(u, utf8)) + formato("' (byte %.2X)", c);
+    m = "carattere non valido '" + std::string(utf8, codifica::inUtf8(u, utf8)) + formatta("' (byte %.2X)", c);
   } else {
-    m = formato("carattere non valido (byte %.2X)", c);
+    m = formatta("carattere non valido (byte %.2X)", c);
   }
   if (const char* k = consiglio(c)) m += std::string(": ") + k;
   errore(pos, std::move(m));
@@ -143,16 +140,17 @@ void RaccoltaProblemi::inizioStanzaNonValido(size_t pos) {
 }
 
 void RaccoltaProblemi::stanzaSenzaFine(size_t pos, const uint8_t* etichetta, size_t fine) {
-  std::string m = formato("la stanza %.2X%.2X non ha l'elemento di chiusura </stanza>", etichetta[0], etichetta[1]);
+  std::string m = formatta("la stanza %.2X%.2X non ha l'elemento di chiusura </stanza>", etichetta[0], etichetta[1]);
   if (fine < testo_.size())
-    m += formato(" (va messo prima della riga %lu)", static_cast<unsigned long>(righe_(fine + 1).riga));
+    m += formatta(" (va messo prima della riga %lu)", static_cast<unsigned long>(righe_(fine + 1).riga));
   else
     m += " (il documento finisce prima)";
   errore(pos, std::move(m));
 }
 
 bool RaccoltaProblemi::riferimentoOltreLimite(size_t pos, uint16_t num, uint32_t bersaglio) {
-  errore(pos, formato("il riferimento <ref num=\"%.4X\"> cade a %u byte dall'inizio dell'area dati, oltre il "
+  oltreLimite_ = true;
+  errore(pos, formatta("il riferimento <ref num=\"%.4X\"> cade a %u byte dall'inizio dell'area dati, oltre il "
                         "limite di %u dei puntatori",
                         num, bersaglio, layout::LIMITE_BERSAGLIO - 1));
   return false;
@@ -165,7 +163,7 @@ void RaccoltaProblemi::chiudi() {
   if (sequenzeUtf8_ > 0) {
     const std::string quanti = sequenzeUtf8_ == 1
                                    ? std::string("1 carattere scritto in UTF-8, qui")
-                                   : formato("%lu caratteri scritti in UTF-8, il primo qui", sequenzeUtf8_);
+                                   : formatta("%lu caratteri scritti in UTF-8, il primo qui", sequenzeUtf8_);
     errore(primaUtf8_, "il documento sembra salvato in UTF-8 senza BOM (" + quanti +
                            "), ma ha anche caratteri che Windows-1252 non ha, e per questo si legge come "
                            "Windows-1252: salvarlo in UTF-8 con BOM, che mostra quali caratteri mancano, o come "

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/platform.h"
+#include "piattaforma/memoria.h"
 #include "insert/mappa_righe.h"
 #include "formato/codifica.h"
 #include "insert/osservatore.h"
@@ -78,6 +78,9 @@ class RaccoltaProblemi final : public Osservatore {
   bool riferimentoOltreLimite(size_t pos, uint16_t num, uint32_t bersaglio) override;
   bool chiudeStanzeInterrotte() const override { return true; }
 
+  // A stanza or a ref lay past what the format can hold.
+  bool oltreLimite() const { return oltreLimite_; }
+
   // The next stanza's start element could not be read: its label is unknown.
   void etichettaIgnota() { etichettaIgnota_ = true; }
   // The last stanza's encoding is over: where its text bytes lie in the data
@@ -123,11 +126,10 @@ class RaccoltaProblemi final : public Osservatore {
   piattaforma::Lista<Marca> puntatori_, riferimenti_;
   piattaforma::Lista<Tratto> tratti_;
   bool etichettaIgnota_ = false;
+  bool oltreLimite_ = false;
   bool stanzaAperta_ = false;
   unsigned long sequenzeUtf8_ = 0;
   size_t primaUtf8_ = 0, fineUtf8_ = 0;
   size_t silenzioFino_ = 0;
 };
 
-// "1 stanza", "3 stanze".
-std::string quanti(unsigned long n, const char* uno, const char* molti);

@@ -5,7 +5,6 @@
 // -c prints the same and writes the data file only when there is no error.
 
 #include <cstdio>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,18 +16,21 @@
 #include "verifica/controllo.h"
 #include "verifica/raccolta.h"
 
-class Console;
+// The text of a document already as the encoder reads it (Windows-1252,
+// single line feeds): no encoding to detect.
+struct GiaWindows1252 {};
 
 struct Verifica {
   // The document as read (line ends as single line feeds), in whichever
-  // encoding it was saved: a UTF-8 document is checked, and inserted, as its
-  // Windows-1252 text.
+  // encoding it was saved: a UTF-8 or UTF-16 document is checked, and
+  // inserted, as its Windows-1252 text.
   explicit Verifica(std::string_view documento);
+  Verifica(std::string_view testo1252, GiaWindows1252);
   Verifica(const Verifica&) = delete;
   Verifica& operator=(const Verifica&) = delete;
 
   codifica::Codifica codifica;
-  codifica::Conversione conversione;  // UTF-8 documents only
+  codifica::Conversione conversione;  // UTF-8 and UTF-16 documents only
   std::string_view testo;             // the Windows-1252 text the encoder reads
   RaccoltaProblemi raccolta;
   EsitoDocumento documento;
@@ -41,21 +43,32 @@ struct Verifica {
   size_t avvisi() const { return raccolta.avvisi(); }
 };
 
-// Runs every check of the document against the open data file `dat`.
-void verifica(Verifica& v, FILE* dat);
+// The one pipeline of -c and -v: the document encoded as the insert encodes
+// it, past every problem it can (its new text block in memory from
+// `prepara`), then checked against the open data file `dat` (its header and
+// its own dump; without a data file, only the document's own pairing of ptr
+// and ref elements).
+void verifica(Verifica& v, FILE* dat, const PreparaArea& prepara = areaSemplice);
 
-// The data file image that -c writes for a checked document with no error:
-// every pointer slot filled from its ref (the count warning goes to
-// `console`), the new text block spliced into the open data file `dat` and its
-// header words shifted. Ok, Lettura or Memoria, as leggiConNuovoBlocco.
-// The image is assembled where the document was encoded (`immagine` points
-// into `v`); the second form copies it out.
-Esito immagineInserita(Verifica& v, FILE* dat, std::span<const uint8_t>& immagine, Console& console);
-Esito immagineInserita(Verifica& v, FILE* dat, std::vector<uint8_t>& immagine, Console& console);
+// The new text block the document encoded to (the stanza table, then the
+// data area), as far as it could be encoded.
+std::vector<uint8_t> nuovoBlocco(const Verifica& v);
 
-// Prints the problems kept, "documento:RIGA:COLONNA: messaggio", and then, if
-// there were more, one line with how many errors and warnings were not shown.
-void stampaProblemi(const Verifica& v, const std::string& nomeDoc, Console& console);
+// The same pipeline on a document text already as the encoder reads it,
+// with no data file, for a program that builds text blocks in memory (the
+// tests, the fuzz targets): the new text block with every pointer slot
+// filled, as far as it was encoded. Versione when the text does not start
+// with this version's root element, Fermato when the encoding was
+// interrupted (see EsitoDocumento::interrotto), otherwise Ok (characters
+// that nothing explains were dropped); each problem as "RIGA:COLONNA:
+// messaggio" in `problemi`, when given.
+Esito VLM2_costruisciBlocco(std::string_view testo, std::vector<uint8_t>& blocco,
+                            std::vector<std::string>* problemi = nullptr);
+
+// The problems kept, one line each, "documento:RIGA:COLONNA: messaggio",
+// and then, if there were more, one line with how many errors and warnings
+// were not shown.
+std::string righeProblemi(const Verifica& v, const std::string& nomeDoc);
 
 // The summary line of -v.
 std::string riepilogo(const Verifica& v, const std::string& nomeDoc);

@@ -1,0 +1,9 @@
+#pragma once
+// The command a run was given on its command line.
+
+enum class Comando {
+  Uso,          // anything else: the usage text
+  Dump,         // -e
+  Inserimento,  // -c
+  Verifica,     // -v
+};

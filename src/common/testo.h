@@ -1,0 +1,23 @@
+#pragma once
+// Small helpers for the texts of the messages. Every message is UTF-8.
+
+#include <cstdarg>
+#include <string>
+
+// "è", the one accented letter of most messages.
+inline constexpr const char* E_GRAVE = "\xC3\xA8";
+
+// printf into a string.
+std::string formatta(const char* f, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+std::string formattaV(const char* f, va_list a);
+
+// "1 stanza", "3 stanze".
+std::string quanti(unsigned long n, const char* uno, const char* molti);
+
+// Compares two strings ignoring letter case (ASCII), as a Windows command
+// line and Windows file names are compared.
+bool ugualeSenzaMaiuscole(const char* a, const char* b);

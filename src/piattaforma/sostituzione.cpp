@@ -1,0 +1,61 @@
+#include "piattaforma/sostituzione.h"
+
+#include <cerrno>
+
+namespace piattaforma {
+
+FileNuovo::~FileNuovo() {
+  f_.reset();
+  if (!messo_ && !temporaneo_.empty()) sistema::rimuoviFile(temporaneo_);
+}
+
+Causa FileNuovo::metti() {
+  if (f_ || temporaneo_.empty()) return Motivo::Altro;  // not closed, or never made
+  const Causa c = sistema::rinomina(temporaneo_, finale_);
+  messo_ = !c;
+  return c;
+}
+
+EsitoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale) {
+  const std::string& dest = secondario.finale();
+  // The old secondary file goes aside first, under a name of its own: a
+  // fresh temporary file, which the rename replaces in one step.
+  std::string accanto;
+  if (esiste(dest)) {
+    if (Causa c = sistema::creaSegnaposto(dest, accanto)) return {c, false};
+    if (Causa c = sistema::rinomina(dest, accanto)) {
+      sistema::rimuoviFile(accanto);
+      return {c, false};
+    }
+  }
+  if (Causa c = secondario.metti()) {
+    if (!accanto.empty()) (void)sistema::rinomina(accanto, dest);
+    return {c, false};
+  }
+  if (Causa c = principale.metti()) {
+    if (!accanto.empty()) (void)sistema::rinomina(accanto, dest);
+    else sistema::rimuoviFile(dest);
+    return {c, true};
+  }
+  if (!accanto.empty()) sistema::rimuoviFile(accanto);
+  return {};
+}
+
+Causa sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n, const IdentitaFile& letto) {
+  if (Causa c = sostituibile(percorso)) return c;
+  FileNuovo nuovo(percorso);
+  if (Causa c = nuovo.crea()) return c;
+  if (n != 0 && std::fwrite(dati, 1, n, nuovo.flusso()) != n) {
+    const int e = errno;
+    (void)nuovo.chiudi();
+    return cause::posix(e, false);
+  }
+  if (Causa c = nuovo.chiudi()) return c;
+  // Still the file that was read, as it was read (the flush above can take a
+  // while, and another program may have been at work meanwhile).
+  IdentitaFile ora;
+  if (!identitaPercorso(percorso, ora) || !(ora == letto)) return Motivo::Cambiato;
+  return nuovo.metti();
+}
+
+}  // namespace piattaforma

@@ -1,0 +1,91 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "piattaforma/sostituzione.h"
+
+namespace piattaforma {
+
+namespace {
+
+// A new file with a name of its own next to `destinazione`, readable and
+// writable by its owner only until it is given its permission bits.
+Causa creaTemporaneo(const std::string& destinazione, std::string& nome, int& fd) {
+  std::string modello = destinazione + SUFFISSO_TEMPORANEO + "XXXXXX" + ESTENSIONE_TEMPORANEO;
+  fd = ::mkstemps(modello.data(), static_cast<int>(std::strlen(ESTENSIONE_TEMPORANEO)));
+  if (fd < 0) return cause::posix(errno, true);
+  nome = modello;
+  return {};
+}
+
+}  // namespace
+
+namespace sistema {
+
+Causa creaSegnaposto(const std::string& destinazione, std::string& nome) {
+  int fd;
+  const Causa c = creaTemporaneo(destinazione, nome, fd);
+  if (!c) ::close(fd);
+  return c;
+}
+
+Causa rinomina(const std::string& da, const std::string& a) {
+  if (::rename(da.c_str(), a.c_str()) == 0) return {};
+  return cause::posix(errno, true);
+}
+
+void rimuoviFile(const std::string& percorso) { ::unlink(percorso.c_str()); }
+
+}  // namespace sistema
+
+Causa sostituibile(const std::string& percorso) {
+  struct stat info {};
+  if (::stat(percorso.c_str(), &info) != 0) return errno == ENOENT ? Causa{} : cause::posix(errno, true);
+  if (S_ISDIR(info.st_mode)) return Motivo::Cartella;
+  if (!S_ISREG(info.st_mode)) return Motivo::NonFile;
+  // rename() needs only the folder to be writable: the file's own
+  // permissions are checked here.
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Motivo::SolaLettura;
+  if (::access(percorso.c_str(), W_OK) != 0) return errno == EROFS ? Motivo::DiscoSolaLettura : Motivo::SolaLettura;
+  return {};
+}
+
+Causa FileNuovo::crea() {
+  if (Causa c = sostituibile(destinazione_)) return c;
+  finale_ = fileFinale(destinazione_);
+  // An existing file's permission bits, or those a plain fopen would give a
+  // new one.
+  mode_t modo;
+  struct stat info {};
+  if (::stat(finale_.c_str(), &info) == 0) {
+    modo = info.st_mode & 07777;
+  } else {
+    const mode_t maschera = ::umask(0);
+    ::umask(maschera);
+    modo = 0666 & ~maschera;
+  }
+  int fd;
+  if (Causa c = creaTemporaneo(finale_, temporaneo_, fd)) return c;
+  if (::fchmod(fd, modo) == 0) f_.reset(::fdopen(fd, "wb"));
+  if (!f_) {
+    const int e = errno;
+    ::close(fd);
+    return cause::posix(e, false);
+  }
+  return {};
+}
+
+Causa FileNuovo::chiudi() {
+  if (!f_) return Motivo::Altro;
+  Causa c;
+  if (std::fflush(f_.get()) != 0 || std::ferror(f_.get())) c = cause::posix(errno, false);
+  if (!c && ::fsync(::fileno(f_.get())) != 0) c = cause::posix(errno, false);
+  if (std::fclose(f_.release()) != 0 && !c) c = cause::posix(errno, false);
+  return c;
+}
+
+}  // namespace piattaforma
