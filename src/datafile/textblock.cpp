@@ -2,21 +2,31 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdint>
 #include <string>
-#include <new>
 
 #include "datafile/bytes.h"
 #include "datafile/layout.h"
 
 namespace {
 
-// Lays out the text block already held by `blocco` (`inizio()`, `dim()`).
-Esito disponi(BloccoTesto& blocco) {
-  const uint8_t* b = blocco.inizio();
-  const uint32_t dimBlocco = blocco.dim();
-  if (dimBlocco < 4) return Esito::Lettura;
+// Whether the `dim` bytes at `b` can be laid out as a text block: a header
+// size word of at least 8 (the word and the terminator) that the block
+// holds. The one check of it.
+bool disponibile(const uint8_t* b, uint32_t dim) {
+  if (dim < 4) return false;
   const uint32_t H = leggi32(b);
-  if (H < layout::H_MINIMO || H > dimBlocco) return Esito::Lettura;
+  return H >= layout::H_MINIMO && H <= dim;
+}
+
+// Takes the `dim` bytes of `byte` as the text block of `blocco` (which
+// disponibile() accepts) and lays them out.
+Esito disponi(piattaforma::Memoria byte, uint32_t dim, BloccoTesto& blocco) {
+  blocco.byte = std::move(byte);
+  blocco.dimByte = dim;
+  const uint8_t* b = blocco.inizio();
+  const uint32_t dimBlocco = dim;
+  const uint32_t H = leggi32(b);
   blocco.H = H;
   blocco.stanze.clear();
   const uint32_t dimArea = dimBlocco - H;
@@ -41,15 +51,13 @@ Esito disponi(BloccoTesto& blocco) {
 
 }  // namespace
 
-Esito analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco) {
+Esito analizzaBloccoTesto(const std::vector<uint8_t>& byte, BloccoTesto& blocco) {
   // A block too short or with a bad header size leaves `blocco` as it was.
-  if (byte.size() < 4) return Esito::Lettura;
-  const uint32_t H = leggi32(byte.data());
-  if (H < layout::H_MINIMO || H > byte.size()) return Esito::Lettura;
-  blocco.letto.reset();
-  blocco.dimLetto = 0;
-  blocco.byte = std::move(byte);
-  return disponi(blocco);
+  if (byte.size() > UINT32_MAX || !disponibile(byte.data(), static_cast<uint32_t>(byte.size())))
+    return Esito::Lettura;
+  piattaforma::Memoria copia = piattaforma::memoria(byte.size());
+  if (!byte.empty()) std::memcpy(copia.get(), byte.data(), byte.size());
+  return disponi(std::move(copia), static_cast<uint32_t>(byte.size()), blocco);
 }
 
 namespace {
@@ -101,17 +109,13 @@ Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche) {
   }
   // As analizzaBloccoTesto: a block that cannot be laid out leaves `blocco`
   // as it was.
-  const uint32_t H = dim < 4 ? 0 : leggi32(letto.get());
-  if (dim < 4 || H < layout::H_MINIMO || H > dim) {
+  if (!disponibile(letto.get(), dim)) {
     perche = rotto(dim < 4 ? "il suo blocco di testo ha solo " + numero(dim) + " byte"
-                           : "la tabella delle stanze del suo blocco di testo non va (dice di avere " + numero(H) +
-                                 " byte, in un blocco di " + numero(dim) + ")");
+                           : "la tabella delle stanze del suo blocco di testo non va (dice di avere " +
+                                 numero(leggi32(letto.get())) + " byte, in un blocco di " + numero(dim) + ")");
     return Esito::Lettura;
   }
-  blocco.byte.clear();
-  blocco.letto = std::move(letto);
-  blocco.dimLetto = dim;
-  return disponi(blocco);
+  return disponi(std::move(letto), dim, blocco);
 }
 
 bool IntestazioneDati::troppoCorto() const { return dimFile < layout::FINE_INTESTAZIONE; }

@@ -18,14 +18,13 @@ struct Stanza {
 };
 
 struct BloccoTesto {
-  std::vector<uint8_t> byte;  // the whole text block, as laid out by analizzaBloccoTesto
-  piattaforma::Memoria letto;  // or, read by caricaBloccoTesto, here (dimLetto bytes)
-  uint32_t dimLetto = 0;
+  piattaforma::Memoria byte;  // the whole text block (dimByte bytes)
+  uint32_t dimByte = 0;
   uint32_t H = 0;             // header size, offset of the data area
   std::vector<Stanza> stanze;
 
-  const uint8_t* inizio() const { return letto ? letto.get() : byte.data(); }
-  uint32_t dim() const { return letto ? dimLetto : static_cast<uint32_t>(byte.size()); }
+  const uint8_t* inizio() const { return byte.get(); }
+  uint32_t dim() const { return dimByte; }
   const uint8_t* area() const { return inizio() + H; }
   uint32_t dimArea() const { return dim() - H; }
   // The stanza count the header size stands for.
@@ -35,7 +34,7 @@ struct BloccoTesto {
 // Lays out a loaded text block: takes H and the extent of every stanza.
 // Every extent lies inside the data area. Ok, or Lettura when the header size
 // is below 8 or beyond the block.
-Esito analizzaBloccoTesto(std::vector<uint8_t> byte, BloccoTesto& blocco);
+Esito analizzaBloccoTesto(const std::vector<uint8_t>& byte, BloccoTesto& blocco);
 
 // Reads the text block of an open data file, into memory that the read is the
 // first to touch (`letto`: nothing is filled with zeros first), and lays it
