@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "costruttore/costruttore.h"
-#include "datafile/textblock.h"
-#include "dump/dumper.h"
-#include "insert/documento.h"
-#include "insert/immagine.h"
-#include "insert/puntatori.h"
-#include "verifica/verifica.h"
+#include "filedati/blocco_testo.h"
+#include "dump/dumpa.h"
+#include "inserimento/documento.h"
+#include "inserimento/immagine.h"
+#include "inserimento/puntatori.h"
+#include "verifica/esame.h"
 
 namespace {
 

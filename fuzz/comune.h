@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "common/esito.h"
+#include "comune/esito.h"
 #include "costruttore/costruttore.h"
-#include "datafile/textblock.h"
-#include "dump/dumper.h"
+#include "filedati/blocco_testo.h"
+#include "dump/dumpa.h"
 #include "formato/codifica.h"
-#include "insert/documento.h"
-#include "insert/puntatori.h"
-#include "verifica/verifica.h"
+#include "inserimento/documento.h"
+#include "inserimento/puntatori.h"
+#include "verifica/esame.h"
 
 namespace fuzz {
 

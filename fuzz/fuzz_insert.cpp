@@ -7,8 +7,8 @@
 // words moved, which dumps and inserts back to itself.
 
 #include "comune.h"
-#include "insert/immagine.h"
-#include "verifica/verifica.h"
+#include "inserimento/immagine.h"
+#include "verifica/esame.h"
 
 namespace {
 

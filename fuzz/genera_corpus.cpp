@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "common/console.h"
-#include "datafile/textblock.h"
-#include "dump/dumper.h"
+#include "comune/console.h"
+#include "filedati/blocco_testo.h"
+#include "dump/dumpa.h"
 #include "support/file.h"
 
 using namespace prova;

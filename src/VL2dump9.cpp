@@ -4,8 +4,8 @@
 
 #include "comandi/argomenti.h"
 #include "comandi/comandi.h"
-#include "common/console.h"
-#include "common/esito.h"
+#include "comune/console.h"
+#include "comune/esito.h"
 #ifdef _WIN32
 #include "piattaforma/argomenti.h"
 #endif

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "support/fixture.h"
-#include "verifica/verifica.h"
+#include "verifica/esame.h"
 
 using namespace prova;
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <random>
 
-#include "dump/dumper.h"
+#include "dump/dumpa.h"
 
 #include "support/fixture.h"
 

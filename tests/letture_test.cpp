@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <map>
 
-#include "common/cause.h"
-#include "common/esito.h"
+#include "comune/cause.h"
+#include "comune/esito.h"
 #include "support/fixture.h"
 
 using namespace prova;

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "dump/dumper.h"
-#include "insert/documento.h"
+#include "dump/dumpa.h"
+#include "inserimento/documento.h"
 #include "support/fixture.h"
-#include "verifica/verifica.h"
+#include "verifica/esame.h"
 
 using namespace prova;
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "formato/elementi.h"
-#include "formato/matcher.h"
+#include "formato/modelli.h"
 #include "formato/tabella.h"
-#include "verifica/verifica.h"
+#include "verifica/esame.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "comandi/argomenti.h"
 
-#include "common/testo.h"
+#include "comune/testo.h"
 
 namespace {
 

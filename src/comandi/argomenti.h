@@ -13,7 +13,7 @@
 // so that "-e scena01.dat --utf8" never writes a file called "--utf8". A
 // file of that name is still reached as ./--utf8.
 
-#include "common/comando.h"
+#include "comune/comando.h"
 #include "dump/opzioni.h"
 
 struct RigaDiComando {

@@ -3,7 +3,7 @@
 // command line, opens what it needs, runs its operation and returns the
 // result for main to report.
 
-#include "common/esito.h"
+#include "comune/esito.h"
 #include "dump/opzioni.h"
 
 class Console;

@@ -5,11 +5,11 @@
 
 #include "piattaforma/file.h"
 #include "piattaforma/sostituzione.h"
-#include "datafile/bytes.h"
-#include "datafile/layout.h"
-#include "datafile/textblock.h"
+#include "filedati/byte.h"
+#include "filedati/disposizione.h"
+#include "filedati/blocco_testo.h"
 #include "formato/codifica.h"
-#include "insert/documento.h"
+#include "inserimento/documento.h"
 
 namespace {
 

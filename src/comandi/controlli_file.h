@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "common/comando.h"
-#include "common/esito.h"
-#include "datafile/textblock.h"
-#include "insert/documento.h"
+#include "comune/comando.h"
+#include "comune/esito.h"
+#include "filedati/blocco_testo.h"
+#include "inserimento/documento.h"
 #include "piattaforma/file.h"
 
 // -e: the data file `origine`, the document `destinazione` and the log `log`

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "datafile/bytes.h"
-#include "datafile/layout.h"
-#include "datafile/textblock.h"
+#include "filedati/byte.h"
+#include "filedati/disposizione.h"
+#include "filedati/blocco_testo.h"
 #include "formato/riconoscimento.h"
 
 void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, ListaPuntatori& lista,

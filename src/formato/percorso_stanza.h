@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "datafile/textblock.h"
+#include "filedati/blocco_testo.h"
 #include "formato/indice_riferimenti.h"
 #include "formato/riconoscimento.h"
 

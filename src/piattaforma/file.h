@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "common/cause.h"
+#include "comune/cause.h"
 
 namespace piattaforma {
 

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "common/testo.h"
+#include "comune/testo.h"
 #include "piattaforma/file.h"
 #include "piattaforma/percorsi.h"
 #include "piattaforma/utf16_windows.h"

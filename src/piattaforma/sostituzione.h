@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/cause.h"
+#include "comune/cause.h"
 #include "piattaforma/file.h"
 
 namespace piattaforma {

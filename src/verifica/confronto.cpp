@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/testo.h"
+#include "comune/testo.h"
 #include "formato/elementi.h"
 #include "verifica/allineamento.h"
 #include "verifica/impronta.h"

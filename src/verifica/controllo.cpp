@@ -4,14 +4,14 @@
 #include <cstring>
 #include <new>
 
-#include "common/testo.h"
-#include "datafile/bytes.h"
-#include "datafile/layout.h"
-#include "datafile/textblock.h"
+#include "comune/testo.h"
+#include "filedati/byte.h"
+#include "filedati/disposizione.h"
+#include "filedati/blocco_testo.h"
 #include "formato/elementi.h"
-#include "formato/matcher.h"
-#include "insert/encoder.h"
-#include "insert/puntatori.h"
+#include "formato/modelli.h"
+#include "inserimento/codificatore.h"
+#include "inserimento/puntatori.h"
 #include "verifica/raccolta.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/textblock.h"
-#include "insert/area_dati.h"
-#include "insert/puntatori.h"
+#include "filedati/blocco_testo.h"
+#include "inserimento/area_dati.h"
+#include "inserimento/puntatori.h"
 #include "verifica/impronta.h"
 
 class RaccoltaProblemi;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "piattaforma/memoria.h"
-#include "datafile/textblock.h"
+#include "filedati/blocco_testo.h"
 
 // A command element as its script bytes: the bytes that start the command,
 // then its operand bytes. Two elements that write the same bytes are the same

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/testo.h"
-#include "datafile/layout.h"
+#include "comune/testo.h"
+#include "filedati/disposizione.h"
 #include "formato/elementi.h"
 #include "verifica/consigli.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "piattaforma/memoria.h"
-#include "insert/mappa_righe.h"
+#include "verifica/mappa_righe.h"
 #include "formato/codifica.h"
-#include "insert/osservatore.h"
+#include "inserimento/osservatore.h"
 #include "verifica/impronta.h"
 
 // An error stops -c (and makes -v exit 1); a warning is printed with the word

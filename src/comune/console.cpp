@@ -1,8 +1,8 @@
-#include "common/console.h"
+#include "comune/console.h"
 
 #include <cstdarg>
 
-#include "common/testo.h"
+#include "comune/testo.h"
 #include "piattaforma/console.h"
 
 void Console::stampa(const char* f, ...) {

@@ -1,12 +1,12 @@
-#include "datafile/textblock.h"
+#include "filedati/blocco_testo.h"
 
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
 #include <string>
 
-#include "datafile/bytes.h"
-#include "datafile/layout.h"
+#include "filedati/byte.h"
+#include "filedati/disposizione.h"
 
 namespace {
 

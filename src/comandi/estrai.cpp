@@ -6,8 +6,8 @@
 
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
-#include "common/console.h"
-#include "dump/dumper.h"
+#include "comune/console.h"
+#include "dump/dumpa.h"
 #include "piattaforma/file.h"
 #include "piattaforma/sostituzione.h"
 

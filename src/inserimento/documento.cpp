@@ -1,4 +1,4 @@
-#include "insert/documento.h"
+#include "inserimento/documento.h"
 
 #include <cstdint>
 #include <algorithm>

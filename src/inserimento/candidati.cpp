@@ -1,4 +1,4 @@
-#include "insert/candidati.h"
+#include "inserimento/candidati.h"
 
 #include <cstring>
 

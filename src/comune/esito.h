@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/cause.h"
-#include "common/comando.h"
+#include "comune/cause.h"
+#include "comune/comando.h"
 
 // The outcome of an operation. The numbers of the first ones are the result
 // codes the console shows in "%d Impossibile scrivere il file %s".

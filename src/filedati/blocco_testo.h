@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "common/esito.h"
+#include "comune/esito.h"
 #include "piattaforma/memoria.h"
 
 // One stanza of a text block: its label and its extent in the data area.

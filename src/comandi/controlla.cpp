@@ -4,8 +4,8 @@
 
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
-#include "common/console.h"
-#include "verifica/verifica.h"
+#include "comune/console.h"
+#include "verifica/esame.h"
 
 namespace {
 

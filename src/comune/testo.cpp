@@ -1,4 +1,4 @@
-#include "common/testo.h"
+#include "comune/testo.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "insert/puntatori.h"
+#include "inserimento/puntatori.h"
 
-#include "datafile/bytes.h"
+#include "filedati/byte.h"
 
 int VLM2_aggiornaPtr(uint8_t* area, const TabellePuntatori& tabelle) {
   // Each ptr element's own slot, and no other byte: a document where a ptr

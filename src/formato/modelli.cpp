@@ -1,4 +1,4 @@
-#include "formato/matcher.h"
+#include "formato/modelli.h"
 
 #include "formato/elementi.h"
 

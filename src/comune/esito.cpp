@@ -1,4 +1,4 @@
-#include "common/esito.h"
+#include "comune/esito.h"
 
 #include "formato/versione.h"
 

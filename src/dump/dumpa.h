@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/esito.h"
-#include "datafile/textblock.h"
+#include "comune/esito.h"
+#include "filedati/blocco_testo.h"
 #include "formato/indice_riferimenti.h"
 #include "dump/opzioni.h"
 

@@ -5,11 +5,11 @@
 
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
-#include "common/console.h"
-#include "insert/immagine.h"
-#include "insert/puntatori.h"
+#include "comune/console.h"
+#include "inserimento/immagine.h"
+#include "inserimento/puntatori.h"
 #include "piattaforma/sostituzione.h"
-#include "verifica/verifica.h"
+#include "verifica/esame.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/cause.h"
+#include "comune/cause.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "dump/dumper.h"
+#include "dump/dumpa.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "datafile/bytes.h"
+#include "filedati/byte.h"
 #include "dump/log.h"
 #include "dump/scrittura.h"
 #include "formato/codifica.h"

@@ -1,10 +1,10 @@
-#include "verifica/verifica.h"
+#include "verifica/esame.h"
 
 #include <cstring>
 
-#include "common/testo.h"
-#include "insert/puntatori.h"
-#include "datafile/textblock.h"
+#include "comune/testo.h"
+#include "inserimento/puntatori.h"
+#include "filedati/blocco_testo.h"
 
 Verifica::Verifica(std::string_view documento)
     : codifica(codifica::rileva(documento)),

@@ -1,15 +1,15 @@
-#include "insert/encoder.h"
+#include "inserimento/codificatore.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "datafile/layout.h"
+#include "filedati/disposizione.h"
 #include "formato/elementi.h"
-#include "formato/matcher.h"
+#include "formato/modelli.h"
 #include "formato/tabella.h"
-#include "insert/candidati.h"
-#include "insert/osservatore.h"
-#include "insert/puntatori.h"
+#include "inserimento/candidati.h"
+#include "inserimento/osservatore.h"
+#include "inserimento/puntatori.h"
 
 namespace {
 

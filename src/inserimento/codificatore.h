@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/esito.h"
-#include "insert/area_dati.h"
+#include "comune/esito.h"
+#include "inserimento/area_dati.h"
 
 class Osservatore;
 struct TabellePuntatori;

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <span>
 
-#include "common/esito.h"
-#include "datafile/textblock.h"
-#include "insert/area_dati.h"
+#include "comune/esito.h"
+#include "filedati/blocco_testo.h"
+#include "inserimento/area_dati.h"
 
 // Memory for a new text block (`tabella` bytes of stanza table, then a data
 // area of `capacita` bytes) inside the image of the data file whose header

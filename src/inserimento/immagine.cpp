@@ -1,4 +1,4 @@
-#include "insert/immagine.h"
+#include "inserimento/immagine.h"
 
 namespace {
 

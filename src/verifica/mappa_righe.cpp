@@ -1,4 +1,4 @@
-#include "insert/mappa_righe.h"
+#include "verifica/mappa_righe.h"
 
 #include <algorithm>
 #include <cstring>

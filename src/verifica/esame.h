@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/esito.h"
+#include "comune/esito.h"
 
 #include "formato/codifica.h"
 #include "verifica/confronto.h"
