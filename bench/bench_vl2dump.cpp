@@ -27,6 +27,8 @@
 #include "inserimento/puntatori.h"
 #include "verifica/esame.h"
 
+using namespace vl2dump;
+
 namespace {
 
 // A read stream over bytes in memory, as the runs read their files.
@@ -47,8 +49,8 @@ size_t inserisci(const std::string& documento, const std::vector<uint8_t>& file)
   IntestazioneDati intestazione;
   size_t dim = 0;
   if (!controllaIntestazione(f, intestazione, true)) {
-    Verifica v(letto.testo());
-    verifica(v, f, [&](size_t t, size_t c) { return areaNellImmagine(intestazione, t, c); });
+    Esame v(letto.testo());
+    esamina(v, f, [&](size_t t, size_t c) { return areaNellImmagine(intestazione, t, c); });
     if (v.documento.dump && v.errori() == 0) {
       EsitoDocumento& nuovo = v.documento;
       VLM2_aggiornaPtr(nuovo.area.byte(), nuovo.puntatori);
@@ -95,8 +97,8 @@ const Caso& caso(uint32_t dimArea, uint32_t numPuntatori) {
   f = flussoDi(c.file);
   IntestazioneDati intestazione;
   if (!controllaIntestazione(f, intestazione, true)) {
-    Verifica v(letto.testo());
-    verifica(v, f, [&](size_t t, size_t n) { return areaNellImmagine(intestazione, t, n); });
+    Esame v(letto.testo());
+    esamina(v, f, [&](size_t t, size_t n) { return areaNellImmagine(intestazione, t, n); });
     if (v.documento.dump && v.errori() == 0) {
       EsitoDocumento& doc = v.documento;
       VLM2_aggiornaPtr(doc.area.byte(), doc.puntatori);

@@ -28,6 +28,8 @@
 
 namespace fuzz {
 
+using namespace vl2dump;
+
 using costruttore::Byte;
 
 [[noreturn]] inline void fallito(const char* cosa, const char* file, int riga) {
@@ -39,7 +41,6 @@ using costruttore::Byte;
   do {                                                   \
     if (!(cond)) ::fuzz::fallito(#cond, __FILE__, __LINE__); \
   } while (0)
-
 
 using costruttore::leggi32;
 
@@ -148,10 +149,10 @@ inline Esito andataRitorno(const BloccoTesto& blocco, const Byte& file, Byte& nu
   Documento letto;
   VERIFICA(d != nullptr && VLM2_leggiDocumento(d, letto));
   std::fclose(d);
-  Verifica v(letto.testo());
+  Esame v(letto.testo());
   FILE* f = flussoDi(file.data(), file.size());
   VERIFICA(f != nullptr);
-  verifica(v, f);
+  esamina(v, f);
   std::fclose(f);
   VERIFICA(!v.dati.causa);
   VLM2_aggiornaPtr(v.documento.area.byte(), v.documento.puntatori);
@@ -170,16 +171,16 @@ inline void verificaUtf8(const BloccoTesto& blocco) {
   VERIFICA(VLM2_dumpaBlocco(blocco, doc, log) == Esito::Ok);
   VERIFICA(VLM2_dumpaBlocco(blocco, doc8, log8, OpzioniDump{.utf8 = true}) == Esito::Ok);
   VERIFICA(log8 == log);
-  VERIFICA(codifica::rileva(doc8) == codifica::Codifica::Utf8ConBom);
-  VERIFICA(codifica::rileva(doc) == codifica::Codifica::Windows1252);
-  const codifica::Conversione c = codifica::daUtf8(doc8);
+  VERIFICA(rilevaCodifica(doc8) == Codifica::Utf8ConBom);
+  VERIFICA(rilevaCodifica(doc) == Codifica::Windows1252);
+  const Conversione c = daUtf8(doc8);
   VERIFICA(c.problemi.empty());
   VERIFICA(c.testo == doc);
-  const std::string_view senzaBom = std::string_view(doc8).substr(codifica::BOM.size());
+  const std::string_view senzaBom = std::string_view(doc8).substr(BOM.size());
   const bool soloAscii =
       std::none_of(doc.begin(), doc.end(), [](char x) { return static_cast<unsigned char>(x) >= 0x80; });
-  VERIFICA(codifica::rileva(senzaBom) ==
-           (soloAscii ? codifica::Codifica::Windows1252 : codifica::Codifica::Utf8SenzaBom));
+  VERIFICA(rilevaCodifica(senzaBom) ==
+           (soloAscii ? Codifica::Windows1252 : Codifica::Utf8SenzaBom));
   VERIFICA(soloAscii == (senzaBom == doc));
 }
 

@@ -8,6 +8,8 @@
 #include "comune.h"
 #include "formato/versione.h"
 
+using namespace vl2dump;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   FILE* f = fuzz::flussoDi(dati, n);
   VERIFICA(f != nullptr);

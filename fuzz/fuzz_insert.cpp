@@ -10,6 +10,8 @@
 #include "inserimento/immagine.h"
 #include "verifica/esame.h"
 
+using namespace vl2dump;
+
 namespace {
 
 const fuzz::Byte& fileDati() {
@@ -27,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   Documento letto;
   VERIFICA(VLM2_leggiDocumento(doc, letto));
   std::fclose(doc);
-  if (codifica::utf16SenzaBom(letto.testo())) return 0;  // refused as it is read
+  if (utf16SenzaBom(letto.testo())) return 0;  // refused as it is read
 
   FILE* dat = fuzz::flussoDi(fileDati().data(), fileDati().size());
   VERIFICA(dat != nullptr);
   IntestazioneDati intestazione;
   VERIFICA(!controllaIntestazione(dat, intestazione, true));
-  Verifica v(letto.testo());
-  verifica(v, dat, [&](size_t tabella, size_t capacita) { return areaNellImmagine(intestazione, tabella, capacita); });
+  Esame v(letto.testo());
+  esamina(v, dat, [&](size_t tabella, size_t capacita) { return areaNellImmagine(intestazione, tabella, capacita); });
   VERIFICA(!v.dati.causa);
   if (!v.documento.dump || v.errori() > 0) {
     std::fclose(dat);

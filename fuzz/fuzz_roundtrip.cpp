@@ -7,6 +7,8 @@
 
 #include "comune.h"
 
+using namespace vl2dump;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   const fuzz::Byte file = fuzz::fileAttorno(fuzz::Byte(dati, dati + n));
   FILE* f = fuzz::flussoDi(file.data(), file.size());

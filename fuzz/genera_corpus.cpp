@@ -10,10 +10,13 @@
 #include <random>
 #include <string>
 
+#include "formato/versione.h"
 #include "comune/console.h"
 #include "filedati/blocco_testo.h"
 #include "dump/dumpa.h"
 #include "support/file.h"
+
+using namespace vl2dump;
 
 using namespace prova;
 
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
   // Documents a translator's editor could leave: lower-case digits, a brace
   // escape, a pointer number FFFF, a ref with no ptr, a ptr with no ref,
   // plain line feeds, a missing stanza end, a count with no stanzas.
-  const std::string radice = "<velmoraDump version=\"0.1b9\" numStanze=\"";
+  const std::string radice = "<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"";
   const std::vector<std::string> aMano = {
       radice + "0001\">\n<stanza label=\"0a0b\">\n<text>{{x}}<;\xE8\x94\n<op04 value=\"0a\"/>{17}\n</text>\n</stanza>"
                "\n</velmoraDump>",

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace vl2dump;
+
 // The program proper, with the arguments as UTF-8 strings (see platform.h):
 // the switch picks the run, whose result becomes one console text and the
 // exit status. A command line that is none of the three runs nothing and
@@ -36,7 +38,7 @@ int esegui(int argc, char** argv) {
 // Windows hands over the command line as UTF-16 (wmain, linked with
 // -municode): only that form carries every letter of a name like città.dat.
 int wmain(int argc, wchar_t** argv) {
-  piattaforma::ArgomentiUtf8 argomenti(argc, argv);
+  vl2dump::ArgomentiUtf8 argomenti(argc, argv);
   return esegui(argomenti.argc(), argomenti.argv());
 }
 #else

@@ -12,7 +12,7 @@
 
 #include "formato/tabella.h"
 
-using namespace codifica;
+using namespace vl2dump;
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(Rilevamento, Table) {
       {"surrogate", "\xC3\xA8\xED\xA0\x80", Codifica::Windows1252},
       {"past U+10FFFF", "\xC3\xA8\xF4\x90\x80\x80", Codifica::Windows1252},
   };
-  for (const Caso& c : casi) EXPECT_EQ(rileva(c.documento), c.attesa) << c.nome;
+  for (const Caso& c : casi) EXPECT_EQ(rilevaCodifica(c.documento), c.attesa) << c.nome;
 }
 
 // What the dump writes in Windows-1252 is never taken for UTF-8. Only its
@@ -123,7 +123,7 @@ TEST(Rilevamento, TheWindows1252DumpIsNeverUtf8) {
     for (const std::string& c : corse)
       for (const std::string& a : alti) {
         piu.push_back(c + a);
-        ASSERT_EQ(rileva("<text>" + piu.back() + "a"), Codifica::Windows1252) << esadecimale(piu.back());
+        ASSERT_EQ(rilevaCodifica("<text>" + piu.back() + "a"), Codifica::Windows1252) << esadecimale(piu.back());
       }
     corse = std::move(piu);
   }
@@ -167,7 +167,7 @@ TEST(Conversione, ProblemsAreCountedInCharacters) {
   };
   ASSERT_EQ(r.problemi.size(), attesi.size());
   for (size_t i = 0; i < attesi.size(); ++i) {
-    const Problema& p = r.problemi[i];
+    const ProblemaConversione& p = r.problemi[i];
     const Atteso& a = attesi[i];
     EXPECT_EQ(p.posizione, a.posizione) << i;
     EXPECT_EQ(p.origine, a.origine) << i;
@@ -217,9 +217,9 @@ TEST(FormeVicine, WhatTheTableLacksAndWhatToWrite) {
 }
 
 TEST(Nomi, OfTheEncodings) {
-  EXPECT_STREQ(nome(Codifica::Windows1252), "Windows-1252");
-  EXPECT_STREQ(nome(Codifica::Utf8ConBom), "UTF-8 con BOM");
-  EXPECT_STREQ(nome(Codifica::Utf8SenzaBom), "UTF-8 senza BOM");
+  EXPECT_STREQ(nomeCodifica(Codifica::Windows1252), "Windows-1252");
+  EXPECT_STREQ(nomeCodifica(Codifica::Utf8ConBom), "UTF-8 con BOM");
+  EXPECT_STREQ(nomeCodifica(Codifica::Utf8SenzaBom), "UTF-8 senza BOM");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "formato/versione.h"
 #include "support/fixture.h"
 
 using namespace prova;
@@ -12,7 +13,7 @@ namespace {
 class DumpRun : public ConCartella {};
 
 std::string logAtteso(const std::string& op03, const std::string& sconosciuti, const std::string& codici) {
-  return crlf("VL2dump 0.1b9 - Opcode sospetti:\n" + op03 + "Operatori sconosciuti:" + sconosciuti +
+  return crlf("VL2dump " VL2DUMP_VERSIONE_DUMP " - Opcode sospetti:\n" + op03 + "Operatori sconosciuti:" + sconosciuti +
               "\nCodici non visualizabili usati:" + codici + "\n");
 }
 
@@ -171,7 +172,7 @@ TEST_F(DumpRun, StanzaExtentsStayInsideTheDataArea) {
   // 18 stanzas: the count is hexadecimal.
   std::vector<std::pair<uint16_t, uint16_t>> voci(18, {0, 0});
   const Dump d = dumpa(fileDati(bloccoLibero(voci, area)));
-  EXPECT_EQ(d.doc.rfind("<velmoraDump version=\"0.1b9\" numStanze=\"0012\">\r\n<stanza", 0), 0u);
+  EXPECT_EQ(d.doc.rfind("<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"0012\">\r\n<stanza", 0), 0u);
 }
 
 TEST_F(DumpRun, CommandCutShortByTheBlockEndIsText) {

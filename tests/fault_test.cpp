@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "formato/versione.h"
 #include "support/fixture.h"
 
 using namespace prova;
@@ -360,7 +361,7 @@ TEST_F(Guasti, LargestDataFileDumpsAndInsertsBackByteForByte) {
   ASSERT_EQ(e.stato, 0);
   EXPECT_EQ(e.uscita, console(RIUSCITA));
   const std::string d = leggiTesto(doc);
-  EXPECT_EQ(d.rfind("<velmoraDump version=\"0.1b9\" numStanze=\"FFFF\">", 0), 0u);
+  EXPECT_EQ(d.rfind("<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"FFFF\">", 0), 0u);
   EXPECT_NE(d.find("num=\"FFFF\"/>"), std::string::npos);
 
   e = esegui({"-c", doc, dat});

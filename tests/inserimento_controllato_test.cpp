@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <random>
 
+#include "formato/versione.h"
 #include "dump/dumpa.h"
 
 #include "support/fixture.h"
 
 using namespace prova;
+using namespace vl2dump;
 
 namespace {
 
@@ -99,7 +101,7 @@ TEST_F(InserimentoControllato, ScenariosOnAGeneratedDataFile) {
       {"duplicated ref", base.substr(0, ref - 2) + rigaRef + base.substr(ref - 2),
        luogo(base.substr(0, ref - 2) + rigaRef + base.substr(ref - 2), ref + rigaRef.size()) + ": un altro <ref num=\"" +
            numRef + "\"> si trova alla riga"},
-      {"wrong numStanze", "<velmoraDump version=\"0.1b9\" numStanze=\"0FFF\">" + base.substr(base.find('>') + 1),
+      {"wrong numStanze", "<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"0FFF\">" + base.substr(base.find('>') + 1),
        "1:1: numStanze=\"0FFF\" dice 4095 stanze"},
       {"missing </stanza>", senza(fineStanza - 2, 11),
        luogo(base, primaStanza) + ": la stanza " + base.substr(primaStanza + 15, 4) +

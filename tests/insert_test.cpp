@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "formato/versione.h"
 #include "support/fixture.h"
 
 using namespace prova;
@@ -199,7 +200,7 @@ TEST_F(InsertRun, DocumentsThatCannotBeInsertedLeaveTheDataFile) {
        righe({":2:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali"}) +
            rifiutato(1)},
       // The end element is missing.
-      {"<velmoraDump version=\"0.1b9\" numStanze=\"0001\">\n<stanza label=\"0005\">abc", 1,
+      {"<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"0001\">\n<stanza label=\"0005\">abc", 1,
        righe({":2:1: la stanza 0005 non ha l'elemento di chiusura </stanza> (il documento finisce prima)"}) +
            rifiutato(1)},
       // A ref at 65,536: no 16-bit pointer can aim there; nor is it the data

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "formato/versione.h"
 #include "support/fixture.h"
 
 using namespace prova;
@@ -54,7 +55,7 @@ TEST_F(Invocazioni, WrongCommandLinesChangeNothingAndNameTheirFile) {
   }();
   const std::string traduzione =
       crlf(documento("0001", "\n<stanza label=\"0001\">\n<text>Ciao, viandante.\n<wait/>\n</text>\n</stanza>"));
-  const std::string vecchioLog = crlf("VL2dump 0.1b9 - Opcode sospetti:\nOperatori sconosciuti:\n");
+  const std::string vecchioLog = crlf("VL2dump " VL2DUMP_VERSIONE_DUMP " - Opcode sospetti:\nOperatori sconosciuti:\n");
   const std::string altraVersione = crlf("<velmoraDump version=\"0.1b8\" numStanze=\"0000\">\n</velmoraDump>");
   // A data file whose header words place its text block past its end.
   std::string rotto = datiBuoni;

@@ -12,6 +12,7 @@
 #include "support/fixture.h"
 
 using namespace prova;
+using namespace vl2dump;
 
 namespace {
 
@@ -165,8 +166,9 @@ TEST_F(Letture, ElementsMustStartTheirLine) {
   const std::string refNelTesto = sostituito(senzaRef, "the keeper", "the " + ref + "keeper");
   const std::string waitUnito = sostituito(dump, "dawn.\r\n<wait/>", "dawn.<wait/>");
   const std::string rientrato = sostituito(dump, "\r\n<op04 ", "\r\n  <op04 ");
-  const std::string dice = " deve stare all'inizio di una riga (il suo testo pu\xC3\xB2 seguirlo sulla stessa riga): "
-                           "va a capo prima del \"<\"";
+  const std::string dice =
+      " deve stare all'inizio di una riga (il suo testo pu\xC3\xB2 seguirlo sulla stessa riga): "
+      "va a capo prima del \"<\"";
   rifiutato("ref inside a sentence", refNelTesto, {luogo(refNelTesto, ref) + ": " + ref + dice});
   rifiutato("wait joined to the line above", waitUnito, {luogo(waitUnito, "<wait/>") + ": <wait/>" + dice});
   rifiutato("indented element", rientrato, {luogo(rientrato, "<op04 ") + ": <op04 value=\"01\"/>" + dice});
@@ -259,21 +261,20 @@ TEST(Cause, RenameOverAFileHeldOpen) {
     Motivo motivo;
   };
   const std::vector<Caso> casi = {
-      {5, true, Motivo::InUsoOProtetto},   // ERROR_ACCESS_DENIED over an existing file
-      {32, true, Motivo::InUsoOProtetto},  // ERROR_SHARING_VIOLATION
-      {33, true, Motivo::InUsoOProtetto},  // ERROR_LOCK_VIOLATION
+      {5, true, Motivo::InUsoOProtetto},     // ERROR_ACCESS_DENIED over an existing file
+      {32, true, Motivo::InUsoOProtetto},    // ERROR_SHARING_VIOLATION
+      {33, true, Motivo::InUsoOProtetto},    // ERROR_LOCK_VIOLATION
       {5, false, Motivo::CartellaProtetta},  // nothing there: the folder refuses
-      {112, true, Motivo::DiscoPieno},
-      {3, false, Motivo::CartellaMancante},
-      {87, true, Motivo::Altro},
+      {112, true, Motivo::DiscoPieno},      {3, false, Motivo::CartellaMancante}, {87, true, Motivo::Altro},
   };
   for (const Caso& c : casi)
-    EXPECT_EQ(cause::rinominaWindows(c.codice, c.esiste, testo).motivo, c.motivo) << c.codice << " " << c.esiste;
-  EXPECT_EQ(cause::rinominaWindows(87, true, testo).sistema, "codice 87");
+    EXPECT_EQ(causaRinominaWindows(c.codice, c.esiste, testo).motivo, c.motivo) << c.codice << " " << c.esiste;
+  EXPECT_EQ(causaRinominaWindows(87, true, testo).sistema, "codice 87");
   const Risultato r(Esito::Riscrittura, "scena01.dat", Motivo::InUsoOProtetto);
-  EXPECT_EQ(messaggio(r), "Impossibile scrivere il file scena01.dat: il file \xC3\xA8 in uso da un altro programma o "
-                          "\xC3\xA8 protetto: chiudi il gioco o l'editor che lo tiene aperto e riprova; il file non "
-                          "\xC3\xA8 stato modificato - Operazione non riuscita\n");
+  EXPECT_EQ(messaggio(r),
+            "Impossibile scrivere il file scena01.dat: il file \xC3\xA8 in uso da un altro programma o "
+            "\xC3\xA8 protetto: chiudi il gioco o l'editor che lo tiene aperto e riprova; il file non "
+            "\xC3\xA8 stato modificato - Operazione non riuscita\n");
 }
 
 }  // namespace

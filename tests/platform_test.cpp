@@ -4,6 +4,7 @@
 // and bytes of the document, which both read as bytes.
 // The same tests run against both programs.
 
+#include "formato/versione.h"
 #include "support/fixture.h"
 
 using namespace prova;
@@ -20,7 +21,8 @@ TEST_F(Platform, AccentedNamesOpenAndNameTheLog) {
   EXPECT_EQ(d.run.stato, 0);
   EXPECT_EQ(d.run.uscita, console(RIUSCITA));
   EXPECT_EQ(d.doc, crlf(documento("0001", STANZA_HI)));
-  EXPECT_EQ(d.log, crlf("VL2dump 0.1b9 - Opcode sospetti:\nOperatori sconosciuti:\nCodici non visualizabili usati:\n"));
+  EXPECT_EQ(d.log, crlf("VL2dump " VL2DUMP_VERSIONE_DUMP
+                        " - Opcode sospetti:\nOperatori sconosciuti:\nCodici non visualizabili usati:\n"));
   const std::vector<std::string> nomi = {"citt\xC3\xA0.dat", "citt\xC3\xA0.dat.log", "citt\xC3\xA0.txt"};
   EXPECT_EQ(contenuto(), nomi);
 

@@ -12,6 +12,7 @@
 #include "verifica/esame.h"
 
 using namespace prova;
+using namespace vl2dump;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "verifica/allineamento.h"
 
 using namespace prova;
+using namespace vl2dump;
 
 namespace {
 
@@ -144,8 +145,9 @@ TEST_F(Salvaguardie, DocumentOfAnotherDataFileWithTheSameLabels) {
   const auto [daB, aB] = stanza(docB, "0003");
   const std::string misto = docA.substr(0, daA) + docB.substr(daB, aB - daB) + docA.substr(aA);
   rifiutato("one stanza of the other dump", misto, a,
-            riga(docA, "<stanza label=\"0003\">") + ": i comandi della stanza 0003 non sono quelli che il file dati "
-                                                   "ha in questa stanza");
+            riga(docA, "<stanza label=\"0003\">") +
+                ": i comandi della stanza 0003 non sono quelli che il file dati "
+                "ha in questa stanza");
 }
 
 TEST_F(Salvaguardie, PointersAndCommandsStayWhereTheScriptHasThem) {
@@ -197,8 +199,9 @@ TEST_F(Salvaguardie, TwoPointersOfAStanzaSwapped) {
   const auto [senzaEntrambi, ptr1] = senzaRiga(senza0, "<ptr type=\"20\" num=\"0001\"/>");
   const std::string scambiati = conRiga(conRiga(senzaEntrambi, "<op04 ", ptr1), "</stanza>", ptr0);
   rifiutato("ptr swapped", scambiati, dat,
-            riga(scambiati, "<ptr type=\"10\"") + ": <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i "
-                                                 "comandi della stanza: nel file dati viene all'inizio della stanza");
+            riga(scambiati, "<ptr type=\"10\"") +
+                ": <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i "
+                "comandi della stanza: nel file dati viene all'inizio della stanza");
 }
 
 TEST_F(Salvaguardie, EveryCopyOfASharedRefIsKept) {
@@ -214,8 +217,9 @@ TEST_F(Salvaguardie, EveryCopyOfASharedRefIsKept) {
     const std::string senza = doc.substr(0, p) + doc.substr(p + lungo);
     const std::string stanza = doc.substr(doc.rfind("<stanza label=", p) + 15, 4);
     rifiutato("copy of the ref deleted", senza, dat,
-              riga(doc, "<stanza label=\"" + stanza) + ": manca <ref type=\"10\" num=\"0000\"/>, che il file dati ha "
-                                                      "anche in questa stanza (in tutto 2 volte)");
+              riga(doc, "<stanza label=\"" + stanza) +
+                  ": manca <ref type=\"10\" num=\"0000\"/>, che il file dati ha "
+                  "anche in questa stanza (in tutto 2 volte)");
   }
   // Both kept: it goes in.
   scriviFile(percorso("a.dat"), dat);
@@ -258,7 +262,8 @@ TEST_F(Salvaguardie, DumpNeverReplacesAnEditedDocument) {
     EXPECT_EQ(e.uscita, console("Il documento " + doc + " esiste e non \xC3\xA8 il dump di " + dat +
                                 " come lo scriverei ora: forse contiene una traduzione, e non lo sostituisco. Scrivi "
                                 "il dump in un altro file, oppure prima sposta altrove o rinomina il documento "
-                                "esistente" + NON_RIUSCITA));
+                                "esistente" +
+                                NON_RIUSCITA));
     EXPECT_EQ(istantanea(), stato);
   }
 }
@@ -288,8 +293,8 @@ TEST_F(Salvaguardie, LinksAreFollowed) {
   ASSERT_EQ(esegui({"-e", percorso("vero/scena01.dat"), percorso("nuovo.txt")}).stato, 0);
   EXPECT_NE(leggiTesto(percorso("nuovo.txt")).find("Benvenuto to the harbour"), std::string::npos);
   // The log goes beside the data file's name as given.
-  EXPECT_EQ(contenuto(), (std::vector<std::string>{"nuovo.txt", "scena01.dat", "scena01.dat.log", "scena01.txt",
-                                                   "vero"}));
+  EXPECT_EQ(contenuto(),
+            (std::vector<std::string>{"nuovo.txt", "scena01.dat", "scena01.dat.log", "scena01.txt", "vero"}));
   std::vector<std::string> veri;
   for (const auto& e : fs::directory_iterator(percorso("vero"))) veri.push_back(e.path().filename().string());
   std::sort(veri.begin(), veri.end());
@@ -332,7 +337,7 @@ TEST_F(Salvaguardie, FifosAreRefusedWithoutWaiting) {
 // A temporary file left by a run that was killed is recognisably VL2dump's.
 TEST_F(Salvaguardie, TemporaryFilesCarryTheProgramsName) {
   {
-    piattaforma::FileNuovo nuovo(percorso("scena01.dat"));
+    FileNuovo nuovo(percorso("scena01.dat"));
     ASSERT_FALSE(nuovo.crea());
     const std::vector<std::string> nomi = contenuto();
     ASSERT_EQ(nomi.size(), 1u);
@@ -368,11 +373,11 @@ TEST(Allineamento, FewestDifferences) {
     auto simile = [&](uint32_t i, uint32_t j) {
       return c.doc[i] != '*' && std::tolower(c.doc[i]) == std::tolower(c.dati[j]);
     };
-    const auto passi = allineamento::allinea(
+    const auto passi = allinea(
         static_cast<uint32_t>(c.doc.size()), static_cast<uint32_t>(c.dati.size()), uguale, simile,
         [&](uint32_t i) { return c.doc[i] == '*'; }, [&](uint32_t j) { return c.dati[j] == '*'; });
     std::string s;
-    for (const allineamento::Passo p : passi) s += "=~+-"[static_cast<int>(p)];
+    for (const PassoAllineamento p : passi) s += "=~+-"[static_cast<int>(p)];
     EXPECT_EQ(s, c.passi) << c.doc << " / " << c.dati;
   }
 }

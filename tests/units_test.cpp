@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "formato/versione.h"
 #include "formato/elementi.h"
 #include "formato/modelli.h"
 #include "formato/tabella.h"
 #include "verifica/esame.h"
+
+using namespace vl2dump;
 
 namespace {
 
@@ -28,7 +31,7 @@ TEST(Matcher, Templates) {
       {op04, "\n<op04 value=\"7g\"/>", 19, {0x07}},       // digits up to the first other character
       {elementi[el::OP1D_2].modello, "\n<op1D value=\"010203\"/>", -1, {0x01, 0x02}},
       {elementi[el::OP1D_3].modello, "\n<op1D value=\"010203\"/>", 23, {0x01, 0x02, 0x03}},
-      {RADICE_INIZIO, "<velmoraDump version=\"0.1b9\" numStanze=\"0012\">\n", 46, {0x00, 0x12}},
+      {RADICE_INIZIO, "<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"0012\">\n", 46, {0x00, 0x12}},
       {STANZA_FINE, "\n</stanza>", 10, {}},
   };
   for (const Caso& c : casi) {
@@ -51,7 +54,8 @@ struct Codifica {
 // Encodes one stanza whose content is `corpo` and returns its data area.
 Codifica codifica(const std::string& corpo) {
   const std::string doc =
-      "<velmoraDump version=\"0.1b9\" numStanze=\"0001\">\n<stanza label=\"0000\">" + corpo + "\n</stanza>";
+      "<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"0001\">\n<stanza label=\"0000\">" + corpo +
+      "\n</stanza>";
   std::vector<uint8_t> blocco;
   Codifica c;
   c.esito = VLM2_costruisciBlocco(doc, blocco, &c.problemi);

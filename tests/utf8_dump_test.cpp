@@ -10,6 +10,7 @@
 #include "support/fixture.h"
 
 using namespace prova;
+using namespace vl2dump;
 namespace fs = std::filesystem;
 
 namespace {
@@ -68,11 +69,11 @@ class DumpUtf8 : public ConCartella {
     EXPECT_EQ(u.log, w.log) << caso;
     // The conversion the insert will read it through gives the Windows-1252
     // document back, and detection knows either document for what it is.
-    const codifica::Conversione c = codifica::daUtf8(u.doc);
+    const Conversione c = daUtf8(u.doc);
     EXPECT_EQ(c.testo, w.doc) << caso;
     EXPECT_TRUE(c.problemi.empty()) << caso;
-    EXPECT_EQ(codifica::rileva(u.doc), codifica::Codifica::Utf8ConBom) << caso;
-    EXPECT_EQ(codifica::rileva(w.doc), codifica::Codifica::Windows1252) << caso;
+    EXPECT_EQ(rilevaCodifica(u.doc), Codifica::Utf8ConBom) << caso;
+    EXPECT_EQ(rilevaCodifica(w.doc), Codifica::Windows1252) << caso;
   }
 };
 
@@ -84,7 +85,7 @@ TEST_F(DumpUtf8, SampleDataFile) {
   EXPECT_NE(u.find("\xC3\xA9"), std::string::npos);
   EXPECT_NE(u.find("\xE2\x80\x9D"), std::string::npos);
   // Saved again without its BOM it is still told for UTF-8.
-  EXPECT_EQ(codifica::rileva(u.substr(3)), codifica::Codifica::Utf8SenzaBom);
+  EXPECT_EQ(rilevaCodifica(u.substr(3)), Codifica::Utf8SenzaBom);
 
   // It inserts into the very same data file, with its BOM and without, and
   // the check names its encoding.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "formato/versione.h"
 #include "support/fixture.h"
 
 using namespace prova;
@@ -167,8 +168,9 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
        {"1:1: numStanze=\"0003\" dice 3 stanze, ma il documento ne ha 2"}},
       {"numStanze=\"0002\"", "numStanze=\"0001\"",
        {"1:1: numStanze=\"0001\" dice 1 stanza, ma il documento ne ha 2"}},
-      {"version=\"0.1b9\"", "version=\"0.1b8\"",
-       {"1:1: il documento non inizia con <velmoraDump version=\"0.1b9\" numStanze=\"XXXX\">: non \xC3\xA8 un dump "
+      {"version=\"" VL2DUMP_VERSIONE_DUMP "\"", "version=\"0.1b8\"",
+       {"1:1: il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP
+        "\" numStanze=\"XXXX\">: non \xC3\xA8 un dump "
         "di questa versione"}},
       {ref0, "", {refManca}},
       {ref0, "\n<ref type=\"10\" num=\"0001\"/>",

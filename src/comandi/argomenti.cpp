@@ -2,6 +2,8 @@
 
 #include "comune/testo.h"
 
+namespace vl2dump {
+
 namespace {
 
 bool eUtf8(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_UTF8); }
@@ -31,3 +33,5 @@ RigaDiComando leggiRigaDiComando(int argc, char** argv) {
   r.secondo = percorsi[1];
   return r;
 }
+
+}  // namespace vl2dump

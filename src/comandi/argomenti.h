@@ -16,6 +16,8 @@
 #include "comune/comando.h"
 #include "dump/opzioni.h"
 
+namespace vl2dump {
+
 struct RigaDiComando {
   Comando comando = Comando::Uso;  // Uso: anything else, answered with the usage text
   const char* primo = nullptr;     // the first path (what is read)
@@ -27,3 +29,5 @@ RigaDiComando leggiRigaDiComando(int argc, char** argv);
 
 // The dump's option as the command line writes it.
 inline constexpr const char* OPZIONE_UTF8 = "--utf8";
+
+}  // namespace vl2dump

@@ -6,6 +6,8 @@
 #include "comune/esito.h"
 #include "dump/opzioni.h"
 
+namespace vl2dump {
+
 class Console;
 
 // -e: the data file `origine` dumped into the document `destinazione`, with
@@ -22,3 +24,5 @@ Risultato comandoInserimento(const char* documento, const char* dati, Console& c
 // nothing: one line per problem, then a summary. Verificato, ConProblemi, or
 // a failure to open or read a file.
 Risultato comandoVerifica(const char* documento, const char* dati, Console& console);
+
+}  // namespace vl2dump

@@ -7,13 +7,15 @@
 #include "comune/console.h"
 #include "verifica/esame.h"
 
+namespace vl2dump {
+
 namespace {
 
 Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console& console) {
   DocumentoEDati letti;
   if (Risultato r = leggiDocumentoEApriDati(Comando::Verifica, percorsoDoc, percorsoDat, letti); !r.ok()) return r;
-  Verifica v(letti.documento.testo());
-  verifica(v, letti.dati.get());
+  Esame v(letti.documento.testo());
+  esamina(v, letti.dati.get());
   if (v.dati.causa) return {Esito::Lettura, percorsoDat, v.dati.causa};
   console.scrivi(righeProblemi(v, percorsoDoc));
   console.scrivi(riepilogo(v, percorsoDoc));
@@ -30,3 +32,5 @@ Risultato comandoVerifica(const char* documento, const char* dati, Console& cons
   }
   return Esito::Memoria;
 }
+
+}  // namespace vl2dump

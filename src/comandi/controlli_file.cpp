@@ -11,6 +11,8 @@
 #include "formato/codifica.h"
 #include "inserimento/documento.h"
 
+namespace vl2dump {
+
 namespace {
 
 // True when the stream starts with a dump document's root element, after the
@@ -23,15 +25,15 @@ bool pareDocumento(FILE* f) {
   if (std::fseek(f, 0, SEEK_SET) != 0) return false;
   const size_t letti = std::fread(inizio, 1, sizeof inizio, f);
   const std::string_view t(inizio, letti);
-  if (codifica::conBomUtf16(t)) {
+  if (conBomUtf16(t)) {
     // The root element in UTF-16, each character with a NUL before or after it.
-    const size_t basso = t.starts_with(codifica::BOM_UTF16LE) ? 0 : 1;
+    const size_t basso = t.starts_with(BOM_UTF16LE) ? 0 : 1;
     if (letti < 2 + 2 * N) return false;
     for (size_t i = 0; i < N; ++i)
       if (t[2 + 2 * i + basso] != RADICE[i] || t[2 + 2 * i + 1 - basso] != '\0') return false;
     return true;
   }
-  const size_t bom = t.starts_with(codifica::BOM) ? codifica::BOM.size() : 0;
+  const size_t bom = t.starts_with(BOM) ? BOM.size() : 0;
   return letti >= bom + N && std::memcmp(inizio + bom, RADICE, N) == 0;
 }
 
@@ -45,12 +47,12 @@ bool pareDocumento(FILE* f) {
 bool pareDati(FILE* f) {
   IntestazioneDati intestazione;
   if (!leggiIntestazione(f, intestazione) || !intestazione.valida()) return false;
-  if (intestazione.dimBlocco < layout::H_MINIMO) return false;
+  if (intestazione.dimBlocco < H_MINIMO) return false;
   uint8_t parola[4];
   if (std::fseek(f, static_cast<long>(intestazione.posBlocco), SEEK_SET) != 0 || std::fread(parola, 1, 4, f) != 4)
     return false;
   const uint32_t H = leggi32(parola);
-  return H >= layout::H_MINIMO && H <= intestazione.dimBlocco && (H - layout::H_MINIMO) % layout::DIM_VOCE == 0;
+  return H >= H_MINIMO && H <= intestazione.dimBlocco && (H - H_MINIMO) % DIM_VOCE == 0;
 }
 
 // Asks `domanda` of the file at `percorso`, opened on its own as a byte
@@ -58,7 +60,7 @@ bool pareDati(FILE* f) {
 template <typename Domanda>
 bool chiedi(const std::string& percorso, Domanda domanda) {
   Causa causa;
-  const piattaforma::File f = piattaforma::apriLettura(percorso, causa);
+  const File f = apriLettura(percorso, causa);
   return f && domanda(f.get());
 }
 
@@ -72,20 +74,20 @@ Risultato dueFile(Esito e, std::string file, std::string altro, Comando comando)
 }  // namespace
 
 Risultato apriPerDump(const char* origine, const char* destinazione, const std::string& log,
-                      piattaforma::File& sorgente) {
+                      File& sorgente) {
   Causa causa;
-  piattaforma::File f = piattaforma::apriLettura(origine, causa);
+  File f = apriLettura(origine, causa);
   if (!f) return {Esito::Apertura, origine, causa};
   const Comando e = Comando::Dump;
   Risultato r;
   if (pareDocumento(f.get())) r = dueFile(Esito::SembraDocumento, origine, {}, e);
-  else if (piattaforma::stessoFile(destinazione, origine)) r = dueFile(Esito::DocumentoSuDati, origine, destinazione, e);
-  else if (piattaforma::stessoFile(destinazione, log)) r = dueFile(Esito::DocumentoSuLog, log, destinazione, e);
+  else if (stessoFile(destinazione, origine)) r = dueFile(Esito::DocumentoSuDati, origine, destinazione, e);
+  else if (stessoFile(destinazione, log)) r = dueFile(Esito::DocumentoSuLog, log, destinazione, e);
   // A document replaces whatever file has its name: not a data file, which
   // only a slip of the fingers puts there.
   else if (chiedi(destinazione, [](FILE* d) { return !pareDocumento(d) && pareDati(d); }))
     r = dueFile(Esito::SembraDati, destinazione, {}, e);
-  if (r.ok() && std::fseek(f.get(), 0, SEEK_SET) != 0) r = {Esito::Lettura, origine, cause::posix(errno, false)};
+  if (r.ok() && std::fseek(f.get(), 0, SEEK_SET) != 0) r = {Esito::Lettura, origine, causaPosix(errno, false)};
   if (r.ok()) sorgente = std::move(f);
   return r;
 }
@@ -93,11 +95,11 @@ Risultato apriPerDump(const char* origine, const char* destinazione, const std::
 Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, const char* percorsoDat,
                                   DocumentoEDati& letti) {
   Causa causa;
-  const piattaforma::File doc = piattaforma::apriLettura(percorsoDoc, causa);
+  const File doc = apriLettura(percorsoDoc, causa);
   if (!doc) return {Esito::Apertura, percorsoDoc, causa};
-  piattaforma::File dat = piattaforma::apriLettura(percorsoDat, causa);
+  File dat = apriLettura(percorsoDat, causa);
   if (!dat) return {Esito::Apertura, percorsoDat, causa};
-  if (piattaforma::stessoFile(percorsoDoc, percorsoDat))
+  if (stessoFile(percorsoDoc, percorsoDat))
     return dueFile(Esito::StessoFile, percorsoDoc, percorsoDat, comando);
   if (chiedi(percorsoDoc, [](FILE* d) { return !pareDocumento(d) && pareDati(d); }))
     return dueFile(Esito::SembraDati, percorsoDoc, {}, comando);
@@ -105,14 +107,14 @@ Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, cons
   // The insert replaces the data file at its end: what would stop it is
   // said now, before the document is encoded (and -v says the same).
   if (comando == Comando::Inserimento)
-    if (Causa c = piattaforma::sostituibile(percorsoDat)) return {Esito::Riscrittura, percorsoDat, c};
+    if (Causa c = sostituibile(percorsoDat)) return {Esito::Riscrittura, percorsoDat, c};
   if (Causa c = controllaIntestazione(dat.get(), letti.intestazione, true)) return {Esito::Lettura, percorsoDat, c};
 
   errno = 0;
   if (!VLM2_leggiDocumento(doc.get(), letti.documento))
-    return {Esito::Lettura, percorsoDoc, cause::posix(errno, false)};
+    return {Esito::Lettura, percorsoDoc, causaPosix(errno, false)};
   // Saved as UTF-16 without a BOM: there is no telling its bytes for sure.
-  if (codifica::utf16SenzaBom(letti.documento.testo())) return {Esito::Lettura, percorsoDoc, Motivo::Utf16SenzaBom};
+  if (utf16SenzaBom(letti.documento.testo())) return {Esito::Lettura, percorsoDoc, Motivo::Utf16SenzaBom};
   letti.dati = std::move(dat);
   return Esito::Ok;
 }
@@ -123,13 +125,13 @@ namespace {
 // feeds, whatever encoding it was saved in.
 bool testoDocumento(const std::string& percorso, std::string& testo) {
   Causa causa;
-  const piattaforma::File f = piattaforma::apriLettura(percorso, causa);
+  const File f = apriLettura(percorso, causa);
   Documento letto;
   if (!f || !VLM2_leggiDocumento(f.get(), letto)) return false;
   const std::string_view t = letto.testo();
-  const codifica::Codifica c = codifica::rileva(t);
-  if (c == codifica::Codifica::Windows1252) testo.assign(t);
-  else testo = codifica::converti(c, t).testo;
+  const Codifica c = rilevaCodifica(t);
+  if (c == Codifica::Windows1252) testo.assign(t);
+  else testo = convertiDocumento(c, t).testo;
   return true;
 }
 
@@ -142,3 +144,5 @@ bool documentoModificato(const std::string& esistente, const std::string& nuovo)
   if (!testoDocumento(esistente, vecchio) || !testoDocumento(nuovo, fatto)) return true;
   return vecchio != fatto;
 }
+
+}  // namespace vl2dump

@@ -14,17 +14,19 @@
 #include "inserimento/documento.h"
 #include "piattaforma/file.h"
 
+namespace vl2dump {
+
 // -e: the data file `origine`, the document `destinazione` and the log `log`
 // the dump would write. On success `sorgente` is the data file, open for
 // reading at its start.
 Risultato apriPerDump(const char* origine, const char* destinazione, const std::string& log,
-                      piattaforma::File& sorgente);
+                      File& sorgente);
 
 // What -c and -v read before they check: the whole document, and the data
 // file, open for reading, with its header words.
 struct DocumentoEDati {
   Documento documento;
-  piattaforma::File dati;
+  File dati;
   IntestazioneDati intestazione;
 };
 
@@ -40,3 +42,5 @@ Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, cons
 // file): the same text read in either encoding, with either line ends, is no
 // difference. False when `esistente` does not exist or is no dump document.
 bool documentoModificato(const std::string& esistente, const std::string& nuovo);
+
+}  // namespace vl2dump

@@ -11,6 +11,8 @@
 #include "piattaforma/file.h"
 #include "piattaforma/sostituzione.h"
 
+namespace vl2dump {
+
 // The document and the log are written to temporary files beside them and
 // take their places only once both are complete and on disk: a dump that
 // fails leaves an existing document and log as they were, and leaves no new
@@ -19,10 +21,10 @@ namespace {
 
 Risultato dump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni) {
   const std::string nomeLog = std::string(origine) + ".log";
-  piattaforma::File sorgente;
+  File sorgente;
   if (Risultato r = apriPerDump(origine, destinazione, nomeLog, sorgente); !r.ok()) return r;
 
-  piattaforma::FileNuovo documento(destinazione), log(nomeLog);
+  FileNuovo documento(destinazione), log(nomeLog);
   Risultato r;
   if (Causa c = documento.crea()) r = {Esito::Apertura, destinazione, c};
   else if (Causa c = log.crea()) r = {Esito::Apertura, nomeLog, c};
@@ -34,7 +36,7 @@ Risultato dump(const char* origine, const char* destinazione, Console& console, 
   const Esito esito = VLM2_dumpa(sorgente.get(), documento.flusso(), log.flusso(), perche, sconosciuti, opzioni);
   // The reason of a failed write, before anything else can change errno.
   const Causa scrittura = esito == Esito::ScritturaDocumento || esito == Esito::ScritturaLog
-                              ? cause::posix(errno, false)
+                              ? causaPosix(errno, false)
                               : Causa{};
   sorgente.reset();
   // What the analysis met that the game does not know.
@@ -62,7 +64,7 @@ Risultato dump(const char* origine, const char* destinazione, Console& console, 
   }
   // The log first: a failure then leaves the document, the file that
   // matters, untouched (and the old log put back).
-  const piattaforma::EsitoCoppia messi = piattaforma::mettiInsieme(log, documento);
+  const EsitoCoppia messi = mettiInsieme(log, documento);
   if (messi.causa)
     return messi.principale ? Risultato{Esito::ScritturaDocumento, destinazione, messi.causa}
                             : Risultato{Esito::ScritturaLog, nomeLog, messi.causa};
@@ -79,3 +81,5 @@ Risultato comandoDump(const char* origine, const char* destinazione, Console& co
   }
   return Esito::Memoria;
 }
+
+}  // namespace vl2dump

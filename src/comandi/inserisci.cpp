@@ -11,6 +11,8 @@
 #include "piattaforma/sostituzione.h"
 #include "verifica/esame.h"
 
+namespace vl2dump {
+
 namespace {
 
 // The insert makes every check of -v first, through the same pipeline, and
@@ -24,14 +26,14 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
   FILE* const dat = letti.dati.get();
   // Taken before the data file is read: a change while it is read shows at
   // the rewrite.
-  piattaforma::IdentitaFile identita;
-  if (!piattaforma::identita(dat, identita)) return {Esito::Lettura, percorsoDat, cause::posix(errno, false)};
+  IdentitaFile letta;
+  if (!identita(dat, letta)) return {Esito::Lettura, percorsoDat, causaPosix(errno, false)};
 
   // The new text block is encoded where the image of the data file will
   // hold it.
   const IntestazioneDati& intestazione = letti.intestazione;
-  Verifica v(letti.documento.testo());
-  verifica(v, dat, [&](size_t tabella, size_t capacita) { return areaNellImmagine(intestazione, tabella, capacita); });
+  Esame v(letti.documento.testo());
+  esamina(v, dat, [&](size_t tabella, size_t capacita) { return areaNellImmagine(intestazione, tabella, capacita); });
   if (v.dati.causa) return {Esito::Lettura, percorsoDat, v.dati.causa};
   if (!v.documento.dump) return {Esito::Versione, percorsoDoc};
   console.scrivi(righeProblemi(v, percorsoDoc));
@@ -52,7 +54,7 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
       r != Esito::Ok)
     return {r, percorsoDat};
   letti.dati.reset();
-  if (Causa c = piattaforma::sostituisciFile(percorsoDat, immagine.data(), immagine.size(), identita))
+  if (Causa c = sostituisciFile(percorsoDat, immagine.data(), immagine.size(), letta))
     return {Esito::Riscrittura, percorsoDat, c};
   return Esito::Ok;
 }
@@ -67,3 +69,5 @@ Risultato comandoInserimento(const char* documento, const char* dati, Console& c
   }
   return Esito::Memoria;
 }
+
+}  // namespace vl2dump

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace cause {
+namespace vl2dump {
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr unsigned long FILE_NOT_FOUND = 2, PATH_NOT_FOUND = 3, ACCESS_DENIED = 
 
 }  // namespace
 
-Causa posix(int numero, bool nellaCartella) {
+Causa causaPosix(int numero, bool nellaCartella) {
   switch (numero) {
     case 0:
       return Motivo::Altro;
@@ -43,7 +43,7 @@ Causa posix(int numero, bool nellaCartella) {
   }
 }
 
-Causa windows(unsigned long codice, bool nellaCartella, std::string (*testo)(unsigned long)) {
+Causa causaWindows(unsigned long codice, bool nellaCartella, std::string (*testo)(unsigned long)) {
   switch (codice) {
     case FILE_NOT_FOUND:
     case PATH_NOT_FOUND:
@@ -65,10 +65,10 @@ Causa windows(unsigned long codice, bool nellaCartella, std::string (*testo)(uns
   }
 }
 
-Causa rinominaWindows(unsigned long codice, bool destinazioneEsiste, std::string (*testo)(unsigned long)) {
+Causa causaRinominaWindows(unsigned long codice, bool destinazioneEsiste, std::string (*testo)(unsigned long)) {
   if (destinazioneEsiste && (codice == ACCESS_DENIED || codice == SHARING_VIOLATION || codice == LOCK_VIOLATION))
     return Motivo::InUsoOProtetto;
-  return windows(codice, true, testo);
+  return causaWindows(codice, true, testo);
 }
 
-}  // namespace cause
+}  // namespace vl2dump

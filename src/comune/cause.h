@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace vl2dump {
+
 // Why the system refused a file, or why it is not what it should be.
 enum class Motivo {
   Nessuno,           // no reason to give (the outcome says it all)
@@ -37,19 +39,17 @@ struct Causa {
   explicit operator bool() const { return motivo != Motivo::Nessuno; }
 };
 
-namespace cause {
-
 // The reason behind an errno. `nellaCartella`: the call made or renamed a
 // file in the folder, so a missing path or a refusal concerns the folder.
-Causa posix(int numero, bool nellaCartella);
+Causa causaPosix(int numero, bool nellaCartella);
 
 // The reason behind a Windows error code (GetLastError). `testo` gives the
 // system's own words for a code no reason fits.
-Causa windows(unsigned long codice, bool nellaCartella, std::string (*testo)(unsigned long));
+Causa causaWindows(unsigned long codice, bool nellaCartella, std::string (*testo)(unsigned long));
 
 // The same for a rename over an existing file that failed: access denied
 // there means, far more often than a protected folder, that a program holds
 // the file open (the game, an editor), or that the file is protected.
-Causa rinominaWindows(unsigned long codice, bool destinazioneEsiste, std::string (*testo)(unsigned long));
+Causa causaRinominaWindows(unsigned long codice, bool destinazioneEsiste, std::string (*testo)(unsigned long));
 
-}  // namespace cause
+}  // namespace vl2dump

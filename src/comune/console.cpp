@@ -5,6 +5,8 @@
 #include "comune/testo.h"
 #include "piattaforma/console.h"
 
+namespace vl2dump {
+
 void Console::stampa(const char* f, ...) {
   va_list a;
   va_start(a, f);
@@ -14,5 +16,7 @@ void Console::stampa(const char* f, ...) {
 }
 
 void ConsoleStandard::scrivi(std::string_view testo) {
-  if (!testo.empty()) piattaforma::scriviConsole(testo);
+  if (!testo.empty()) scriviConsole(testo);
 }
+
+}  // namespace vl2dump

@@ -6,10 +6,12 @@
 // Every text handed to a console is UTF-8 (the paths too: on Windows they
 // reach the program as UTF-16 and are kept as UTF-8); the console of the
 // program turns it into what the system's console shows (see
-// piattaforma::scriviConsole).
+// scriviConsole).
 
 #include <string>
 #include <string_view>
+
+namespace vl2dump {
 
 class Console {
  public:
@@ -39,3 +41,5 @@ class ConsoleInMemoria final : public Console {
  private:
   std::string testo_;
 };
+
+}  // namespace vl2dump

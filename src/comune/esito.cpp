@@ -2,6 +2,8 @@
 
 #include "formato/versione.h"
 
+namespace vl2dump {
+
 namespace {
 
 // Every outcome with its exit status and its console text. In a text, "%s" is
@@ -159,3 +161,5 @@ std::string messaggio(const Risultato& r) {
   }
   return s;
 }
+
+}  // namespace vl2dump

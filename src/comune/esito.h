@@ -12,6 +12,8 @@
 #include "comune/cause.h"
 #include "comune/comando.h"
 
+namespace vl2dump {
+
 // The outcome of an operation. The numbers of the first ones are the result
 // codes the console shows in "%d Impossibile scrivere il file %s".
 enum class [[nodiscard]] Esito : int {
@@ -56,3 +58,5 @@ int statoUscita(Esito e);
 // The console text main prints for a result (empty when the operation has
 // already said everything), line feeds as "\n", UTF-8 (see Console).
 std::string messaggio(const Risultato& r);
+
+}  // namespace vl2dump

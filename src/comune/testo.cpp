@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+namespace vl2dump {
+
 std::string formattaV(const char* f, va_list a) {
   va_list copia;
   va_copy(copia, a);
@@ -33,3 +35,5 @@ bool ugualeSenzaMaiuscole(const char* a, const char* b) {
     if (ca == 0) return true;
   }
 }
+
+}  // namespace vl2dump

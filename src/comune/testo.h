@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <string>
 
+namespace vl2dump {
+
 // "è", the one accented letter of most messages.
 inline constexpr const char* E_GRAVE = "\xC3\xA8";
 
@@ -21,3 +23,5 @@ std::string quanti(unsigned long n, const char* uno, const char* molti);
 // Compares two strings ignoring letter case (ASCII), as a Windows command
 // line and Windows file names are compared.
 bool ugualeSenzaMaiuscole(const char* a, const char* b);
+
+}  // namespace vl2dump

@@ -11,9 +11,7 @@
 #include "formato/percorso_stanza.h"
 #include "formato/riconoscimento.h"
 
-using riconoscimento::SEMPLICI;
-using scrittura::Penna;
-using scrittura::TestoByte;
+namespace vl2dump {
 
 namespace {
 
@@ -21,7 +19,7 @@ namespace {
 // next command or `limite` (the stanza's end or the next position a pointer
 // aims at); returns the position after them.
 uint32_t scriviCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, bool soloCaratteri, Penna& p,
-                         const scrittura::TabellaScritta& tab, uint8_t* usati) {
+                         const TabellaScritta& tab, uint8_t* usati) {
   char* w = p.cursore();
   const char* fineBuf = p.limite();
   auto carattere = [&](uint8_t b) {
@@ -65,13 +63,13 @@ uint32_t scriviCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, boo
 class ScritturaStanza {
  public:
   ScritturaStanza(Penna& p, StatoDump& stato, const BloccoTesto& blocco, const ListaPuntatori& lista,
-                  const scrittura::TabellaScritta& tab)
-      : p_(p), stato_(stato), area_(blocco.area()), lista_(lista), tab_(tab), scritti_(scrittura::scritti()) {}
+                  const TabellaScritta& tab)
+      : p_(p), stato_(stato), area_(blocco.area()), lista_(lista), tab_(tab), scritti_(scritti()) {}
 
   void scrivi(const BloccoTesto& blocco, const Stanza& stanza, const IndiceRiferimenti& indice) {
-    p_.comando(scritti_.voce[scrittura::SCRITTO_STANZA_INIZIO], stanza.etichetta);
+    p_.comando(scritti_.voce[SCRITTO_STANZA_INIZIO], stanza.etichetta);
     percorriStanza(blocco, stanza, indice, *this);
-    p_.comando(scritti_.voce[scrittura::SCRITTO_STANZA_FINE], nullptr);
+    p_.comando(scritti_.voce[SCRITTO_STANZA_FINE], nullptr);
     for (int b = 0; b < 256; ++b) stato_.op_usati[b] |= usati_[b];
   }
 
@@ -82,13 +80,13 @@ class ScritturaStanza {
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
     return scriviCaratteri(area_, pos, limite, soloCaratteri, p_, tab_, usati_);
   }
-  void comando(uint32_t pos, const riconoscimento::Item& item) {
+  void comando(uint32_t pos, const Item& item) {
     const Elemento& cmd = elementi[item.elemento];
     if (cmd.tipo == Tipo::Puntatore) {
       p_.numerato(scritti_.voce[el::PTR], cmd.modello, area_[pos + 1], stato_.localPtr++);
     } else {
       p_.comando(scritti_.voce[item.elemento], area_ + pos + cmd.nCodice);
-      if (item.elemento == el::OP03) log_dump::op03(stato_.log, area_ + pos + 1);
+      if (item.elemento == el::OP03) op03Log(stato_.log, area_ + pos + 1);
     }
   }
 
@@ -97,8 +95,8 @@ class ScritturaStanza {
   StatoDump& stato_;
   const uint8_t* area_;
   const ListaPuntatori& lista_;
-  const scrittura::TabellaScritta& tab_;
-  const scrittura::Scritti& scritti_;
+  const TabellaScritta& tab_;
+  const Scritti& scritti_;
   uint8_t usati_[256] = {};  // bytes written through the table, for op_usati
 };
 
@@ -118,15 +116,15 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
     buffer->reserve(buffer->size() + static_cast<size_t>(blocco.dimArea()) * 3 + lista.bersagli.size() * 64 +
                     blocco.stanze.size() * 48 + 64);
 
-  log_dump::intestazione(stato.log);
-  const scrittura::TabellaScritta& tab = opzioni.utf8 ? scrittura::tabellaScrittaUtf8() : scrittura::tabellaScritta();
-  if (opzioni.utf8) p.grezzo(codifica::BOM);
+  intestazioneLog(stato.log);
+  const TabellaScritta& tab = opzioni.utf8 ? tabellaScrittaUtf8() : tabellaScritta();
+  if (opzioni.utf8) p.grezzo(BOM);
   p.numerato(RADICE_INIZIO, nullptr, blocco.numStanze());
   ScritturaStanza scrittore(p, stato, blocco, lista, tab);
   for (const Stanza& s : blocco.stanze) scrittore.scrivi(blocco, s, indice);
   p.spazio(Penna::MARGINE);
   p.finoAlSegnaposto(RADICE_FINE);
-  log_dump::resoconto(stato.log, stato.op_usati);
+  resocontoLog(stato.log, stato.op_usati);
 }
 
 }  // namespace
@@ -164,3 +162,5 @@ Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std:
   if (std::fflush(log) != 0 || std::ferror(log)) return Esito::ScritturaLog;
   return Esito::Ok;
 }
+
+}  // namespace vl2dump

@@ -11,6 +11,8 @@
 #include "formato/indice_riferimenti.h"
 #include "dump/opzioni.h"
 
+namespace vl2dump {
+
 // What one dump keeps while it runs.
 struct StatoDump {
   // One flag per byte value, set for every byte written through the
@@ -38,3 +40,5 @@ Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::s
 // throws std::bad_alloc.
 Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std::vector<uint8_t>& sconosciuti,
                  const OpzioniDump& opzioni = {});
+
+}  // namespace vl2dump

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string>
 
-namespace log_dump {
+namespace vl2dump {
 
 // The heading, "VL2dump 0.1b9 - Opcode sospetti:".
-void intestazione(std::string& log);
+void intestazioneLog(std::string& log);
 // One "<op03 value="XXXXXX"/>" line with the three operand bytes.
-void op03(std::string& log, const uint8_t* operandi);
+void op03Log(std::string& log, const uint8_t* operandi);
 // The two lists and the final line feed, from the flags of the bytes the
 // dump wrote through the character table.
-void resoconto(std::string& log, const uint8_t* op_usati);
+void resocontoLog(std::string& log, const uint8_t* op_usati);
 
-}  // namespace log_dump
+}  // namespace vl2dump

@@ -6,7 +6,7 @@
 #include "formato/codifica.h"
 #include "formato/tabella.h"
 
-namespace scrittura {
+namespace vl2dump {
 
 namespace {
 
@@ -25,9 +25,9 @@ TabellaScritta preparaTabella(bool utf8) {
       } else if (utf8) {
         // Every text of the table is Windows-1252 characters, none of them
         // one of its undefined bytes.
-        const char32_t u = codifica::daWindows1252(static_cast<uint8_t>(c));
-        if (u == codifica::NESSUNO) std::abort();
-        v.n = static_cast<uint8_t>(v.n + codifica::inUtf8(u, v.t + v.n));
+        const char32_t u = daWindows1252(static_cast<uint8_t>(c));
+        if (u == NESSUNO) std::abort();
+        v.n = static_cast<uint8_t>(v.n + inUtf8(u, v.t + v.n));
       } else {
         v.t[v.n++] = c;
       }
@@ -119,7 +119,7 @@ void Penna::numerato(const char* modello, const uint8_t* tipo, uint32_t numero) 
   finoAlSegnaposto(t + 2);
 }
 
-void testo(std::string& s, const char* t) {
+void testoLog(std::string& s, const char* t) {
   for (; *t; ++t) {
     if (*t == '\n') s += FINE_RIGA;
     else s += *t;
@@ -131,4 +131,4 @@ void hex2(std::string& s, uint8_t b) {
   s += HEX[b & 15];
 }
 
-}  // namespace scrittura
+}  // namespace vl2dump

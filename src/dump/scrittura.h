@@ -12,7 +12,7 @@
 
 #include "formato/elementi.h"
 
-namespace scrittura {
+namespace vl2dump {
 
 // The document text of one byte, padded so that it can be copied with one
 // fixed-size move.
@@ -126,7 +126,7 @@ class Penna {
 
 // Appends text to a buffer, turning each line feed into the platform's stored
 // line end (the log).
-void testo(std::string& s, const char* t);
+void testoLog(std::string& s, const char* t);
 void hex2(std::string& s, uint8_t b);
 
-}  // namespace scrittura
+}  // namespace vl2dump

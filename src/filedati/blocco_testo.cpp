@@ -8,6 +8,8 @@
 #include "filedati/byte.h"
 #include "filedati/disposizione.h"
 
+namespace vl2dump {
+
 namespace {
 
 // Whether the `dim` bytes at `b` can be laid out as a text block: a header
@@ -16,12 +18,12 @@ namespace {
 bool disponibile(const uint8_t* b, uint32_t dim) {
   if (dim < 4) return false;
   const uint32_t H = leggi32(b);
-  return H >= layout::H_MINIMO && H <= dim;
+  return H >= H_MINIMO && H <= dim;
 }
 
 // Takes the `dim` bytes of `byte` as the text block of `blocco` (which
 // disponibile() accepts) and lays them out.
-Esito disponi(piattaforma::Memoria byte, uint32_t dim, BloccoTesto& blocco) {
+Esito disponi(Memoria byte, uint32_t dim, BloccoTesto& blocco) {
   blocco.byte = std::move(byte);
   blocco.dimByte = dim;
   const uint8_t* b = blocco.inizio();
@@ -35,14 +37,14 @@ Esito disponi(piattaforma::Memoria byte, uint32_t dim, BloccoTesto& blocco) {
   // ends where the next entry (or, for the last one, the upper half of the
   // terminator, 0xFFFF) says it starts; an end past the data area is the data
   // area's end.
-  blocco.stanze.reserve((H - layout::H_MINIMO) / layout::DIM_VOCE);
-  for (uint32_t p = layout::DIM_VOCE; p + layout::DIM_VOCE < H; p += layout::DIM_VOCE) {
+  blocco.stanze.reserve((H - H_MINIMO) / DIM_VOCE);
+  for (uint32_t p = DIM_VOCE; p + DIM_VOCE < H; p += DIM_VOCE) {
     Stanza s{};
     s.etichetta[0] = b[p];
     s.etichetta[1] = b[p + 1];
-    s.inizio = leggi16(b + p + 2) * layout::UNITA_INIZIO;
-    const uint32_t pFine = p + layout::DIM_VOCE + 2;
-    s.fine = pFine + 2 <= dimBlocco ? leggi16(b + pFine) * layout::UNITA_INIZIO : dimArea;
+    s.inizio = leggi16(b + p + 2) * UNITA_INIZIO;
+    const uint32_t pFine = p + DIM_VOCE + 2;
+    s.fine = pFine + 2 <= dimBlocco ? leggi16(b + pFine) * UNITA_INIZIO : dimArea;
     if (s.fine > dimArea) s.fine = dimArea;
     blocco.stanze.push_back(s);
   }
@@ -55,7 +57,7 @@ Esito analizzaBloccoTesto(const std::vector<uint8_t>& byte, BloccoTesto& blocco)
   // A block too short or with a bad header size leaves `blocco` as it was.
   if (byte.size() > UINT32_MAX || !disponibile(byte.data(), static_cast<uint32_t>(byte.size())))
     return Esito::Lettura;
-  piattaforma::Memoria copia = piattaforma::memoria(byte.size());
+  Memoria copia = memoria(byte.size());
   if (!byte.empty()) std::memcpy(copia.get(), byte.data(), byte.size());
   return disponi(std::move(copia), static_cast<uint32_t>(byte.size()), blocco);
 }
@@ -82,14 +84,14 @@ std::string numero(uint64_t n) { return std::to_string(n); }
 
 Causa controllaIntestazione(FILE* dat, IntestazioneDati& intestazione, bool riscrittura) {
   errno = 0;
-  if (!leggiIntestazione(dat, intestazione)) return cause::posix(errno, false);
-  const uint64_t minimo = riscrittura ? layout::FINE_INTESTAZIONE : layout::OFF_POS_BLOCCO + 4;
+  if (!leggiIntestazione(dat, intestazione)) return causaPosix(errno, false);
+  const uint64_t minimo = riscrittura ? FINE_INTESTAZIONE : OFF_POS_BLOCCO + 4;
   if (intestazione.dimFile < minimo)
     return rotto("ha solo " + numero(intestazione.dimFile) + " byte, meno dei " + numero(minimo) +
                  " della sua intestazione");
   if (riscrittura && intestazione.bloccoNellIntestazione())
     return rotto("il suo blocco di testo comincerebbe al byte " + numero(intestazione.posBlocco) +
-                 ", dentro l'intestazione (che finisce al byte " + numero(layout::FINE_INTESTAZIONE) + ")");
+                 ", dentro l'intestazione (che finisce al byte " + numero(FINE_INTESTAZIONE) + ")");
   if (uint64_t{intestazione.posBlocco} + intestazione.dimBlocco > intestazione.dimFile)
     return rotto("il suo blocco di testo (" + numero(intestazione.dimBlocco) + " byte dal byte " +
                  numero(intestazione.posBlocco) + ") uscirebbe dal file, che ha " + numero(intestazione.dimFile) +
@@ -101,10 +103,10 @@ Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche) {
   IntestazioneDati intestazione;
   if ((perche = controllaIntestazione(dat, intestazione, false))) return Esito::Lettura;
   const uint32_t pos = intestazione.posBlocco, dim = intestazione.dimBlocco;
-  piattaforma::Memoria letto = piattaforma::memoria(dim);
+  Memoria letto = memoria(dim);
   errno = 0;
   if (!leggiEsatti(dat, static_cast<long>(pos), letto.get(), dim)) {
-    perche = cause::posix(errno, false);
+    perche = causaPosix(errno, false);
     return Esito::Lettura;
   }
   // As analizzaBloccoTesto: a block that cannot be laid out leaves `blocco`
@@ -118,8 +120,8 @@ Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche) {
   return disponi(std::move(letto), dim, blocco);
 }
 
-bool IntestazioneDati::troppoCorto() const { return dimFile < layout::FINE_INTESTAZIONE; }
-bool IntestazioneDati::bloccoNellIntestazione() const { return !troppoCorto() && posBlocco < layout::FINE_INTESTAZIONE; }
+bool IntestazioneDati::troppoCorto() const { return dimFile < FINE_INTESTAZIONE; }
+bool IntestazioneDati::bloccoNellIntestazione() const { return !troppoCorto() && posBlocco < FINE_INTESTAZIONE; }
 bool IntestazioneDati::bloccoFuoriFile() const { return !troppoCorto() && uint64_t{posBlocco} + dimBlocco > dimFile; }
 
 bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione) {
@@ -129,11 +131,11 @@ bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione) {
   intestazione.dimFile = static_cast<uint64_t>(fine);
   // The dump reads the two words from a file that holds them; the rewrite
   // needs the whole header (troppoCorto()).
-  if (intestazione.dimFile < layout::OFF_POS_BLOCCO + 4) return true;
+  if (intestazione.dimFile < OFF_POS_BLOCCO + 4) return true;
   uint8_t parola[4];
-  if (!leggiEsatti(dat, layout::OFF_DIM_BLOCCO, parola, 4)) return false;
+  if (!leggiEsatti(dat, OFF_DIM_BLOCCO, parola, 4)) return false;
   intestazione.dimBlocco = leggi32(parola);
-  if (!leggiEsatti(dat, layout::OFF_POS_BLOCCO, parola, 4)) return false;
+  if (!leggiEsatti(dat, OFF_POS_BLOCCO, parola, 4)) return false;
   intestazione.posBlocco = leggi32(parola);
   return true;
 }
@@ -149,12 +151,12 @@ Esito completaImmagine(FILE* dat, const IntestazioneDati& intestazione, uint8_t*
   // bits); a zero word marks an absent section and stays zero, except the one
   // at 232, which always moves.
   const uint32_t delta = static_cast<uint32_t>(nuovaDim) - vecchiaDim;
-  for (uint32_t i = 0; i < layout::NUM_SEZIONI; ++i) {
-    uint8_t* w = h + layout::OFF_SEZIONI + layout::PASSO_SEZIONI * i;
+  for (uint32_t i = 0; i < NUM_SEZIONI; ++i) {
+    uint8_t* w = h + OFF_SEZIONI + PASSO_SEZIONI * i;
     if (leggi32(w) != 0) scrivi32(w, leggi32(w) + delta);
   }
-  scrivi32(h + layout::OFF_SEZIONE_EXTRA, leggi32(h + layout::OFF_SEZIONE_EXTRA) + delta);
-  scrivi32(h + layout::OFF_DIM_BLOCCO, static_cast<uint32_t>(nuovaDim));
+  scrivi32(h + OFF_SEZIONE_EXTRA, leggi32(h + OFF_SEZIONE_EXTRA) + delta);
+  scrivi32(h + OFF_DIM_BLOCCO, static_cast<uint32_t>(nuovaDim));
   return Esito::Ok;
 }
 
@@ -181,3 +183,5 @@ Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8
   }
   return completaImmagine(dat, intestazione, immagine.data(), nuovaDim);
 }
+
+}  // namespace vl2dump

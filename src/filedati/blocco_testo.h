@@ -10,6 +10,8 @@
 #include "comune/esito.h"
 #include "piattaforma/memoria.h"
 
+namespace vl2dump {
+
 // One stanza of a text block: its label and its extent in the data area.
 struct Stanza {
   uint8_t etichetta[2];
@@ -18,7 +20,7 @@ struct Stanza {
 };
 
 struct BloccoTesto {
-  piattaforma::Memoria byte;  // the whole text block (dimByte bytes)
+  Memoria byte;  // the whole text block (dimByte bytes)
   uint32_t dimByte = 0;
   uint32_t H = 0;             // header size, offset of the data area
   std::vector<Stanza> stanze;
@@ -86,3 +88,5 @@ Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8
 // header words. `intestazione` is that of `dat`, and valid. Ok, or Lettura
 // when a seek or a read fails.
 Esito completaImmagine(FILE* dat, const IntestazioneDati& intestazione, uint8_t* immagine, size_t nuovaDim);
+
+}  // namespace vl2dump

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-namespace layout {
+namespace vl2dump {
 
 constexpr uint32_t OFF_DIM_BLOCCO = 120;
 constexpr uint32_t OFF_POS_BLOCCO = 124;
@@ -44,4 +44,4 @@ constexpr uint32_t LIMITE_BERSAGLIO = 0x10000u;              // 65,536
 
 constexpr uint32_t dimIntestazione(uint32_t numStanze) { return H_MINIMO + DIM_VOCE * numStanze; }
 
-}  // namespace layout
+}  // namespace vl2dump

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace codifica {
+namespace vl2dump {
 
 namespace {
 
@@ -119,7 +119,7 @@ bool utf16SenzaBom(std::string_view t) {
   return nulPari || nulDispari;
 }
 
-Codifica rileva(std::string_view documento) {
+Codifica rilevaCodifica(std::string_view documento) {
   if (documento.starts_with(BOM_UTF16LE)) return Codifica::Utf16LE;
   if (documento.starts_with(BOM_UTF16BE)) return Codifica::Utf16BE;
   if (documento.starts_with(BOM)) return Codifica::Utf8ConBom;
@@ -137,7 +137,7 @@ Codifica rileva(std::string_view documento) {
   return multibyte ? Codifica::Utf8SenzaBom : Codifica::Windows1252;
 }
 
-const char* nome(Codifica c) {
+const char* nomeCodifica(Codifica c) {
   switch (c) {
     case Codifica::Utf8ConBom:
       return "UTF-8 con BOM";
@@ -152,9 +152,9 @@ const char* nome(Codifica c) {
   }
 }
 
-const Problema* Conversione::a(size_t posizione) const {
+const ProblemaConversione* Conversione::a(size_t posizione) const {
   const auto it = std::lower_bound(problemi.begin(), problemi.end(), posizione,
-                                   [](const Problema& p, size_t pos) { return p.posizione < pos; });
+                                   [](const ProblemaConversione& p, size_t pos) { return p.posizione < pos; });
   return it != problemi.end() && it->posizione == posizione ? &*it : nullptr;
 }
 
@@ -173,7 +173,7 @@ Conversione daUtf8(std::string_view documento) {
     if (b >= 0) {
       r.testo += static_cast<char>(b);
     } else {
-      Problema q{r.testo.size(), p, s.c, static_cast<uint8_t>(s.n), {}};
+      ProblemaConversione q{r.testo.size(), p, s.c, static_cast<uint8_t>(s.n), {}};
       std::memcpy(q.byte, documento.data() + p, s.n);
       r.problemi.push_back(q);
       r.testo += SOSTITUTO;
@@ -193,7 +193,7 @@ Conversione daUtf16(std::string_view documento, bool bigEndian) {
     return bigEndian ? (a << 8 | b) : (b << 8 | a);
   };
   auto problema = [&](size_t p, char32_t c, size_t n) {
-    Problema q{r.testo.size(), p, c, static_cast<uint8_t>(n), {}};
+    ProblemaConversione q{r.testo.size(), p, c, static_cast<uint8_t>(n), {}};
     std::memcpy(q.byte, documento.data() + p, n);
     r.problemi.push_back(q);
     r.testo += SOSTITUTO;
@@ -224,7 +224,7 @@ Conversione daUtf16(std::string_view documento, bool bigEndian) {
   return r;
 }
 
-Conversione converti(Codifica c, std::string_view documento) {
+Conversione convertiDocumento(Codifica c, std::string_view documento) {
   switch (c) {
     case Codifica::Utf8ConBom:
     case Codifica::Utf8SenzaBom:
@@ -276,4 +276,4 @@ const FormaVicina* formaVicina(char32_t c) {
   return nullptr;
 }
 
-}  // namespace codifica
+}  // namespace vl2dump

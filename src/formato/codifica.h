@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace codifica {
+namespace vl2dump {
 
 enum class Codifica : uint8_t {
   Windows1252,   // every byte is one character (as the dump writes it by default)
@@ -60,7 +60,7 @@ size_t inUtf8(char32_t c, char* out);
 //    can be well-formed UTF-8 by chance ("È”" is C8 94, which is U+0214),
 //    but then it decodes to characters Windows-1252 lacks;
 //  - Windows1252 otherwise (pure ASCII included: it reads the same).
-Codifica rileva(std::string_view documento);
+Codifica rilevaCodifica(std::string_view documento);
 
 // The length of the well-formed UTF-8 sequence of two to four bytes that
 // starts at `p` of `t`, or 0 (an ASCII byte, a malformed sequence, or `p`
@@ -69,7 +69,7 @@ size_t sequenzaUtf8(std::string_view t, size_t p);
 
 // The encoding's name as messages show it: "Windows-1252", "UTF-8 con BOM",
 // "UTF-8 senza BOM", "UTF-16 LE con BOM", "UTF-16 BE con BOM".
-const char* nome(Codifica c);
+const char* nomeCodifica(Codifica c);
 
 // The byte a character that cannot be converted leaves in the converted
 // text: undefined in Windows-1252 and in no text of the character table, so
@@ -78,7 +78,7 @@ inline constexpr char SOSTITUTO = '\x81';
 
 // A character of a UTF-8 or UTF-16 document that has no Windows-1252 byte,
 // or a malformed sequence.
-struct Problema {
+struct ProblemaConversione {
   size_t posizione;    // offset of its SOSTITUTO in the converted text
   size_t origine;      // offset of its first byte in the document as saved
   char32_t carattere;  // the character, or NESSUNO for a malformed sequence
@@ -95,9 +95,9 @@ struct Problema {
 struct Conversione {
   std::string testo;
   bool utf16 = false;              // the document was UTF-16 (for the messages)
-  std::vector<Problema> problemi;  // in document order
+  std::vector<ProblemaConversione> problemi;  // in document order
   // The problem whose SOSTITUTO is at `posizione` of `testo`, or nullptr.
-  const Problema* a(size_t posizione) const;
+  const ProblemaConversione* a(size_t posizione) const;
 };
 
 // Converts a UTF-8 document, dropping the BOM when it starts with one. Each
@@ -113,7 +113,7 @@ Conversione daUtf8(std::string_view documento);
 Conversione daUtf16(std::string_view documento, bool bigEndian);
 
 // The conversion a document in `c` needs (none for Windows-1252).
-Conversione converti(Codifica c, std::string_view documento);
+Conversione convertiDocumento(Codifica c, std::string_view documento);
 
 // What to write instead of a character Italian text needs and the game's
 // character table lacks.
@@ -128,4 +128,4 @@ struct FormaVicina {
 // "Ó" "Ú", "euro" for "€", spaces for a tab.
 const FormaVicina* formaVicina(char32_t c);
 
-}  // namespace codifica
+}  // namespace vl2dump

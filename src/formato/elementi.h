@@ -11,6 +11,8 @@
 
 #include "formato/versione.h"
 
+namespace vl2dump {
+
 // Every line end of a document and of a log is stored as CR LF, on every
 // system: the home platform is Windows. Read back, CR LF, LF and a CR alone
 // are each one line end.
@@ -89,11 +91,11 @@ struct Elemento {
 
 // Indices into `elementi`, generated from the same list, so that an index
 // always names the element at its place in the trying order.
-namespace el {
+struct el {
 #define VL2_NOME_ELEMENTO(nome, ...) nome,
-enum : uint8_t { VL2_ELEMENTI(VL2_NOME_ELEMENTO) NUM };
+  enum : uint8_t { VL2_ELEMENTI(VL2_NOME_ELEMENTO) NUM };
 #undef VL2_NOME_ELEMENTO
-}  // namespace el
+};
 
 #define VL2_VOCE_ELEMENTO(nome, modello, tipo, nCodice, nOperandi, ...) \
   Elemento{modello, {__VA_ARGS__}, nCodice, nOperandi, Tipo::tipo},
@@ -109,3 +111,5 @@ constexpr bool tipoPuntatore(uint8_t t) { return t == 0x10 || t == 0x20; }
 // one its template writes.
 static_assert(elementi[el::PTR].codice[0] == OP_PUNTATORE && elementi[el::REF].tipo == Tipo::Riferimento);
 static_assert(elementi[el::TEXT_FINE].codice[1] == 0x00 && elementi[el::PAUSE].nCodice == 3);
+
+}  // namespace vl2dump

@@ -9,6 +9,8 @@
 #include "filedati/blocco_testo.h"
 #include "formato/riconoscimento.h"
 
+namespace vl2dump {
+
 void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, ListaPuntatori& lista,
                        std::vector<uint8_t>* sconosciuti) {
   const uint8_t* area = blocco.area();
@@ -16,7 +18,7 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
   bool soloCaratteri = false;
   for (uint32_t pos = inizio; pos < fine;) {
     const uint8_t b = area[pos];
-    if (riconoscimento::SEMPLICI.muti[b]) {
+    if (SEMPLICI.muti[b]) {
       ++pos;
       // Every byte from 20 up is text that needs no report: pass over whole
       // words of them (a word has a byte below 20 exactly when this is set).
@@ -25,11 +27,11 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
       while (pos + 8 <= fine && (std::memcpy(&x, area + pos, 8), ((x - UNI * 0x20) & ~x & UNI * 0x80) == 0)) pos += 8;
       continue;
     }
-    const riconoscimento::Item item = riconoscimento::itemA(area, dimArea, pos, soloCaratteri);
+    const Item item = itemA(area, dimArea, pos, soloCaratteri);
     if (item.elemento == el::PTR) {
       lista.bersagli.push_back(leggi16(area + pos + 2));
       lista.tipi.push_back(area[pos + 1]);
-    } else if (item.elemento == riconoscimento::CARATTERE && riconoscimento::daSegnalare(b) && sconosciuti) {
+    } else if (item.elemento == CARATTERE && daSegnalare(b) && sconosciuti) {
       sconosciuti->push_back(b);
     }
     pos += item.byte;
@@ -43,7 +45,7 @@ ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* scon
 }
 
 IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea)
-    : limite_(std::min(dimArea, layout::LIMITE_BERSAGLIO)) {
+    : limite_(std::min(dimArea, LIMITE_BERSAGLIO)) {
   // Only positions inside the data area can be marked: a target beyond it
   // has no item. Every table here is as long as the pointers, not as the
   // positions they could aim at.
@@ -88,3 +90,5 @@ std::pair<const uint32_t*, const uint32_t*> IndiceRiferimenti::a(uint32_t pos) c
   if (t == fineBersagli() || *t != pos) return {nullptr, nullptr};
   return a(t);
 }
+
+}  // namespace vl2dump

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace vl2dump {
+
 // The pointer commands of a text block, in walking order: entry k is the
 // pointer numbered k in the document.
 struct ListaPuntatori {
@@ -55,3 +57,5 @@ class IndiceRiferimenti {
   std::vector<uint32_t> primo_;     // per aimed-at position: index of its first number in numeri_, then the end
   std::unique_ptr<uint32_t[]> numeri_;  // pointer numbers sorted by target, then number
 };
+
+}  // namespace vl2dump

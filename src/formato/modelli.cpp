@@ -2,6 +2,8 @@
 
 #include "formato/elementi.h"
 
+namespace vl2dump {
+
 namespace {
 
 int cifra(unsigned char c) {
@@ -44,3 +46,5 @@ int VLM2_strCompare(const char* modello, std::string_view testo, size_t pos, uin
   }
   return static_cast<int>(j - pos);
 }
+
+}  // namespace vl2dump

@@ -26,6 +26,8 @@
 #include "formato/indice_riferimenti.h"
 #include "formato/riconoscimento.h"
 
+namespace vl2dump {
+
 template <class Visitatore>
 void percorriStanza(const BloccoTesto& blocco, const Stanza& stanza, const IndiceRiferimenti& indice,
                     Visitatore& visitatore) {
@@ -43,8 +45,8 @@ void percorriStanza(const BloccoTesto& blocco, const Stanza& stanza, const Indic
       visitatore.riferimenti(da, a);
       ++bersaglio;
     }
-    const riconoscimento::Item item = riconoscimento::itemA(area, dimArea, pos, soloCaratteri);
-    if (item.elemento == riconoscimento::CARATTERE) {
+    const Item item = itemA(area, dimArea, pos, soloCaratteri);
+    if (item.elemento == CARATTERE) {
       const uint32_t limite = bersaglio != fineBersagli && *bersaglio < stanza.fine ? *bersaglio : stanza.fine;
       pos = visitatore.caratteri(pos, limite, soloCaratteri);
       continue;
@@ -53,3 +55,5 @@ void percorriStanza(const BloccoTesto& blocco, const Stanza& stanza, const Indic
     pos += item.byte;
   }
 }
+
+}  // namespace vl2dump

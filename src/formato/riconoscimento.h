@@ -9,7 +9,7 @@
 
 #include "formato/elementi.h"
 
-namespace riconoscimento {
+namespace vl2dump {
 
 constexpr int CARATTERE = -1;  // an item written through the character table
 
@@ -95,4 +95,4 @@ inline Item itemA(const uint8_t* area, uint32_t dimArea, uint32_t pos, bool& sol
   return {e, n};
 }
 
-}  // namespace riconoscimento
+}  // namespace vl2dump

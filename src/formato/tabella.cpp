@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace vl2dump {
+
 namespace {
 
 struct Testi {
@@ -56,3 +58,5 @@ constexpr std::array<std::string_view, 256> viste() {
 }  // namespace
 
 constinit const std::array<std::string_view, 256> tbl = viste();
+
+}  // namespace vl2dump

@@ -7,4 +7,8 @@
 #include <array>
 #include <string_view>
 
+namespace vl2dump {
+
 extern const std::array<std::string_view, 256> tbl;
+
+}  // namespace vl2dump

@@ -8,6 +8,8 @@
 
 #include "piattaforma/memoria.h"
 
+namespace vl2dump {
+
 // A data area being encoded, in memory that is written before it is ever
 // read: nothing is filled with zeros first (the encoder writes every byte,
 // the padding included), so each page is touched once, by the encoder.
@@ -21,11 +23,11 @@ class AreaDati {
   AreaDati() = default;
   // `davanti` bytes of room before the area and `capacita` from its start.
   // `unaVolta`: for the one run of a process, whose memory is touched for
-  // the first time anyway (piattaforma::memoria); otherwise ordinary memory,
+  // the first time anyway (memoria); otherwise ordinary memory,
   // which a program that encodes again and again gets back warm.
   AreaDati(size_t davanti, size_t capacita, bool unaVolta = true)
-      : buf_(unaVolta ? piattaforma::memoria(davanti + capacita)
-                      : piattaforma::Memoria(new uint8_t[davanti + capacita])),
+      : buf_(unaVolta ? memoria(davanti + capacita)
+                      : Memoria(new uint8_t[davanti + capacita])),
         davanti_(davanti),
         capacita_(capacita),
         unaVolta_(unaVolta) {}
@@ -46,15 +48,17 @@ class AreaDati {
  private:
   void cresci(size_t n) {
     const size_t nuova = n > 2 * capacita_ ? n : 2 * capacita_;
-    piattaforma::Memoria b = unaVolta_ ? piattaforma::memoria(davanti_ + nuova)
-                                       : piattaforma::Memoria(new uint8_t[davanti_ + nuova]);
+    Memoria b = unaVolta_ ? memoria(davanti_ + nuova)
+                                       : Memoria(new uint8_t[davanti_ + nuova]);
     if (buf_) std::memcpy(b.get(), buf_.get(), davanti_ + capacita_);
     buf_ = std::move(b);
     capacita_ = nuova;
   }
 
-  piattaforma::Memoria buf_;
+  Memoria buf_;
   size_t davanti_ = 0;
   size_t capacita_ = 0;
   bool unaVolta_ = true;
 };
+
+}  // namespace vl2dump

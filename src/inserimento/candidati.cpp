@@ -4,12 +4,12 @@
 
 #include "formato/tabella.h"
 
-namespace candidati {
+namespace vl2dump {
 
-std::string_view testo(uint16_t c) {
-  if (c == FINE_STANZA) return STANZA_FINE;
-  if (c < TABELLA) return elementi[c - ELEMENTO].modello;
-  return tbl[c - TABELLA];
+std::string_view testoCandidato(uint16_t c) {
+  if (c == CANDIDATO_FINE_STANZA) return STANZA_FINE;
+  if (c < CANDIDATO_TABELLA) return elementi[c - CANDIDATO_ELEMENTO].modello;
+  return tbl[c - CANDIDATO_TABELLA];
 }
 
 // No candidate has a placeholder among its first two bytes, so grouping by
@@ -17,18 +17,18 @@ std::string_view testo(uint16_t c) {
 // equal the text's.
 Candidati::Candidati() {
   std::vector<uint16_t> perPrimo[256];
-  for (uint16_t c = 0; c < NUM; ++c) perPrimo[static_cast<unsigned char>(testo(c)[0])].push_back(c);
+  for (uint16_t c = 0; c < NUM_CANDIDATI; ++c) perPrimo[static_cast<unsigned char>(testoCandidato(c)[0])].push_back(c);
   for (unsigned c0 = 0; c0 < 256; ++c0) {
     diretto_[c0] = -1;
-    if (perPrimo[c0].size() == 1 && perPrimo[c0][0] >= TABELLA && testo(perPrimo[c0][0]).size() == 1)
-      diretto_[c0] = static_cast<int16_t>(perPrimo[c0][0] - TABELLA);
+    if (perPrimo[c0].size() == 1 && perPrimo[c0][0] >= CANDIDATO_TABELLA && testoCandidato(perPrimo[c0][0]).size() == 1)
+      diretto_[c0] = static_cast<int16_t>(perPrimo[c0][0] - CANDIDATO_TABELLA);
   }
   // A first character with one candidate of one character, or none, needs no
   // group: its list is the same whatever follows.
   uint16_t gruppi = 0;
   for (unsigned c0 = 0; c0 < 256; ++c0) {
     intero_[c0] = static_cast<uint32_t>(lista_.size());
-    const bool unoSolo = perPrimo[c0].size() == 1 && testo(perPrimo[c0][0]).size() == 1;
+    const bool unoSolo = perPrimo[c0].size() == 1 && testoCandidato(perPrimo[c0][0]).size() == 1;
     if (perPrimo[c0].empty() || unoSolo) {
       gruppo_[c0] = INTERO;
       lista_.insert(lista_.end(), perPrimo[c0].begin(), perPrimo[c0].end());
@@ -43,7 +43,7 @@ Candidati::Candidati() {
     for (unsigned c1 = 0; c1 < 256; ++c1) {
       inizio_.push_back(static_cast<uint32_t>(lista_.size()));
       for (uint16_t c : perPrimo[c0]) {
-        const std::string_view t = testo(c);
+        const std::string_view t = testoCandidato(c);
         if (t.size() == 1 || static_cast<unsigned char>(t[1]) == c1) lista_.push_back(c);
       }
     }
@@ -54,8 +54,8 @@ Candidati::Candidati() {
   // candidates down with one comparison. Placeholders are left out; a table
   // entry of up to eight bytes has none, so for it a match of the prefix is
   // the whole match.
-  for (uint16_t c = 0; c < NUM; ++c) {
-    const std::string_view t = testo(c);
+  for (uint16_t c = 0; c < NUM_CANDIDATI; ++c) {
+    const std::string_view t = testoCandidato(c);
     unsigned char p[8] = {}, m[8] = {};
     for (size_t i = 0; i < t.size() && i < 8; ++i) {
       if (t[i] == SEGNAPOSTO) continue;
@@ -64,13 +64,13 @@ Candidati::Candidati() {
     }
     std::memcpy(&prefisso_[c], p, 8);
     std::memcpy(&maschera_[c], m, 8);
-    completo_[c] = c >= TABELLA && t.size() <= 8;
+    completo_[c] = c >= CANDIDATO_TABELLA && t.size() <= 8;
   }
 }
 
-const Candidati& tutti() {
+const Candidati& tuttiICandidati() {
   static const Candidati c;
   return c;
 }
 
-}  // namespace candidati
+}  // namespace vl2dump

@@ -20,16 +20,16 @@
 
 #include "formato/elementi.h"
 
-namespace candidati {
+namespace vl2dump {
 
-constexpr uint16_t FINE_STANZA = 0;
-constexpr uint16_t ELEMENTO = 1;              // + element index
-constexpr uint16_t TABELLA = 1 + el::NUM;     // + byte value
-constexpr uint16_t NUM = TABELLA + 256;
+constexpr uint16_t CANDIDATO_FINE_STANZA = 0;
+constexpr uint16_t CANDIDATO_ELEMENTO = 1;             // + element index
+constexpr uint16_t CANDIDATO_TABELLA = 1 + el::NUM;  // + byte value
+constexpr uint16_t NUM_CANDIDATI = CANDIDATO_TABELLA + 256;
 
 // The text of a candidate: the stanza end, an element template or a table
 // entry.
-std::string_view testo(uint16_t c);
+std::string_view testoCandidato(uint16_t c);
 
 class Candidati {
  public:
@@ -60,12 +60,12 @@ class Candidati {
   std::vector<uint32_t> inizio_;              // for group g and second character c1, at g * 256 + c1
   std::vector<uint16_t> lista_;
   int16_t diretto_[256];
-  uint64_t prefisso_[NUM];
-  uint64_t maschera_[NUM];
-  bool completo_[NUM];
+  uint64_t prefisso_[NUM_CANDIDATI];
+  uint64_t maschera_[NUM_CANDIDATI];
+  bool completo_[NUM_CANDIDATI];
 };
 
 // The candidates, prepared on first use.
-const Candidati& tutti();
+const Candidati& tuttiICandidati();
 
-}  // namespace candidati
+}  // namespace vl2dump

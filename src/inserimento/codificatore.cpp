@@ -11,9 +11,9 @@
 #include "inserimento/osservatore.h"
 #include "inserimento/puntatori.h"
 
-namespace {
+namespace vl2dump {
 
-using candidati::Candidati;
+namespace {
 
 // The eight text bytes at pos, zeros past the end of the text (as the
 // matcher reads them).
@@ -71,10 +71,10 @@ bool finisceQui(std::string_view testo, size_t& pos, AreaDati& area, uint32_t& d
 // text, less that line feed, is at `pos` (the first in trying order): the
 // characters it takes, and the candidate in `c`; 0 when there is none.
 int senzaACapo(std::string_view testo, size_t pos, uint8_t* op, uint16_t& c) {
-  for (c = candidati::FINE_STANZA; c < candidati::NUM; ++c) {
-    const std::string_view t = candidati::testo(c);
+  for (c = CANDIDATO_FINE_STANZA; c < NUM_CANDIDATI; ++c) {
+    const std::string_view t = testoCandidato(c);
     if (t.size() < 2 || t[0] != '\n') continue;
-    if (c >= candidati::TABELLA) {
+    if (c >= CANDIDATO_TABELLA) {
       if (testo.compare(pos, t.size() - 1, t.substr(1)) == 0) return static_cast<int>(t.size() - 1);
       continue;
     }
@@ -101,12 +101,12 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
   // area, which moves if it has to grow.
   const uint8_t etichetta[2] = {op[0], op[1]};
   // The stanza table stores start / 8 in 16 bits.
-  if (dimDati >= layout::LIMITE_INIZIO && osservatore.stanzaOltreLimite(posInizio + 1, etichetta, dimDati))
+  if (dimDati >= LIMITE_INIZIO && osservatore.stanzaOltreLimite(posInizio + 1, etichetta, dimDati))
     return Esito::Fermato;
   osservatore.stanza(posInizio + 1, etichetta, dimDati);
   pos += static_cast<size_t>(inizio);
 
-  const Candidati& d = candidati::tutti();
+  const Candidati& d = tuttiICandidati();
   const size_t n = testo.size();
   while (pos < n) {
     const unsigned char c0 = static_cast<unsigned char>(testo[pos]);
@@ -122,19 +122,19 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
     // characters it took.
     enum class Dopo { Avanti, Fine, Fermato };
     auto applica = [&](uint16_t c, size_t luogo, size_t consumati) {
-      if (c >= candidati::TABELLA) {
-        const uint8_t b = static_cast<uint8_t>(c - candidati::TABELLA);
+      if (c >= CANDIDATO_TABELLA) {
+        const uint8_t b = static_cast<uint8_t>(c - CANDIDATO_TABELLA);
         aggiungi(area, dimDati, &b, 1);
         pos += consumati;
         return Dopo::Avanti;
       }
-      if (c == candidati::FINE_STANZA) {
+      if (c == CANDIDATO_FINE_STANZA) {
         osservatore.fineStanza(luogo, dimDati);
         pos += consumati;
         allineaConZeri(area, dimDati);
         return Dopo::Fine;
       }
-      const Elemento& e = elementi[c - candidati::ELEMENTO];
+      const Elemento& e = elementi[c - CANDIDATO_ELEMENTO];
       const uint16_t numero = static_cast<uint16_t>(op[1] << 8 | op[2]);
       switch (e.tipo) {
         case Tipo::Puntatore: {
@@ -147,13 +147,13 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
           break;
         }
         case Tipo::Riferimento:
-          if (dimDati >= layout::LIMITE_BERSAGLIO && osservatore.riferimentoOltreLimite(luogo, numero, dimDati))
+          if (dimDati >= LIMITE_BERSAGLIO && osservatore.riferimentoOltreLimite(luogo, numero, dimDati))
             return Dopo::Fermato;
           puntatori.segnaRiferimento(numero, dimDati);
           osservatore.riferimento(luogo, op[0], numero, dimDati);
           break;
         case Tipo::Comando:
-          osservatore.comando(luogo, static_cast<uint8_t>(c - candidati::ELEMENTO), op, dimDati);
+          osservatore.comando(luogo, static_cast<uint8_t>(c - CANDIDATO_ELEMENTO), op, dimDati);
           aggiungi(area, dimDati, e.codice, e.nCodice);
           aggiungi(area, dimDati, op, e.nOperandi);
           break;
@@ -164,14 +164,14 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
     Dopo dopo = Dopo::Avanti;
     for (const uint16_t* c = primo; c != ultimo && !preso; ++c) {
       if (!d.prefissoUguale(*c, testo8)) continue;
-      if (*c >= candidati::TABELLA) {
-        const std::string_view voceTbl = tbl[*c - candidati::TABELLA];
+      if (*c >= CANDIDATO_TABELLA) {
+        const std::string_view voceTbl = tbl[*c - CANDIDATO_TABELLA];
         if (!d.completo(*c) && testo.compare(pos, voceTbl.size(), voceTbl) != 0) continue;
         preso = true;
         dopo = applica(*c, pos, voceTbl.size());
         continue;
       }
-      const int r = VLM2_strCompare(candidati::testo(*c).data(), testo, pos, op);
+      const int r = VLM2_strCompare(testoCandidato(*c).data(), testo, pos, op);
       if (r < 0) continue;
       preso = true;
       dopo = applica(*c, pos + 1, static_cast<size_t>(r));
@@ -202,3 +202,5 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
   osservatore.stanzaSenzaFine(posInizio + 1, etichetta, pos);
   return Esito::Fermato;
 }
+
+}  // namespace vl2dump

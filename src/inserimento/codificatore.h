@@ -9,6 +9,8 @@
 #include "comune/esito.h"
 #include "inserimento/area_dati.h"
 
+namespace vl2dump {
+
 class Osservatore;
 struct TabellePuntatori;
 
@@ -37,3 +39,5 @@ inline void allineaConZeri(AreaDati& area, uint32_t& dimDati) {
   std::memset(area.byte() + dimDati, 0, allineata - dimDati);
   dimDati = allineata;
 }
+
+}  // namespace vl2dump

@@ -8,6 +8,8 @@
 #include "piattaforma/memoria.h"
 #include "formato/codifica.h"
 
+namespace vl2dump {
+
 namespace {
 
 // Copies the n characters at `da` to `a` with every line end as a single line
@@ -69,7 +71,7 @@ bool VLM2_leggiDocumento(FILE* f, Documento& doc) {
   const long dimLong = std::ftell(f);
   if (dimLong < 0 || std::fseek(f, 0, SEEK_SET) != 0) return false;
   const size_t dim = static_cast<size_t>(dimLong);
-  doc.byte = piattaforma::memoria(dim);
+  doc.byte = memoria(dim);
   char* const t = reinterpret_cast<char*>(doc.byte.get());
   constexpr size_t PEZZO = size_t{64} << 10;
   const std::unique_ptr<char[]> pezzo(new char[PEZZO + 1]);
@@ -83,7 +85,7 @@ bool VLM2_leggiDocumento(FILE* f, Documento& doc) {
     const size_t n = std::fread(pezzo.get() + attesa, 1, std::min(PEZZO, dim - letti), f);
     if (std::ferror(f)) return false;
     if (n == 0) break;
-    if (letti == 0) utf16 = codifica::conBomUtf16(std::string_view(pezzo.get(), n));
+    if (letti == 0) utf16 = conBomUtf16(std::string_view(pezzo.get(), n));
     letti += n;
     if (utf16) {
       std::memcpy(t + scritti, pezzo.get(), n);
@@ -99,3 +101,5 @@ bool VLM2_leggiDocumento(FILE* f, Documento& doc) {
   doc.n = scritti;
   return true;
 }
+
+}  // namespace vl2dump

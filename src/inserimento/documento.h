@@ -10,9 +10,11 @@
 
 #include "piattaforma/memoria.h"
 
+namespace vl2dump {
+
 // A whole dump document as the insert reads it.
 struct Documento {
-  piattaforma::Memoria byte;
+  Memoria byte;
   size_t n = 0;
   std::string_view testo() const { return {reinterpret_cast<const char*>(byte.get()), n}; }
 };
@@ -26,3 +28,5 @@ bool VLM2_leggiDocumento(FILE* f, Documento& doc);
 // Turns every line end of a document (CR LF, LF, a CR alone) into a single
 // line feed.
 void VLM2_normalizzaFineRiga(std::string& testo);
+
+}  // namespace vl2dump

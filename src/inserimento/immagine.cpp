@@ -1,5 +1,7 @@
 #include "inserimento/immagine.h"
 
+namespace vl2dump {
+
 namespace {
 
 // The data file's bytes after its old text block.
@@ -23,3 +25,5 @@ Esito completaNellImmagine(AreaDati& area, size_t dimTabella, size_t dimArea, FI
   immagine = {area.immagine(), intestazione.posBlocco + nuovaDim + dopo};
   return Esito::Ok;
 }
+
+}  // namespace vl2dump

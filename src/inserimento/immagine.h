@@ -13,6 +13,8 @@
 #include "filedati/blocco_testo.h"
 #include "inserimento/area_dati.h"
 
+namespace vl2dump {
+
 // Memory for a new text block (`tabella` bytes of stanza table, then a data
 // area of `capacita` bytes) inside the image of the data file whose header
 // is `intestazione` (valid): room before the table for the data file's bytes
@@ -27,3 +29,5 @@ AreaDati areaNellImmagine(const IntestazioneDati& intestazione, size_t tabella, 
 // Ok, or Lettura when a read fails.
 Esito completaNellImmagine(AreaDati& area, size_t dimTabella, size_t dimArea, FILE* dat,
                            const IntestazioneDati& intestazione, std::span<const uint8_t>& immagine);
+
+}  // namespace vl2dump

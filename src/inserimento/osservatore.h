@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vl2dump {
+
 class Osservatore {
  public:
   virtual ~Osservatore() = default;
@@ -57,3 +59,5 @@ class Osservatore {
   // runs on to the end of the text.
   virtual bool chiudeStanzeInterrotte() const = 0;
 };
+
+}  // namespace vl2dump

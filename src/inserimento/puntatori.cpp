@@ -2,6 +2,8 @@
 
 #include "filedati/byte.h"
 
+namespace vl2dump {
+
 int VLM2_aggiornaPtr(uint8_t* area, const TabellePuntatori& tabelle) {
   // Each ptr element's own slot, and no other byte: a document where a ptr
   // was deleted or renumbered still gets every remaining pointer right.
@@ -13,3 +15,5 @@ int VLM2_aggiornaPtr(uint8_t* area, const TabellePuntatori& tabelle) {
   }
   return riempiti;
 }
+
+}  // namespace vl2dump

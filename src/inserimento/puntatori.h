@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vl2dump {
+
 // A ptr element met by the encoder: its number and the data-area position of
 // its two-byte slot.
 struct Puntatore {
@@ -39,3 +41,5 @@ struct TabellePuntatori {
 // slots filled. (Whether the document had as many ref as ptr elements is for
 // the caller to tell: numRef, numPtr.)
 int VLM2_aggiornaPtr(uint8_t* area, const TabellePuntatori& tabelle);
+
+}  // namespace vl2dump

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace piattaforma {
+namespace vl2dump {
 
 // The wide command line handed to wmain, as UTF-8 strings with a char*
 // vector over them for the code that takes (argc, argv).
@@ -22,4 +22,4 @@ class ArgomentiUtf8 {
   std::vector<char*> puntatori_;
 };
 
-}  // namespace piattaforma
+}  // namespace vl2dump

@@ -4,7 +4,7 @@
 
 #include "piattaforma/utf16_windows.h"
 
-namespace piattaforma {
+namespace vl2dump {
 
 ArgomentiUtf8::ArgomentiUtf8(int argc, wchar_t** argv) {
   for (int i = 0; i < argc; ++i) testi_.push_back(stretto(argv[i], static_cast<int>(std::wcslen(argv[i]))));
@@ -12,4 +12,4 @@ ArgomentiUtf8::ArgomentiUtf8(int argc, wchar_t** argv) {
   puntatori_.push_back(nullptr);
 }
 
-}  // namespace piattaforma
+}  // namespace vl2dump

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace piattaforma {
+namespace vl2dump {
 
 // Writes UTF-8 text to standard output as the console shows it. Unchanged on
 // Linux, whose terminals are UTF-8 (console_posix.cpp). On Windows
@@ -13,4 +13,4 @@ namespace piattaforma {
 // with "?" for a character code page 850 lacks.
 void scriviConsole(std::string_view testo);
 
-}  // namespace piattaforma
+}  // namespace vl2dump

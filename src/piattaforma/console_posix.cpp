@@ -2,8 +2,8 @@
 
 #include "piattaforma/console.h"
 
-namespace piattaforma {
+namespace vl2dump {
 
 void scriviConsole(std::string_view testo) { std::fwrite(testo.data(), 1, testo.size(), stdout); }
 
-}  // namespace piattaforma
+}  // namespace vl2dump

@@ -5,7 +5,7 @@
 
 #include "piattaforma/console.h"
 
-namespace piattaforma {
+namespace vl2dump {
 
 void scriviConsole(std::string_view testo) {
   const int n = MultiByteToWideChar(CP_UTF8, 0, testo.data(), static_cast<int>(testo.size()), nullptr, 0);
@@ -35,4 +35,4 @@ void scriviConsole(std::string_view testo) {
   std::fwrite(b.data(), 1, b.size(), stdout);
 }
 
-}  // namespace piattaforma
+}  // namespace vl2dump

@@ -11,7 +11,7 @@
 
 #include "comune/cause.h"
 
-namespace piattaforma {
+namespace vl2dump {
 
 // An open file, closed when it goes.
 struct ChiudiFile {
@@ -57,4 +57,4 @@ bool esiste(const std::string& percorso);
 // name of it is replaced.
 std::string fileFinale(const std::string& percorso);
 
-}  // namespace piattaforma
+}  // namespace vl2dump

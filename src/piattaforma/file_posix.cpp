@@ -7,7 +7,7 @@
 #include "piattaforma/file.h"
 #include "piattaforma/percorsi.h"
 
-namespace piattaforma {
+namespace vl2dump {
 
 namespace {
 
@@ -30,7 +30,7 @@ File apriLettura(const std::string& percorso, Causa& causa) {
   // would fail).
   const int fd = ::open(percorso.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    causa = cause::posix(errno, false);
+    causa = causaPosix(errno, false);
     return nullptr;
   }
   struct stat info {};
@@ -42,7 +42,7 @@ File apriLettura(const std::string& percorso, Causa& causa) {
   const int stato = ::fcntl(fd, F_GETFL);
   File f(stato == -1 || ::fcntl(fd, F_SETFL, stato & ~O_NONBLOCK) == -1 ? nullptr : ::fdopen(fd, "rb"));
   if (!f) {
-    causa = cause::posix(errno, false);
+    causa = causaPosix(errno, false);
     ::close(fd);
   }
   return f;
@@ -63,11 +63,12 @@ bool identitaPercorso(const std::string& percorso, IdentitaFile& id) {
 }
 
 bool stessoFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   const bool ea = ::stat(a.c_str(), &sa) == 0, eb = ::stat(b.c_str(), &sb) == 0;
   if (ea || eb) return ea && eb && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  return ::stat(cartellaDi(a).c_str(), &sa) == 0 && ::stat(cartellaDi(b).c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && nomeDi(a) == nomeDi(b);
+  return ::stat(cartellaDi(a).c_str(), &sa) == 0 && ::stat(cartellaDi(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino && nomeDi(a) == nomeDi(b);
 }
 
 bool esiste(const std::string& percorso) {
@@ -90,4 +91,4 @@ std::string fileFinale(const std::string& percorso) {
   return p;
 }
 
-}  // namespace piattaforma
+}  // namespace vl2dump

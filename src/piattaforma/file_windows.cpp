@@ -8,7 +8,7 @@
 #include "piattaforma/percorsi.h"
 #include "piattaforma/utf16_windows.h"
 
-namespace piattaforma {
+namespace vl2dump {
 
 namespace {
 
@@ -46,10 +46,10 @@ File apriLettura(const std::string& percorso, Causa& causa) {
   const HANDLE h = CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    causa = cause::windows(GetLastError(), false, testoSistema);
+    causa = causaWindows(GetLastError(), false, testoSistema);
   } else {
     CloseHandle(h);
-    causa = cause::posix(numero, false);
+    causa = causaPosix(numero, false);
   }
   return nullptr;
 }
@@ -82,7 +82,9 @@ bool stessoFile(const std::string& a, const std::string& b) {
          ia.numero == ib.numero && ugualeSenzaMaiuscole(nomeDi(a).c_str(), nomeDi(b).c_str());
 }
 
-bool esiste(const std::string& percorso) { return GetFileAttributesW(largo(percorso).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool esiste(const std::string& percorso) {
+  return GetFileAttributesW(largo(percorso).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::string fileFinale(const std::string& percorso) {
   // Only a link (a reparse point) is resolved: an ordinary path stays as
@@ -104,4 +106,4 @@ std::string fileFinale(const std::string& percorso) {
   return stretto(finale.data(), static_cast<int>(n));
 }
 
-}  // namespace piattaforma
+}  // namespace vl2dump

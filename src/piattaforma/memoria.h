@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-namespace piattaforma {
+namespace vl2dump {
 
 // Gives back a buffer of memoria().
 class LiberaMemoria {
@@ -50,9 +50,11 @@ struct AllocatoreGrande {
   }
   void deallocate(T* p, size_t n) { rendi(reinterpret_cast<uint8_t*>(p), n * sizeof(T)); }
   template <class U>
-  bool operator==(const AllocatoreGrande<U>&) const { return true; }
+  bool operator==(const AllocatoreGrande<U>&) const {
+    return true;
+  }
 };
 template <class T>
 using Lista = std::vector<T, AllocatoreGrande<T>>;
 
-}  // namespace piattaforma
+}  // namespace vl2dump

@@ -2,7 +2,7 @@
 
 #include "piattaforma/memoria.h"
 
-namespace piattaforma {
+namespace vl2dump {
 
 namespace {
 
@@ -50,4 +50,4 @@ void rendi(uint8_t* p, size_t n) {
   LiberaMemoria(dimMappata(n))(p);
 }
 
-}  // namespace piattaforma
+}  // namespace vl2dump

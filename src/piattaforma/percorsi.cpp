@@ -1,6 +1,6 @@
 #include "piattaforma/percorsi.h"
 
-namespace piattaforma {
+namespace vl2dump {
 
 namespace {
 
@@ -28,4 +28,4 @@ std::string nomeDi(const std::string& percorso) {
   return conUnita(percorso) ? percorso.substr(2) : percorso;
 }
 
-}  // namespace piattaforma
+}  // namespace vl2dump

@@ -5,11 +5,11 @@
 
 #include <string>
 
-namespace piattaforma {
+namespace vl2dump {
 
 // The folder part of a path ("." when it has none; "C:." for "C:x.dat").
 std::string cartellaDi(const std::string& percorso);
 // The last name of a path.
 std::string nomeDi(const std::string& percorso);
 
-}  // namespace piattaforma
+}  // namespace vl2dump

@@ -2,16 +2,16 @@
 
 #include <cerrno>
 
-namespace piattaforma {
+namespace vl2dump {
 
 FileNuovo::~FileNuovo() {
   f_.reset();
-  if (!messo_ && !temporaneo_.empty()) sistema::rimuoviFile(temporaneo_);
+  if (!messo_ && !temporaneo_.empty()) rimuoviFile(temporaneo_);
 }
 
 Causa FileNuovo::metti() {
   if (f_ || temporaneo_.empty()) return Motivo::Altro;  // not closed, or never made
-  const Causa c = sistema::rinomina(temporaneo_, finale_);
+  const Causa c = rinominaFile(temporaneo_, finale_);
   messo_ = !c;
   return c;
 }
@@ -22,22 +22,22 @@ EsitoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale) {
   // fresh temporary file, which the rename replaces in one step.
   std::string accanto;
   if (esiste(dest)) {
-    if (Causa c = sistema::creaSegnaposto(dest, accanto)) return {c, false};
-    if (Causa c = sistema::rinomina(dest, accanto)) {
-      sistema::rimuoviFile(accanto);
+    if (Causa c = creaSegnaposto(dest, accanto)) return {c, false};
+    if (Causa c = rinominaFile(dest, accanto)) {
+      rimuoviFile(accanto);
       return {c, false};
     }
   }
   if (Causa c = secondario.metti()) {
-    if (!accanto.empty()) (void)sistema::rinomina(accanto, dest);
+    if (!accanto.empty()) (void)rinominaFile(accanto, dest);
     return {c, false};
   }
   if (Causa c = principale.metti()) {
-    if (!accanto.empty()) (void)sistema::rinomina(accanto, dest);
-    else sistema::rimuoviFile(dest);
+    if (!accanto.empty()) (void)rinominaFile(accanto, dest);
+    else rimuoviFile(dest);
     return {c, true};
   }
-  if (!accanto.empty()) sistema::rimuoviFile(accanto);
+  if (!accanto.empty()) rimuoviFile(accanto);
   return {};
 }
 
@@ -48,7 +48,7 @@ Causa sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n
   if (n != 0 && std::fwrite(dati, 1, n, nuovo.flusso()) != n) {
     const int e = errno;
     (void)nuovo.chiudi();
-    return cause::posix(e, false);
+    return causaPosix(e, false);
   }
   if (Causa c = nuovo.chiudi()) return c;
   // Still the file that was read, as it was read (the flush above can take a
@@ -58,4 +58,4 @@ Causa sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n
   return nuovo.metti();
 }
 
-}  // namespace piattaforma
+}  // namespace vl2dump

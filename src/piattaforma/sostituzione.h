@@ -15,7 +15,7 @@
 #include "comune/cause.h"
 #include "piattaforma/file.h"
 
-namespace piattaforma {
+namespace vl2dump {
 
 // A temporary file is named after the file it will replace, with these
 // around a few random characters: scena01.dat.VL2dump-3F9A1C.tmp. A run that
@@ -93,14 +93,10 @@ EsitoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale);
 Causa sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n, const IdentitaFile& letto);
 
 // Each system's own steps, for sostituzione.cpp.
-namespace sistema {
-
 // An empty new file with a name of its own beside `destinazione`.
 Causa creaSegnaposto(const std::string& destinazione, std::string& nome);
 // Renames a file over another, in one step.
-Causa rinomina(const std::string& da, const std::string& a);
+Causa rinominaFile(const std::string& da, const std::string& a);
 void rimuoviFile(const std::string& percorso);
 
-}  // namespace sistema
-
-}  // namespace piattaforma
+}  // namespace vl2dump

@@ -8,7 +8,7 @@
 
 #include "piattaforma/sostituzione.h"
 
-namespace piattaforma {
+namespace vl2dump {
 
 namespace {
 
@@ -17,14 +17,12 @@ namespace {
 Causa creaTemporaneo(const std::string& destinazione, std::string& nome, int& fd) {
   std::string modello = destinazione + SUFFISSO_TEMPORANEO + "XXXXXX" + ESTENSIONE_TEMPORANEO;
   fd = ::mkstemps(modello.data(), static_cast<int>(std::strlen(ESTENSIONE_TEMPORANEO)));
-  if (fd < 0) return cause::posix(errno, true);
+  if (fd < 0) return causaPosix(errno, true);
   nome = modello;
   return {};
 }
 
 }  // namespace
-
-namespace sistema {
 
 Causa creaSegnaposto(const std::string& destinazione, std::string& nome) {
   int fd;
@@ -33,18 +31,16 @@ Causa creaSegnaposto(const std::string& destinazione, std::string& nome) {
   return c;
 }
 
-Causa rinomina(const std::string& da, const std::string& a) {
+Causa rinominaFile(const std::string& da, const std::string& a) {
   if (::rename(da.c_str(), a.c_str()) == 0) return {};
-  return cause::posix(errno, true);
+  return causaPosix(errno, true);
 }
 
 void rimuoviFile(const std::string& percorso) { ::unlink(percorso.c_str()); }
 
-}  // namespace sistema
-
 Causa sostituibile(const std::string& percorso) {
   struct stat info {};
-  if (::stat(percorso.c_str(), &info) != 0) return errno == ENOENT ? Causa{} : cause::posix(errno, true);
+  if (::stat(percorso.c_str(), &info) != 0) return errno == ENOENT ? Causa{} : causaPosix(errno, true);
   if (S_ISDIR(info.st_mode)) return Motivo::Cartella;
   if (!S_ISREG(info.st_mode)) return Motivo::NonFile;
   // rename() needs only the folder to be writable: the file's own
@@ -74,7 +70,7 @@ Causa FileNuovo::crea() {
   if (!f_) {
     const int e = errno;
     ::close(fd);
-    return cause::posix(e, false);
+    return causaPosix(e, false);
   }
   return {};
 }
@@ -82,10 +78,10 @@ Causa FileNuovo::crea() {
 Causa FileNuovo::chiudi() {
   if (!f_) return Motivo::Altro;
   Causa c;
-  if (std::fflush(f_.get()) != 0 || std::ferror(f_.get())) c = cause::posix(errno, false);
-  if (!c && ::fsync(::fileno(f_.get())) != 0) c = cause::posix(errno, false);
-  if (std::fclose(f_.release()) != 0 && !c) c = cause::posix(errno, false);
+  if (std::fflush(f_.get()) != 0 || std::ferror(f_.get())) c = causaPosix(errno, false);
+  if (!c && ::fsync(::fileno(f_.get())) != 0) c = causaPosix(errno, false);
+  if (std::fclose(f_.release()) != 0 && !c) c = causaPosix(errno, false);
   return c;
 }
 
-}  // namespace piattaforma
+}  // namespace vl2dump

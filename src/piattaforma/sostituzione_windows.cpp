@@ -8,11 +8,11 @@
 #include "piattaforma/sostituzione.h"
 #include "piattaforma/utf16_windows.h"
 
-namespace piattaforma {
+namespace vl2dump {
 
 namespace {
 
-Causa causaWindows(DWORD codice, bool nellaCartella) { return cause::windows(codice, nellaCartella, testoSistema); }
+Causa causaDi(DWORD codice, bool nellaCartella) { return causaWindows(codice, nellaCartella, testoSistema); }
 
 // A new file with a name of its own next to `destinazione`: CREATE_NEW fails
 // rather than reuse a file that already exists, so try a few.
@@ -30,16 +30,14 @@ Causa creaTemporaneo(const std::string& destinazione, DWORD attributi, std::stri
     const DWORD e = GetLastError();
     if (e != ERROR_FILE_EXISTS) {
       nome.clear();
-      return causaWindows(e, true);
+      return causaDi(e, true);
     }
   }
   nome.clear();
-  return causaWindows(ERROR_FILE_EXISTS, true);
+  return causaDi(ERROR_FILE_EXISTS, true);
 }
 
 }  // namespace
-
-namespace sistema {
 
 Causa creaSegnaposto(const std::string& destinazione, std::string& nome) {
   HANDLE h;
@@ -50,21 +48,19 @@ Causa creaSegnaposto(const std::string& destinazione, std::string& nome) {
 
 // Plain C rename refuses to replace an existing file here; this call does it
 // in one step, and returns only once the rename is on disk.
-Causa rinomina(const std::string& da, const std::string& a) {
+Causa rinominaFile(const std::string& da, const std::string& a) {
   if (MoveFileExW(largo(da).c_str(), largo(a).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
   const DWORD codice = GetLastError();
-  return cause::rinominaWindows(codice, esiste(a), testoSistema);
+  return causaRinominaWindows(codice, esiste(a), testoSistema);
 }
 
 void rimuoviFile(const std::string& percorso) { DeleteFileW(largo(percorso).c_str()); }
-
-}  // namespace sistema
 
 Causa sostituibile(const std::string& percorso) {
   const DWORD attributi = GetFileAttributesW(largo(percorso).c_str());
   if (attributi == INVALID_FILE_ATTRIBUTES) {
     const DWORD e = GetLastError();
-    return e == ERROR_FILE_NOT_FOUND ? Causa{} : causaWindows(e, true);
+    return e == ERROR_FILE_NOT_FOUND ? Causa{} : causaDi(e, true);
   }
   if (attributi & FILE_ATTRIBUTE_DIRECTORY) return Motivo::Cartella;
   if (attributi & FILE_ATTRIBUTE_DEVICE) return Motivo::NonFile;
@@ -89,13 +85,13 @@ Causa FileNuovo::crea() {
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
   if (fd < 0) {
     CloseHandle(h);
-    return cause::posix(errno, false);
+    return causaPosix(errno, false);
   }
   f_.reset(_fdopen(fd, "wb"));
   if (!f_) {
     const int e = errno;
     _close(fd);
-    return cause::posix(e, false);
+    return causaPosix(e, false);
   }
   return {};
 }
@@ -103,11 +99,11 @@ Causa FileNuovo::crea() {
 Causa FileNuovo::chiudi() {
   if (!f_) return Motivo::Altro;
   Causa c;
-  if (std::fflush(f_.get()) != 0 || std::ferror(f_.get())) c = cause::posix(errno, false);
+  if (std::fflush(f_.get()) != 0 || std::ferror(f_.get())) c = causaPosix(errno, false);
   const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f_.get())));
-  if (!c && !FlushFileBuffers(h)) c = causaWindows(GetLastError(), false);
-  if (std::fclose(f_.release()) != 0 && !c) c = cause::posix(errno, false);
+  if (!c && !FlushFileBuffers(h)) c = causaDi(GetLastError(), false);
+  if (std::fclose(f_.release()) != 0 && !c) c = causaPosix(errno, false);
   return c;
 }
 
-}  // namespace piattaforma
+}  // namespace vl2dump

@@ -1,6 +1,6 @@
 #include "piattaforma/utf16_windows.h"
 
-namespace piattaforma {
+namespace vl2dump {
 
 std::wstring largo(const std::string& utf8) {
   if (utf8.empty()) return {};
@@ -28,4 +28,4 @@ std::string testoSistema(unsigned long codice) {
   return s;
 }
 
-}  // namespace piattaforma
+}  // namespace vl2dump

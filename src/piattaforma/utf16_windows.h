@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace piattaforma {
+namespace vl2dump {
 
 // UTF-8 to UTF-16, for the system calls that take a path.
 std::wstring largo(const std::string& utf8);
@@ -16,4 +16,4 @@ std::string stretto(const wchar_t* w, int lunghezza);
 // The system's own text for an error code, as UTF-8 on one line.
 std::string testoSistema(unsigned long codice);
 
-}  // namespace piattaforma
+}  // namespace vl2dump

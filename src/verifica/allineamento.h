@@ -9,19 +9,18 @@
 // not a removal and an addition, even where the new number shows up again
 // a few commands later. A command may count half (`leggero`): a ptr element
 // out of its place is one problem, where a command removed and added again
-// would be two, so the pairing leaves the ptr out rather than the command. What the two sides share at their start and at their
-// end is paired first, one by one; the rest is paired exactly as long as it
-// is no larger than LIMITE_ESATTO pairs of commands (far beyond any scene of
-// the game), and otherwise by looking up to a few commands ahead on either
-// side for the next one the two share.
+// would be two, so the pairing leaves the ptr out rather than the command. What the two sides share at their start and
+// at their end is paired first, one by one; the rest is paired exactly as long as it is no larger than
+// LIMITE_ALLINEAMENTO_ESATTO pairs of commands (far beyond any scene of the game), and otherwise by looking up to a few
+// commands ahead on either side for the next one the two share.
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-namespace allineamento {
+namespace vl2dump {
 
-enum class Passo : uint8_t {
+enum class PassoAllineamento : uint8_t {
   Uguale,    // one command of each side, the same
   Cambiato,  // one command of each side, of one kind, with other operands
   Aggiunto,  // a command of the document that the data file does not have
@@ -29,65 +28,67 @@ enum class Passo : uint8_t {
 };
 
 // Pairs of commands (document x data file) paired exactly.
-inline constexpr uint64_t LIMITE_ESATTO = uint64_t{1} << 22;
+inline constexpr uint64_t LIMITE_ALLINEAMENTO_ESATTO = uint64_t{1} << 22;
 
 // The steps that turn the data file's commands (m of them) into the
 // document's (n), in order. `uguale(i, j)` and `simile(i, j)` compare the
 // document's i-th command with the data file's j-th; `leggeroDoc(i)` and
 // `leggeroDati(j)` tell the commands that count half.
 template <class Uguale, class Simile, class LeggeroDoc, class LeggeroDati>
-std::vector<Passo> allinea(uint32_t n, uint32_t m, Uguale uguale, Simile simile, LeggeroDoc leggeroDoc,
-                           LeggeroDati leggeroDati) {
-  std::vector<Passo> passi;
+std::vector<PassoAllineamento> allinea(uint32_t n, uint32_t m, Uguale uguale, Simile simile, LeggeroDoc leggeroDoc,
+                                       LeggeroDati leggeroDati) {
+  std::vector<PassoAllineamento> passi;
   passi.reserve(std::max(n, m) + 8);
   // What the two sides share at the start and at the end.
   uint32_t inizio = 0;
   while (inizio < n && inizio < m && uguale(inizio, inizio)) ++inizio;
   uint32_t fine = 0;
   while (fine < n - inizio && fine < m - inizio && uguale(n - 1 - fine, m - 1 - fine)) ++fine;
-  passi.insert(passi.end(), inizio, Passo::Uguale);
+  passi.insert(passi.end(), inizio, PassoAllineamento::Uguale);
   const uint32_t a = n - inizio - fine, b = m - inizio - fine;  // the rest, on each side
-  if (uint64_t{a + 1} * (b + 1) <= LIMITE_ESATTO) {
+  if (uint64_t{a + 1} * (b + 1) <= LIMITE_ALLINEAMENTO_ESATTO) {
     // costo[j] after row i: the fewest differences between the first i
     // commands of the document's rest and the first j of the data file's;
     // scelta: the last step of that pairing.
     std::vector<uint32_t> costo(b + 1), prima(b + 1);
-    std::vector<Passo> scelta(static_cast<size_t>(a + 1) * (b + 1));
-    auto at = [&](uint32_t i, uint32_t j) -> Passo& { return scelta[static_cast<size_t>(i) * (b + 1) + j]; };
+    std::vector<PassoAllineamento> scelta(static_cast<size_t>(a + 1) * (b + 1));
+    auto at = [&](uint32_t i, uint32_t j) -> PassoAllineamento& {
+      return scelta[static_cast<size_t>(i) * (b + 1) + j];
+    };
     // Costs in halves: 2 for a difference, 1 for a light command left out.
     std::vector<uint32_t> pesoDati(b + 1, 0);
     for (uint32_t j = 1; j <= b; ++j) pesoDati[j] = leggeroDati(inizio + j - 1) ? 1 : 2;
     costo[0] = 0;
-    at(0, 0) = Passo::Uguale;
+    at(0, 0) = PassoAllineamento::Uguale;
     for (uint32_t j = 1; j <= b; ++j) {
       costo[j] = costo[j - 1] + pesoDati[j];
-      at(0, j) = Passo::Tolto;
+      at(0, j) = PassoAllineamento::Tolto;
     }
     for (uint32_t i = 1; i <= a; ++i) {
       std::swap(costo, prima);
       const uint32_t pesoDoc = leggeroDoc(inizio + i - 1) ? 1 : 2;
       costo[0] = prima[0] + pesoDoc;
-      at(i, 0) = Passo::Aggiunto;
+      at(i, 0) = PassoAllineamento::Aggiunto;
       for (uint32_t j = 1; j <= b; ++j) {
         const uint32_t x = inizio + i - 1, y = inizio + j - 1;
         uint32_t migliore = prima[j] + pesoDoc;
-        Passo p = Passo::Aggiunto;
-        if (costo[j - 1] + pesoDati[j] < migliore) migliore = costo[j - 1] + pesoDati[j], p = Passo::Tolto;
+        PassoAllineamento p = PassoAllineamento::Aggiunto;
+        if (costo[j - 1] + pesoDati[j] < migliore) migliore = costo[j - 1] + pesoDati[j], p = PassoAllineamento::Tolto;
         if (uguale(x, y)) {
-          if (prima[j - 1] <= migliore) migliore = prima[j - 1], p = Passo::Uguale;
+          if (prima[j - 1] <= migliore) migliore = prima[j - 1], p = PassoAllineamento::Uguale;
         } else if (simile(x, y) && prima[j - 1] + 2 <= migliore) {
-          migliore = prima[j - 1] + 2, p = Passo::Cambiato;
+          migliore = prima[j - 1] + 2, p = PassoAllineamento::Cambiato;
         }
         costo[j] = migliore;
         at(i, j) = p;
       }
     }
-    std::vector<Passo> centro;
+    std::vector<PassoAllineamento> centro;
     for (uint32_t i = a, j = b; i > 0 || j > 0;) {
-      const Passo p = at(i, j);
+      const PassoAllineamento p = at(i, j);
       centro.push_back(p);
-      if (p != Passo::Tolto) --i;
-      if (p != Passo::Aggiunto) --j;
+      if (p != PassoAllineamento::Tolto) --i;
+      if (p != PassoAllineamento::Aggiunto) --j;
     }
     passi.insert(passi.end(), centro.rbegin(), centro.rend());
   } else {
@@ -98,37 +99,37 @@ std::vector<Passo> allinea(uint32_t n, uint32_t m, Uguale uguale, Simile simile,
     const uint32_t fi = inizio + a, fj = inizio + b;
     while (i < fi && j < fj) {
       if (uguale(i, j)) {
-        passi.push_back(Passo::Uguale);
+        passi.push_back(PassoAllineamento::Uguale);
         ++i, ++j;
         continue;
       }
       uint32_t k = 1;
       for (; k <= FINESTRA; ++k) {
         if (j + k < fj && uguale(i, j + k)) {
-          passi.insert(passi.end(), k, Passo::Tolto);
+          passi.insert(passi.end(), k, PassoAllineamento::Tolto);
           j += k;
           break;
         }
         if (i + k < fi && uguale(i + k, j)) {
-          passi.insert(passi.end(), k, Passo::Aggiunto);
+          passi.insert(passi.end(), k, PassoAllineamento::Aggiunto);
           i += k;
           break;
         }
       }
       if (k <= FINESTRA) continue;
       if (simile(i, j)) {
-        passi.push_back(Passo::Cambiato);
+        passi.push_back(PassoAllineamento::Cambiato);
       } else {
-        passi.push_back(Passo::Tolto);
-        passi.push_back(Passo::Aggiunto);
+        passi.push_back(PassoAllineamento::Tolto);
+        passi.push_back(PassoAllineamento::Aggiunto);
       }
       ++i, ++j;
     }
-    passi.insert(passi.end(), fj - j, Passo::Tolto);
-    passi.insert(passi.end(), fi - i, Passo::Aggiunto);
+    passi.insert(passi.end(), fj - j, PassoAllineamento::Tolto);
+    passi.insert(passi.end(), fi - i, PassoAllineamento::Aggiunto);
   }
-  passi.insert(passi.end(), fine, Passo::Uguale);
+  passi.insert(passi.end(), fine, PassoAllineamento::Uguale);
   return passi;
 }
 
-}  // namespace allineamento
+}  // namespace vl2dump

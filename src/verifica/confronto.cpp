@@ -12,6 +12,8 @@
 #include "verifica/impronta.h"
 #include "verifica/raccolta.h"
 
+namespace vl2dump {
+
 namespace {
 
 unsigned long riga(const RaccoltaProblemi& v, size_t pos) { return static_cast<unsigned long>(v.righe()(pos).riga); }
@@ -48,7 +50,7 @@ void accoppiamenti(RaccoltaProblemi& v) {
 // document that shares fewer than half of the data file's stanzas is told as
 // the dump of another data file, in one line.
 bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
-  const piattaforma::Lista<StanzaDoc>& doc = v.stanze();
+  const Lista<StanzaDoc>& doc = v.stanze();
   const uint32_t n = static_cast<uint32_t>(doc.size()), m = static_cast<uint32_t>(imp.stanze.size());
   auto etichetta = [](const uint8_t* e) { return static_cast<uint16_t>(e[0] << 8 | e[1]); };
   // A start element too broken to read its label is any label.
@@ -60,11 +62,11 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
     while (i < n && uguale(i, i)) ++i;
     if (i == n) return true;
   }
-  const std::vector<allineamento::Passo> passi =
-      allineamento::allinea(n, m, uguale, [](uint32_t, uint32_t) { return false; },
+  const std::vector<PassoAllineamento> passi =
+      allinea(n, m, uguale, [](uint32_t, uint32_t) { return false; },
                             [](uint32_t) { return false; }, [](uint32_t) { return false; });
   uint32_t comuni = 0;
-  for (const allineamento::Passo p : passi) comuni += p == allineamento::Passo::Uguale;
+  for (const PassoAllineamento p : passi) comuni += p == PassoAllineamento::Uguale;
   if (2 * comuni < m) {
     v.errore(0, formatta("le stanze del documento non sono quelle del file dati (solo %u delle sue %u hanno "
                            "un'etichetta del file dati, al suo posto): il documento non %s il dump di questo file "
@@ -86,11 +88,11 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
   std::vector<Aggiunta> aggiunte;
   {
     uint32_t i = 0, j = 0;
-    for (const allineamento::Passo p : passi) {
-      if (p == allineamento::Passo::Uguale) {
+    for (const PassoAllineamento p : passi) {
+      if (p == PassoAllineamento::Uguale) {
         appaiate.emplace(etichetta(imp.stanze[j].etichetta), i);
         ++i, ++j;
-      } else if (p == allineamento::Passo::Aggiunto) {
+      } else if (p == PassoAllineamento::Aggiunto) {
         aggiunte.push_back({i++, j});
       } else {
         tolti[etichetta(imp.stanze[j].etichetta)].push_back(j);
@@ -126,10 +128,10 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
   // Each of the data file's stanzas left out, at the document's stanza that
   // follows where it belongs (or the root end).
   uint32_t di = 0, dj = 0;
-  for (const allineamento::Passo p : passi) {
-    if (p != allineamento::Passo::Tolto) {
+  for (const PassoAllineamento p : passi) {
+    if (p != PassoAllineamento::Tolto) {
       ++di;
-      dj += p == allineamento::Passo::Uguale;
+      dj += p == PassoAllineamento::Uguale;
       continue;
     }
     if (!spostato[dj])
@@ -157,7 +159,7 @@ class PerNumero {
   void conta(const Marca& m) { ++inizio_[m.num + 1]; }
   // After every conta: places the elements that `preso` accepts.
   template <class Preso>
-  void disponi(const piattaforma::Lista<Marca>& tutte, Preso preso) {
+  void disponi(const Lista<Marca>& tutte, Preso preso) {
     for (size_t n = 1; n < inizio_.size(); ++n) inizio_[n] += inizio_[n - 1];
     marche_.resize(inizio_.back());
     std::vector<uint32_t> libero(inizio_.begin(), inizio_.end() - 1);
@@ -169,8 +171,8 @@ class PerNumero {
   }
 
  private:
-  piattaforma::Lista<uint32_t> inizio_;
-  piattaforma::Lista<const Marca*> marche_;
+  Lista<uint32_t> inizio_;
+  Lista<const Marca*> marche_;
 };
 
 // A stanza's commands count as another stanza's when fewer than half of the
@@ -232,7 +234,7 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
     if (c.conOperandi()) ++esito.conOperandi;
   }
 
-  const std::vector<allineamento::Passo> passi = allineamento::allinea(
+  const std::vector<PassoAllineamento> passi = allinea(
       static_cast<uint32_t>(doc.size()), static_cast<uint32_t>(dati.size()),
       [&](uint32_t i, uint32_t j) { return uguali(doc[i].c, *dati[j]); },
       [&](uint32_t i, uint32_t j) { return doc[i].c.simile(*dati[j]); },
@@ -244,7 +246,7 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
   bool marcheTrovate = false;
   auto trovaMarche = [&] {
     marcheTrovate = true;
-    auto perStanza = [&](const piattaforma::Lista<Marca>& tutte) {
+    auto perStanza = [&](const Lista<Marca>& tutte) {
       auto primaDi = [](const Marca& m, uint32_t i) { return m.stanza < i; };
       for (auto m = std::lower_bound(tutte.begin(), tutte.end(), indice, primaDi);
            m != tutte.end() && m->stanza == indice; ++m)
@@ -271,19 +273,19 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
   };
 
   uint32_t i = 0, j = 0;
-  for (const allineamento::Passo p : passi) {
+  for (const PassoAllineamento p : passi) {
     switch (p) {
-      case allineamento::Passo::Uguale:
+      case PassoAllineamento::Uguale:
         if (dati[j]->conOperandi()) ++esito.ritrovati;
         ++i, ++j;
         break;
-      case allineamento::Passo::Cambiato:
+      case PassoAllineamento::Cambiato:
         rinviati.push_back({doc[i].pos, false,
                             formatta("%s: nel file dati qui c'%s %s", testoComando(doc[i].c).c_str(),
                                     E_GRAVE, testoComando(*dati[j]).c_str())});
         ++i, ++j;
         break;
-      case allineamento::Passo::Aggiunto:
+      case PassoAllineamento::Aggiunto:
         // A ptr element the pairing left aside is the data file's too: out
         // of place, told below.
         if (!doc[i].c.puntatore())
@@ -292,7 +294,7 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
                                       testoComando(doc[i].c).c_str())});
         ++i;
         break;
-      case allineamento::Passo::Tolto:
+      case PassoAllineamento::Tolto:
         if (dati[j]->puntatore()) {
           const Marca& m = *scelto[dati[j]->numero()];
           rinviati.push_back({m.pos, true,
@@ -327,7 +329,7 @@ std::vector<const Marca*> ptrAlloroPosto(const RaccoltaProblemi& v, const Impron
 // often as there and in the same stanzas, with its type, and no other
 // number.
 void puntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<const Marca*>& scelto) {
-  const piattaforma::Lista<StanzaDoc>& stanze = v.stanze();
+  const Lista<StanzaDoc>& stanze = v.stanze();
   auto inizioStanza = [&](uint32_t s) { return s < stanze.size() ? stanze[s].pos : size_t{0}; };
   auto etichetta = [&](uint32_t s) {
     return formatta("%.2X%.2X", imp.stanze[s].etichetta[0], imp.stanze[s].etichetta[1]);
@@ -509,3 +511,5 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
   puntatori(v, *imp, scelto);
   return esito;
 }
+
+}  // namespace vl2dump

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vl2dump {
+
 struct Impronta;
 class RaccoltaProblemi;
 
@@ -27,3 +29,5 @@ struct EsitoConfronto {
 // in `areaDati`, the document's in `areaDoc` (its new data area).
 EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* impronta, const uint8_t* areaDati,
                          const uint8_t* areaDoc);
+
+}  // namespace vl2dump

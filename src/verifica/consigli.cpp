@@ -2,6 +2,8 @@
 
 #include "formato/codifica.h"
 
+namespace vl2dump {
+
 const char* consiglio(uint8_t c) {
   switch (c) {
     case '"':
@@ -16,7 +18,9 @@ const char* consiglio(uint8_t c) {
     default:
       // The characters Italian text needs that the table lacks have a
       // nearest form of its own.
-      if (const codifica::FormaVicina* f = codifica::formaVicina(codifica::daWindows1252(c))) return f->consiglio;
+      if (const FormaVicina* f = formaVicina(daWindows1252(c))) return f->consiglio;
       return c >= 0x80 ? "la tabella dei caratteri del gioco non ha questo carattere" : nullptr;
   }
 }
+
+}  // namespace vl2dump

@@ -14,6 +14,8 @@
 #include "inserimento/puntatori.h"
 #include "verifica/raccolta.h"
 
+namespace vl2dump {
+
 namespace {
 
 // What a stanza element starts with in the document, up to its label digits.
@@ -66,7 +68,7 @@ void codificaDopoInizioRotto(std::string_view testo, size_t riga, size_t& pos, A
   const ptrdiff_t spostamento = static_cast<ptrdiff_t>(fineRiga) - static_cast<ptrdiff_t>(inizio.size());
   Spostata s(d, inizio.size(), spostamento, riga);
   size_t p = 0;
-  uint8_t voce[layout::DIM_VOCE] = {};
+  uint8_t voce[DIM_VOCE] = {};
   (void)VLM2_inserisciStanza(copia, p, area, dimDati, voce, puntatori, s);
   pos = s.luogo(p);
 }
@@ -94,7 +96,7 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
   esito.dump = true;
   const uint32_t N = static_cast<uint32_t>(conteggio[0] << 8 | conteggio[1]);
 
-  const uint32_t H = layout::dimIntestazione(N);
+  const uint32_t H = dimIntestazione(N);
   // Every byte of the data area costs at least one character of the
   // document, and a stanza's padding less than its start element: room for
   // the whole area at once, so that it is never moved while it grows.
@@ -105,7 +107,7 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
   uint8_t* const tabella = area.byte() - H;
   std::memset(tabella, 0, H);
   scrivi32(tabella, H);
-  scrivi32(tabella + H - 4, layout::TERMINATORE);
+  scrivi32(tabella + H - 4, TERMINATORE);
   TabellePuntatori& puntatori = esito.puntatori;
   puntatori.ptr.reserve((testo.size() - pos) / (std::strlen(elementi[el::PTR].modello) + 3));
   uint32_t dimDati = 0;
@@ -119,9 +121,9 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
     allineaConZeri(area, dimDati);
     // The entries of the stanzas the insert reads go to the table; a stanza
     // past numStanze is checked in a scratch entry.
-    uint8_t scarto[layout::DIM_VOCE] = {};
-    uint8_t* voce = esito.stanze < N ? area.byte() - H + layout::DIM_VOCE * (esito.stanze + 1) : scarto;
-    if (dimDati < layout::LIMITE_INIZIO) scrivi16(voce + 2, static_cast<uint16_t>(dimDati / layout::UNITA_INIZIO));
+    uint8_t scarto[DIM_VOCE] = {};
+    uint8_t* voce = esito.stanze < N ? area.byte() - H + DIM_VOCE * (esito.stanze + 1) : scarto;
+    if (dimDati < LIMITE_INIZIO) scrivi16(voce + 2, static_cast<uint16_t>(dimDati / UNITA_INIZIO));
     const size_t prima = pos;
     const Esito r = VLM2_inserisciStanza(testo, pos, area, dimDati, voce, puntatori, v);
     v.chiudiStanza();
@@ -149,18 +151,18 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
   // already an error.)
   if (N > 0 && esito.stanze >= N && v.stanze().size() >= N) {
     const StanzaDoc& ultima = v.stanze()[N - 1];
-    if (ultima.posFine != std::string_view::npos && ultima.inizioDati < layout::LIMITE_INIZIO &&
-        ultima.fineDati > layout::FINE_ULTIMA_STANZA)
+    if (ultima.posFine != std::string_view::npos && ultima.inizioDati < LIMITE_INIZIO &&
+        ultima.fineDati > FINE_ULTIMA_STANZA)
       v.errore(ultima.pos, formatta("la stanza %.2X%.2X, l'ultima, finirebbe a %u byte dall'inizio dell'area dati, "
                                    "oltre il limite di %u: la sua fine andrebbe persa. Il testo %s troppo lungo di %u "
                                    "byte: va accorciato, in questa stanza o in quelle prima",
                                    ultima.etichetta[0], ultima.etichetta[1], ultima.fineDati,
-                                   layout::FINE_ULTIMA_STANZA, E_GRAVE,
-                                   ultima.fineDati - layout::FINE_ULTIMA_STANZA));
+                                   FINE_ULTIMA_STANZA, E_GRAVE,
+                                   ultima.fineDati - FINE_ULTIMA_STANZA));
   }
   esito.numStanze = N;
   if (esito.stanze < N || v.oltreLimite()) esito.interrotto = true;
-  esito.dimBlocco = layout::dimIntestazione(esito.stanze) + allinea8(dimDati);
+  esito.dimBlocco = dimIntestazione(esito.stanze) + allinea8(dimDati);
   allineaConZeri(area, dimDati);
   esito.dimArea = dimDati;
   return esito;
@@ -176,3 +178,5 @@ EsitoDati controllaDati(FILE* dat) {
   }
   return esito;
 }
+
+}  // namespace vl2dump

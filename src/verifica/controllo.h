@@ -15,6 +15,8 @@
 #include "inserimento/puntatori.h"
 #include "verifica/impronta.h"
 
+namespace vl2dump {
+
 class RaccoltaProblemi;
 
 struct EsitoDocumento {
@@ -62,3 +64,5 @@ struct EsitoDati {
 // words must lie before the text block, and the text block inside the file;
 // then its text block is read for the checks against its own dump.
 EsitoDati controllaDati(FILE* dat);
+
+}  // namespace vl2dump

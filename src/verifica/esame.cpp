@@ -3,64 +3,66 @@
 #include <cstring>
 
 #include "comune/testo.h"
-#include "inserimento/puntatori.h"
 #include "filedati/blocco_testo.h"
+#include "inserimento/puntatori.h"
 
-Verifica::Verifica(std::string_view documento)
-    : codifica(codifica::rileva(documento)),
-      conversione(codifica::converti(codifica, documento)),
-      testo(codifica == codifica::Codifica::Windows1252 ? documento : std::string_view(conversione.testo)),
-      raccolta(testo, codifica == codifica::Codifica::Windows1252 ? nullptr : &conversione) {}
+namespace vl2dump {
 
-Verifica::Verifica(std::string_view testo1252, GiaWindows1252)
-    : codifica(codifica::Codifica::Windows1252), testo(testo1252), raccolta(testo) {}
+Esame::Esame(std::string_view documento)
+    : codifica(rilevaCodifica(documento)),
+      conversione(convertiDocumento(codifica, documento)),
+      testo(codifica == Codifica::Windows1252 ? documento : std::string_view(conversione.testo)),
+      raccolta(testo, codifica == Codifica::Windows1252 ? nullptr : &conversione) {}
 
-void verifica(Verifica& v, FILE* dat, const PreparaArea& prepara) {
+Esame::Esame(std::string_view testo1252, GiaWindows1252)
+    : codifica(Codifica::Windows1252), testo(testo1252), raccolta(testo) {}
+
+void esamina(Esame& v, FILE* dat, const PreparaArea& prepara) {
   // The data file first: the document is then compared with its own dump.
   if (dat) v.dati = controllaDati(dat);
   v.documento = controllaDocumento(v.testo, v.raccolta, prepara);
   if (v.documento.dump) {
-    v.confronto = confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, v.dati.blocco.area(),
-                            v.documento.area.byte());
+    v.confronto =
+        confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, v.dati.blocco.area(), v.documento.area.byte());
     // A root element whose count is not the document's: unless the data
     // file has that many stanzas, and the comparison has told which stanzas
     // the document lacks or has too many.
     const EsitoDocumento& d = v.documento;
     if (d.stanze != d.numStanze && !(v.confronto.fatto && v.confronto.stanzeDati == d.numStanze))
       v.raccolta.errore(0, formatta("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u", d.numStanze,
-                                   quanti(d.numStanze, "stanza", "stanze").c_str(), d.stanze));
+                                    quanti(d.numStanze, "stanza", "stanze").c_str(), d.stanze));
   }
   v.raccolta.chiudi();
 }
 
-std::vector<uint8_t> nuovoBlocco(const Verifica& v) {
+std::vector<uint8_t> nuovoBlocco(const Esame& v) {
   const EsitoDocumento& d = v.documento;
   if (!d.dump) return {};
   return std::vector<uint8_t>(d.tabella(), d.area.byte() + d.dimArea);
 }
 
 Esito VLM2_costruisciBlocco(std::string_view testo, std::vector<uint8_t>& blocco, std::vector<std::string>* problemi) {
-  Verifica v(testo, GiaWindows1252{});
-  verifica(v, nullptr);
+  Esame v(testo, GiaWindows1252{});
+  esamina(v, nullptr);
   VLM2_aggiornaPtr(v.documento.area.byte(), v.documento.puntatori);
   blocco = nuovoBlocco(v);
   if (problemi)
     for (const Problema& p : v.raccolta.problemi()) {
       const Posizione luogo = v.raccolta.righe()(p.pos);
       problemi->push_back(formatta("%lu:%lu: %s", static_cast<unsigned long>(luogo.riga),
-                                  static_cast<unsigned long>(luogo.colonna), p.messaggio.c_str()));
+                                   static_cast<unsigned long>(luogo.colonna), p.messaggio.c_str()));
     }
   if (!v.documento.dump) return Esito::Versione;
   return v.documento.interrotto ? Esito::Fermato : Esito::Ok;
 }
 
-std::string righeProblemi(const Verifica& v, const std::string& nomeDoc) {
+std::string righeProblemi(const Esame& v, const std::string& nomeDoc) {
   std::string s;
   unsigned long errori = 0, avvisi = 0;
   for (const Problema& p : v.raccolta.problemi()) {
     const Posizione luogo = v.raccolta.righe()(p.pos);
     s += formatta("%s:%lu:%lu: %s\n", nomeDoc.c_str(), static_cast<unsigned long>(luogo.riga),
-                 static_cast<unsigned long>(luogo.colonna), p.messaggio.c_str());
+                  static_cast<unsigned long>(luogo.colonna), p.messaggio.c_str());
     (p.gravita == Gravita::Errore ? errori : avvisi) += 1;
   }
   const unsigned long altriErrori = static_cast<unsigned long>(v.errori()) - errori;
@@ -70,10 +72,10 @@ std::string righeProblemi(const Verifica& v, const std::string& nomeDoc) {
   if (altriErrori > 0) quali = quanti(altriErrori, "errore", "errori");
   if (altriAvvisi > 0) quali += (quali.empty() ? "" : " e ") + quanti(altriAvvisi, "avviso", "avvisi");
   return s + formatta("%s: altri %lu problemi non mostrati (%s): correggi i primi e ricontrolla\n", nomeDoc.c_str(),
-                     altriErrori + altriAvvisi, quali.c_str());
+                      altriErrori + altriAvvisi, quali.c_str());
 }
 
-std::string riepilogo(const Verifica& v, const std::string& nomeDoc) {
+std::string riepilogo(const Esame& v, const std::string& nomeDoc) {
   const EsitoDocumento& doc = v.documento;
   const EsitoDati& dati = v.dati;
   std::string blocco = "blocco di testo da ";
@@ -91,15 +93,14 @@ std::string riepilogo(const Verifica& v, const std::string& nomeDoc) {
   // A document saved as UTF-8 says so; a Windows-1252 one, as the dump
   // writes it by default, needs no word.
   std::string s = "Verifica di " + nomeDoc;
-  if (v.codifica != codifica::Codifica::Windows1252) s += std::string(" (") + codifica::nome(v.codifica) + ")";
+  if (v.codifica != Codifica::Windows1252) s += std::string(" (") + nomeCodifica(v.codifica) + ")";
   s += ": " + quanti(doc.stanze, "stanza", "stanze") + ", " +
-                  quanti(static_cast<unsigned long>(v.raccolta.puntatori().size()), "puntatore", "puntatori") +
-                  ", " + blocco;
+       quanti(static_cast<unsigned long>(v.raccolta.puntatori().size()), "puntatore", "puntatori") + ", " + blocco;
   // How far the translation has come: the stanzas whose text is no longer
   // the data file's.
   if (v.confronto.appartiene)
     s += formatta(", %u %s su %u con testo modificato", v.confronto.stanzeModificate,
-                 v.confronto.stanzeModificate == 1 ? "stanza" : "stanze", v.confronto.stanzeDati);
+                  v.confronto.stanzeModificate == 1 ? "stanza" : "stanze", v.confronto.stanzeDati);
   const size_t errori = v.errori(), avvisi = v.avvisi();
   if (errori == 0 && avvisi == 0) {
     s += ", nessun problema";
@@ -109,3 +110,5 @@ std::string riepilogo(const Verifica& v, const std::string& nomeDoc) {
   }
   return s + "\n";
 }
+
+}  // namespace vl2dump

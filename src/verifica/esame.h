@@ -16,22 +16,24 @@
 #include "verifica/controllo.h"
 #include "verifica/raccolta.h"
 
+namespace vl2dump {
+
 // The text of a document already as the encoder reads it (Windows-1252,
 // single line feeds): no encoding to detect.
 struct GiaWindows1252 {};
 
-struct Verifica {
+struct Esame {
   // The document as read (line ends as single line feeds), in whichever
   // encoding it was saved: a UTF-8 or UTF-16 document is checked, and
   // inserted, as its Windows-1252 text.
-  explicit Verifica(std::string_view documento);
-  Verifica(std::string_view testo1252, GiaWindows1252);
-  Verifica(const Verifica&) = delete;
-  Verifica& operator=(const Verifica&) = delete;
+  explicit Esame(std::string_view documento);
+  Esame(std::string_view testo1252, GiaWindows1252);
+  Esame(const Esame&) = delete;
+  Esame& operator=(const Esame&) = delete;
 
-  codifica::Codifica codifica;
-  codifica::Conversione conversione;  // UTF-8 and UTF-16 documents only
-  std::string_view testo;             // the Windows-1252 text the encoder reads
+  Codifica codifica;
+  Conversione conversione;  // UTF-8 and UTF-16 documents only
+  std::string_view testo;   // the Windows-1252 text the encoder reads
   RaccoltaProblemi raccolta;
   EsitoDocumento documento;
   EsitoDati dati;
@@ -48,11 +50,11 @@ struct Verifica {
 // `prepara`), then checked against the open data file `dat` (its header and
 // its own dump; without a data file, only the document's own pairing of ptr
 // and ref elements).
-void verifica(Verifica& v, FILE* dat, const PreparaArea& prepara = areaSemplice);
+void esamina(Esame& v, FILE* dat, const PreparaArea& prepara = areaSemplice);
 
 // The new text block the document encoded to (the stanza table, then the
 // data area), as far as it could be encoded.
-std::vector<uint8_t> nuovoBlocco(const Verifica& v);
+std::vector<uint8_t> nuovoBlocco(const Esame& v);
 
 // The same pipeline on a document text already as the encoder reads it,
 // with no data file, for a program that builds text blocks in memory (the
@@ -68,7 +70,9 @@ Esito VLM2_costruisciBlocco(std::string_view testo, std::vector<uint8_t>& blocco
 // The problems kept, one line each, "documento:RIGA:COLONNA: messaggio",
 // and then, if there were more, one line with how many errors and warnings
 // were not shown.
-std::string righeProblemi(const Verifica& v, const std::string& nomeDoc);
+std::string righeProblemi(const Esame& v, const std::string& nomeDoc);
 
 // The summary line of -v.
-std::string riepilogo(const Verifica& v, const std::string& nomeDoc);
+std::string riepilogo(const Esame& v, const std::string& nomeDoc);
+
+}  // namespace vl2dump

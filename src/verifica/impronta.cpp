@@ -8,6 +8,8 @@
 #include "formato/percorso_stanza.h"
 #include "formato/riconoscimento.h"
 
+namespace vl2dump {
+
 bool ComandoScritto::operator==(const ComandoScritto& a) const {
   return n == a.n && std::memcmp(byte, a.byte, n) == 0 && puntatore() == a.puntatore();
 }
@@ -91,15 +93,15 @@ class ImprontaStanza {
     // Every byte that is a character whatever follows it (or every byte,
     // once the stanza is characters only).
     uint32_t fine = pos + 1;
-    while (fine < limite && (soloCaratteri || riconoscimento::SEMPLICI.testo[area_[fine]])) ++fine;
-    piattaforma::Lista<Tratto>& tratti = imp_.tratti;
+    while (fine < limite && (soloCaratteri || SEMPLICI.testo[area_[fine]])) ++fine;
+    Lista<Tratto>& tratti = imp_.tratti;
     if (tratti.size() > primoTratto_ && tratti.back().inizio + tratti.back().n == pos)
       tratti.back().n += fine - pos;
     else
       tratti.push_back({pos, fine - pos});
     return fine;
   }
-  void comando(uint32_t pos, const riconoscimento::Item& item) {
+  void comando(uint32_t pos, const Item& item) {
     if (item.elemento == el::PTR) {
       imp_.puntatori[numero_].tipo = area_[pos + 1];
       imp_.puntatori[numero_].stanza = indiceStanza_;
@@ -145,3 +147,5 @@ Impronta improntaDi(const BloccoTesto& blocco) {
   }
   return imp;
 }
+
+}  // namespace vl2dump

@@ -13,6 +13,8 @@
 #include "piattaforma/memoria.h"
 #include "filedati/blocco_testo.h"
 
+namespace vl2dump {
+
 // A command element as its script bytes: the bytes that start the command,
 // then its operand bytes. Two elements that write the same bytes are the same
 // command (<pause/> and the op1D element with the value digits FF0F). A ptr
@@ -75,14 +77,16 @@ struct RiferimentoImpronta {
 };
 
 struct Impronta {
-  piattaforma::Lista<StanzaImpronta> stanze;
-  piattaforma::Lista<ComandoScritto> comandi;         // command and ptr elements, stanza by stanza
-  piattaforma::Lista<PuntatoreImpronta> puntatori;    // by pointer number
-  piattaforma::Lista<RiferimentoImpronta> riferimenti;  // in dump order
-  piattaforma::Lista<Tratto> tratti;                  // in the data area of the text block it was made from
+  Lista<StanzaImpronta> stanze;
+  Lista<ComandoScritto> comandi;         // command and ptr elements, stanza by stanza
+  Lista<PuntatoreImpronta> puntatori;    // by pointer number
+  Lista<RiferimentoImpronta> riferimenti;  // in dump order
+  Lista<Tratto> tratti;                  // in the data area of the text block it was made from
 };
 
 // Walks the text block as the dump does (the same items, the same pointer
 // numbers, the same ref elements before the same items). The runs of text
 // bytes refer to `blocco.area()`, which must outlive their use.
 Impronta improntaDi(const BloccoTesto& blocco);
+
+}  // namespace vl2dump

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace vl2dump {
+
 Posizione MappaRighe::operator()(size_t pos) const {
   if (inizi_.empty()) {
     inizi_.push_back(0);
@@ -19,3 +21,5 @@ Posizione MappaRighe::operator()(size_t pos) const {
   const auto it = std::upper_bound(inizi_.begin(), inizi_.end(), pos) - 1;
   return {static_cast<size_t>(it - inizi_.begin()) + 1, pos - *it + 1};
 }
+
+}  // namespace vl2dump

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vl2dump {
+
 // Line and column of a place, both from 1. Columns count bytes, which in a
 // Windows-1252 document are characters.
 struct Posizione {
@@ -29,3 +31,5 @@ class MappaRighe {
   std::string_view testo_;
   mutable std::vector<size_t> inizi_;  // offset of the first character of every line, once asked
 };
+
+}  // namespace vl2dump

@@ -9,6 +9,8 @@
 #include "formato/elementi.h"
 #include "verifica/consigli.h"
 
+namespace vl2dump {
+
 namespace {
 
 // The fewest characters of the document an element of type `t` takes.
@@ -21,7 +23,7 @@ size_t minimo(Tipo t) {
 
 }  // namespace
 
-RaccoltaProblemi::RaccoltaProblemi(std::string_view testo, const codifica::Conversione* conversione)
+RaccoltaProblemi::RaccoltaProblemi(std::string_view testo, const Conversione* conversione)
     : testo_(testo), righe_(testo), conversione_(conversione) {
   // Room for as many elements as the document can hold, so that the lists
   // never move while they grow: memory reserved but not used is never
@@ -55,12 +57,11 @@ void RaccoltaProblemi::aggiungi(size_t pos, Gravita g, std::string m) {
   }
 }
 
-
 bool RaccoltaProblemi::stanzaOltreLimite(size_t pos, const uint8_t* etichetta, uint32_t inizio) {
   oltreLimite_ = true;
   errore(pos, formatta("la stanza %.2X%.2X inizierebbe a %u byte dall'inizio dell'area dati, oltre il limite di "
                           "%u",
-                          etichetta[0], etichetta[1], inizio, layout::LIMITE_INIZIO - layout::UNITA_INIZIO));
+                          etichetta[0], etichetta[1], inizio, LIMITE_INIZIO - UNITA_INIZIO));
   return false;
 }
 
@@ -68,7 +69,7 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
   // A character of a UTF-8 document that Windows-1252 lacks, or a malformed
   // sequence: named by its code point or its bytes, not shown (the console's
   // code page may lack it too).
-  if (const codifica::Problema* p = conversione_ && c == static_cast<uint8_t>(codifica::SOSTITUTO)
+  if (const ProblemaConversione* p = conversione_ && c == static_cast<uint8_t>(SOSTITUTO)
                                         ? conversione_->a(pos)
                                         : nullptr) {
     if (p->malformata()) {
@@ -80,7 +81,7 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
     }
     std::string m = formatta("carattere U+%.4lX: Windows-1252 e la tabella dei caratteri del gioco non lo hanno",
                             static_cast<unsigned long>(p->carattere));
-    if (const codifica::FormaVicina* f = codifica::formaVicina(p->carattere)) m += std::string("; ") + f->consiglio;
+    if (const FormaVicina* f = formaVicina(p->carattere)) m += std::string("; ") + f->consiglio;
     errore(pos, std::move(m));
     return;
   }
@@ -88,7 +89,7 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
   // whole document, told once at the end.
   if (pos < fineUtf8_) return;
   for (size_t s = pos + 1; s-- > 0 && pos - s < 4;) {
-    const size_t n = codifica::sequenzaUtf8(testo_, s);
+    const size_t n = sequenzaUtf8(testo_, s);
     if (n > pos - s) {
       if (sequenzeUtf8_++ == 0) primaUtf8_ = s;
       fineUtf8_ = s + n;
@@ -111,11 +112,11 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
   // The character quoted as the messages are written, in UTF-8 (the
   // console shows it in its own code page); a control character or a byte
   // Windows-1252 leaves undefined only by its number.
-  const char32_t u = codifica::daWindows1252(c);
+  const char32_t u = daWindows1252(c);
   std::string m;
-  if (c >= 0x20 && c != 0x7F && u != codifica::NESSUNO && !(u >= 0x80 && u < 0xA0)) {
+  if (c >= 0x20 && c != 0x7F && u != NESSUNO && !(u >= 0x80 && u < 0xA0)) {
     char utf8[4];
-    m = "carattere non valido '" + std::string(utf8, codifica::inUtf8(u, utf8)) + formatta("' (byte %.2X)", c);
+    m = "carattere non valido '" + std::string(utf8, inUtf8(u, utf8)) + formatta("' (byte %.2X)", c);
   } else {
     m = formatta("carattere non valido (byte %.2X)", c);
   }
@@ -152,7 +153,7 @@ bool RaccoltaProblemi::riferimentoOltreLimite(size_t pos, uint16_t num, uint32_t
   oltreLimite_ = true;
   errore(pos, formatta("il riferimento <ref num=\"%.4X\"> cade a %u byte dall'inizio dell'area dati, oltre il "
                         "limite di %u dei puntatori",
-                        num, bersaglio, layout::LIMITE_BERSAGLIO - 1));
+                        num, bersaglio, LIMITE_BERSAGLIO - 1));
   return false;
 }
 
@@ -239,3 +240,5 @@ void RaccoltaProblemi::chiudiStanza() {
   }
   s.fineTratti = static_cast<uint32_t>(tratti_.size());
 }
+
+}  // namespace vl2dump

@@ -16,6 +16,8 @@
 #include "inserimento/osservatore.h"
 #include "verifica/impronta.h"
 
+namespace vl2dump {
+
 // An error stops -c (and makes -v exit 1); a warning is printed with the word
 // "avviso" and the insert goes on.
 enum class Gravita : uint8_t { Errore, Avviso };
@@ -62,7 +64,7 @@ class RaccoltaProblemi final : public Osservatore {
  public:
   // `conversione`, for a document saved as UTF-8, tells the characters its
   // conversion could not keep (each left as one stand-in byte in `testo`).
-  explicit RaccoltaProblemi(std::string_view testo, const codifica::Conversione* conversione = nullptr);
+  explicit RaccoltaProblemi(std::string_view testo, const Conversione* conversione = nullptr);
 
   void stanza(size_t pos, const uint8_t* etichetta, uint32_t inizio) override;
   void puntatore(size_t pos, uint8_t tipo, uint16_t num, uint32_t slot) override;
@@ -104,11 +106,11 @@ class RaccoltaProblemi final : public Osservatore {
   size_t avvisi() const { return avvisi_; }
   const MappaRighe& righe() const { return righe_; }
   std::string_view testo() const { return testo_; }
-  const piattaforma::Lista<StanzaDoc>& stanze() const { return stanze_; }
-  const piattaforma::Lista<ComandoDoc>& comandi() const { return comandi_; }
-  const piattaforma::Lista<Marca>& puntatori() const { return puntatori_; }
-  const piattaforma::Lista<Marca>& riferimenti() const { return riferimenti_; }
-  const piattaforma::Lista<Tratto>& tratti() const { return tratti_; }
+  const Lista<StanzaDoc>& stanze() const { return stanze_; }
+  const Lista<ComandoDoc>& comandi() const { return comandi_; }
+  const Lista<Marca>& puntatori() const { return puntatori_; }
+  const Lista<Marca>& riferimenti() const { return riferimenti_; }
+  const Lista<Tratto>& tratti() const { return tratti_; }
 
  private:
   void aggiungi(size_t pos, Gravita g, std::string m);
@@ -119,12 +121,12 @@ class RaccoltaProblemi final : public Osservatore {
   MappaRighe righe_;
   size_t errori_ = 0, avvisi_ = 0;
   uint64_t ordine_ = 0;
-  const codifica::Conversione* conversione_;
+  const Conversione* conversione_;
   std::vector<Problema> problemi_;
-  piattaforma::Lista<StanzaDoc> stanze_;
-  piattaforma::Lista<ComandoDoc> comandi_;
-  piattaforma::Lista<Marca> puntatori_, riferimenti_;
-  piattaforma::Lista<Tratto> tratti_;
+  Lista<StanzaDoc> stanze_;
+  Lista<ComandoDoc> comandi_;
+  Lista<Marca> puntatori_, riferimenti_;
+  Lista<Tratto> tratti_;
   bool etichettaIgnota_ = false;
   bool oltreLimite_ = false;
   bool stanzaAperta_ = false;
@@ -133,3 +135,4 @@ class RaccoltaProblemi final : public Osservatore {
   size_t silenzioFino_ = 0;
 };
 
+}  // namespace vl2dump

@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "formato/versione.h"
 #include "support/file.h"
 #include "support/runner.h"
 
 namespace prova {
 
-inline const std::string BANNER = "Velmora 2 text dumper/inserter 0.1Beta9a";
+inline const std::string BANNER = VL2DUMP_BANNER;
 inline const std::string RIUSCITA = BANNER + " - Operazione riuscita\n";
 
 class ConCartella : public ::testing::Test {
@@ -53,7 +54,8 @@ class ConCartella : public ::testing::Test {
 
 // Wraps stanza contents (written with "\n") into a whole document.
 inline std::string documento(const std::string& numStanze, const std::string& corpo) {
-  return "<velmoraDump version=\"0.1b9\" numStanze=\"" + numStanze + "\">" + corpo + "\n</velmoraDump>";
+  return "<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"" + numStanze + "\">" + corpo +
+         "\n</velmoraDump>";
 }
 
 }  // namespace prova
