@@ -22,15 +22,8 @@ class AreaDati {
  public:
   AreaDati() = default;
   // `davanti` bytes of room before the area and `capacita` from its start.
-  // `unaVolta`: for the one run of a process, whose memory is touched for
-  // the first time anyway (memoria); otherwise ordinary memory,
-  // which a program that encodes again and again gets back warm.
-  AreaDati(size_t davanti, size_t capacita, bool unaVolta = true)
-      : buf_(unaVolta ? memoria(davanti + capacita)
-                      : Memoria(new uint8_t[davanti + capacita])),
-        davanti_(davanti),
-        capacita_(capacita),
-        unaVolta_(unaVolta) {}
+  AreaDati(size_t davanti, size_t capacita)
+      : buf_(memoria(davanti + capacita)), davanti_(davanti), capacita_(capacita) {}
 
   uint8_t* byte() { return buf_.get() + davanti_; }
   const uint8_t* byte() const { return buf_.get() + davanti_; }
@@ -48,8 +41,7 @@ class AreaDati {
  private:
   void cresci(size_t n) {
     const size_t nuova = n > 2 * capacita_ ? n : 2 * capacita_;
-    Memoria b = unaVolta_ ? memoria(davanti_ + nuova)
-                                       : Memoria(new uint8_t[davanti_ + nuova]);
+    Memoria b = memoria(davanti_ + nuova);
     if (buf_) std::memcpy(b.get(), buf_.get(), davanti_ + capacita_);
     buf_ = std::move(b);
     capacita_ = nuova;
@@ -58,7 +50,6 @@ class AreaDati {
   Memoria buf_;
   size_t davanti_ = 0;
   size_t capacita_ = 0;
-  bool unaVolta_ = true;
 };
 
 }  // namespace vl2dump
