@@ -424,9 +424,10 @@ class LettorePo {
              "\\\")");
   }
 
-  // The escape sequence at `c` (its backslash), as C and gettext read them:
-  // \n \t \r \a \b \f \v \\ \" \' \?, one to three octal digits, \x and hex
-  // digits. Each gives one byte.
+  // The escape sequence at `c` (its backslash), as C reads them: \n \t \r \a
+  // \b \f \v \\ \" \' \?, one to three octal digits, \x and hex digits. Each
+  // gives one byte. The gettext tools refuse \' and \? (and never write
+  // them); a hand-edited file may have them, and they are plain enough.
   template <typename Aggiungi>
   void leggiEscape(Cursore& c, Aggiungi& aggiungi) {
     const Cursore barra = c;

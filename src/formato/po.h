@@ -78,8 +78,11 @@ struct ErrorePo {
 };
 
 struct FilePo {
-  std::vector<VocePo> voci;      // in file order, header included (normally the first), obsolete entries left out
-  std::vector<ErrorePo> errori;  // in file order, more or less: what a line shows is told as the line is read
+  std::vector<VocePo> voci;  // in file order, header included (normally the first), obsolete entries left out
+  // In the order found: a line's problems as the line is read, what an entry
+  // lacks (and escapes of it that make no UTF-8) where the entry ends, a
+  // charset other than UTF-8 last.
+  std::vector<ErrorePo> errori;
 };
 
 // Reads the bytes of a PO file: UTF-8 with or without a BOM, lines ending in
@@ -114,9 +117,11 @@ std::string campoIntestazionePo(const FilePo& file, std::string_view nome);
 // Text goes as it is (UTF-8, not checked), with \\ and \" for a backslash and
 // a quotation mark, \a \b \f \n \r \t \v for those controls and three octal
 // digits for the other controls below 0x20 (gettext tools write those raw,
-// but a raw control is no valid character of a string here). The flags are
-// those given: an entry meant to stay unwrapped through msgmerge or an editor
-// should carry "no-wrap".
+// but a raw control is no valid character of a string here, so msgcat turns
+// \001 into a byte this reader refuses). The flags are those given: an entry
+// meant to stay unwrapped through msgmerge or an editor should carry
+// "no-wrap". References are written as given; gettext reads them as words,
+// the line of a file:line as a number (a:007 comes back as a:7).
 std::string scriviVocePo(const VocePo& v);
 
 // Writes the entries one after another, a blank line between two, as the
