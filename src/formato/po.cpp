@@ -1,0 +1,784 @@
+#include "formato/po.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "formato/codifica.h"
+
+namespace vl2dump {
+
+namespace {
+
+constexpr std::string_view BOM_PO = "\xEF\xBB\xBF";
+
+bool spazioPo(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view senzaSpaziPo(std::string_view s) {
+  while (!s.empty() && spazioPo(s.front())) s.remove_prefix(1);
+  while (!s.empty() && spazioPo(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool ugualiSenzaMaiuscolePo(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto minuscola = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (minuscola(a[i]) != minuscola(b[i])) return false;
+  }
+  return true;
+}
+
+// The bytes of one character at `p` of a line: a well-formed UTF-8 sequence,
+// or one byte (ASCII, or a byte that is no UTF-8).
+size_t lunghezzaCaratterePo(std::string_view riga, size_t p) {
+  const size_t n = sequenzaUtf8(riga, p);
+  return n ? n : 1;
+}
+
+// Splits the file into lines at LF, CR LF and a CR alone, calling f(line)
+// for each while it returns true. A last line without its line end is a
+// line; nothing after the last line end is not.
+template <typename F>
+void perRigaPo(std::string_view t, F f) {
+  for (size_t inizio = 0; inizio < t.size();) {
+    const size_t fine = std::min(t.find_first_of("\r\n", inizio), t.size());
+    if (!f(t.substr(inizio, fine - inizio))) return;
+    inizio = fine + (fine + 1 < t.size() && t[fine] == '\r' && t[fine + 1] == '\n' ? 2 : 1);
+  }
+}
+
+// The keyword of a line, when it starts with one (after spaces).
+enum class ParolaPo { nessuna, msgctxt, msgid, msgidPlurale, msgstr };
+
+std::string_view nomeParolaPo(ParolaPo p) {
+  switch (p) {
+    case ParolaPo::msgctxt:
+      return "msgctxt";
+    case ParolaPo::msgid:
+      return "msgid";
+    case ParolaPo::msgidPlurale:
+      return "msgid_plural";
+    case ParolaPo::msgstr:
+      return "msgstr";
+    default:
+      return "";
+  }
+}
+
+bool letteraParolaPo(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The word at the start of `s` (letters, digits, underscores).
+std::string_view parolaInizialePo(std::string_view s) {
+  size_t n = 0;
+  while (n < s.size() && letteraParolaPo(s[n])) ++n;
+  return s.substr(0, n);
+}
+
+ParolaPo riconosciParolaPo(std::string_view parola) {
+  for (ParolaPo p : {ParolaPo::msgctxt, ParolaPo::msgid, ParolaPo::msgidPlurale, ParolaPo::msgstr})
+    if (parola == nomeParolaPo(p)) return p;
+  return ParolaPo::nessuna;
+}
+
+// A character as a message shows it: itself when printable, otherwise its
+// code (U+0001), or the byte (byte E8) when it is no UTF-8.
+std::string mostraCaratterePo(std::string_view riga, size_t p) {
+  const unsigned char b = static_cast<unsigned char>(riga[p]);
+  char s[16];
+  if (b >= 0x80 && sequenzaUtf8(riga, p) == 0) {
+    std::snprintf(s, sizeof s, "byte %02X", b);
+    return s;
+  }
+  if (b >= 0x20 && b != 0x7F) return std::string(riga.substr(p, lunghezzaCaratterePo(riga, p)));
+  std::snprintf(s, sizeof s, "U+%04X", b);
+  return s;
+}
+
+// Reads a PO file line by line. An entry is built in `voce` from its first
+// comment or keyword on, and ends at the first comment, msgctxt or msgid
+// after its keywords, or at the end of the file. Blank lines end nothing
+// but a string: gettext reads them as white space between the keywords.
+class LettorePo {
+ public:
+  FilePo leggi(std::string_view byte) {
+    if (byte.starts_with(BOM_PO)) byte.remove_prefix(BOM_PO.size());
+    perRigaPo(byte, [this](std::string_view r) {
+      ++numero_;
+      riga_ = r;
+      leggiRiga();
+      return true;
+    });
+    chiudiVoce();
+    controllaCharset();
+    return std::move(file_);
+  }
+
+ private:
+  // A position in the current line: its byte and its column.
+  struct Cursore {
+    size_t p = 0, colonna = 1;
+  };
+
+  FilePo file_;
+  size_t numero_ = 0;
+  std::string_view riga_;
+  std::vector<size_t> righeNonUtf8_;  // lines whose bytes are not all UTF-8, in order (told once, by the line)
+
+  VocePo voce_;
+  bool parole_ = false;  // the entry has had a keyword (even a wrong one)
+  // Where a continuation line goes: the string of the last keyword, `scarto_`
+  // after a keyword that is a problem (its strings are read and dropped), or
+  // nothing after a comment or a blank line.
+  StringaPo* ultima_ = nullptr;
+  StringaPo scarto_;
+  // A msgstr of the entry was a problem (and told): it counts as the entry's
+  // translation, so that its lack is not told as well.
+  bool traduzioneScartata_ = false;
+
+  LuogoPo luogo(const Cursore& c) const { return {numero_, c.colonna}; }
+  void errore(LuogoPo l, std::string messaggio) { file_.errori.push_back({l, std::move(messaggio)}); }
+  void errore(const Cursore& c, std::string messaggio) { errore(luogo(c), std::move(messaggio)); }
+
+  void avanza(Cursore& c) const {
+    c.p += lunghezzaCaratterePo(riga_, c.p);
+    ++c.colonna;
+  }
+  void saltaSpazi(Cursore& c) const {
+    while (c.p < riga_.size() && spazioPo(riga_[c.p])) avanza(c);
+  }
+  // Moves on by `n` bytes of ASCII.
+  void avanzaDi(Cursore& c, size_t n) const {
+    for (size_t i = 0; i < n; ++i) avanza(c);
+  }
+
+  void leggiRiga() {
+    controllaUtf8();
+    Cursore c;
+    saltaSpazi(c);
+    if (c.p == riga_.size()) {
+      ultima_ = nullptr;
+      return;
+    }
+    const char primo = riga_[c.p];
+    if (primo == '#') return leggiCommento(c);
+    if (primo == '"') return leggiContinuazione(c);
+    const ParolaPo p = riconosciParolaPo(parolaInizialePo(riga_.substr(c.p)));
+    if (p == ParolaPo::nessuna) {
+      errore(c,
+             "riga non riconosciuta: una riga è un commento #, una parola chiave (msgctxt, msgid, msgid_plural, "
+             "msgstr) seguita da una stringa tra virgolette, o solo una stringa tra virgolette");
+      ultima_ = &scarto_;  // the strings under it go with it
+      return;
+    }
+    leggiParola(c, p);
+  }
+
+  // Tells the first byte of the line that is not UTF-8, and remembers the
+  // line so the strings read from it tell it no more.
+  void controllaUtf8() {
+    Cursore c;
+    while (c.p < riga_.size()) {
+      const unsigned char b = static_cast<unsigned char>(riga_[c.p]);
+      if (b >= 0x80 && sequenzaUtf8(riga_, c.p) == 0) {
+        errore(c, mostraCaratterePo(riga_, c.p) +
+                      " non valido in UTF-8: il file va salvato con la codifica UTF-8 (l'intestazione dice "
+                      "charset=UTF-8)");
+        righeNonUtf8_.push_back(numero_);
+        return;
+      }
+      avanza(c);
+    }
+  }
+
+  void leggiCommento(Cursore c) {
+    const LuogoPo inizio = luogo(c);
+    std::string_view resto = riga_.substr(c.p + 1);
+    const char tipo = resto.empty() ? ' ' : resto.front();
+    if (tipo == '~') {
+      // An obsolete entry, with the comments before it: none of it is read.
+      if (parole_) chiudiVoce();
+      voce_ = VocePo{};
+      ultima_ = nullptr;
+      return;
+    }
+    if (parole_) chiudiVoce();
+    ultima_ = nullptr;
+    if (voce_.riga == 0) voce_.riga = inizio.riga;
+    // The text of a comment drops one space after its mark, as gettext does.
+    const auto testo = [](std::string_view t) { return std::string(t.starts_with(' ') ? t.substr(1) : t); };
+    switch (tipo) {
+      case '.':
+        voce_.estratti.push_back(testo(resto.substr(1)));
+        break;
+      case ':':
+        resto.remove_prefix(1);
+        while (!(resto = senzaSpaziPo(resto)).empty()) {
+          size_t n = 0;
+          while (n < resto.size() && !spazioPo(resto[n])) ++n;
+          voce_.riferimenti.emplace_back(resto.substr(0, n));
+          resto.remove_prefix(n);
+        }
+        break;
+      case ',':
+        resto.remove_prefix(1);
+        while (!resto.empty()) {
+          const size_t virgola = std::min(resto.find(','), resto.size());
+          const std::string_view f = senzaSpaziPo(resto.substr(0, virgola));
+          if (!f.empty()) voce_.flag.emplace_back(f);
+          resto.remove_prefix(std::min(virgola + 1, resto.size()));
+        }
+        break;
+      case '|':  // the previous text of a fuzzy entry
+        break;
+      default:
+        voce_.commenti.push_back(testo(resto));
+    }
+  }
+
+  void leggiContinuazione(Cursore c) {
+    if (!ultima_) {
+      errore(c,
+             "stringa senza parola chiave: una stringa che prosegue la precedente va subito sotto di essa; "
+             "altrimenti scrivi prima msgid o msgstr");
+      return;
+    }
+    leggiStringa(c, *ultima_);
+  }
+
+  // The string of a keyword: where its text goes, or nullptr when the keyword
+  // is a problem here (already told).
+  StringaPo* destinazione(const Cursore& c, ParolaPo p, std::string_view nome, size_t indice) {
+    VocePo& v = voce_;
+    const bool traduzione = v.msgstr.presente || !v.msgstrPlurali.empty();
+    const auto ripetuta = [&] {
+      errore(c, std::string(nome) + " ripetuto nella stessa voce: ogni parola chiave compare una volta per voce");
+      return nullptr;
+    };
+    switch (p) {
+      case ParolaPo::msgctxt:
+        if (v.msgctxt.presente) return ripetuta();
+        return &v.msgctxt;
+      case ParolaPo::msgid:  // a second msgid starts another entry
+        return &v.msgid;
+      case ParolaPo::msgidPlurale:
+        if (!v.msgid.presente) {
+          errore(c, "msgid_plural senza msgid: va subito dopo il msgid della voce");
+          return nullptr;
+        }
+        if (v.msgidPlurale.presente) return ripetuta();
+        if (traduzione) {
+          errore(c, "msgid_plural dopo msgstr: va subito dopo il msgid della voce");
+          return nullptr;
+        }
+        return &v.msgidPlurale;
+      default:
+        break;
+    }
+    if (!v.msgid.presente) {
+      errore(c, std::string(nome) + " senza msgid: ogni voce ha un msgid prima della traduzione");
+      return nullptr;
+    }
+    if (indice == SIZE_MAX) {
+      if (v.msgstr.presente) return ripetuta();
+      if (!v.msgstrPlurali.empty()) {
+        errore(c, "msgstr insieme a msgstr[0]: una voce ha o msgstr o le forme plurali msgstr[0], msgstr[1]...");
+        return nullptr;
+      }
+      if (v.msgidPlurale.presente) {
+        errore(c, "msgstr in una voce con msgid_plural: scrivi le forme plurali msgstr[0], msgstr[1]...");
+        return nullptr;
+      }
+      return &v.msgstr;
+    }
+    if (v.msgstr.presente) {
+      errore(c, "msgstr[" + std::to_string(indice) +
+                    "] insieme a msgstr: una voce ha o msgstr o le forme plurali msgstr[0], msgstr[1]...");
+      return nullptr;
+    }
+    if (!v.msgidPlurale.presente) {
+      errore(c, "msgstr[" + std::to_string(indice) +
+                    "] senza msgid_plural: le forme plurali vogliono un msgid_plural dopo il msgid; altrimenti "
+                    "scrivi msgstr");
+      return nullptr;
+    }
+    if (indice < v.msgstrPlurali.size()) return ripetuta();
+    if (indice > v.msgstrPlurali.size()) {
+      errore(c, "msgstr[" + std::to_string(indice) + "] fuori ordine: dopo " +
+                    (v.msgstrPlurali.empty() ? std::string("msgid_plural")
+                                             : "msgstr[" + std::to_string(v.msgstrPlurali.size() - 1) + "]") +
+                    " viene msgstr[" + std::to_string(v.msgstrPlurali.size()) + "]");
+      return nullptr;
+    }
+    v.msgstrPlurali.emplace_back();
+    return &v.msgstrPlurali.back();
+  }
+
+  void leggiParola(Cursore c, ParolaPo p) {
+    const Cursore inizio = c;
+    // An entry ends at a msgctxt or msgid that follows its keywords, unless
+    // they are only its msgctxt: then a msgid is the entry's own, and a
+    // msgctxt is repeated.
+    if ((p == ParolaPo::msgctxt || p == ParolaPo::msgid) && parole_ && !soloContesto()) chiudiVoce();
+    if (voce_.riga == 0) voce_.riga = numero_;
+    parole_ = true;
+
+    std::string nome(nomeParolaPo(p));
+    avanzaDi(c, nome.size());
+    size_t indice = SIZE_MAX;  // SIZE_MAX: plain msgstr
+    if (p == ParolaPo::msgstr) {
+      Cursore q = c;
+      saltaSpazi(q);
+      if (q.p < riga_.size() && riga_[q.p] == '[') {
+        avanza(q);
+        saltaSpazi(q);
+        size_t cifre = 0, n = 0;
+        while (q.p < riga_.size() && riga_[q.p] >= '0' && riga_[q.p] <= '9') {
+          if (cifre < 6) n = n * 10 + static_cast<size_t>(riga_[q.p] - '0');
+          ++cifre;
+          avanza(q);
+        }
+        saltaSpazi(q);
+        if (cifre == 0 || cifre > 6 || q.p >= riga_.size() || riga_[q.p] != ']') {
+          errore(inizio, "indice non valido dopo msgstr: le forme plurali si scrivono msgstr[0], msgstr[1]...");
+          traduzioneScartata_ = true;
+          ultima_ = &scarto_;
+          return;
+        }
+        avanza(q);
+        indice = n;
+        nome = "msgstr[" + std::to_string(n) + "]";
+        c = q;
+      }
+    }
+
+    StringaPo* s = destinazione(inizio, p, nome, indice);
+    if (!s) {
+      if (p == ParolaPo::msgstr) traduzioneScartata_ = true;
+      scarto_ = StringaPo{};
+      s = &scarto_;
+    }
+    s->presente = true;
+    s->parola = luogo(inizio);
+    ultima_ = s;
+    saltaSpazi(c);
+    if (c.p < riga_.size() && riga_[c.p] == '"') return leggiStringa(c, *s);
+    // No string: the keyword stays, empty, so the lines after it read on.
+    if (c.p == riga_.size())
+      errore(c, "manca la stringa dopo " + nome + ": scrivi " + nome + " \"\" per una stringa vuota");
+    else errore(c, "dopo " + nome + " serve una stringa tra virgolette: scrivi " + nome + " \"...\"");
+    s->luoghi.assign(1, luogo(c));
+  }
+
+  // The entry has a msgctxt and nothing after it.
+  bool soloContesto() const {
+    return voce_.msgctxt.presente && !voce_.msgid.presente && !voce_.msgstr.presente && voce_.msgstrPlurali.empty() &&
+           !traduzioneScartata_;
+  }
+
+  // Reads the quoted string at `c` (its opening quote) into `s`, after what
+  // it already holds.
+  void leggiStringa(Cursore c, StringaPo& s) {
+    if (!s.luoghi.empty()) s.luoghi.pop_back();  // the end of the string is now further on
+    const Cursore apertura = c;
+    avanza(c);
+    const auto aggiungi = [&](char b, LuogoPo l) {
+      s.testo += b;
+      s.luoghi.push_back(l);
+    };
+    bool chiusa = false;
+    while (c.p < riga_.size()) {
+      const char b = riga_[c.p];
+      const LuogoPo qui = luogo(c);
+      if (b == '"') {
+        avanza(c);
+        chiusa = true;
+        break;
+      }
+      if (b == '\\') {
+        leggiEscape(c, aggiungi);
+        continue;
+      }
+      if (static_cast<unsigned char>(b) < 0x20 && b != '\t') {
+        errore(c, "carattere di controllo " + mostraCaratterePo(riga_, c.p) +
+                      " in una stringa: scrivilo come sequenza di escape (\\n, \\t, \\r...)");
+        avanza(c);
+        continue;
+      }
+      const size_t n = lunghezzaCaratterePo(riga_, c.p);
+      for (size_t i = 0; i < n; ++i) aggiungi(riga_[c.p + i], qui);
+      avanza(c);
+    }
+    if (!chiusa) {
+      errore(apertura, "stringa non chiusa: manca la \" finale (una \" nel testo si scrive \\\")");
+      s.luoghi.push_back(luogo(c));
+      return;
+    }
+    s.luoghi.push_back(luogo(c));
+    saltaSpazi(c);
+    if (c.p < riga_.size())
+      errore(c,
+             "testo dopo la \" finale della stringa: una riga ha una sola stringa (una \" nel testo si scrive "
+             "\\\")");
+  }
+
+  // The escape sequence at `c` (its backslash), as C reads them: \n \t \r \a
+  // \b \f \v \\ \" \' \?, one to three octal digits, \x and hex digits. Each
+  // gives one byte. The gettext tools refuse \' and \? (and never write
+  // them); a hand-edited file may have them, and they are plain enough.
+  template <typename Aggiungi>
+  void leggiEscape(Cursore& c, Aggiungi& aggiungi) {
+    const Cursore barra = c;
+    avanza(c);
+    if (c.p >= riga_.size()) return;  // the string is not closed: told by the caller
+    const char e = riga_[c.p];
+    static const std::string_view lettere = "ntrabfv\\\"'?";
+    static const std::string_view valori = "\n\t\r\a\b\f\v\\\"'?";
+    if (const size_t i = lettere.find(e); i != std::string_view::npos) {
+      aggiungi(valori[i], luogo(barra));
+      avanza(c);
+      return;
+    }
+    const auto fuoriIntervallo = [&] {
+      errore(barra, "sequenza di escape fuori intervallo " + std::string(riga_.substr(barra.p, c.p - barra.p)) +
+                        ": un escape dà un byte, da \\000 a \\377 o da \\x00 a \\xFF");
+    };
+    if (e >= '0' && e <= '7') {
+      unsigned v = 0;
+      for (int i = 0; i < 3 && c.p < riga_.size() && riga_[c.p] >= '0' && riga_[c.p] <= '7'; ++i) {
+        v = v * 8 + static_cast<unsigned>(riga_[c.p] - '0');
+        avanza(c);
+      }
+      if (v > 0xFF) return fuoriIntervallo();
+      aggiungi(static_cast<char>(v), luogo(barra));
+      return;
+    }
+    if (e == 'x') {
+      const auto esadecimale = [](char h) -> int {
+        if (h >= '0' && h <= '9') return h - '0';
+        if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+        if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+        return -1;
+      };
+      Cursore q = c;
+      avanza(q);
+      unsigned v = 0;
+      bool cifre = false;
+      while (q.p < riga_.size() && esadecimale(riga_[q.p]) >= 0) {
+        v = std::min(v * 16 + static_cast<unsigned>(esadecimale(riga_[q.p])), 0x1000u);
+        cifre = true;
+        avanza(q);
+      }
+      if (cifre) {
+        c = q;
+        if (v > 0xFF) return fuoriIntervallo();
+        aggiungi(static_cast<char>(v), luogo(barra));
+        return;
+      }
+    }
+    errore(barra, "sequenza di escape non valida \\" + mostraCaratterePo(riga_, c.p) +
+                      ": una \\ nel testo si scrive \\\\ (gli escape sono \\n \\t \\\" \\\\ e pochi altri)");
+    avanza(c);
+  }
+
+  // Ends the entry being read: tells what it lacks, checks that its strings
+  // are UTF-8 once their escapes are resolved, and keeps it if it has a msgid.
+  void chiudiVoce() {
+    VocePo& v = voce_;
+    if (parole_) {
+      if (v.msgid.presente && !v.msgstr.presente && v.msgstrPlurali.empty() && !traduzioneScartata_)
+        errore(v.msgid.parola,
+               v.msgidPlurale.presente
+                   ? "voce senza traduzione: dopo msgid_plural vengono msgstr[0] \"\", msgstr[1] \"\"..."
+                   : "voce senza msgstr: dopo msgid viene msgstr (msgstr \"\" se non è tradotta)");
+      if (!v.msgid.presente && v.msgctxt.presente && !traduzioneScartata_)
+        errore(v.msgctxt.parola, "msgctxt senza msgid: dopo msgctxt vengono msgid e msgstr della voce");
+      for (const StringaPo* s : {&v.msgctxt, &v.msgid, &v.msgidPlurale, &v.msgstr}) controllaTesto(*s);
+      for (const StringaPo& s : v.msgstrPlurali) controllaTesto(s);
+      if (v.msgid.presente) file_.voci.push_back(std::move(v));
+    }
+    voce_ = VocePo{};
+    parole_ = false;
+    ultima_ = nullptr;
+    scarto_ = StringaPo{};
+    traduzioneScartata_ = false;
+  }
+
+  // The bytes escapes give must make UTF-8 with the rest.
+  void controllaTesto(const StringaPo& s) {
+    for (size_t i = 0; i < s.testo.size();) {
+      if (static_cast<unsigned char>(s.testo[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      const size_t n = sequenzaUtf8(s.testo, i);
+      if (n) {
+        i += n;
+        continue;
+      }
+      const LuogoPo l = i < s.luoghi.size() ? s.luoghi[i] : s.parola;
+      if (!std::binary_search(righeNonUtf8_.begin(), righeNonUtf8_.end(), l.riga))
+        errore(l,
+               "le sequenze di escape danno un carattere UTF-8 non valido: scrivi il carattere com'è, o tutti "
+               "i byte della sua forma UTF-8");
+      return;
+    }
+  }
+
+  void controllaCharset() {
+    const auto it =
+        std::find_if(file_.voci.begin(), file_.voci.end(), [](const VocePo& v) { return v.intestazione(); });
+    if (it == file_.voci.end()) return;
+    const std::string& t = it->msgstr.testo;
+    for (size_t inizio = 0; inizio < t.size();) {
+      const size_t fine = std::min(t.find('\n', inizio), t.size());
+      const std::string_view riga = std::string_view(t).substr(inizio, fine - inizio);
+      const size_t duePunti = riga.find(':');
+      if (duePunti != std::string_view::npos &&
+          ugualiSenzaMaiuscolePo(senzaSpaziPo(riga.substr(0, duePunti)), "Content-Type")) {
+        std::string_view valore = riga.substr(duePunti + 1);
+        for (size_t k = 0; k + 8 <= valore.size(); ++k) {
+          if (!ugualiSenzaMaiuscolePo(valore.substr(k, 8), "charset=")) continue;
+          const size_t da = k + 8;
+          size_t a = da;
+          while (a < valore.size() && valore[a] != ';' && !spazioPo(valore[a])) ++a;
+          const std::string_view nome = valore.substr(da, a - da);
+          if (ugualiSenzaMaiuscolePo(nome, "UTF-8") || ugualiSenzaMaiuscolePo(nome, "utf8") ||
+              ugualiSenzaMaiuscolePo(nome, "CHARSET"))
+            return;
+          const size_t byte = inizio + duePunti + 1 + da;
+          const LuogoPo l = byte < it->msgstr.luoghi.size() ? it->msgstr.luoghi[byte] : it->msgstr.parola;
+          std::string mostrato;
+          for (size_t i = 0; i < nome.size(); i += lunghezzaCaratterePo(nome, i))
+            mostrato += mostraCaratterePo(nome, i);
+          errore(l, "il file dichiara charset=" + mostrato +
+                        ": va salvato con la codifica UTF-8, con charset=UTF-8 nell'intestazione");
+          return;
+        }
+        return;
+      }
+      inizio = fine + 1;
+    }
+  }
+};
+
+}  // namespace
+
+StringaPo stringaPo(std::string_view testo) {
+  StringaPo s;
+  s.presente = true;
+  s.testo = testo;
+  return s;
+}
+
+bool VocePo::haFlag(std::string_view f) const { return std::find(flag.begin(), flag.end(), f) != flag.end(); }
+
+bool VocePo::intestazione() const { return msgid.presente && msgid.testo.empty() && !msgctxt.presente; }
+
+FilePo leggiPo(std::string_view byte) { return LettorePo().leggi(byte); }
+
+bool pareFilePo(std::string_view byte) {
+  if (byte.starts_with(BOM_PO)) byte.remove_prefix(BOM_PO.size());
+  bool risposta = false;
+  perRigaPo(byte, [&](std::string_view riga) {
+    riga = senzaSpaziPo(riga);
+    if (riga.empty() || riga.front() == '#') return true;
+    const ParolaPo p = riconosciParolaPo(parolaInizialePo(riga));
+    risposta = p == ParolaPo::msgid || p == ParolaPo::msgctxt;
+    return false;
+  });
+  return risposta;
+}
+
+std::string campoIntestazionePo(const FilePo& file, std::string_view nome) {
+  const auto it = std::find_if(file.voci.begin(), file.voci.end(), [](const VocePo& v) { return v.intestazione(); });
+  if (it == file.voci.end()) return {};
+  const std::string_view t = it->msgstr.testo;
+  for (size_t inizio = 0; inizio < t.size();) {
+    const size_t fine = std::min(t.find('\n', inizio), t.size());
+    const std::string_view riga = t.substr(inizio, fine - inizio);
+    const size_t duePunti = riga.find(':');
+    if (duePunti != std::string_view::npos && ugualiSenzaMaiuscolePo(senzaSpaziPo(riga.substr(0, duePunti)), nome))
+      return std::string(senzaSpaziPo(riga.substr(duePunti + 1)));
+    inizio = fine + 1;
+  }
+  return {};
+}
+
+namespace {
+
+// The text of a string between its quotes, as gettext writes it.
+void scriviTestoPo(std::string& out, std::string_view t) {
+  for (const char b : t) {
+    switch (b) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\a':
+        out += "\\a";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
+      default:
+        if (static_cast<unsigned char>(b) < 0x20) {
+          // Three digits always, so a digit after it is not taken for one of its own.
+          const unsigned v = static_cast<unsigned char>(b);
+          out += '\\';
+          out += static_cast<char>('0' + (v >> 6));
+          out += static_cast<char>('0' + (v >> 3 & 7));
+          out += static_cast<char>('0' + (v & 7));
+        } else {
+          out += b;
+        }
+    }
+  }
+}
+
+// A keyword and its string: on one line, or, when a line feed comes before
+// the last character, "" and then one line for each piece ending in a line
+// feed (and the rest), as gettext writes it whatever the width.
+void scriviStringaPo(std::string& out, std::string_view parola, std::string_view t) {
+  out += parola;
+  const size_t a = t.find('\n');
+  if (a == std::string_view::npos || a + 1 >= t.size()) {
+    out += " \"";
+    scriviTestoPo(out, t);
+    out += "\"\n";
+    return;
+  }
+  out += " \"\"\n";
+  for (size_t inizio = 0; inizio < t.size();) {
+    const size_t fine = std::min(t.find('\n', inizio), t.size() - 1) + 1;
+    out += '"';
+    scriviTestoPo(out, t.substr(inizio, fine - inizio));
+    out += "\"\n";
+    inizio = fine;
+  }
+}
+
+// Comment lines: the mark, then a space and the text unless it is empty; a
+// text of more lines gives a comment line for each.
+void scriviCommentoPo(std::string& out, std::string_view segno, std::string_view t) {
+  for (size_t inizio = 0;;) {
+    const size_t fine = std::min(t.find_first_of("\r\n", inizio), t.size());
+    out += segno;
+    if (fine > inizio) {
+      out += ' ';
+      out += t.substr(inizio, fine - inizio);
+    }
+    out += '\n';
+    if (fine == t.size()) return;
+    inizio = fine + (t[fine] == '\r' && fine + 1 < t.size() && t[fine + 1] == '\n' ? 2 : 1);
+  }
+}
+
+// The flags in the order gettext writes them: fuzzy, the format flags in the
+// order of its languages, flags it does not know as given, range, no-wrap.
+// An entry without a translation is not fuzzy: gettext drops the flag there.
+std::vector<std::string_view> flagInOrdinePo(const std::vector<std::string>& flag, bool tradotta) {
+  static const std::string_view linguaggi[] = {
+      "c",      "objc",       "python", "python-brace", "java",          "java-printf",
+      "csharp", "javascript", "scheme", "lisp",         "elisp",         "librep",
+      "ruby",   "sh",         "awk",    "lua",          "object-pascal", "smalltalk",
+      "qt",     "qt-plural",  "kde",    "kde-kuit",     "boost",         "tcl",
+      "perl",   "perl-brace", "php",    "gcc-internal", "gfc-internal",  "ycp",
+  };
+  std::vector<std::string_view> ordine;
+  std::vector<bool> preso(flag.size(), false);
+  const auto prendi = [&](auto scelta) {
+    for (size_t i = 0; i < flag.size(); ++i)
+      if (!preso[i] && scelta(std::string_view(flag[i]))) {
+        preso[i] = true;
+        ordine.push_back(flag[i]);
+      }
+  };
+  const auto formato = [](std::string_view f, std::string_view l) {
+    if (f.starts_with("no-")) f.remove_prefix(3);
+    return f.size() == l.size() + 7 && f.starts_with(l) && f.ends_with("-format");
+  };
+  prendi([](std::string_view f) { return f == "fuzzy"; });
+  if (!tradotta) ordine.clear();
+  for (const std::string_view l : linguaggi) prendi([&](std::string_view f) { return formato(f, l); });
+  prendi([](std::string_view f) { return !f.starts_with("range:") && f != "no-wrap"; });
+  prendi([](std::string_view f) { return f.starts_with("range:"); });
+  prendi([](std::string_view) { return true; });
+  return ordine;
+}
+
+}  // namespace
+
+std::string scriviVocePo(const VocePo& v) {
+  std::string out;
+  for (const std::string& c : v.commenti) scriviCommentoPo(out, "#", c);
+  for (const std::string& c : v.estratti) scriviCommentoPo(out, "#.", c);
+  std::string riferimenti;
+  for (const std::string& r : v.riferimenti)
+    if (!r.empty()) riferimenti += (riferimenti.empty() ? "" : " ") + r;
+  if (!riferimenti.empty()) scriviCommentoPo(out, "#:", riferimenti);
+  // gettext looks at the first form only to tell whether an entry is translated.
+  const bool tradotta =
+      v.msgidPlurale.presente ? !v.msgstrPlurali.empty() && !v.msgstrPlurali[0].testo.empty() : !v.msgstr.testo.empty();
+  const std::vector<std::string_view> flag = flagInOrdinePo(v.flag, tradotta);
+  if (!flag.empty()) {
+    out += "#,";
+    for (const std::string_view f : flag) {
+      out += out.back() == ',' ? " " : ", ";
+      out += f;
+    }
+    out += '\n';
+  }
+  if (v.msgctxt.presente) scriviStringaPo(out, "msgctxt", v.msgctxt.testo);
+  scriviStringaPo(out, "msgid", v.msgid.testo);
+  if (v.msgidPlurale.presente) {
+    scriviStringaPo(out, "msgid_plural", v.msgidPlurale.testo);
+    if (v.msgstrPlurali.empty()) scriviStringaPo(out, "msgstr[0]", "");
+    for (size_t i = 0; i < v.msgstrPlurali.size(); ++i)
+      scriviStringaPo(out, "msgstr[" + std::to_string(i) + "]", v.msgstrPlurali[i].testo);
+  } else {
+    scriviStringaPo(out, "msgstr", v.msgstr.testo);
+  }
+  return out;
+}
+
+std::string scriviFilePo(const std::vector<VocePo>& voci) {
+  std::string out;
+  for (const VocePo& v : voci) {
+    if (!out.empty()) out += '\n';
+    out += scriviVocePo(v);
+  }
+  return out;
+}
+
+VocePo intestazionePo(const std::vector<std::pair<std::string, std::string>>& campi,
+                      const std::vector<std::string>& commenti) {
+  VocePo v;
+  v.commenti = commenti;
+  v.msgid = stringaPo("");
+  std::string testo;
+  for (const auto& [nome, valore] : campi) testo += nome + ": " + valore + "\n";
+  v.msgstr = stringaPo(testo);
+  return v;
+}
+
+}  // namespace vl2dump

@@ -1,0 +1,140 @@
+#pragma once
+// gettext PO files, as GNU gettext writes and reads them: the syntax only,
+// read with the exact place of every character and written the way the
+// gettext tools write them, so a file goes through msgcat, msgmerge or a PO
+// editor and comes back the same.
+//
+// A PO file is a list of entries. Each entry has comment lines, then its
+// keywords, each followed by a quoted C-like string that may go on over more
+// lines holding only a quoted string (the pieces are joined):
+//
+//   # a translator's comment
+//   #. a comment for the translator, written by the program
+//   #: reference another:12
+//   #, fuzzy, no-wrap
+//   msgctxt "context"
+//   msgid ""
+//   "first line\n"
+//   "second line"
+//   msgstr "translation"
+//
+// or, for a text with plural forms, msgid, msgid_plural and msgstr[0],
+// msgstr[1], ... The entry with an empty msgid and no msgctxt is the header:
+// its msgstr holds "Field: value\n" lines (Content-Type, Language...).
+// "#|" lines keep the previous msgid of a fuzzy entry, and "#~" lines an
+// obsolete entry that no longer has a text: both are left out when reading.
+//
+// The reader takes UTF-8 only, and reports every problem with its place
+// instead of stopping at the first.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vl2dump {
+
+// A place in a PO file: line and column from 1. Columns count characters
+// (UTF-8 code points; an invalid byte counts as one), as the rest of the tool
+// counts them; a BOM takes no column.
+struct LuogoPo {
+  size_t riga = 0, colonna = 0;
+  bool operator==(const LuogoPo&) const = default;
+};
+
+// One string of an entry (msgctxt, msgid, msgid_plural, msgstr, msgstr[n]).
+struct StringaPo {
+  bool presente = false;  // the entry has this keyword
+  std::string testo;      // the text, escapes resolved (UTF-8), the pieces joined
+  LuogoPo parola;         // where its keyword stands
+  // For every byte of `testo`, the place of the character of the file it came
+  // from (for an escape sequence, the place of its backslash; every byte of
+  // a character of two or more bytes has the place of that character), then
+  // one final place just after the string's last quote: a problem found at
+  // byte i of `testo` is at luoghi[i]. Empty in entries built to be written.
+  std::vector<LuogoPo> luoghi;
+};
+
+// A string to write: present, with `testo`.
+StringaPo stringaPo(std::string_view testo);
+
+struct VocePo {
+  size_t riga = 0;                       // line of the entry's first line (comments included)
+  std::vector<std::string> commenti;     // "# " translator comments, without the "#" and one space after it
+  std::vector<std::string> estratti;     // "#." comments, without the "#." and one space after it
+  std::vector<std::string> riferimenti;  // "#:" references, one for each word of those lines
+  std::vector<std::string> flag;         // "#," flags, split at the commas and trimmed (fuzzy, no-wrap, c-format...)
+  StringaPo msgctxt, msgid, msgidPlurale, msgstr;
+  std::vector<StringaPo> msgstrPlurali;  // msgstr[0], msgstr[1], ...
+  bool haFlag(std::string_view f) const;
+  // The header: an empty msgid without msgctxt.
+  bool intestazione() const;
+};
+
+struct ErrorePo {
+  LuogoPo luogo;
+  std::string messaggio;  // in Italian, UTF-8
+};
+
+struct FilePo {
+  std::vector<VocePo> voci;  // in file order, header included (normally the first), obsolete entries left out
+  // In the order found: a line's problems as the line is read, what an entry
+  // lacks (and escapes of it that make no UTF-8) where the entry ends, a
+  // charset other than UTF-8 last.
+  std::vector<ErrorePo> errori;
+};
+
+// Reads the bytes of a PO file: UTF-8 with or without a BOM, lines ending in
+// LF, CR LF or a CR alone. Never throws and never stops at a problem: each
+// one goes into `errori` with its place, and reading goes on at the next
+// line. An entry whose msgid was read is kept even when it has problems, so
+// the caller can tell more about it; every entry is kept, repeated ones too.
+// A header whose Content-Type names a charset other than UTF-8 is a problem.
+FilePo leggiPo(std::string_view byte);
+
+// Whether the bytes look like a PO file: after an optional BOM, blank lines
+// and comment lines, the first word is msgid or msgctxt.
+bool pareFilePo(std::string_view byte);
+
+// The value of a header field (the first entry that is a header), without
+// the spaces around it; empty when there is no header or no such field. The
+// field's name is compared without regard to case, as in e-mail headers.
+std::string campoIntestazionePo(const FilePo& file, std::string_view nome);
+
+// Writes one entry as the gettext tools write an entry flagged no-wrap
+// (msgcat --no-wrap writes it back byte for byte), with LF line ends:
+//  - the comments "# ", "#.", "#:" (all the references on one line, joined
+//    with a space), "#," (the flags joined with ", ", in gettext's order:
+//    fuzzy, the format flags, range, no-wrap; flags gettext does not know,
+//    "wrap" among them, as given before range: gettext itself drops them;
+//    no fuzzy on an entry without a translation, as gettext drops it there);
+//  - msgctxt when present, msgid, then msgid_plural and msgstr[n] (at least
+//    msgstr[0]) when msgid_plural is present, otherwise msgstr;
+//  - each string on one line, or, when it holds a line feed before its last
+//    character, as msgid "" followed by one quoted line for each piece ending
+//    in a line feed and the rest. No line is split at a width.
+// Text goes as it is (UTF-8, not checked), with \\ and \" for a backslash and
+// a quotation mark, \a \b \f \n \r \t \v for those controls and three octal
+// digits for the other controls below 0x20 (gettext tools write those raw,
+// but a raw control is no valid character of a string here, so msgcat turns
+// \001 into a byte this reader refuses). The flags are those given: an entry
+// meant to stay unwrapped through msgmerge or an editor should carry
+// "no-wrap". References are written as given; gettext reads them as words,
+// the line of a file:line as a number (a:007 comes back as a:7).
+std::string scriviVocePo(const VocePo& v);
+
+// Writes the entries one after another, a blank line between two, as the
+// gettext tools do.
+std::string scriviFilePo(const std::vector<VocePo>& voci);
+
+// The header entry with these fields, in this order ("Field: value\n" lines
+// of its msgstr) and these translator comments. Written with scriviVocePo, a
+// header with Project-Id-Version, PO-Revision-Date, Last-Translator,
+// Language-Team, Language (not empty), MIME-Version 1.0, Content-Type
+// "text/plain; charset=UTF-8" and Content-Transfer-Encoding 8bit leaves
+// msgfmt -c silent; a file with plural forms also needs Plural-Forms.
+VocePo intestazionePo(const std::vector<std::pair<std::string, std::string>>& campi,
+                      const std::vector<std::string>& commenti = {});
+
+}  // namespace vl2dump
