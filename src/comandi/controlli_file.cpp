@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "piattaforma/file.h"
 #include "piattaforma/sostituzione.h"
@@ -137,8 +138,29 @@ bool testoDocumento(const std::string& percorso, std::string& testo) {
 
 }  // namespace
 
+namespace {
+
+// The two files hold the same bytes: compared a piece at a time, without
+// holding either in memory (the usual case: a dump over its own unchanged
+// dump).
+bool stessiByte(const std::string& a, const std::string& b) {
+  Causa causa;
+  const File fa = apriLettura(a, causa), fb = apriLettura(b, causa);
+  if (!fa || !fb) return false;
+  constexpr size_t PEZZO = size_t{64} << 10;
+  const std::unique_ptr<char[]> x(new char[PEZZO]), y(new char[PEZZO]);
+  for (;;) {
+    const size_t n = std::fread(x.get(), 1, PEZZO, fa.get()), m = std::fread(y.get(), 1, PEZZO, fb.get());
+    if (n != m || std::memcmp(x.get(), y.get(), n) != 0) return false;
+    if (n < PEZZO) return !std::ferror(fa.get()) && !std::ferror(fb.get());
+  }
+}
+
+}  // namespace
+
 bool documentoModificato(const std::string& esistente, const std::string& nuovo) {
   if (!chiedi(esistente, pareDocumento)) return false;
+  if (stessiByte(esistente, nuovo)) return false;
   std::string vecchio, fatto;
   // One that cannot be read back is not known to be the same.
   if (!testoDocumento(esistente, vecchio) || !testoDocumento(nuovo, fatto)) return true;

@@ -175,6 +175,34 @@ class PerNumero {
   Lista<const Marca*> marche_;
 };
 
+// The document's ptr and ref elements by number, for the numbers the data
+// file's dump has (ref numbers only where it has a ref): each group in
+// document order.
+struct MarchePerNumero {
+  PerNumero ptr, ref;
+  const Impronta& imp;
+
+  MarchePerNumero(const RaccoltaProblemi& v, const Impronta& i)
+      : ptr(i.puntatori.size()), ref(i.puntatori.size()), imp(i) {
+    for (const Marca& m : v.puntatori())
+      if (conPtr(m)) ptr.conta(m);
+    for (const Marca& m : v.riferimenti())
+      if (conRef(m)) ref.conta(m);
+    ptr.disponi(v.puntatori(), [&](const Marca& m) { return conPtr(m); });
+    ref.disponi(v.riferimenti(), [&](const Marca& m) { return conRef(m); });
+  }
+  bool conPtr(const Marca& m) const { return m.num < imp.puntatori.size(); }
+  bool conRef(const Marca& m) const { return conPtr(m) && imp.puntatori[m.num].nRef > 0; }
+  // The document's ptr element with number n in the stanza where the data
+  // file has it (the first one there), or null.
+  const Marca* scelto(size_t n) const {
+    if (n >= imp.puntatori.size()) return nullptr;
+    for (const Marca* m : ptr[n])
+      if (m->stanza == imp.puntatori[n].stanza) return m;
+    return nullptr;
+  }
+};
+
 // A stanza's commands count as another stanza's when fewer than half of the
 // data file's commands with operands (those that tell one scene from
 // another: a portrait, a choice, an opNN value) are found in the document,
@@ -203,10 +231,10 @@ bool uguali(const ComandoScritto& a, const ComandoScritto& b) {
 // data file's: a command added or changed is a warning at its place, a
 // command of the data file missing from the document an error where it
 // belongs, and a ptr out of its place among the commands an error at it.
-// `scelto[n]` is the document's ptr element with number n in the stanza
-// where the data file has it (null when there is none): only those take part.
+// Of the ptr elements only those in the stanza where the data file has them
+// take part (`perNumero.scelto`).
 EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impronta& imp, const StanzaImpronta& d,
-                          const std::vector<const Marca*>& scelto, std::vector<Rinviato>& rinviati) {
+                          const MarchePerNumero& perNumero, std::vector<Rinviato>& rinviati) {
   const StanzaDoc s = v.stanze()[indice];
   // The document's commands and chosen ptr elements, in the order of their
   // bytes in the data area (which is the document's order).
@@ -220,7 +248,7 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
         ++c;
       } else {
         const Marca& m = v.puntatori()[p++];
-        if (m.num < scelto.size() && scelto[m.num] == &m) doc.push_back({comandoPuntatore(m.tipo, m.num), m.pos});
+        if (perNumero.scelto(m.num) == &m) doc.push_back({comandoPuntatore(m.tipo, m.num), m.pos});
       }
     }
   }
@@ -229,7 +257,7 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
   EsitoStanza esito;
   for (uint32_t k = d.primoComando; k < d.fineComandi; ++k) {
     const ComandoScritto& c = imp.comandi[k];
-    if (c.puntatore() && !scelto[c.numero()]) continue;  // missing or elsewhere: told with the pointers
+    if (c.puntatore() && !perNumero.scelto(c.numero())) continue;  // missing or elsewhere: told with the pointers
     dati.push_back(&c);
     if (c.conOperandi()) ++esito.conOperandi;
   }
@@ -296,7 +324,7 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
         break;
       case PassoAllineamento::Tolto:
         if (dati[j]->puntatore()) {
-          const Marca& m = *scelto[dati[j]->numero()];
+          const Marca& m = *perNumero.scelto(dati[j]->numero());
           rinviati.push_back({m.pos, true,
                               formatta("%s non %s al suo posto tra i comandi della stanza: nel file dati viene %s, e "
                                       "un <ptr> resta dove si trova",
@@ -316,95 +344,84 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
   return esito;
 }
 
-// Per pointer number, the document's ptr element in the stanza where the
-// data file has it (the first one there), or null.
-std::vector<const Marca*> ptrAlloroPosto(const RaccoltaProblemi& v, const Impronta& imp) {
-  std::vector<const Marca*> scelto(imp.puntatori.size(), nullptr);
-  for (const Marca& m : v.puntatori())
-    if (m.num < scelto.size() && !scelto[m.num] && m.stanza == imp.puntatori[m.num].stanza) scelto[m.num] = &m;
-  return scelto;
-}
-
 // Every ptr and ref element of the data file's dump, in the document as
 // often as there and in the same stanzas, with its type, and no other
 // number.
-void puntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<const Marca*>& scelto) {
+void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& marche) {
   const Lista<StanzaDoc>& stanze = v.stanze();
   auto inizioStanza = [&](uint32_t s) { return s < stanze.size() ? stanze[s].pos : size_t{0}; };
   auto etichetta = [&](uint32_t s) {
     return formatta("%.2X%.2X", imp.stanze[s].etichetta[0], imp.stanze[s].etichetta[1]);
   };
   const size_t nPtr = imp.puntatori.size();
-  // Per number: the document's ptr and ref elements, in document order.
-  PerNumero ptrDoc(nPtr), refDoc(nPtr);
-  for (const Marca& m : v.puntatori()) {
-    if (m.num < nPtr) {
-      ptrDoc.conta(m);
-    } else {
+  for (const Marca& m : v.puntatori())
+    if (!marche.conPtr(m))
       v.errore(m.pos, formatta("il file dati non ha un puntatore con il numero %.4X: un <ptr> non si aggiunge e il "
-                              "suo numero non si cambia",
-                              m.num));
-    }
-  }
-  for (const Marca& m : v.riferimenti()) {
-    if (m.num < nPtr && imp.puntatori[m.num].nRef > 0) {
-      refDoc.conta(m);
-    } else {
+                               "suo numero non si cambia",
+                               m.num));
+  for (const Marca& m : v.riferimenti())
+    if (!marche.conRef(m))
       v.errore(m.pos, formatta("il file dati non ha il riferimento <ref num=\"%.4X\">: un <ref> non si aggiunge e il "
-                              "suo numero non si cambia",
-                              m.num));
-    }
-  }
-  ptrDoc.disponi(v.puntatori(), [&](const Marca& m) { return m.num < nPtr; });
-  refDoc.disponi(v.riferimenti(), [&](const Marca& m) { return m.num < nPtr && imp.puntatori[m.num].nRef > 0; });
-  // The stanzas of every number's ref elements in the data file's dump.
-  std::vector<uint32_t> inizioRef(nPtr + 1, 0), stanzeRef(imp.riferimenti.size());
-  for (const RiferimentoImpronta& r : imp.riferimenti) ++inizioRef[r.num + 1];
-  for (size_t n = 1; n <= nPtr; ++n) inizioRef[n] += inizioRef[n - 1];
-  {
-    std::vector<uint32_t> libero(inizioRef.begin(), inizioRef.end() - 1);
-    for (const RiferimentoImpronta& r : imp.riferimenti) stanzeRef[libero[r.num]++] = r.stanza;
-  }
+                               "suo numero non si cambia",
+                               m.num));
+  // The refs after the first of a number, by number.
+  Lista<RiferimentoImpronta> altri(imp.altriRiferimenti.begin(), imp.altriRiferimenti.end());
+  std::stable_sort(altri.begin(), altri.end(),
+                   [](const RiferimentoImpronta& a, const RiferimentoImpronta& b) { return a.num < b.num; });
 
   for (size_t n = 0; n < nPtr; ++n) {
     const PuntatoreImpronta& p = imp.puntatori[n];
-    const auto& ptr = ptrDoc[n];
-    const auto& ref = refDoc[n];
+    const auto& ptr = marche.ptr[n];
+    const auto& ref = marche.ref[n];
+    const Marca* const scelto = marche.scelto(n);
+    // As the data file has it, the usual case: one ptr in its stanza, and
+    // its ref (if any) where the data file has it, with their types.
+    if (ptr.size() == 1 && scelto == ptr[0] && ptr[0]->tipo == p.tipo && ref.size() == p.nRef &&
+        (p.nRef == 0 || (p.nRef == 1 && ref[0]->stanza == p.stanzaRef && ref[0]->tipo == p.tipo))) {
+      if (p.nRef == 0)
+        v.avviso(ptr[0]->pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
+                                       "punta dentro un elemento): dopo l'inserimento vale 0",
+                                       static_cast<unsigned>(n)));
+      continue;
+    }
     const std::string elementoPtr = testoComando(comandoPuntatore(p.tipo, static_cast<uint16_t>(n)));
     if (ptr.empty()) {
       v.errore(inizioStanza(p.stanza),
                formatta("manca %s, che il file dati ha in questa stanza: va rimesso com'era", elementoPtr.c_str()));
     }
     // The one that counts: the one in its stanza, or else the first.
-    const Marca* primo = scelto[n] ? scelto[n] : ptr.empty() ? nullptr : ptr[0];
+    const Marca* primo = scelto ? scelto : ptr.empty() ? nullptr : ptr[0];
     for (const Marca* m : ptr) {
       if (m != primo) {
         v.errore(m->pos, formatta("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo",
-                                 static_cast<unsigned>(n), riga(v, primo->pos)));
-      } else if (!scelto[n]) {
+                                  static_cast<unsigned>(n), riga(v, primo->pos)));
+      } else if (!scelto) {
         v.errore(m->pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: un <ptr> resta "
-                                 "nella sua stanza, al suo posto tra i comandi",
-                                 elementoPtr.c_str(), E_GRAVE, stanze[m->stanza].etichetta[0],
-                                 stanze[m->stanza].etichetta[1], etichetta(p.stanza).c_str()));
+                                  "nella sua stanza, al suo posto tra i comandi",
+                                  elementoPtr.c_str(), E_GRAVE, stanze[m->stanza].etichetta[0],
+                                  stanze[m->stanza].etichetta[1], etichetta(p.stanza).c_str()));
       }
       if (m->tipo != p.tipo)
         v.errore(m->pos, formatta("il puntatore <ptr num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
-                                 static_cast<unsigned>(n), p.tipo, m->tipo));
+                                  static_cast<unsigned>(n), p.tipo, m->tipo));
     }
     if (p.nRef == 0) {
       // The pointer aims at no item start in the data file: its dump has no
       // ref for it either, and the translator cannot mend that.
       if (!ptr.empty())
         v.avviso(primo->pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
-                                     "punta dentro un elemento): dopo l'inserimento vale 0",
-                                     static_cast<unsigned>(n)));
+                                      "punta dentro un elemento): dopo l'inserimento vale 0",
+                                      static_cast<unsigned>(n)));
       continue;
     }
 
     // Each ref element of the document paired with one of the data file's
     // in the same stanza; those left over on each side are moved, repeated
     // or missing.
-    std::vector<uint32_t> restanti(stanzeRef.begin() + inizioRef[n], stanzeRef.begin() + inizioRef[n + 1]);
+    std::vector<uint32_t> restanti = {p.stanzaRef};
+    const auto primoAltro =
+        std::lower_bound(altri.begin(), altri.end(), n, [](const RiferimentoImpronta& r, size_t k) { return r.num < k; });
+    for (auto r = primoAltro; r != altri.end() && r->num == n; ++r) restanti.push_back(r->stanza);
     std::vector<char> appaiato(ref.size(), 0);
     const Marca* primoRef = nullptr;
     for (size_t k = 0; k < ref.size(); ++k) {
@@ -421,33 +438,33 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<const
         // same ref more than once.
         if (&m != primoRef)
           v.avviso(m.pos, formatta("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
-                                  "l'ultimo (come nel file dati)",
-                                  static_cast<unsigned>(n), riga(v, primoRef->pos)));
+                                   "l'ultimo (come nel file dati)",
+                                   static_cast<unsigned>(n), riga(v, primoRef->pos)));
       } else if (!restanti.empty()) {
         v.errore(m.pos, formatta("<ref num=\"%.4X\"> %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: "
-                                "un <ref> si sposta solo dentro la sua stanza",
-                                static_cast<unsigned>(n), E_GRAVE, stanze[m.stanza].etichetta[0],
-                                stanze[m.stanza].etichetta[1], etichetta(restanti.front()).c_str()));
+                                 "un <ref> si sposta solo dentro la sua stanza",
+                                 static_cast<unsigned>(n), E_GRAVE, stanze[m.stanza].etichetta[0],
+                                 stanze[m.stanza].etichetta[1], etichetta(restanti.front()).c_str()));
         restanti.erase(restanti.begin());
       } else {
         const Marca* altro = primoRef ? primoRef : ref[0] != &m ? ref[0] : nullptr;
         if (altro)
           v.errore(m.pos, formatta("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
-                                  "l'ultimo",
-                                  static_cast<unsigned>(n), riga(v, altro->pos)));
+                                   "l'ultimo",
+                                   static_cast<unsigned>(n), riga(v, altro->pos)));
       }
       if (m.tipo != p.tipo)
         v.errore(m.pos, formatta("il riferimento <ref num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
-                                static_cast<unsigned>(n), p.tipo, m.tipo));
+                                 static_cast<unsigned>(n), p.tipo, m.tipo));
     }
     for (const uint32_t s : restanti) {
       v.errore(inizioStanza(s),
                p.nRef > 1 ? formatta("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha anche in questa "
-                                    "stanza (in tutto %u volte): va rimesso com'era",
-                                    p.tipo, static_cast<unsigned>(n), static_cast<unsigned>(p.nRef))
+                                     "stanza (in tutto %u volte): va rimesso com'era",
+                                     p.tipo, static_cast<unsigned>(n), static_cast<unsigned>(p.nRef))
                           : formatta("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha in questa stanza: "
-                                    "senza, il puntatore non sa dove puntare",
-                                    p.tipo, static_cast<unsigned>(n)));
+                                     "senza, il puntatore non sa dove puntare",
+                                     p.tipo, static_cast<unsigned>(n)));
     }
   }
 }
@@ -467,7 +484,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
   // ref elements are not told one by one as well.
   esito.appartiene = stesseStanze(v, *imp);
   if (!esito.appartiene) return esito;
-  const std::vector<const Marca*> scelto = ptrAlloroPosto(v, *imp);
+  const MarchePerNumero marche(v, *imp);
   // Every stanza's commands first: whether the document is the dump of this
   // data file shows only once they all are compared.
   std::vector<Rinviato> rinviati;
@@ -477,7 +494,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
     const StanzaImpronta& d = imp->stanze[i];
     if (s.posFine == std::string_view::npos) continue;  // cut short: already an error
     const size_t primoRinviato = rinviati.size();
-    const EsitoStanza e = comandiStanza(v, static_cast<uint32_t>(i), *imp, d, scelto, rinviati);
+    const EsitoStanza e = comandiStanza(v, static_cast<uint32_t>(i), *imp, d, marche, rinviati);
     giudicate += e.giudicata;
     if (e.diversa) {
       // One line for the stanza instead of one per command.
@@ -508,7 +525,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
     if (r.errore) v.errore(r.pos, std::move(r.messaggio));
     else v.avviso(r.pos, std::move(r.messaggio));
   }
-  puntatori(v, *imp, scelto);
+  puntatori(v, *imp, marche);
   return esito;
 }
 

@@ -85,8 +85,9 @@ class ImprontaStanza {
 
   void riferimenti(const uint32_t* da, const uint32_t* a) {
     for (const uint32_t* n = da; n != a; ++n) {
-      ++imp_.puntatori[*n].nRef;
-      imp_.riferimenti.push_back({*n, indiceStanza_});
+      PuntatoreImpronta& p = imp_.puntatori[*n];
+      if (p.nRef++ == 0) p.stanzaRef = indiceStanza_;
+      else imp_.altriRiferimenti.push_back({*n, indiceStanza_});
     }
   }
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {

@@ -68,9 +68,11 @@ struct PuntatoreImpronta {
   uint8_t tipo = 0;
   uint32_t stanza = 0;  // the stanza that holds the ptr element
   uint32_t nRef = 0;
+  uint32_t stanzaRef = 0;  // the stanza of its first ref element
 };
 
-// A ref element of the dump: its number and its stanza.
+// A ref element of the dump after the first of its number (stanzas that share
+// bytes give the dump one ref more than once): its number and its stanza.
 struct RiferimentoImpronta {
   uint32_t num;
   uint32_t stanza;
@@ -80,7 +82,7 @@ struct Impronta {
   Lista<StanzaImpronta> stanze;
   Lista<ComandoScritto> comandi;         // command and ptr elements, stanza by stanza
   Lista<PuntatoreImpronta> puntatori;    // by pointer number
-  Lista<RiferimentoImpronta> riferimenti;  // in dump order
+  Lista<RiferimentoImpronta> altriRiferimenti;  // in dump order; rare
   Lista<Tratto> tratti;                  // in the data area of the text block it was made from
 };
 
