@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "formato/versione.h"
 #include "formato/elementi.h"
 #include "formato/modelli.h"
@@ -38,6 +40,25 @@ TEST(Matcher, Templates) {
     uint8_t op[8] = {};
     EXPECT_EQ(VLM2_strCompare(c.modello, c.testo, 0, op), c.consumati) << c.testo;
     for (size_t i = 0; i < c.operandi.size(); ++i) EXPECT_EQ(op[i], c.operandi[i]) << c.testo << " #" << i;
+    // The template cut into pieces reads the same.
+    uint8_t opPezzi[8] = {};
+    EXPECT_EQ(Modello(c.modello).confronta(c.testo, 0, opPezzi), c.consumati) << c.testo;
+    for (size_t i = 0; i < c.operandi.size(); ++i) EXPECT_EQ(opPezzi[i], c.operandi[i]) << c.testo << " #" << i;
+  }
+  // Every element, whole and cut short at every length (where the bytes past
+  // the end read as zeros), with operands of each kind: both forms agree.
+  for (const Elemento& e : elementi) {
+    for (const char* operando : {"0a", " 7", "-1", "zz"}) {
+      std::string testo;
+      for (const char* t = e.modello; *t; ++t) testo += *t == SEGNAPOSTO ? std::string(operando) : std::string(1, *t);
+      const Modello m(e.modello);
+      for (size_t n = 0; n <= testo.size(); ++n) {
+        uint8_t a[8] = {}, b[8] = {};
+        const std::string corto = "xy" + testo.substr(0, n);
+        ASSERT_EQ(m.confronta(corto, 2, b), VLM2_strCompare(e.modello, corto, 2, a)) << corto;
+        ASSERT_EQ(std::memcmp(a, b, 8), 0) << corto;
+      }
+    }
   }
   // A placeholder at the very end of the text reads zeros, never past it.
   uint8_t op[2] = {9, 9};

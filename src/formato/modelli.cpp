@@ -1,5 +1,7 @@
 #include "formato/modelli.h"
 
+#include <cstring>
+
 #include "formato/elementi.h"
 
 namespace vl2dump {
@@ -18,6 +20,8 @@ bool spazio(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // Two characters read as "%x" reads a two-character string. Characters with
 // no digit give 0.
 uint8_t esadecimale(unsigned char c0, unsigned char c1) {
+  const int h = cifra(c0), l = cifra(c1);
+  if (h >= 0 && l >= 0) return static_cast<uint8_t>(h << 4 | l);
   const unsigned char s[2] = {c0, c1};
   int i = 0;
   while (i < 2 && spazio(s[i])) ++i;
@@ -45,6 +49,37 @@ int VLM2_strCompare(const char* modello, std::string_view testo, size_t pos, uin
     }
   }
   return static_cast<int>(j - pos);
+}
+
+Modello::Modello(const char* modello) : modello_(modello) {
+  for (const char* t = modello; *t; ++t) {
+    if (*t == SEGNAPOSTO) {
+      fine_.push_back(static_cast<uint16_t>(letterali_.size()));
+      lunghezza_ += 2;
+    } else {
+      letterali_ += *t;
+      ++lunghezza_;
+    }
+  }
+  fine_.push_back(static_cast<uint16_t>(letterali_.size()));
+}
+
+int Modello::confronta(std::string_view testo, size_t pos, uint8_t* operandi) const {
+  // Near the end of the text the bytes past it read as zeros: the plain
+  // comparison knows how.
+  if (testo.size() - pos < lunghezza_ || pos > testo.size()) return VLM2_strCompare(modello_, testo, pos, operandi);
+  const unsigned char* t = reinterpret_cast<const unsigned char*>(testo.data()) + pos;
+  size_t da = 0;
+  for (size_t i = 0;; ++i) {
+    const size_t n = fine_[i] - da;
+    if (std::memcmp(t, letterali_.data() + da, n) != 0) return -1;
+    t += n;
+    da = fine_[i];
+    if (i + 1 == fine_.size()) break;
+    *operandi++ = esadecimale(t[0], t[1]);
+    t += 2;
+  }
+  return static_cast<int>(lunghezza_);
 }
 
 }  // namespace vl2dump

@@ -2,7 +2,9 @@
 // Matching one element template against the document text.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vl2dump {
 
@@ -14,5 +16,20 @@ namespace vl2dump {
 // Returns the number of characters consumed, or -1 when the text does not
 // match; on a mismatch the operands already stored stay stored.
 int VLM2_strCompare(const char* modello, std::string_view testo, size_t pos, uint8_t* operandi);
+
+// A template cut once into its literal pieces, each but the last followed by
+// a placeholder, so that a match compares whole pieces at once. It gives what
+// VLM2_strCompare gives for the same template, text and position.
+class Modello {
+ public:
+  explicit Modello(const char* modello);
+  int confronta(std::string_view testo, size_t pos, uint8_t* operandi) const;
+
+ private:
+  const char* modello_;
+  std::string letterali_;      // the literal pieces, one after the other
+  std::vector<uint16_t> fine_;  // where each piece ends in letterali_
+  size_t lunghezza_ = 0;        // the characters a match takes
+};
 
 }  // namespace vl2dump

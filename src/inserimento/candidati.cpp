@@ -66,6 +66,7 @@ Candidati::Candidati() {
     std::memcpy(&maschera_[c], m, 8);
     completo_[c] = c >= CANDIDATO_TABELLA && t.size() <= 8;
   }
+  for (uint16_t c = 0; c < CANDIDATO_TABELLA; ++c) modelli_.emplace_back(testoCandidato(c).data());
 }
 
 const Candidati& tuttiICandidati() {

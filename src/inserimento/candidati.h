@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "formato/elementi.h"
+#include "formato/modelli.h"
 
 namespace vl2dump {
 
@@ -45,6 +46,12 @@ class Candidati {
   // of at most eight bytes.
   bool completo(uint16_t c) const { return completo_[c]; }
 
+  // An element or the stanza end matched at `pos`: the characters it takes
+  // and its operands, as VLM2_strCompare gives them; -1 when it does not match.
+  int confronta(uint16_t c, std::string_view testo, size_t pos, uint8_t* operandi) const {
+    return modelli_[c].confronta(testo, pos, operandi);
+  }
+
   // The candidates, in trying order, whose first two characters are c0 c1
   // (or whose only character is c0).
   std::pair<const uint16_t*, const uint16_t*> per(unsigned char c0, unsigned char c1) const {
@@ -63,6 +70,7 @@ class Candidati {
   uint64_t prefisso_[NUM_CANDIDATI];
   uint64_t maschera_[NUM_CANDIDATI];
   bool completo_[NUM_CANDIDATI];
+  std::vector<Modello> modelli_;  // the stanza end's and the elements', by candidate
 };
 
 // The candidates, prepared on first use.

@@ -171,7 +171,7 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
         dopo = applica(*c, pos, voceTbl.size());
         continue;
       }
-      const int r = VLM2_strCompare(testoCandidato(*c).data(), testo, pos, op);
+      const int r = d.confronta(*c, testo, pos, op);
       if (r < 0) continue;
       preso = true;
       dopo = applica(*c, pos + 1, static_cast<size_t>(r));
