@@ -185,12 +185,9 @@ TEST(PoLettura, Luoghi) {
   EXPECT_EQ(a.msgid.testo, "è\tx\ny");
   EXPECT_EQ(a.msgstr.testo, "AAèz");
   EXPECT_EQ(b.msgctxt.testo, "àà\"");
-  for (const StringaPo* s :
-       {&a.msgid, &a.msgstr, &b.msgctxt, &b.msgid, &b.msgidPlurale, &b.msgstrPlurali[0], &b.msgstrPlurali[1]})
-    EXPECT_EQ(s->luoghi.size(), s->testo.size() + 1) << s->testo;
   for (const Caso& c : casi) {
-    ASSERT_LT(c.byte, c.s.luoghi.size()) << c.s.testo;
-    EXPECT_EQ(rc(c.s.luoghi[c.byte]), c.luogo) << c.s.testo << " byte " << c.byte;
+    ASSERT_LE(c.byte, c.s.testo.size()) << c.s.testo;
+    EXPECT_EQ(rc(c.s.luogo(c.byte)), c.luogo) << c.s.testo << " byte " << c.byte;
   }
   EXPECT_EQ(rc(a.msgid.parola), std::make_pair(size_t{1}, size_t{1}));
   EXPECT_EQ(rc(a.msgstr.parola), std::make_pair(size_t{2}, size_t{1}));
@@ -325,9 +322,12 @@ TEST(PoLettura, FileTroncatiEGuasti) {
       std::vector<const StringaPo*> s = {&v.msgctxt, &v.msgid, &v.msgidPlurale, &v.msgstr};
       for (const StringaPo& p : v.msgstrPlurali) s.push_back(&p);
       for (const StringaPo* p : s)
-        if (p->presente) {
-          ASSERT_EQ(p->luoghi.size(), p->testo.size() + 1) << esc(file);
-        }
+        if (p->presente)
+          for (size_t i = 0; i <= p->testo.size(); ++i) {
+            ASSERT_GE(p->luogo(i).riga, 1u) << esc(file);
+            ASSERT_LE(p->luogo(i).riga, righe) << esc(file);
+            ASSERT_GE(p->luogo(i).colonna, 1u) << esc(file);
+          }
     }
     for (const ErrorePo& e : f.errori) {
       ASSERT_GE(e.luogo.riga, 1u) << esc(file);

@@ -369,7 +369,7 @@ class LettorePo {
     if (c.p == riga_.size())
       errore(c, "manca la stringa dopo " + nome + ": scrivi " + nome + " \"\" per una stringa vuota");
     else errore(c, "dopo " + nome + " serve una stringa tra virgolette: scrivi " + nome + " \"...\"");
-    s->luoghi.assign(1, luogo(c));
+    s->finisce(luogo(c));
   }
 
   // The entry has a msgctxt and nothing after it.
@@ -381,12 +381,11 @@ class LettorePo {
   // Reads the quoted string at `c` (its opening quote) into `s`, after what
   // it already holds.
   void leggiStringa(Cursore c, StringaPo& s) {
-    if (!s.luoghi.empty()) s.luoghi.pop_back();  // the end of the string is now further on
     const Cursore apertura = c;
     avanza(c);
     const auto aggiungi = [&](char b, LuogoPo l) {
       s.testo += b;
-      s.luoghi.push_back(l);
+      s.segna(l, 1);
     };
     bool chiusa = false;
     while (c.p < riga_.size()) {
@@ -408,15 +407,16 @@ class LettorePo {
         continue;
       }
       const size_t n = lunghezzaCaratterePo(riga_, c.p);
-      for (size_t i = 0; i < n; ++i) aggiungi(riga_[c.p + i], qui);
+      s.testo.append(riga_.substr(c.p, n));
+      s.segna(qui, n);
       avanza(c);
     }
     if (!chiusa) {
       errore(apertura, "stringa non chiusa: manca la \" finale (una \" nel testo si scrive \\\")");
-      s.luoghi.push_back(luogo(c));
+      s.finisce(luogo(c));
       return;
     }
-    s.luoghi.push_back(luogo(c));
+    s.finisce(luogo(c));
     saltaSpazi(c);
     if (c.p < riga_.size())
       errore(c,
@@ -518,7 +518,7 @@ class LettorePo {
         i += n;
         continue;
       }
-      const LuogoPo l = i < s.luoghi.size() ? s.luoghi[i] : s.parola;
+      const LuogoPo l = s.luogo(i);
       if (!std::binary_search(righeNonUtf8_.begin(), righeNonUtf8_.end(), l.riga))
         errore(l,
                "le sequenze di escape danno un carattere UTF-8 non valido: scrivi il carattere com'è, o tutti "
@@ -549,7 +549,7 @@ class LettorePo {
               ugualiSenzaMaiuscolePo(nome, "CHARSET"))
             return;
           const size_t byte = inizio + duePunti + 1 + da;
-          const LuogoPo l = byte < it->msgstr.luoghi.size() ? it->msgstr.luoghi[byte] : it->msgstr.parola;
+          const LuogoPo l = it->msgstr.luogo(byte);
           std::string mostrato;
           for (size_t i = 0; i < nome.size(); i += lunghezzaCaratterePo(nome, i))
             mostrato += mostraCaratterePo(nome, i);
@@ -565,6 +565,26 @@ class LettorePo {
 };
 
 }  // namespace
+
+void StringaPo::segna(LuogoPo l, size_t n) {
+  const size_t byte = segnati_;
+  segnati_ += n;
+  if (!tappe_.empty()) {
+    const Tappa& t = tappe_.back();
+    // One byte one column further on from a stop that goes on: no new stop.
+    if (n == 1 && !t.fermo && l.riga == t.luogo.riga && l.colonna == t.luogo.colonna + (byte - t.byte)) return;
+  }
+  tappe_.push_back({byte, l, n > 1});
+  // The character after a character of more bytes needs a stop of its own.
+  if (n > 1) tappe_.push_back({byte + n, {l.riga, l.colonna + 1}, false});
+}
+
+LuogoPo StringaPo::luogo(size_t i) const {
+  if (i >= segnati_ || tappe_.empty()) return fine_;
+  auto it = std::upper_bound(tappe_.begin(), tappe_.end(), i, [](size_t b, const Tappa& t) { return b < t.byte; });
+  const Tappa& t = *--it;
+  return t.fermo ? t.luogo : LuogoPo{t.luogo.riga, t.luogo.colonna + (i - t.byte)};
+}
 
 StringaPo stringaPo(std::string_view testo) {
   StringaPo s;

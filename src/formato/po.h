@@ -44,18 +44,39 @@ struct LuogoPo {
 };
 
 // One string of an entry (msgctxt, msgid, msgid_plural, msgstr, msgstr[n]).
-struct StringaPo {
+class StringaPo {
+ public:
   bool presente = false;  // the entry has this keyword
   std::string testo;      // the text, escapes resolved (UTF-8), the pieces joined
   LuogoPo parola;         // where its keyword stands
-  // For every byte of `testo`, the place of the character of the file it came
-  // from (for an escape sequence, the place of its backslash; every byte of
-  // a character of two or more bytes has the place of that character), then
-  // one final place just after the string's last quote: a problem found at
-  // byte i of `testo` is at luoghi[i]. Empty in entries built to be written.
-  std::vector<LuogoPo> luoghi;
-};
 
+  // The place of the character of the file that byte i of `testo` came from:
+  // for an escape sequence, the place of its backslash; every byte of a
+  // character of two or more bytes has the place of that character. For i
+  // equal to the size of `testo`, the place just after the string's last
+  // quote. A string built to be written has no places (all {0, 0}).
+  LuogoPo luogo(size_t i) const;
+
+  // Used by the reader: the next `n` bytes of `testo` came from the
+  // character at `l`; the string ends at `l`.
+  void segna(LuogoPo l, size_t n);
+  void finisce(LuogoPo l) { fine_ = l; }
+
+ private:
+  // The places are kept as stops rather than one per byte (a PO file of a
+  // whole game would need sixteen bytes of places for each byte of text):
+  // from a stop on, each byte is one column further along the same line,
+  // except after a stop marked `fermo`, whose bytes all share its column
+  // (the bytes of one UTF-8 character).
+  struct Tappa {
+    size_t byte;
+    LuogoPo luogo;
+    bool fermo;
+  };
+  std::vector<Tappa> tappe_;
+  size_t segnati_ = 0;
+  LuogoPo fine_;
+};
 // A string to write: present, with `testo`.
 StringaPo stringaPo(std::string_view testo);
 
