@@ -7,6 +7,8 @@ namespace vl2dump {
 namespace {
 
 bool eUtf8(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_UTF8); }
+bool ePo(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_PO); }
+bool eOpzione(const char* a) { return eUtf8(a) || ePo(a); }
 
 }  // namespace
 
@@ -21,13 +23,28 @@ RigaDiComando leggiRigaDiComando(int argc, char** argv) {
 
   char** percorsi = argv + 2;
   int n = argc - 2;
-  if (comando == Comando::Dump && n == 3) {
-    if (eUtf8(percorsi[0])) ++percorsi;
-    else if (!eUtf8(percorsi[2])) return r;
-    n = 2;
-    r.opzioni.utf8 = true;
+  if (comando == Comando::Dump) {
+    // The options before the paths and after them.
+    bool utf8 = false, po = false;
+    const auto prendi = [&](const char* a) {
+      bool& presa = eUtf8(a) ? utf8 : po;
+      if (presa) return false;
+      presa = true;
+      return true;
+    };
+    while (n > 2 && eOpzione(percorsi[0])) {
+      if (!prendi(percorsi[0])) return r;
+      ++percorsi;
+      --n;
+    }
+    while (n > 2 && eOpzione(percorsi[n - 1])) {
+      if (!prendi(percorsi[n - 1])) return r;
+      --n;
+    }
+    r.opzioni.utf8 = utf8;
+    r.opzioni.po = po;
   }
-  if (n != 2 || eUtf8(percorsi[0]) || eUtf8(percorsi[1])) return r;
+  if (n != 2 || eOpzione(percorsi[0]) || eOpzione(percorsi[1])) return r;
   r.comando = comando;
   r.primo = percorsi[0];
   r.secondo = percorsi[1];

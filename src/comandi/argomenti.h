@@ -1,17 +1,18 @@
 #pragma once
-// The command line: the switch, its two paths and the dump's option.
+// The command line: the switch, its two paths and the dump's options.
 //
-//   VL2dump -e [--utf8] origine.dat destinazione.txt [--utf8]
+//   VL2dump -e [--utf8] [--po] origine.dat destinazione.txt [--utf8] [--po]
 //   VL2dump -c documento.txt originale.dat
 //   VL2dump -v documento.txt originale.dat
 //
-// The switch and the option are read without regard to letter case, as a
-// Windows command line is. "--utf8" is an option only right after -e or as
-// the last argument of -e, and never twice; an argument "--utf8" anywhere
-// else (a path of -c or -v, a third path, the option given twice, or the
-// only argument next to one path) is a usage error rather than a file name,
-// so that "-e scena01.dat --utf8" never writes a file called "--utf8". A
-// file of that name is still reached as ./--utf8.
+// The switch and the options are read without regard to letter case, as a
+// Windows command line is. The options "--utf8" and "--po" belong to -e
+// only, right after it or after its two paths, each at most once; an
+// argument that is one of them anywhere else (a path of -c or -v, a third
+// path, an option given twice, or the only argument next to one path) is a
+// usage error rather than a file name, so that "-e scena01.dat --utf8" never
+// writes a file called "--utf8". A file of that name is still reached as
+// ./--utf8.
 
 #include "comune/comando.h"
 #include "dump/opzioni.h"
@@ -27,7 +28,8 @@ struct RigaDiComando {
 
 RigaDiComando leggiRigaDiComando(int argc, char** argv);
 
-// The dump's option as the command line writes it.
+// The dump's options as the command line writes them.
 inline constexpr const char* OPZIONE_UTF8 = "--utf8";
+inline constexpr const char* OPZIONE_PO = "--po";
 
 }  // namespace vl2dump

@@ -5,7 +5,7 @@
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
 #include "comune/console.h"
-#include "verifica/esame.h"
+#include "comandi/esame_file.h"
 
 namespace vl2dump {
 
@@ -14,11 +14,11 @@ namespace {
 Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console& console) {
   DocumentoEDati letti;
   if (Risultato r = leggiDocumentoEApriDati(Comando::Verifica, percorsoDoc, percorsoDat, letti); !r.ok()) return r;
-  Esame v(letti.documento.testo());
-  esamina(v, letti.dati.get());
-  if (v.dati.causa) return {Esito::Lettura, percorsoDat, v.dati.causa};
-  console.scrivi(righeProblemi(v, percorsoDoc));
-  console.scrivi(riepilogo(v, percorsoDoc));
+  EsameDelFile v;
+  esaminaFile(v, letti.documento.testo(), letti.dati.get());
+  if (v.esame->dati.causa) return {Esito::Lettura, percorsoDat, v.esame->dati.causa};
+  console.scrivi(v.righe(percorsoDoc));
+  console.scrivi(v.riepilogo(percorsoDoc));
   return v.errori() == 0 ? Esito::Verificato : Esito::ConProblemi;
 }
 

@@ -10,6 +10,7 @@
 #include "filedati/disposizione.h"
 #include "filedati/blocco_testo.h"
 #include "formato/codifica.h"
+#include "formato/po.h"
 #include "inserimento/documento.h"
 
 namespace vl2dump {
@@ -36,6 +37,15 @@ bool pareDocumento(FILE* f) {
   }
   const size_t bom = t.starts_with(BOM) ? BOM.size() : 0;
   return letti >= bom + N && std::memcmp(inizio + bom, RADICE, N) == 0;
+}
+
+// True when the stream starts as a PO file (read up to its first 64 KiB:
+// its header and first entry are there).
+bool pareFilePoAperto(FILE* f) {
+  if (std::fseek(f, 0, SEEK_SET) != 0) return false;
+  std::string inizio(size_t{64} << 10, '\0');
+  inizio.resize(std::fread(inizio.data(), 1, inizio.size(), f));
+  return pareFilePo(inizio);
 }
 
 // True when the stream looks like a data file: its header words at 120 and
@@ -82,6 +92,7 @@ Risultato apriPerDump(const char* origine, const char* destinazione, const std::
   const Comando e = Comando::Dump;
   Risultato r;
   if (pareDocumento(f.get())) r = dueFile(Esito::SembraDocumento, origine, {}, e);
+  else if (pareFilePoAperto(f.get())) r = dueFile(Esito::SembraPo, origine, {}, e);
   else if (stessoFile(destinazione, origine)) r = dueFile(Esito::DocumentoSuDati, origine, destinazione, e);
   else if (stessoFile(destinazione, log)) r = dueFile(Esito::DocumentoSuLog, log, destinazione, e);
   // A document replaces whatever file has its name: not a data file, which
@@ -105,6 +116,7 @@ Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, cons
   if (chiedi(percorsoDoc, [](FILE* d) { return !pareDocumento(d) && pareDati(d); }))
     return dueFile(Esito::SembraDati, percorsoDoc, {}, comando);
   if (pareDocumento(dat.get())) return dueFile(Esito::SembraDocumento, percorsoDat, {}, comando);
+  if (pareFilePoAperto(dat.get())) return dueFile(Esito::SembraPo, percorsoDat, {}, comando);
   // The insert replaces the data file at its end: what would stop it is
   // said now, before the document is encoded (and -v says the same).
   if (comando == Comando::Inserimento)
@@ -158,13 +170,19 @@ bool stessiByte(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-bool documentoModificato(const std::string& esistente, const std::string& nuovo) {
-  if (!chiedi(esistente, pareDocumento)) return false;
-  if (stessiByte(esistente, nuovo)) return false;
-  std::string vecchio, fatto;
-  // One that cannot be read back is not known to be the same.
-  if (!testoDocumento(esistente, vecchio) || !testoDocumento(nuovo, fatto)) return true;
-  return vecchio != fatto;
+FileEsistente fileDaNonSostituire(const std::string& esistente, const std::string& nuovo) {
+  if (chiedi(esistente, pareDocumento)) {
+    if (stessiByte(esistente, nuovo)) return FileEsistente::Sostituibile;
+    std::string vecchio, fatto;
+    // One that cannot be read back is not known to be the same; a PO file
+    // is never the same as a document.
+    if (!chiedi(nuovo, pareDocumento) || !testoDocumento(esistente, vecchio) || !testoDocumento(nuovo, fatto))
+      return FileEsistente::Documento;
+    return vecchio == fatto ? FileEsistente::Sostituibile : FileEsistente::Documento;
+  }
+  if (chiedi(esistente, pareFilePoAperto))
+    return stessiByte(esistente, nuovo) ? FileEsistente::Sostituibile : FileEsistente::Po;
+  return FileEsistente::Sostituibile;
 }
 
 }  // namespace vl2dump

@@ -37,10 +37,17 @@ struct DocumentoEDati {
 Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, const char* percorsoDat,
                                   DocumentoEDati& letti);
 
-// -e: whether the existing file `esistente` is a dump document that differs
-// from the new dump `nuovo` (a translation, or the dump of another data
-// file): the same text read in either encoding, with either line ends, is no
-// difference. False when `esistente` does not exist or is no dump document.
-bool documentoModificato(const std::string& esistente, const std::string& nuovo);
+// What an existing file at the place of a new dump document or PO file
+// holds that the new one would wipe.
+enum class FileEsistente {
+  Sostituibile,  // nothing: it does not exist, is neither, or is the same
+  Documento,     // a dump document other than the new one (a translation, or the dump of another data file)
+  Po,            // a PO file other than the new one
+};
+
+// -e: whether the existing file `esistente` may be replaced by the new file
+// `nuovo`. A document read in either encoding, with either line ends, that
+// gives the same text is no difference; a PO file must be the same bytes.
+FileEsistente fileDaNonSostituire(const std::string& esistente, const std::string& nuovo);
 
 }  // namespace vl2dump

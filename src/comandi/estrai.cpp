@@ -8,6 +8,8 @@
 #include "comandi/controlli_file.h"
 #include "comune/console.h"
 #include "dump/dumpa.h"
+#include "piattaforma/percorsi.h"
+#include "po/esporta.h"
 #include "piattaforma/file.h"
 #include "piattaforma/sostituzione.h"
 
@@ -18,6 +20,29 @@ namespace vl2dump {
 // fails leaves an existing document and log as they were, and leaves no new
 // file behind.
 namespace {
+
+// Once the document (or the PO file) and the log are complete in their
+// temporary files: both are synced and put in place, unless the destination
+// holds a translation the new file would wipe.
+Risultato metti(FileNuovo& documento, FileNuovo& log, const char* origine, const char* destinazione) {
+  if (Causa c = documento.chiudi()) return {Esito::ScritturaDocumento, destinazione, c};
+  if (Causa c = log.chiudi()) return {Esito::ScritturaLog, log.destinazione(), c};
+  // A document or a PO file that a translator has edited is never replaced
+  // by a fresh dump: that would wipe the translation.
+  if (const FileEsistente e = fileDaNonSostituire(documento.finale(), documento.temporaneo());
+      e != FileEsistente::Sostituibile) {
+    Risultato r(e == FileEsistente::Po ? Esito::PoModificato : Esito::DocumentoModificato, destinazione);
+    r.altro = origine;
+    return r;
+  }
+  // The log first: a failure then leaves the document, the file that
+  // matters, untouched (and the old log put back).
+  const EsitoCoppia messi = mettiInsieme(log, documento);
+  if (messi.causa)
+    return messi.principale ? Risultato{Esito::ScritturaDocumento, destinazione, messi.causa}
+                            : Risultato{Esito::ScritturaLog, log.destinazione(), messi.causa};
+  return Esito::Ok;
+}
 
 Risultato dump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni) {
   const std::string nomeLog = std::string(origine) + ".log";
@@ -53,29 +78,49 @@ Risultato dump(const char* origine, const char* destinazione, Console& console, 
     default:
       return esito;
   }
-  if (Causa c = documento.chiudi()) return {Esito::ScritturaDocumento, destinazione, c};
-  if (Causa c = log.chiudi()) return {Esito::ScritturaLog, nomeLog, c};
-  // A document that a translator has edited is never replaced by a fresh
-  // dump: that would wipe the translation.
-  if (documentoModificato(documento.finale(), documento.temporaneo())) {
-    Risultato r(Esito::DocumentoModificato, destinazione);
-    r.altro = origine;
-    return r;
-  }
-  // The log first: a failure then leaves the document, the file that
-  // matters, untouched (and the old log put back).
-  const EsitoCoppia messi = mettiInsieme(log, documento);
-  if (messi.causa)
-    return messi.principale ? Risultato{Esito::ScritturaDocumento, destinazione, messi.causa}
-                            : Risultato{Esito::ScritturaLog, nomeLog, messi.causa};
-  return Esito::Ok;
+  return metti(documento, log, origine, destinazione);
+}
+
+// -e --po: the PO file of the data file's text, made in memory from its
+// dump document, and the same log as the dump's.
+Risultato dumpPo(const char* origine, const char* destinazione, Console& console) {
+  const std::string nomeLog = std::string(origine) + ".log";
+  File sorgente;
+  if (Risultato r = apriPerDump(origine, destinazione, nomeLog, sorgente); !r.ok()) return r;
+  BloccoTesto blocco;
+  Causa perche;
+  if (caricaBloccoTesto(sorgente.get(), blocco, perche) != Esito::Ok) return {Esito::Lettura, origine, perche};
+  sorgente.reset();
+
+  std::string testoLog;
+  std::vector<uint8_t> sconosciuti;
+  const std::string documento = documentoDelBlocco(blocco, &testoLog, &sconosciuti);
+  for (const uint8_t b : sconosciuti) console.stampa("Opcode sconoscito: %.2X\n", b);
+  // The entries refer to the lines of the document -e writes for the same
+  // data file, by the usual name: the data file's, with .txt.
+  std::string nomeDati = nomeDi(origine), nomeDocumento = nomeDati;
+  const size_t punto = nomeDocumento.rfind('.');
+  if (punto != std::string::npos && punto > 0) nomeDocumento.resize(punto);
+  nomeDocumento += ".txt";
+  const std::string po = esportaPo(blocco, documento, nomeDati, nomeDocumento);
+
+  FileNuovo file(destinazione), log(nomeLog);
+  if (Causa c = file.crea()) return {Esito::Apertura, destinazione, c};
+  if (Causa c = log.crea()) return {Esito::Apertura, nomeLog, c};
+  errno = 0;
+  if (std::fwrite(po.data(), 1, po.size(), file.flusso()) != po.size())
+    return {Esito::ScritturaDocumento, destinazione, causaPosix(errno, false)};
+  errno = 0;
+  if (std::fwrite(testoLog.data(), 1, testoLog.size(), log.flusso()) != testoLog.size())
+    return {Esito::ScritturaLog, nomeLog, causaPosix(errno, false)};
+  return metti(file, log, origine, destinazione);
 }
 
 }  // namespace
 
 Risultato comandoDump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni) {
   try {
-    return dump(origine, destinazione, console, opzioni);
+    return opzioni.po ? dumpPo(origine, destinazione, console) : dump(origine, destinazione, console, opzioni);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }

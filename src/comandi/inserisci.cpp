@@ -9,7 +9,7 @@
 #include "inserimento/immagine.h"
 #include "inserimento/puntatori.h"
 #include "piattaforma/sostituzione.h"
-#include "verifica/esame.h"
+#include "comandi/esame_file.h"
 
 namespace vl2dump {
 
@@ -32,14 +32,16 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
   // The new text block is encoded where the image of the data file will
   // hold it.
   const IntestazioneDati& intestazione = letti.intestazione;
-  Esame v(letti.documento.testo());
-  esamina(v, dat, [&](size_t tabella, size_t capacita) { return areaNellImmagine(intestazione, tabella, capacita); });
+  EsameDelFile esame;
+  esaminaFile(esame, letti.documento.testo(), dat,
+              [&](size_t tabella, size_t capacita) { return areaNellImmagine(intestazione, tabella, capacita); });
+  Esame& v = *esame.esame;
   if (v.dati.causa) return {Esito::Lettura, percorsoDat, v.dati.causa};
   if (!v.documento.dump) return {Esito::Versione, percorsoDoc};
-  console.scrivi(righeProblemi(v, percorsoDoc));
-  if (v.errori() > 0) {
+  console.scrivi(esame.righe(percorsoDoc));
+  if (const size_t errori = esame.errori(); errori > 0) {
     Risultato rifiuto(Esito::Rifiutato, percorsoDat);
-    rifiuto.conteggio = static_cast<unsigned long>(v.errori());
+    rifiuto.conteggio = static_cast<unsigned long>(errori);
     return rifiuto;
   }
 

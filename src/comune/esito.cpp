@@ -37,6 +37,9 @@ constexpr VoceEsito ESITI[] = {
      "errori (prima fa gli stessi controlli di -v).\n"
      "Con --utf8 (VL2dump -e --utf8 origine.dat destinazione.txt) il documento\n"
      "\xC3\xA8 scritto in UTF-8 invece che in Windows-1252.\n"
+     "Con --po (VL2dump -e --po origine.dat traduzione.po) scrive invece un file PO\n"
+     "per i programmi di traduzione (Poedit, Weblate...); -c e -v leggono il file\n"
+     "PO tradotto al posto del documento.\n"
      "VL2dump -v documento.txt originale.dat controlla il documento senza scrivere\n"
      "nulla: ogni problema con riga e colonna, poi un riepilogo.\n"
      "-c e -v leggono il documento in Windows-1252 o in UTF-8.\n"
@@ -62,6 +65,14 @@ constexpr VoceEsito ESITI[] = {
      "Il documento %s esiste e non \xC3\xA8 il dump di %t come lo scriverei ora: forse contiene una traduzione, e "
      "non lo sostituisco. Scrivi il dump in un altro file, oppure prima sposta altrove o rinomina il documento "
      "esistente - Operazione non riuscita\n"},
+    {Esito::SembraPo, 2,
+     "Il file %s sembra un file PO, non un file dati: forse gli argomenti sono invertiti, l'ordine \xC3\xA8 %u - "
+     "Operazione non riuscita\n"},
+    {Esito::PoModificato, 2,
+     "Il file PO %s esiste e non \xC3\xA8 quello che estrarrei ora da %t: forse contiene una traduzione, e non lo "
+     "sostituisco. Per portare una traduzione su una nuova versione del file dati usa msgmerge (vedi il LEGGIMI); "
+     "altrimenti scrivi il file PO in un altro file, oppure prima sposta altrove o rinomina quello esistente - "
+     "Operazione non riuscita\n"},
     {Esito::SembraDati, 2,
      "Il file %s sembra un file dati, non un documento di dump: forse gli argomenti sono invertiti, l'ordine \xC3\xA8 "
      "%u - Operazione non riuscita\n"},

@@ -35,6 +35,8 @@ enum class [[nodiscard]] Esito : int {
   StessoFile,              // -c, -v: the document and the data file are one file (file: document, altro: data file)
   SembraDocumento,         // the file given as the data file is a dump document: arguments swapped
   SembraDati,              // -c, -v: the file given as the document is a data file: arguments swapped
+  SembraPo,                // the file given as the data file is a PO file: arguments swapped
+  PoModificato,            // -e --po: the PO file exists and is not this export (file: the PO file, altro: the data file)
   DocumentoModificato,     // -e: the document exists and is not this dump (file: the document, altro: the data file)
 };
 

@@ -130,13 +130,14 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
 }  // namespace
 
 Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log,
-                       const OpzioniDump& opzioni) {
+                       const OpzioniDump& opzioni, std::vector<uint8_t>* sconosciuti) {
   StatoDump stato;
   {
     Penna p(documento);
     dumpaBlocco(p, &documento, blocco, stato, opzioni);
   }
   log += stato.log;
+  if (sconosciuti) *sconosciuti = std::move(stato.sconosciuti);
   return Esito::Ok;
 }
 

@@ -28,8 +28,9 @@ struct StatoDump {
 
 // The whole dump of a laid-out text block into two text buffers (line ends
 // as stored, see FINE_RIGA).
+// The opcodes the game does not know go to `sconosciuti`, when given.
 Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log,
-                       const OpzioniDump& opzioni = {});
+                       const OpzioniDump& opzioni = {}, std::vector<uint8_t>* sconosciuti = nullptr);
 
 // The dump operation: reads the text block of the data file `sorgente`,
 // writes the document to `documento` as it is made (through one buffer of

@@ -30,9 +30,9 @@ constexpr Testi costruisci() {
     t.poni(b, escape);
   }
   for (int b = 0x20; b <= 0x7E; ++b) t.poniByte(b, b);
-  t.poni(0x1A, "\n<new/>");
-  t.poni(0x1B, "\n<wait/>");
-  t.poni(0x1F, "\n");        // a line break in the game's text
+  t.poni(BYTE_NEW, "\n<new/>");
+  t.poni(BYTE_WAIT, "\n<wait/>");
+  t.poni(BYTE_A_CAPO, "\n");  // a line break in the game's text
   t.poniByte(0x22, 0x94);    // the Windows-1252 right double quotation mark
   t.poni(0x3C, "<;");
   t.poni(0x7B, "{{");

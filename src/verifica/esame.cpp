@@ -17,9 +17,19 @@ Esame::Esame(std::string_view documento)
 Esame::Esame(std::string_view testo1252, GiaWindows1252)
     : codifica(Codifica::Windows1252), testo(testo1252), raccolta(testo) {}
 
+Esame::Esame(Conversione convertito)
+    : codifica(Codifica::Windows1252),
+      conversione(std::move(convertito)),
+      testo(conversione.testo),
+      raccolta(testo, &conversione) {}
+
 void esamina(Esame& v, FILE* dat, const PreparaArea& prepara) {
   // The data file first: the document is then compared with its own dump.
-  if (dat) v.dati = controllaDati(dat);
+  esamina(v, dat ? controllaDati(dat) : EsitoDati{}, prepara);
+}
+
+void esamina(Esame& v, EsitoDati dati, const PreparaArea& prepara) {
+  v.dati = std::move(dati);
   v.documento = controllaDocumento(v.testo, v.raccolta, prepara);
   if (v.documento.dump) {
     v.confronto =
@@ -65,17 +75,20 @@ std::string righeProblemi(const Esame& v, const std::string& nomeDoc) {
                   static_cast<unsigned long>(luogo.colonna), p.messaggio.c_str());
     (p.gravita == Gravita::Errore ? errori : avvisi) += 1;
   }
-  const unsigned long altriErrori = static_cast<unsigned long>(v.errori()) - errori;
-  const unsigned long altriAvvisi = static_cast<unsigned long>(v.avvisi()) - avvisi;
-  if (altriErrori + altriAvvisi == 0) return s;
+  return s + altriProblemi(nomeDoc, static_cast<unsigned long>(v.errori()) - errori,
+                           static_cast<unsigned long>(v.avvisi()) - avvisi);
+}
+
+std::string altriProblemi(const std::string& nomeDoc, unsigned long altriErrori, unsigned long altriAvvisi) {
+  if (altriErrori + altriAvvisi == 0) return {};
   std::string quali;
   if (altriErrori > 0) quali = quanti(altriErrori, "errore", "errori");
   if (altriAvvisi > 0) quali += (quali.empty() ? "" : " e ") + quanti(altriAvvisi, "avviso", "avvisi");
-  return s + formatta("%s: altri %lu problemi non mostrati (%s): correggi i primi e ricontrolla\n", nomeDoc.c_str(),
-                      altriErrori + altriAvvisi, quali.c_str());
+  return formatta("%s: altri %lu problemi non mostrati (%s): correggi i primi e ricontrolla\n", nomeDoc.c_str(),
+                  altriErrori + altriAvvisi, quali.c_str());
 }
 
-std::string riepilogo(const Esame& v, const std::string& nomeDoc) {
+std::string riepilogo(const Esame& v, const std::string& nomeDoc, const AggiuntaRiepilogo& aggiunta) {
   const EsitoDocumento& doc = v.documento;
   const EsitoDati& dati = v.dati;
   std::string blocco = "blocco di testo da ";
@@ -101,7 +114,8 @@ std::string riepilogo(const Esame& v, const std::string& nomeDoc) {
   if (v.confronto.appartiene)
     s += formatta(", %u %s su %u con testo modificato", v.confronto.stanzeModificate,
                   v.confronto.stanzeModificate == 1 ? "stanza" : "stanze", v.confronto.stanzeDati);
-  const size_t errori = v.errori(), avvisi = v.avvisi();
+  s += aggiunta.testo;
+  const size_t errori = v.errori() + aggiunta.errori, avvisi = v.avvisi() + aggiunta.avvisi;
   if (errori == 0 && avvisi == 0) {
     s += ", nessun problema";
   } else {

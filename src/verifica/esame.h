@@ -28,6 +28,9 @@ struct Esame {
   // inserted, as its Windows-1252 text.
   explicit Esame(std::string_view documento);
   Esame(std::string_view testo1252, GiaWindows1252);
+  // A text the caller has turned into Windows-1252 itself (the document a
+  // PO file's translation makes), with the characters it could not convert.
+  explicit Esame(Conversione convertito);
   Esame(const Esame&) = delete;
   Esame& operator=(const Esame&) = delete;
 
@@ -51,6 +54,8 @@ struct Esame {
 // its own dump; without a data file, only the document's own pairing of ptr
 // and ref elements).
 void esamina(Esame& v, FILE* dat, const PreparaArea& prepara = areaSemplice);
+// The same with the data file already read by controllaDati.
+void esamina(Esame& v, EsitoDati dati, const PreparaArea& prepara = areaSemplice);
 
 // The new text block the document encoded to (the stanza table, then the
 // data area), as far as it could be encoded.
@@ -72,7 +77,18 @@ Esito VLM2_costruisciBlocco(std::string_view testo, std::vector<uint8_t>& blocco
 // were not shown.
 std::string righeProblemi(const Esame& v, const std::string& nomeDoc);
 
+// The line that tells how many problems were not shown (empty when none).
+std::string altriProblemi(const std::string& nomeDoc, unsigned long errori, unsigned long avvisi);
+
+// What a run that read more than the document adds to the summary: its own
+// figures, before the count of problems, and its own problems, counted with
+// the document's.
+struct AggiuntaRiepilogo {
+  std::string testo;  // ", " and the figures
+  size_t errori = 0, avvisi = 0;
+};
+
 // The summary line of -v.
-std::string riepilogo(const Esame& v, const std::string& nomeDoc);
+std::string riepilogo(const Esame& v, const std::string& nomeDoc, const AggiuntaRiepilogo& aggiunta = {});
 
 }  // namespace vl2dump

@@ -1,0 +1,72 @@
+#include "po/esporta.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "comune/testo.h"
+#include "dump/dumpa.h"
+#include "formato/po.h"
+#include "formato/versione.h"
+#include "po/unita.h"
+
+namespace vl2dump {
+
+std::string legameBlocco(const BloccoTesto& blocco) {
+  uint64_t h = 0xcbf29ce484222325u;
+  const uint8_t* b = blocco.inizio();
+  for (uint32_t i = 0; i < blocco.dim(); ++i) h = (h ^ b[i]) * 0x100000001b3u;
+  char s[40];
+  std::snprintf(s, sizeof s, "%lu %016" PRIx64, static_cast<unsigned long>(blocco.dim()), h);
+  return s;
+}
+
+std::string documentoDelBlocco(const BloccoTesto& blocco, std::string* log, std::vector<uint8_t>* sconosciuti) {
+  std::string documento, testoLog;
+  // A dump into memory cannot fail.
+  (void)VLM2_dumpaBlocco(blocco, documento, testoLog, {}, sconosciuti);
+  if (log) *log = std::move(testoLog);
+  // The dump never writes a CR but in its CR LF line ends.
+  size_t scritti = 0;
+  for (size_t i = 0; i < documento.size(); ++i)
+    if (!(documento[i] == '\r' && i + 1 < documento.size() && documento[i + 1] == '\n'))
+      documento[scritti++] = documento[i];
+  documento.resize(scritti);
+  return documento;
+}
+
+std::string esportaPo(const BloccoTesto& blocco, std::string_view documento, std::string_view nomeDati,
+                      std::string_view nomeDocumento) {
+  const std::vector<UnitaPo> unita = unitaDelDocumento(documento);
+  std::vector<VocePo> voci;
+  voci.reserve(unita.size() + 1);
+  // The fields msgfmt -c asks for, with the values a new template has until
+  // the team fills them in: the language is the team's to say.
+  voci.push_back(intestazionePo({{"Project-Id-Version", "Velmora 2 " + std::string(nomeDati)},
+                                 {"PO-Revision-Date", "YEAR-MO-DA HO:MI+ZONE"},
+                                 {"Last-Translator", "FULL NAME <EMAIL@ADDRESS>"},
+                                 {"Language-Team", "LANGUAGE <LL@li.org>"},
+                                 {"Language", ""},
+                                 {"MIME-Version", "1.0"},
+                                 {"Content-Type", "text/plain; charset=UTF-8"},
+                                 {"Content-Transfer-Encoding", "8bit"},
+                                 {"X-Generator", "VL2dump " VL2DUMP_VERSIONE},
+                                 {std::string(CAMPO_LEGAME), legameBlocco(blocco)}},
+                                {"Testo di " + std::string(nomeDati) + " da tradurre (estratto con VL2dump)."}));
+  const std::string riferimento = std::string(nomeDocumento) + ":";
+  for (const UnitaPo& u : unita) {
+    VocePo v;
+    if (!u.ritratto.empty()) v.estratti.push_back("ritratto " + u.ritratto);
+    for (const std::string& s : u.salti) v.estratti.push_back("qui arriva un salto: " + s);
+    if (!u.elementoPrima.empty()) v.estratti.push_back("dopo " + u.elementoPrima);
+    v.estratti.push_back(formatta("lunghezza originale: %lu byte", static_cast<unsigned long>(u.byte)));
+    v.riferimenti.push_back(riferimento + std::to_string(u.riga));
+    v.flag.push_back("no-wrap");
+    v.msgctxt = stringaPo(u.chiave);
+    v.msgid = stringaPo(u.testo);
+    v.msgstr = stringaPo("");
+    voci.push_back(std::move(v));
+  }
+  return scriviFilePo(voci);
+}
+
+}  // namespace vl2dump

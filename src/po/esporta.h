@@ -1,0 +1,34 @@
+#pragma once
+// The PO file of a data file: what -e --po writes.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filedati/blocco_testo.h"
+
+namespace vl2dump {
+
+// The header field that ties a PO file to the text block it was made from.
+inline constexpr std::string_view CAMPO_LEGAME = "X-VL2dump-Blocco";
+
+// The value of that field for a text block: its size in bytes and a 64-bit
+// FNV-1a hash of its bytes, in hexadecimal ("3456 9c0a1b2c3d4e5f60").
+std::string legameBlocco(const BloccoTesto& blocco);
+
+// The dump document of a text block as the PO files read it: Windows-1252,
+// line ends as single line feeds. The dump's log and the opcodes the game
+// does not know go to `log` and `sconosciuti`, when given.
+std::string documentoDelBlocco(const BloccoTesto& blocco, std::string* log = nullptr,
+                               std::vector<uint8_t>* sconosciuti = nullptr);
+
+// The PO file of the text block whose dump document is `documento` (as
+// documentoDelBlocco gives it): a header, then one entry for each unit of the
+// document (see unita.h), untranslated. `nomeDati` is the data file's name as
+// the header shows it, `nomeDocumento` the document's, whose lines the
+// entries' references give. The same block always gives the same bytes (no
+// date, no path).
+std::string esportaPo(const BloccoTesto& blocco, std::string_view documento, std::string_view nomeDati,
+                      std::string_view nomeDocumento);
+
+}  // namespace vl2dump

@@ -1,0 +1,346 @@
+#include "po/importa.h"
+
+#include <algorithm>
+#include <charconv>
+#include <unordered_map>
+
+#include "comune/testo.h"
+#include "formato/tabella.h"
+#include "po/esporta.h"
+
+namespace vl2dump {
+
+namespace {
+
+constexpr size_t NESSUNA_UNITA = SIZE_MAX;
+
+// The line of a reference ("scena01.txt:12" gives 12), or 0.
+size_t rigaDelRiferimento(std::string_view r) {
+  const size_t duePunti = r.rfind(':');
+  if (duePunti == std::string_view::npos) return 0;
+  size_t n = 0;
+  const std::string_view cifre = r.substr(duePunti + 1);
+  const auto [fine, e] = std::from_chars(cifre.data(), cifre.data() + cifre.size(), n);
+  return e == std::errc() && fine == cifre.data() + cifre.size() ? n : 0;
+}
+
+// How many times `segno` is in `t`.
+size_t volte(std::string_view t, std::string_view segno) {
+  size_t n = 0;
+  for (size_t i = t.find(segno); i != std::string_view::npos; i = t.find(segno, i + segno.size())) ++n;
+  return n;
+}
+
+// What a translation is matched to its unit by.
+class Indice {
+ public:
+  explicit Indice(const std::vector<UnitaPo>& unita) {
+    for (size_t k = 0; k < unita.size(); ++k) {
+      perChiave_.emplace(unita[k].chiave, k);
+      perRiga_.emplace(unita[k].riga, k);
+      const auto [it, nuovo] = perTesto_.emplace(unita[k].testo, k);
+      if (!nuovo) it->second = NESSUNA_UNITA;  // the same text twice: it tells no unit
+    }
+  }
+  size_t chiave(const std::string& c) const { return trova(perChiave_, c); }
+  size_t riga(size_t r) const { return trova(perRiga_, r); }
+  size_t testo(const std::string& t) const { return trova(perTesto_, t); }
+
+ private:
+  template <typename M, typename K>
+  static size_t trova(const M& m, const K& k) {
+    const auto it = m.find(k);
+    return it == m.end() ? NESSUNA_UNITA : it->second;
+  }
+  std::unordered_map<std::string, size_t> perChiave_;
+  std::unordered_map<size_t, size_t> perRiga_;
+  std::unordered_map<std::string, size_t> perTesto_;
+};
+
+// The unit of an entry: by its msgctxt; a msgctxt that is a reference (as
+// csv2po writes for a msgid found twice) by that line; an entry without
+// msgctxt (a spreadsheet's round trip loses it) by a reference, then by its
+// msgid when only one unit has that text.
+size_t unitaDellaVoce(const VocePo& v, const Indice& indice) {
+  if (v.msgctxt.presente) {
+    const size_t k = indice.chiave(v.msgctxt.testo);
+    if (k != NESSUNA_UNITA) return k;
+    const size_t r = rigaDelRiferimento(v.msgctxt.testo);
+    return r ? indice.riga(r) : NESSUNA_UNITA;
+  }
+  for (const std::string& r : v.riferimenti)
+    if (const size_t k = indice.riga(rigaDelRiferimento(r)); k != NESSUNA_UNITA) return k;
+  return indice.testo(v.msgid.testo);
+}
+
+// Builds the document of a translation and its pieces.
+class Costruttore {
+ public:
+  Costruttore(std::string& testo, std::vector<ProblemaConversione>& conversione) : t_(testo), conv_(conversione) {}
+
+  using Pezzo = TraduzionePo::Pezzo;
+  std::vector<Pezzo> pezzi;
+
+  // Text of the data file's dump.
+  void sorgente(std::string_view s, uint32_t unita) {
+    if (s.empty()) return;
+    pezzi.push_back({t_.size(), unita, UINT32_MAX, 0, false});
+    t_.append(s);
+    atteso_ = SIZE_MAX;
+  }
+  // A character of the msgstr of entry `voce` at its byte `byte`, `n` bytes
+  // long, as the Windows-1252 byte `b`.
+  void copia(char b, uint32_t unita, uint32_t voce, size_t byte, size_t n) {
+    if (atteso_ != byte || voce != voce_) pezzi.push_back({t_.size(), unita, voce, byte, true});
+    t_ += b;
+    atteso_ = byte + n;
+    voce_ = voce;
+  }
+  // A character that stands for the msgstr's character at `byte` without
+  // being it (the line feed before <new/>).
+  void aggiunto(char b, uint32_t unita, uint32_t voce, size_t byte) {
+    pezzi.push_back({t_.size(), unita, voce, byte, false});
+    t_ += b;
+    atteso_ = SIZE_MAX;
+  }
+  // A character Windows-1252 lacks.
+  void mancante(char32_t c, std::string_view byte, uint32_t unita, uint32_t voce, size_t pos) {
+    ProblemaConversione p{};
+    p.posizione = t_.size();
+    p.origine = pos;
+    p.carattere = c;
+    p.nByte = static_cast<uint8_t>(std::min(byte.size(), sizeof p.byte));
+    for (size_t i = 0; i < p.nByte; ++i) p.byte[i] = static_cast<uint8_t>(byte[i]);
+    conv_.push_back(p);
+    copia(SOSTITUTO, unita, voce, pos, byte.size());
+  }
+  size_t dimensione() const { return t_.size(); }
+
+ private:
+  std::string& t_;
+  std::vector<ProblemaConversione>& conv_;
+  size_t atteso_ = SIZE_MAX;
+  uint32_t voce_ = UINT32_MAX;
+};
+
+// The code point of a UTF-8 sequence of n bytes (n from 1 to 4).
+char32_t puntoDiCodice(std::string_view s) {
+  const unsigned char b0 = static_cast<unsigned char>(s[0]);
+  if (s.size() == 1) return b0;
+  char32_t c = b0 & (0x7F >> s.size());
+  for (size_t i = 1; i < s.size(); ++i) c = c << 6 | (static_cast<unsigned char>(s[i]) & 0x3F);
+  return c;
+}
+
+}  // namespace
+
+TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std::string_view legame) {
+  TraduzionePo r;
+  r.file_ = leggiPo(po);
+  r.unita_ = unitaDelDocumento(sorgente);
+  const std::vector<VocePo>& voci = r.file_.voci;
+  const std::vector<UnitaPo>& unita = r.unita_;
+  const auto problema = [&](LuogoPo l, Gravita g, std::string m) { r.problemi.push_back({l, g, std::move(m)}); };
+  for (const ErrorePo& e : r.file_.errori) problema(e.luogo, Gravita::Errore, e.messaggio);
+
+  // The end of the file, for what has no place in it.
+  LuogoPo fineFile{1, 1};
+  for (size_t i = 0; i < po.size(); ++i)
+    if (po[i] == '\n' || (po[i] == '\r' && (i + 1 == po.size() || po[i + 1] != '\n'))) ++fineFile.riga;
+
+  // The header's tie to the text block it was made from.
+  for (const VocePo& v : voci) {
+    if (!v.intestazione()) continue;
+    const std::string legato = campoIntestazionePo(r.file_, CAMPO_LEGAME);
+    if (!legato.empty() && legato != legame)
+      problema(v.msgid.parola, Gravita::Avviso,
+               formatta("il file PO è stato estratto da un altro file dati, o da un'altra versione di questo "
+                        "(%s: %s, il file dati ha %s): controlla che sia la traduzione di questo file dati",
+                        std::string(CAMPO_LEGAME).c_str(), legato.c_str(), std::string(legame).c_str()));
+    break;
+  }
+
+  // Every entry to its unit.
+  const Indice indice(unita);
+  std::vector<size_t> voceDi(unita.size(), SIZE_MAX);
+  // Units whose entry is there but was refused (and told): not missing.
+  std::vector<bool> rifiutata(unita.size(), false);
+  for (size_t i = 0; i < voci.size(); ++i) {
+    const VocePo& v = voci[i];
+    if (v.intestazione()) continue;
+    const LuogoPo inizio = v.msgctxt.presente ? v.msgctxt.parola : v.msgid.parola;
+    const std::string nome = v.msgctxt.presente ? "voce " + v.msgctxt.testo : "voce senza msgctxt";
+    const size_t k = unitaDellaVoce(v, indice);
+    if (v.msgidPlurale.presente) {
+      problema(v.msgidPlurale.parola, Gravita::Errore,
+               nome + ": msgid_plural non serve, i testi del gioco non hanno forme plurali: togli msgid_plural e "
+                      "scrivi la traduzione in msgstr");
+      if (k != NESSUNA_UNITA) rifiutata[k] = true;
+      continue;
+    }
+    if (k == NESSUNA_UNITA) {
+      problema(inizio, Gravita::Errore,
+               v.msgctxt.presente
+                   ? nome + " sconosciuta: il file dati non ha un testo con questo msgctxt (forse il file PO è di un "
+                                "altro file dati): togli la voce, o rimetti il msgctxt che aveva"
+                   : nome + " che non corrisponde a nessun testo del file dati: rimetti il msgctxt che aveva nel "
+                            "file estratto");
+      continue;
+    }
+    const std::string chiave = "voce " + unita[k].chiave;
+    if (voceDi[k] != SIZE_MAX) {
+      problema(inizio, Gravita::Errore,
+               formatta("%s ripetuta (c'è già alla riga %lu): ogni testo ha una voce sola, tieni quella giusta e "
+                        "togli l'altra",
+                        chiave.c_str(), static_cast<unsigned long>(voci[voceDi[k]].riga)));
+      continue;
+    }
+    if (v.msgid.testo != unita[k].testo) {
+      problema(v.msgid.parola, Gravita::Errore,
+               chiave + ": il msgid è stato modificato, ma è il testo originale e deve restare com'era: la "
+                            "traduzione va in msgstr");
+      rifiutata[k] = true;
+      continue;
+    }
+    voceDi[k] = i;
+  }
+
+  // Where a problem of a unit's text from the data file is told: at its
+  // entry, or, without one, at the next entry (or the end of the file).
+  r.luogoUnita_.assign(unita.size(), fineFile);
+  {
+    LuogoPo dopo = fineFile;
+    for (size_t k = unita.size(); k-- > 0;) {
+      if (voceDi[k] != SIZE_MAX) dopo = {voci[voceDi[k]].riga, 1};
+      r.luogoUnita_[k] = dopo;
+    }
+  }
+
+  Costruttore c(r.documento.testo, r.documento.problemi);
+  r.documento.testo.reserve(sorgente.size() + sorgente.size() / 4);
+  size_t da = 0;
+  for (size_t k = 0; k < unita.size(); ++k) {
+    const UnitaPo& u = unita[k];
+    const uint32_t uk = static_cast<uint32_t>(k);
+    c.sorgente(sorgente.substr(da, u.inizio - da), uk);
+    da = u.fine;
+    const std::string chiave = "voce " + u.chiave;
+    if (voceDi[k] == SIZE_MAX) {
+      if (!rifiutata[k])
+        problema(r.luogoUnita_[k], Gravita::Avviso,
+                 formatta("manca la %s (riga %lu del documento): resta il testo originale", chiave.c_str(),
+                          static_cast<unsigned long>(u.riga)));
+      ++r.voci.daTradurre;
+      c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);
+      continue;
+    }
+    const VocePo& v = voci[voceDi[k]];
+    const std::string& s = v.msgstr.testo;
+    if (s.empty() || v.haFlag("fuzzy")) {
+      ++(s.empty() ? r.voci.daTradurre : r.voci.daRivedere);
+      c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);
+      continue;
+    }
+    ++r.voci.tradotte;
+    const uint32_t vi = static_cast<uint32_t>(voceDi[k]);
+
+    // A line break at the start or at the end is kept as the original has it
+    // (msgfmt -c asks the same).
+    const std::string_view id = u.testo;
+    for (const bool inizio : {true, false}) {
+      const bool nellId = inizio ? id.starts_with('\n') : id.ends_with('\n');
+      const bool nelStr = inizio ? s.starts_with('\n') : s.ends_with('\n');
+      if (nellId == nelStr) continue;
+      const char* dove = inizio ? "comincia" : "finisce";
+      problema(v.msgstr.parola, Gravita::Errore,
+               formatta("%s: il %s %s con \\n e il %s no: il testo va a capo %s come l'originale", chiave.c_str(),
+                        nellId ? "msgid" : "msgstr", dove, nellId ? "msgstr" : "msgid",
+                        inizio ? "all'inizio" : "alla fine"));
+    }
+    // The marks a translator may move or repeat: told when their number
+    // changes.
+    for (const uint8_t b : {BYTE_NEW, BYTE_WAIT}) {
+      const std::string_view segno = tbl[b].substr(1);
+      const size_t prima = volte(id, segno), dopo = volte(s, segno);
+      if (prima != dopo)
+        problema(v.msgstr.parola, Gravita::Avviso,
+                 formatta("%s: %s è %lu %s nel msgid e %lu nel msgstr: controlla che il gioco %s dove serve",
+                          chiave.c_str(), std::string(segno).c_str(), static_cast<unsigned long>(prima),
+                          prima == 1 ? "volta" : "volte", static_cast<unsigned long>(dopo),
+                          b == BYTE_NEW ? "cambi riquadro" : "aspetti un tasto"));
+    }
+
+    for (size_t j = 0; j < s.size();) {
+      const std::string_view resto = std::string_view(s).substr(j);
+      if (resto[0] == '<') {
+        if (const int b = segnoPo(resto); b >= 0) {
+          // The line feed the document writes before the mark.
+          c.aggiunto('\n', uk, vi, j);
+          const std::string_view segno = tbl[static_cast<uint8_t>(b)].substr(1);
+          for (size_t q = 0; q < segno.size(); ++q) c.copia(segno[q], uk, vi, j + q, 1);
+          j += segno.size();
+          continue;
+        }
+        if (resto.starts_with("<;")) {
+          c.copia('<', uk, vi, j, 1);
+          c.copia(';', uk, vi, j + 1, 1);
+          j += 2;
+          continue;
+        }
+        const char dopo = resto.size() > 1 ? resto[1] : '\0';
+        if ((dopo >= 'a' && dopo <= 'z') || (dopo >= 'A' && dopo <= 'Z') || dopo == '/') {
+          // An element: none can be added by a translation.
+          const size_t fine = std::min(resto.find_first_of(">\n"), resto.size());
+          const size_t n = fine < resto.size() && resto[fine] == '>' ? fine + 1 : fine;
+          problema(v.msgstr.luogo(j), Gravita::Errore,
+                   chiave + ": " + std::string(resto.substr(0, n)) +
+                       " nel msgstr: nel file PO il testo ha solo i segni <new/> e <wait/>, i comandi del gioco "
+                       "stanno fuori dalle voci e non si aggiungono (toglilo)");
+          j += n;
+          continue;
+        }
+        problema(v.msgstr.luogo(j), Gravita::Errore,
+                 chiave + ": il carattere < si scrive <; (come nel documento): un < da solo apre un comando");
+        c.copia('<', uk, vi, j, 1);
+        c.aggiunto(';', uk, vi, j);
+        ++j;
+        continue;
+      }
+      const unsigned char b = static_cast<unsigned char>(resto[0]);
+      size_t n = b < 0x80 ? 1 : sequenzaUtf8(s, j);
+      if (n == 0) {  // no UTF-8: already told by the reader
+        ++j;
+        continue;
+      }
+      const char32_t cp = puntoDiCodice(resto.substr(0, n));
+      const int w = inWindows1252(cp);
+      if (w < 0) c.mancante(cp, resto.substr(0, n), uk, vi, j);
+      else c.copia(static_cast<char>(w), uk, vi, j, n);
+      j += n;
+    }
+  }
+  c.sorgente(sorgente.substr(da), unita.empty() ? 0 : static_cast<uint32_t>(unita.size() - 1));
+
+  r.pezzi_ = std::move(c.pezzi);
+  return r;
+}
+
+LuogoPo TraduzionePo::luogo(size_t pos, std::string& chiave) const {
+  chiave.clear();
+  if (pezzi_.empty()) return {1, 1};
+  auto it = std::upper_bound(pezzi_.begin(), pezzi_.end(), pos, [](size_t p, const Pezzo& z) { return p < z.inizio; });
+  if (it != pezzi_.begin()) --it;
+  const Pezzo& z = *it;
+  if (z.unita < unita_.size()) chiave = unita_[z.unita].chiave;
+  if (z.voce == NESSUNA) return z.unita < luogoUnita_.size() ? luogoUnita_[z.unita] : LuogoPo{1, 1};
+  const StringaPo& s = file_.voci[z.voce].msgstr;
+  size_t byte = z.byte;
+  if (z.seguito)
+    for (size_t k = pos - z.inizio; k > 0 && byte < s.testo.size(); --k) {
+      const size_t n = sequenzaUtf8(s.testo, byte);
+      byte += n ? n : 1;
+    }
+  return s.luogo(byte);
+}
+
+}  // namespace vl2dump

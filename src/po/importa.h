@@ -1,0 +1,77 @@
+#pragma once
+// A PO file read back (-c and -v): the dump document its translation makes,
+// and the way back from every place of that document to the PO file.
+//
+// The document is the data file's own dump with the text of each translated
+// unit replaced by its msgstr; everything else (the elements, the runs with
+// nothing to translate, the units without a translation) is the data file's.
+// It then goes through the same checks and the same insert as a document a
+// translator edited, so the data file a PO file gives is the one the same
+// translation made in the document gives.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formato/codifica.h"
+#include "formato/po.h"
+#include "po/unita.h"
+#include "verifica/raccolta.h"
+
+namespace vl2dump {
+
+// A problem of the PO file itself, at its place there.
+struct ProblemaPo {
+  LuogoPo luogo;
+  Gravita gravita;
+  std::string messaggio;  // with "voce <msgctxt>: " when it concerns an entry
+};
+
+struct ConteggioVoci {
+  size_t tradotte = 0;     // a msgstr, not fuzzy
+  size_t daRivedere = 0;   // a msgstr flagged fuzzy: the original text goes in
+  size_t daTradurre = 0;   // no msgstr, or no entry at all: the original text goes in
+};
+
+class TraduzionePo {
+ public:
+  // The document the translation makes, as the encoder reads it
+  // (Windows-1252, single line feeds), with each character of a msgstr
+  // that Windows-1252 lacks left as SOSTITUTO and told in its problems.
+  Conversione documento;
+  std::vector<ProblemaPo> problemi;
+  ConteggioVoci voci;
+
+  // The place in the PO file of position `pos` of documento.testo, and the
+  // key of the unit it belongs to (or the nearest unit that has an entry).
+  // A character of a msgstr is at its own place; a character the data file
+  // gave is at its entry (for text outside every unit, the next entry).
+  LuogoPo luogo(size_t pos, std::string& chiave) const;
+
+  // A run of documento.testo from one source (kept by the reader, for luogo).
+  struct Pezzo {
+    size_t inizio;      // its first position in documento.testo
+    uint32_t unita;     // the unit it belongs to (or the nearest one)
+    uint32_t voce;      // the entry whose msgstr it comes from, or NESSUNA: from the data file
+    size_t byte;        // the msgstr byte of its first character
+    bool seguito;       // its characters are the msgstr's, one after the other; otherwise all at `byte`
+  };
+  static constexpr uint32_t NESSUNA = UINT32_MAX;
+
+ private:
+  friend TraduzionePo traduzioneDaPo(std::string_view, std::string_view, std::string_view);
+
+  FilePo file_;
+  std::vector<UnitaPo> unita_;
+  std::vector<LuogoPo> luogoUnita_;  // where a problem of each unit's text from the data file is told
+  std::vector<Pezzo> pezzi_;
+};
+
+// The translation in the PO file `po` (its bytes, as read) of the data file
+// whose dump document is `sorgente` (see documentoDelBlocco) and whose text
+// block has the tie `legame` (see legameBlocco).
+TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std::string_view legame);
+
+}  // namespace vl2dump

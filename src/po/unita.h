@@ -1,0 +1,53 @@
+#pragma once
+// The pieces of a dump document a translation tool gets to see.
+//
+// A stanza of the document is a row of elements (the commands of the script,
+// ptr and ref) and of characters (the game's text, with its line breaks, its
+// <new/> and <wait/>, its {XX} codes). A unit is one run of characters
+// between two elements: the text a translator may rewrite freely. Elements
+// are never part of a unit, so a translation cannot lose, move or add a
+// command, and a ref (the place a jump lands) always lies between two units,
+// never inside one. Runs with nothing to translate (only {XX} codes, line
+// breaks, spaces, <new/> and <wait/>, like the padding after </text>) are
+// not units: they stay as the data file has them.
+//
+// In a PO file a unit's text is written in the document's notation, with two
+// changes that let a translation tool treat <new/> and <wait/> as the inline
+// marks they are: they are written without the line break that comes before
+// them in the document, and the document's text is in UTF-8.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vl2dump {
+
+struct UnitaPo {
+  // The key of the unit, as the msgctxt of its entry: the stanza label and
+  // the unit's number in the stanza ("0001:2"). A stanza whose label an
+  // earlier stanza already has gets ".2", ".3" after its label.
+  std::string chiave;
+  size_t inizio = 0, fine = 0;  // its characters in the document text
+  size_t riga = 0;              // the line of the document where it starts
+  std::string testo;            // in PO notation (see above), UTF-8
+  uint32_t byte = 0;            // the bytes it takes in the data file
+  std::string ritratto;         // the last portrait of the stanza before it ("0003"), if any
+  std::string elementoPrima;    // the element right before it, as the document writes it
+  std::vector<std::string> salti;  // the ref elements right before it: jumps land here
+};
+
+// The units of a dump document of the game's own making (Windows-1252, line
+// ends as single line feeds), in document order.
+std::vector<UnitaPo> unitaDelDocumento(std::string_view documento);
+
+// The document text of a unit (Windows-1252) in PO notation (UTF-8).
+std::string testoPo(std::string_view documento);
+
+// The marks of the PO notation that stand for a character of the document
+// ("<new/>" and "<wait/>": their table entries less the line feed); -1 when
+// `t` does not start with one, otherwise its byte.
+int segnoPo(std::string_view t);
+
+}  // namespace vl2dump

@@ -1,0 +1,526 @@
+// Translations through PO files: the export (-e --po) cut into units that
+// never hold a command, and the import (-c and -v of a PO file) that gives
+// the data file the same translation made in the document gives. The files
+// go through the gettext tools, translate-toolkit and polib where they are
+// installed (the test script installs them), as a team's tools would take
+// them.
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "dump/dumpa.h"
+#include "formato/po.h"
+#include "formato/tabella.h"
+#include "po/esporta.h"
+#include "po/importa.h"
+#include "po/unita.h"
+#include "support/fixture.h"
+
+using namespace prova;
+using namespace vl2dump;
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- The units of a document ----
+
+TEST(UnitaPo, TaglioDelDocumento) {
+  const std::string doc =
+      "<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"0003\">\n"  // 1
+      "<stanza label=\"0001\">\n"                                                   // 2
+      "<portrait num=\"0003\"/>\n"                                                  // 3
+      "<text>Hi <;there>\n"                                                         // 4
+      "and {{x}}\n<new/>more \x94ok\x94.\n"                                         // 5, 6
+      "<wait/>\n"                                                                   // 7
+      "</text>{00}{00}\n"                                                           // 8
+      "</stanza>\n"                                                                 // 9
+      "<stanza label=\"0001\">\n"                                                   // 10
+      "<ref type=\"10\" num=\"0000\"/>\n"                                           // 11
+      "<text>\n"                                                                    // 12
+      "Again{0A}\n"                                                                 // 13
+      "</text>\n"                                                                   // 14
+      "<ref type=\"10\" num=\"0001\"/>Go\n"                                         // 15
+      "<ptr type=\"10\" num=\"0000\"/>\n"                                           // 16
+      "<item num=\"0001\"/> \n"                                                     // 17
+      "</stanza>\n"                                                                 // 18
+      "<stanza label=\"0002\">\n"                                                   // 19
+      "</stanza>\n"
+      "</velmoraDump>";
+  const std::vector<UnitaPo> u = unitaDelDocumento(doc);
+  ASSERT_EQ(u.size(), 3u);
+  EXPECT_EQ(u[0].chiave, "0001:1");
+  EXPECT_EQ(u[0].testo, "Hi <;there>\nand {{x}}<new/>more \xE2\x80\x9Dok\xE2\x80\x9D.<wait/>");
+  EXPECT_EQ(u[0].riga, 4u);
+  EXPECT_EQ(u[0].byte, 30u);
+  EXPECT_EQ(u[0].ritratto, "0003");
+  EXPECT_EQ(u[0].elementoPrima, "<text>");
+  EXPECT_TRUE(u[0].salti.empty());
+  // A second stanza with the same label, a text that starts with a line
+  // break, a ref before <text> (it lands at the command, not at the text).
+  EXPECT_EQ(u[1].chiave, "0001.2:1");
+  EXPECT_EQ(u[1].testo, "\nAgain{0A}");
+  EXPECT_EQ(u[1].riga, 12u);
+  EXPECT_EQ(u[1].byte, 7u);
+  EXPECT_TRUE(u[1].salti.empty());
+  EXPECT_EQ(u[1].ritratto, "");
+  // A ref right before the text: the jump lands there.
+  EXPECT_EQ(u[2].chiave, "0001.2:2");
+  EXPECT_EQ(u[2].testo, "Go");
+  EXPECT_EQ(u[2].salti, std::vector<std::string>{"<ref type=\"10\" num=\"0001\"/>"});
+  // Every unit is its own characters of the document, and nothing else.
+  EXPECT_EQ(doc.substr(u[0].inizio, u[0].fine - u[0].inizio), "Hi <;there>\nand {{x}}\n<new/>more \x94ok\x94.\n<wait/>");
+  EXPECT_EQ(doc.substr(u[2].inizio, u[2].fine - u[2].inizio), "Go");
+}
+
+BloccoTesto bloccoDa(const Byte& byte) {
+  BloccoTesto b;
+  EXPECT_EQ(analizzaBloccoTesto(byte, b), Esito::Ok);
+  return b;
+}
+
+// The PO file with every msgstr made by `f` from its msgid.
+template <typename F>
+std::string tradotto(const std::string& po, F f) {
+  FilePo file = leggiPo(po);
+  EXPECT_TRUE(file.errori.empty());
+  for (VocePo& v : file.voci)
+    if (!v.intestazione()) v.msgstr = stringaPo(f(v.msgid.testo));
+  return scriviFilePo(file.voci);
+}
+
+// Random scripts: no unit holds an element, and a PO file untouched, or
+// with every msgstr its msgid, makes the data file's own document again.
+TEST(UnitaPo, AndataERitornoSuScriptCasuali) {
+  std::mt19937 rng(20261215);
+  for (int i = 0; i < 400; ++i) {
+    const Generato g = generaCasuale(rng, i % 2 == 0, 8, 60);
+    const BloccoTesto b = bloccoDa(g.blocco);
+    const std::string doc = documentoDelBlocco(b);
+    const std::vector<UnitaPo> unita = unitaDelDocumento(doc);
+    for (const UnitaPo& u : unita) {
+      std::string t = doc.substr(u.inizio, u.fine - u.inizio);
+      for (const uint8_t m : {BYTE_NEW, BYTE_WAIT})
+        for (size_t p = t.find(tbl[m]); p != std::string::npos; p = t.find(tbl[m])) t.erase(p, tbl[m].size());
+      for (size_t p = t.find("\n<"); p != std::string::npos; p = t.find("\n<", p + 1))
+        ASSERT_EQ(t.compare(p, 3, "\n<;"), 0) << "case " << i << ": an element in " << u.chiave;
+    }
+    const std::string po = esportaPo(b, doc, "x.dat", "x.txt");
+    for (const bool uguali : {false, true}) {
+      const std::string file = uguali ? tradotto(po, [](const std::string& s) { return s; }) : po;
+      const TraduzionePo t = traduzioneDaPo(file, doc, legameBlocco(b));
+      ASSERT_EQ(t.documento.testo, doc) << "case " << i;
+      ASSERT_TRUE(t.problemi.empty()) << "case " << i << ": " << t.problemi[0].messaggio;
+      EXPECT_EQ(uguali ? t.voci.tradotte : t.voci.daTradurre, unita.size());
+    }
+  }
+}
+
+// ---- Through the program, with the real tools ----
+
+bool presente(const std::string& comando) {
+  return std::system(("command -v " + comando + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The Python interpreter that has polib, or empty.
+std::string pythonConPolib() {
+  for (const char* python : {"/usr/bin/python3", "python3"})
+    if (std::system(("command -v " + std::string(python) + " >/dev/null 2>&1 && " + python +
+                     " -c 'import polib' >/dev/null 2>&1")
+                        .c_str()) == 0)
+      return python;
+  return {};
+}
+
+// Script bytes: a text between <text> and </text>, Windows-1252, 1F for a
+// line break.
+Byte testo(const std::string& t) {
+  Byte b = {0x17, 0x01};
+  b.insert(b.end(), t.begin(), t.end());
+  b.push_back(0x17);
+  b.push_back(0x00);
+  return b;
+}
+
+// The translation the tests make: every "e" an "é" (a letter the game has),
+// written in a PO file's msgstr (the marks <new/> and <wait/> kept) ...
+std::string eAccentata(const std::string& s) {
+  std::string r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s.compare(i, 6, "<new/>") == 0) {
+      r += "<new/>";
+      i += 5;
+    } else if (s[i] == 'e') {
+      r += "\xC3\xA9";
+    } else {
+      r += s[i];
+    }
+  }
+  return r;
+}
+
+// ... or in a dump document, outside its elements.
+std::string eAccentataNelDocumento(const std::string& doc) {
+  std::string r;
+  for (size_t i = 0; i < doc.size(); ++i) {
+    if (doc[i] == '<' && i + 1 < doc.size() && doc[i + 1] != ';') {
+      const size_t fine = doc.find('>', i);
+      r += doc.substr(i, fine + 1 - i);
+      i = fine;
+    } else {
+      r += doc[i] == 'e' ? '\xE9' : doc[i];
+    }
+  }
+  return r;
+}
+
+class TraduzioniPo : public ConCartella {
+ protected:
+  std::string q(const std::string& nome) const { return "'" + percorso(nome) + "'"; }
+  int shell(const std::string& comando) {
+    return std::system(("cd '" + dir_ + "' && " + comando + " >/dev/null 2>'" + percorso("stderr") + "'").c_str());
+  }
+  std::string errShell() { return leggiTesto(percorso("stderr")); }
+
+  // -e --po of the data file `nome`.dat into `po`.
+  std::string esporta(const Byte& dati, const std::string& nome, const std::string& po) {
+    scriviFile(percorso(nome + ".dat"), dati);
+    fs::remove(percorso(po));
+    const Esecuzione e = esegui({"-e", "--po", percorso(nome + ".dat"), percorso(po)});
+    EXPECT_EQ(e.stato, 0) << e;
+    EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
+    return esiste(percorso(po)) ? leggiTesto(percorso(po)) : std::string();
+  }
+  // -c of `file` into a fresh copy of `dati`: the data file it gives (empty
+  // when nothing was written), and the run.
+  Byte inserisci(const Byte& dati, const std::string& file, Esecuzione* run = nullptr) {
+    scriviFile(percorso("bersaglio.dat"), dati);
+    const Esecuzione e = esegui({"-c", percorso(file), percorso("bersaglio.dat")});
+    if (run) *run = e;
+    const Byte b = leggiFile(percorso("bersaglio.dat"));
+    return e.stato == 0 ? b : (b == dati ? Byte{} : Byte{1});
+  }
+  // The data file the document route gives for the same translation.
+  Byte inserisciDocumento(const Byte& dati, const std::string& documento) {
+    scriviFile(percorso("tradotto.txt"), documento);
+    Esecuzione e;
+    const Byte b = inserisci(dati, "tradotto.txt", &e);
+    EXPECT_EQ(e.stato, 0) << e;
+    return b;
+  }
+};
+
+// Data files with the game's kinds of text: the sample, and a synthetic one
+// with portraits, line breaks, waits, codes and accented letters.
+std::vector<std::pair<std::string, Byte>> fileDiProva() {
+  return {{"scena01", leggiFile(VL2DUMP_ESEMPIO)}, {"sintetico", costruttore::fileSintetico({6144, 24, 7})}};
+}
+
+TEST_F(TraduzioniPo, EsportazioneDelCampione) {
+  scriviFile(percorso("scena01.dat"), leggiFile(VL2DUMP_ESEMPIO));
+  const Esecuzione e = esegui({"-e", "--po", percorso("scena01.dat"), percorso("scena01.po")});
+  ASSERT_EQ(e.stato, 0) << e;
+  EXPECT_EQ(leggiTesto(percorso("scena01.po")), leggiTesto(VL2DUMP_ATTESO "/scena01.po"));
+  // The log is the dump's.
+  EXPECT_EQ(leggiTesto(percorso("scena01.dat.log")), leggiTesto(VL2DUMP_ATTESO "/scena01.dat.log"));
+  // The option after the paths, and with --utf8 too: the same file.
+  fs::remove(percorso("scena01.po"));
+  ASSERT_EQ(esegui({"-e", percorso("scena01.dat"), percorso("scena01.po"), "--utf8", "--PO"}).stato, 0);
+  EXPECT_EQ(leggiTesto(percorso("scena01.po")), leggiTesto(VL2DUMP_ATTESO "/scena01.po"));
+}
+
+// What the gettext tools and translate-toolkit say of every export: msgfmt
+// -c accepts it, and pofilter finds nothing, untouched or with every msgstr
+// its msgid.
+TEST_F(TraduzioniPo, GliStrumentiAccettanoLEsportazione) {
+  if (!presente("msgfmt") || !presente("pofilter"))
+    GTEST_SKIP() << "msgfmt o pofilter non installati (pacchetti Debian gettext, translate-toolkit)";
+  for (const auto& [nome, dati] : fileDiProva()) {
+    const std::string po = esporta(dati, nome, nome + ".po");
+    scriviFile(percorso("uguale.po"), tradotto(po, [](const std::string& s) { return s; }));
+    for (const std::string f : {nome + ".po", std::string("uguale.po")}) {
+      EXPECT_EQ(shell("msgfmt -c --check-format -o /dev/null " + q(f)), 0) << f << errShell();
+      EXPECT_EQ(errShell().find("error"), std::string::npos) << errShell();
+      fs::remove(percorso("filtro.po"));
+      EXPECT_EQ(shell("pofilter --progress=none -t xmltags -t newlines -t escapes -t printf " + q(f) + " " +
+                      q("filtro.po")),
+                0)
+          << errShell();
+      // pofilter writes the entries that fail, and no file when none does.
+      EXPECT_FALSE(esiste(percorso("filtro.po")) && leggiPo(leggiTesto(percorso("filtro.po"))).voci.size() > 1)
+          << nome << " " << f << "\n"
+          << leggiTesto(percorso("filtro.po"));
+    }
+  }
+}
+
+// The same translation in every form the tools give it inserts to the same
+// data file: untouched, every msgstr its msgid, re-wrapped by msgcat, saved
+// with CR LF and a BOM; and a translation made with polib gives the data
+// file the same translation made in the document gives.
+TEST_F(TraduzioniPo, AndataERitorno) {
+  for (const auto& [nome, dati] : fileDiProva()) {
+    const std::string po = esporta(dati, nome, nome + ".po");
+    const std::string it = tradotto(po, eAccentata);
+    struct Forma {
+      std::string nome, testo;
+      bool tradotta;
+    };
+    std::vector<Forma> forme = {{"intatto", po, false},
+                                {"uguale", tradotto(po, [](const std::string& s) { return s; }), false},
+                                {"tradotto", it, true}};
+    std::string crlfBom = "\xEF\xBB\xBF";
+    for (const char c : it) crlfBom += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    forme.push_back({"crlf-bom", crlfBom, true});
+    scriviFile(percorso("it.po"), it);
+    if (presente("msgcat")) {
+      for (const std::string opzione : {"--width=20", "--no-wrap"}) {
+        ASSERT_EQ(shell("msgcat " + opzione + " -o " + q("msgcat.po") + " " + q("it.po")), 0) << errShell();
+        forme.push_back({"msgcat " + opzione, leggiTesto(percorso("msgcat.po")), true});
+      }
+    }
+    // polib writes the file again, wrapped at its own width.
+    if (const std::string python = pythonConPolib(); !python.empty()) {
+      scriviFile(percorso("traduci.py"),
+                 "import sys, polib\n"
+                 "po = polib.pofile(sys.argv[1])\n"
+                 "for e in po:\n"
+                 "    p = e.msgid.split('<new/>')\n"
+                 "    e.msgstr = '<new/>'.join(s.replace('e', '\\u00e9') for s in p)\n"
+                 "po.save(sys.argv[2])\n");
+      ASSERT_EQ(shell(python + " traduci.py " + q(nome + ".po") + " " + q("polib.po")), 0) << errShell();
+      forme.push_back({"polib", leggiTesto(percorso("polib.po")), true});
+    }
+    // The same translation made in the document.
+    scriviFile(percorso(nome + "-doc.dat"), dati);
+    ASSERT_EQ(esegui({"-e", percorso(nome + "-doc.dat"), percorso(nome + "-doc.txt")}).stato, 0);
+    const Byte daDocumento = inserisciDocumento(dati, eAccentataNelDocumento(leggiTesto(percorso(nome + "-doc.txt"))));
+    ASSERT_NE(daDocumento, dati) << nome << ": the translation changes nothing";
+    for (const Forma& f : forme) {
+      scriviFile(percorso("forma.po"), f.testo);
+      Esecuzione e;
+      const Byte b = inserisci(dati, "forma.po", &e);
+      ASSERT_EQ(e.stato, 0) << nome << " " << f.nome << e;
+      EXPECT_EQ(b, f.tradotta ? daDocumento : dati) << nome << " " << f.nome;
+    }
+  }
+}
+
+// A spreadsheet: po2csv, then csv2po, which keeps the texts and the
+// references but not the msgctxt.
+TEST_F(TraduzioniPo, FoglioDiCalcolo) {
+  if (!presente("po2csv") || !presente("csv2po"))
+    GTEST_SKIP() << "po2csv e csv2po non installati (pacchetto Debian translate-toolkit)";
+  for (const auto& [nome, dati] : fileDiProva()) {
+    const std::string po = esporta(dati, nome, nome + ".po");
+    scriviFile(percorso("it.po"), tradotto(po, eAccentata));
+    Esecuzione e;
+    const Byte atteso = inserisci(dati, "it.po", &e);
+    ASSERT_EQ(e.stato, 0) << e;
+    ASSERT_EQ(shell("po2csv " + q("it.po") + " " + q("it.csv")), 0) << errShell();
+    ASSERT_EQ(shell("csv2po " + q("it.csv") + " " + q("indietro.po")), 0) << errShell();
+    EXPECT_EQ(leggiTesto(percorso("indietro.po")).find("msgctxt"), std::string::npos);
+    EXPECT_EQ(inserisci(dati, "indietro.po", &e), atteso) << nome << e;
+    EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
+  }
+}
+
+// A new version of the game: msgmerge of the old translation with the export
+// of the changed data file carries every unchanged text's translation, and
+// the result inserts (the header still tells the old data file: a warning).
+TEST_F(TraduzioniPo, NuovaVersioneConMsgmerge) {
+  if (!presente("msgmerge")) GTEST_SKIP() << "msgmerge non installato (pacchetto Debian gettext)";
+  const auto file = [](const std::vector<std::pair<uint16_t, std::string>>& testi) {
+    std::vector<StanzaProva> stanze;
+    for (const auto& [etichetta, t] : testi) {
+      Byte script = {0x18, 0x00, 0x03};
+      const Byte b = testo(t);
+      script.insert(script.end(), b.begin(), b.end());
+      stanze.push_back({{static_cast<uint8_t>(etichetta >> 8), static_cast<uint8_t>(etichetta)}, script});
+    }
+    return fileDati(bloccoCanonico(stanze));
+  };
+  const Byte vecchio = file({{1, "Hello there"}, {2, "Good morning"}, {3, "See\x1Fyou later"}});
+  const Byte nuovo = file({{1, "Hello there"}, {2, "Good evening"}, {3, "See\x1Fyou later"}, {4, "Welcome"}});
+  const std::string po = esporta(vecchio, "vecchio", "vecchio.po");
+  scriviFile(percorso("it.po"), tradotto(po, eAccentata));
+  esporta(nuovo, "nuovo", "nuovo.pot");
+  ASSERT_EQ(shell("msgmerge -q -o " + q("unito.po") + " " + q("it.po") + " " + q("nuovo.pot")), 0) << errShell();
+
+  const FilePo unito = leggiPo(leggiTesto(percorso("unito.po")));
+  ASSERT_TRUE(unito.errori.empty());
+  std::map<std::string, const VocePo*> perChiave;
+  for (const VocePo& v : unito.voci)
+    if (v.msgctxt.presente) perChiave[v.msgctxt.testo] = &v;
+  ASSERT_EQ(perChiave.size(), 4u);
+  EXPECT_EQ(perChiave["0001:1"]->msgstr.testo, "H\xC3\xA9llo th\xC3\xA9r\xC3\xA9");
+  EXPECT_FALSE(perChiave["0001:1"]->haFlag("fuzzy"));
+  EXPECT_EQ(perChiave["0003:1"]->msgstr.testo, "S\xC3\xA9\xC3\xA9\nyou lat\xC3\xA9r");
+  EXPECT_FALSE(perChiave["0003:1"]->haFlag("fuzzy"));
+  EXPECT_TRUE(perChiave["0002:1"]->msgstr.testo.empty() || perChiave["0002:1"]->haFlag("fuzzy"));
+  EXPECT_TRUE(perChiave["0004:1"]->msgstr.testo.empty());
+
+  Esecuzione e;
+  const Byte b = inserisci(nuovo, "unito.po", &e);
+  ASSERT_EQ(e.stato, 0) << e;
+  EXPECT_NE(e.uscita.find("avviso: il file PO \xC3\xA8 stato estratto da un altro file dati"), std::string::npos) << e;
+  EXPECT_EQ(b, file({{1, "H\xE9llo th\xE9r\xE9"}, {2, "Good evening"}, {3, "S\xE9\xE9\x1Fyou lat\xE9r"}, {4, "Welcome"}}));
+}
+
+// Every problem of a PO file at its line and column there, with the entry
+// it concerns; with an error nothing is written and the status is 1, with
+// warnings only the data file is written.
+TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
+  const Byte dati = leggiFile(VL2DUMP_ESEMPIO);
+  const std::string po = leggiTesto(VL2DUMP_ATTESO "/scena01.po");
+  // The sample's entries: 0001:1 (msgctxt at line 20), 0002:1 (30), 0002:2
+  // (38), 0002:3 (46), 0100:1 (54).
+  const auto sostituisci = [&](const std::string& da, const std::string& a) {
+    std::string t = po;
+    const size_t p = t.find(da);
+    EXPECT_NE(p, std::string::npos) << da;
+    return p == std::string::npos ? t : t.replace(p, da.size(), a);
+  };
+  const auto traduci = [](const std::string& t, const std::string& chiave, const std::string& msgstr) {
+    std::string r = t;
+    const size_t c = r.find("msgctxt \"" + chiave + "\"");
+    const size_t s = r.find("msgstr \"\"", c);
+    return r.replace(s, 9, "msgstr \"" + msgstr + "\"");
+  };
+  struct Caso {
+    std::string nome, testo;
+    int stato;
+    std::string righe;  // the problem lines, "{po}" for the file's path
+    int errori = 1;
+  };
+  const std::vector<Caso> casi = {
+      {"msgctxt sconosciuto", sostituisci("msgctxt \"0002:3\"", "msgctxt \"0009:1\""), 1,
+       "{po}:46:1: voce 0009:1 sconosciuta: il file dati non ha un testo con questo msgctxt (forse il file PO \xC3\xA8 "
+       "di un altro file dati): togli la voce, o rimetti il msgctxt che aveva\n"
+       "{po}:50:1: avviso: manca la voce 0002:3 (riga 15 del documento): resta il testo originale\n"},
+      {"msgctxt ripetuto", sostituisci("msgctxt \"0002:3\"", "msgctxt \"0002:2\""), 1,
+       "{po}:46:1: voce 0002:2 ripetuta (c'\xC3\xA8 gi\xC3\xA0 alla riga 34): ogni testo ha una voce sola, tieni "
+       "quella giusta e togli l'altra\n"
+       "{po}:50:1: avviso: manca la voce 0002:3 (riga 15 del documento): resta il testo originale\n"},
+      {"msgid modificato", sostituisci("msgid \"Leave\"", "msgid \"Leave now\""), 1,
+       "{po}:47:1: voce 0002:3: il msgid \xC3\xA8 stato modificato, ma \xC3\xA8 il testo originale e deve restare "
+       "com'era: la traduzione va in msgstr\n"},
+      {"voce mancante", sostituisci("msgctxt \"0002:2\"\nmsgid \"Buy a ticket\"\nmsgstr \"\"\n", ""), 0,
+       "{po}:34:1: avviso: manca la voce 0002:2 (riga 14 del documento): resta il testo originale\n"},
+      {"msgid_plural", sostituisci("msgid \"Leave\"\nmsgstr \"\"", "msgid \"Leave\"\nmsgid_plural \"Leaves\"\n"
+                                                                  "msgstr[0] \"\"\nmsgstr[1] \"\""),
+       1,
+       "{po}:48:1: voce 0002:3: msgid_plural non serve, i testi del gioco non hanno forme plurali: togli "
+       "msgid_plural e scrivi la traduzione in msgstr\n"},
+      {"stringa non chiusa", traduci(po, "0002:3", "Esci\n"), 1,
+       "{po}:48:8: stringa non chiusa: manca la \" finale (una \" nel testo si scrive \\\")\n"
+       "{po}:49:1: stringa non chiusa: manca la \" finale (una \" nel testo si scrive \\\")\n",
+       2},
+      {"escape sbagliato", traduci(po, "0002:3", "Es\\qci"), 1,
+       "{po}:48:11: sequenza di escape non valida \\q: una \\ nel testo si scrive \\\\ (gli escape sono \\n \\t "
+       "\\\" \\\\ e pochi altri)\n"},
+      {"a capo all'inizio", traduci(po, "0002:3", "\\nEsci"), 1,
+       "{po}:48:1: voce 0002:3: il msgstr comincia con \\n e il msgid no: il testo va a capo all'inizio come "
+       "l'originale\n"},
+      {"a capo alla fine", traduci(po, "0001:1", "Benvenuto\\n"), 1,
+       "{po}:24:1: voce 0001:1: il msgstr finisce con \\n e il msgid no: il testo va a capo alla fine come "
+       "l'originale\n"
+       "{po}:24:1: avviso: voce 0001:1: <wait/> \xC3\xA8 1 volta nel msgid e 0 nel msgstr: controlla che il gioco "
+       "aspetti un tasto dove serve\n"},
+      {"comando aggiunto", traduci(po, "0002:3", "Esci<pause/>ora"), 1,
+       "{po}:48:13: voce 0002:3: <pause/> nel msgstr: nel file PO il testo ha solo i segni <new/> e <wait/>, i "
+       "comandi del gioco stanno fuori dalle voci e non si aggiungono (toglilo)\n"},
+      {"minore da solo", traduci(po, "0002:3", "1 < 2"), 1,
+       "{po}:48:11: voce 0002:3: il carattere < si scrive <; (come nel documento): un < da solo apre un comando\n"},
+      {"carattere che il gioco non ha", traduci(po, "0002:3", "Esci \xE2\x82\xAC"), 1,
+       "{po}:48:14: voce 0002:3: carattere non valido '\xE2\x82\xAC' (byte 80): la tabella dei caratteri del gioco "
+       "non ha il simbolo dell'euro: scrivere euro\n"},
+      {"carattere che Windows-1252 non ha", traduci(po, "0002:3", "Esci \xC4\x9F"), 1,
+       "{po}:48:14: voce 0002:3: carattere U+011F: Windows-1252 e la tabella dei caratteri del gioco non lo hanno\n"},
+      {"fuzzy", traduci(sostituisci("#: scena01.txt:15\n#, no-wrap", "#: scena01.txt:15\n#, fuzzy, no-wrap"),
+                        "0002:3", "Esci"),
+       0, ""},
+  };
+  for (const Caso& c : casi) {
+    scriviFile(percorso("it.po"), c.testo);
+    for (const std::string comando : {"-v", "-c"}) {
+      scriviFile(percorso("scena01.dat"), dati);
+      const Esecuzione e = esegui({comando, percorso("it.po"), percorso("scena01.dat")});
+      std::string righe = c.righe;
+      for (size_t p = righe.find("{po}"); p != std::string::npos; p = righe.find("{po}"))
+        righe.replace(p, 4, percorso("it.po"));
+      EXPECT_EQ(e.stato, c.stato) << c.nome << " " << comando << e;
+      EXPECT_TRUE(e.uscita.starts_with(console(righe))) << c.nome << " " << comando << e;
+      const bool scritto = comando == "-c" && c.stato == 0;
+      if (!scritto) EXPECT_EQ(leggiFile(percorso("scena01.dat")), dati) << c.nome << " " << comando;
+      if (comando == "-c" && c.stato == 1)
+        EXPECT_EQ(e.uscita.substr(console(righe).size()),
+                  console("Il file dati " + percorso("scena01.dat") + " non \xC3\xA8 stato modificato: " +
+                          std::to_string(c.errori) + (c.errori == 1 ? " errore" : " errori") +
+                          " nel documento, da correggere prima di inserirlo\n"))
+            << c.nome;
+    }
+  }
+}
+
+// -v tells how far the translation has come.
+TEST_F(TraduzioniPo, RiepilogoDelleVoci) {
+  std::string po = leggiTesto(VL2DUMP_ATTESO "/scena01.po");
+  const auto traduci = [&](const std::string& chiave, const std::string& msgstr, bool fuzzy) {
+    const size_t c = po.find("msgctxt \"" + chiave + "\"");
+    if (fuzzy) po.replace(po.rfind("#, no-wrap", c), 10, "#, fuzzy, no-wrap");
+    const size_t s = po.find("msgstr \"\"", c);
+    po.replace(s, 9, "msgstr \"" + msgstr + "\"");
+  };
+  traduci("0002:2", "Compra un biglietto", false);
+  traduci("0002:3", "Esci", false);
+  traduci("0100:1", "Chiuso", true);
+  scriviFile(percorso("scena01.dat"), leggiFile(VL2DUMP_ESEMPIO));
+  scriviFile(percorso("it.po"), po);
+  const Esecuzione e = esegui({"-v", percorso("it.po"), percorso("scena01.dat")});
+  EXPECT_EQ(e.stato, 0) << e;
+  EXPECT_EQ(e.uscita, console("Verifica di " + percorso("it.po") +
+                              ": 3 stanze, 1 puntatore, blocco di testo da 212 a 220 byte (+8), 1 stanza su 3 con "
+                              "testo modificato, voci: 2 tradotte, 1 da rivedere (fuzzy), 2 da tradurre, nessun "
+                              "problema\n"));
+}
+
+// The export never replaces a translation, and a PO file where the data
+// file belongs is told as such.
+TEST_F(TraduzioniPo, NonSostituisceUnaTraduzione) {
+  const Byte dati = leggiFile(VL2DUMP_ESEMPIO);
+  const std::string po = esporta(dati, "scena01", "scena01.po");
+  // The same export again: the same bytes, so it may go over.
+  EXPECT_EQ(esegui({"-e", "--po", percorso("scena01.dat"), percorso("scena01.po")}).stato, 0);
+  const std::string it = tradotto(po, eAccentata);
+  scriviFile(percorso("scena01.po"), it);
+  const Esecuzione e = esegui({"-e", "--po", percorso("scena01.dat"), percorso("scena01.po")});
+  EXPECT_EQ(e.stato, 2);
+  EXPECT_EQ(e.uscita, console("Il file PO " + percorso("scena01.po") + " esiste e non \xC3\xA8 quello che estrarrei "
+                              "ora da " + percorso("scena01.dat") +
+                              ": forse contiene una traduzione, e non lo sostituisco. Per portare una traduzione su "
+                              "una nuova versione del file dati usa msgmerge (vedi il LEGGIMI); altrimenti scrivi il "
+                              "file PO in un altro file, oppure prima sposta altrove o rinomina quello esistente - "
+                              "Operazione non riuscita\n"));
+  EXPECT_EQ(leggiTesto(percorso("scena01.po")), it);
+  // Nor does a document's dump go over it.
+  EXPECT_EQ(esegui({"-e", percorso("scena01.dat"), percorso("scena01.po")}).stato, 2);
+  EXPECT_EQ(leggiTesto(percorso("scena01.po")), it);
+  // A PO file where the data file belongs.
+  scriviFile(percorso("scena01.txt"), leggiTesto(VL2DUMP_ATTESO "/scena01.txt"));
+  for (const std::vector<std::string>& a :
+       {std::vector<std::string>{"-c", percorso("scena01.txt"), percorso("scena01.po")},
+        std::vector<std::string>{"-v", percorso("scena01.txt"), percorso("scena01.po")},
+        std::vector<std::string>{"-e", "--po", percorso("scena01.po"), percorso("altro.po")}}) {
+    const Esecuzione r = esegui(a);
+    EXPECT_EQ(r.stato, 2) << r;
+    EXPECT_TRUE(r.uscita.starts_with(console("Il file " + percorso("scena01.po") + " sembra un file PO, non un file "
+                                             "dati: forse gli argomenti sono invertiti")))
+        << r;
+  }
+  EXPECT_EQ(leggiFile(percorso("scena01.dat")), dati);
+  EXPECT_EQ(leggiTesto(percorso("scena01.po")), it);
+  EXPECT_FALSE(esiste(percorso("altro.po")));
+}
+
+}  // namespace
