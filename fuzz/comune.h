@@ -44,6 +44,16 @@ using costruttore::Byte;
 
 using costruttore::leggi32;
 
+// The text block the PO target reads translations of: two stanzas with one
+// label, portraits, line breaks, a wait, a new box, a "<", a pointer and its
+// target.
+inline Byte bloccoTraduzioni() {
+  return costruttore::bloccoCanonico(
+      {{{0x00, 0x01},
+        {0x18, 0x00, 0x03, 0x17, 0x01, 'C', 'i', 'a', 'o', 0x1F, 'e', 0xE8, 0x1B, 0x17, 0x00, 0x03, 0x10, 0x00, 0x00}},
+       {{0x00, 0x01}, {0x17, 0x01, 'V', 'a', 0x1A, 'b', 'e', 'n', 'e', '<', 0x17, 0x00}}});
+}
+
 // A data file around a text block: a 256-byte header of recognisable bytes
 // with the block's size and offset at 120 and 124, some section words after
 // the block (132 + 8 * i for odd i, 232), then the block and a short tail.

@@ -14,7 +14,10 @@
 #include "comune/console.h"
 #include "filedati/blocco_testo.h"
 #include "dump/dumpa.h"
+#include "formato/po.h"
+#include "po/esporta.h"
 #include "support/file.h"
+#include "comune.h"
 
 using namespace vl2dump;
 
@@ -38,7 +41,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::filesystem::path base = argv[1];
-  for (const char* d : {"dump", "insert", "roundtrip"}) std::filesystem::create_directories(base / d);
+  for (const char* d : {"dump", "insert", "roundtrip", "po"}) std::filesystem::create_directories(base / d);
 
   // One of every command, a pointer to each kind of item, every special text
   // byte, and a stanza cut short by the end of the data area.
@@ -86,6 +89,35 @@ int main(int argc, char** argv) {
     char nome[32];
     std::snprintf(nome, sizeof nome, "seme-%02d.txt", n++);
     scriviFile((base / "insert" / nome).string(), d);
+  }
+  // PO files of the PO target's text block: the export, a translation with
+  // letters the game has and lacks, marks moved and a command added, and the
+  // same entries saved by an editor (CR LF, a BOM, no msgctxt).
+  {
+    BloccoTesto b;
+    if (analizzaBloccoTesto(fuzz::bloccoTraduzioni(), b) != Esito::Ok) return 1;
+    const std::string esportato = esportaPo(b, documentoDelBlocco(b), "x.dat", "x.txt");
+    FilePo f = leggiPo(esportato);
+    std::vector<std::string> po = {esportato};
+    const std::vector<std::vector<std::string>> traduzioni = {
+        {"Salve\nè là<wait/>", "Va<new/>bene<;", "Bene"},
+        {"Salve€<wait/><wait/>", "Va bene <pause/>", "\nx"},
+    };
+    for (const std::vector<std::string>& t : traduzioni) {
+      size_t k = 0;
+      for (VocePo& v : f.voci)
+        if (!v.intestazione() && k < t.size()) v.msgstr = stringaPo(t[k++]);
+      po.push_back(scriviFilePo(f.voci));
+    }
+    std::string editore = "\xEF\xBB\xBF";
+    for (VocePo& v : f.voci) v.msgctxt = StringaPo{};
+    for (const char c : scriviFilePo(f.voci)) editore += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    po.push_back(editore);
+    for (const std::string& p : po) {
+      char nome[32];
+      std::snprintf(nome, sizeof nome, "seme-%02d.po", n++);
+      scriviFile((base / "po" / nome).string(), p);
+    }
   }
   std::printf("%d seeds written to %s\n", n, argv[1]);
   return 0;

@@ -17,7 +17,7 @@ lavoro="$(mktemp -d "${TMPDIR:-/tmp}/vl2dump-fuzz-XXXXXX")"
 trap 'rm -rf "$lavoro"' EXIT
 
 falliti=0
-for bersaglio in dump insert roundtrip; do
+for bersaglio in dump insert roundtrip po; do
   mkdir -p "$lavoro/$bersaglio"
   log="$lavoro/$bersaglio.log"
   dizionario=()
