@@ -6,6 +6,7 @@
 #include "comandi/comandi.h"
 #include "comune/console.h"
 #include "comune/esito.h"
+#include "piattaforma/memoria.h"
 #ifdef _WIN32
 #include "piattaforma/argomenti.h"
 #endif
@@ -19,6 +20,7 @@ using namespace vl2dump;
 // exit status. A command line that is none of the three runs nothing and
 // opens nothing: the usage text (see argomenti.h).
 int esegui(int argc, char** argv) {
+  preparaMemoriaDelProcesso();
   ConsoleStandard console;
   Risultato r = Esito::Uso;
   const RigaDiComando riga = leggiRigaDiComando(argc, argv);

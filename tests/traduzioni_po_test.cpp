@@ -238,7 +238,7 @@ TEST_F(TraduzioniPo, GliStrumentiAccettanoLEsportazione) {
   for (const auto& [nome, dati] : fileDiProva()) {
     const std::string po = esporta(dati, nome, nome + ".po");
     scriviFile(percorso("uguale.po"), tradotto(po, [](const std::string& s) { return s; }));
-    for (const std::string f : {nome + ".po", std::string("uguale.po")}) {
+    for (const std::string& f : {nome + ".po", std::string("uguale.po")}) {
       EXPECT_EQ(shell("msgfmt -c --check-format -o /dev/null " + q(f)), 0) << f << errShell();
       EXPECT_EQ(errShell().find("error"), std::string::npos) << errShell();
       fs::remove(percorso("filtro.po"));
@@ -452,13 +452,16 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
       EXPECT_EQ(e.stato, c.stato) << c.nome << " " << comando << e;
       EXPECT_TRUE(e.uscita.starts_with(console(righe))) << c.nome << " " << comando << e;
       const bool scritto = comando == "-c" && c.stato == 0;
-      if (!scritto) EXPECT_EQ(leggiFile(percorso("scena01.dat")), dati) << c.nome << " " << comando;
-      if (comando == "-c" && c.stato == 1)
+      if (!scritto) {
+        EXPECT_EQ(leggiFile(percorso("scena01.dat")), dati) << c.nome << " " << comando;
+      }
+      if (comando == "-c" && c.stato == 1) {
         EXPECT_EQ(e.uscita.substr(console(righe).size()),
                   console("Il file dati " + percorso("scena01.dat") + " non \xC3\xA8 stato modificato: " +
                           std::to_string(c.errori) + (c.errori == 1 ? " errore" : " errori") +
                           " nel documento, da correggere prima di inserirlo\n"))
             << c.nome;
+      }
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "formato/codifica.h"
 
@@ -13,6 +14,10 @@ namespace {
 constexpr std::string_view BOM_PO = "\xEF\xBB\xBF";
 
 bool spazioPo(char c) { return c == ' ' || c == '\t'; }
+
+// A character of a string that stands for itself, one byte and one column:
+// printable ASCII other than the quote and the backslash.
+bool semplicePo(char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
 
 std::string_view senzaSpaziPo(std::string_view s) {
   while (!s.empty() && spazioPo(s.front())) s.remove_prefix(1);
@@ -42,7 +47,11 @@ size_t lunghezzaCaratterePo(std::string_view riga, size_t p) {
 template <typename F>
 void perRigaPo(std::string_view t, F f) {
   for (size_t inizio = 0; inizio < t.size();) {
-    const size_t fine = std::min(t.find_first_of("\r\n", inizio), t.size());
+    // The next LF, then a CR before it (a CR LF, or a CR alone).
+    const void* lf = std::memchr(t.data() + inizio, '\n', t.size() - inizio);
+    size_t fine = lf ? static_cast<size_t>(static_cast<const char*>(lf) - t.data()) : t.size();
+    if (const void* cr = std::memchr(t.data() + inizio, '\r', fine - inizio))
+      fine = static_cast<size_t>(static_cast<const char*>(cr) - t.data());
     if (!f(t.substr(inizio, fine - inizio))) return;
     inizio = fine + (fine + 1 < t.size() && t[fine] == '\r' && t[fine + 1] == '\n' ? 2 : 1);
   }
@@ -103,6 +112,8 @@ std::string mostraCaratterePo(std::string_view riga, size_t p) {
 // but a string: gettext reads them as white space between the keywords.
 class LettorePo {
  public:
+  explicit LettorePo(bool commenti) : commenti_(commenti) {}
+
   FilePo leggi(std::string_view byte) {
     if (byte.starts_with(BOM_PO)) byte.remove_prefix(BOM_PO.size());
     perRigaPo(byte, [this](std::string_view r) {
@@ -122,6 +133,7 @@ class LettorePo {
     size_t p = 0, colonna = 1;
   };
 
+  const bool commenti_;
   FilePo file_;
   size_t numero_ = 0;
   std::string_view riga_;
@@ -181,7 +193,19 @@ class LettorePo {
   void controllaUtf8() {
     Cursore c;
     while (c.p < riga_.size()) {
+      // ASCII, eight bytes at a time: one byte, one column each.
+      uint64_t otto;
+      if (c.p + 8 <= riga_.size() && (std::memcpy(&otto, riga_.data() + c.p, 8), (otto & 0x8080808080808080u) == 0)) {
+        c.p += 8;
+        c.colonna += 8;
+        continue;
+      }
       const unsigned char b = static_cast<unsigned char>(riga_[c.p]);
+      if (b < 0x80) {
+        ++c.p;
+        ++c.colonna;
+        continue;
+      }
       if (b >= 0x80 && sequenzaUtf8(riga_, c.p) == 0) {
         errore(c, mostraCaratterePo(riga_, c.p) +
                       " non valido in UTF-8: il file va salvato con la codifica UTF-8 (l'intestazione dice "
@@ -211,7 +235,7 @@ class LettorePo {
     const auto testo = [](std::string_view t) { return std::string(t.starts_with(' ') ? t.substr(1) : t); };
     switch (tipo) {
       case '.':
-        voce_.estratti.push_back(testo(resto.substr(1)));
+        if (commenti_) voce_.estratti.push_back(testo(resto.substr(1)));
         break;
       case ':':
         resto.remove_prefix(1);
@@ -234,7 +258,7 @@ class LettorePo {
       case '|':  // the previous text of a fuzzy entry
         break;
       default:
-        voce_.commenti.push_back(testo(resto));
+        if (commenti_) voce_.commenti.push_back(testo(resto));
     }
   }
 
@@ -389,6 +413,16 @@ class LettorePo {
     };
     bool chiusa = false;
     while (c.p < riga_.size()) {
+      // A run of plain ASCII characters goes in at once.
+      size_t q = c.p;
+      while (q < riga_.size() && semplicePo(riga_[q])) ++q;
+      if (q > c.p) {
+        s.testo.append(riga_.substr(c.p, q - c.p));
+        s.segnaSeguiti(luogo(c), q - c.p);
+        c.colonna += q - c.p;
+        c.p = q;
+        continue;
+      }
       const char b = riga_[c.p];
       const LuogoPo qui = luogo(c);
       if (b == '"') {
@@ -579,6 +613,12 @@ void StringaPo::segna(LuogoPo l, size_t n) {
   if (n > 1) tappe_.push_back({byte + n, {l.riga, l.colonna + 1}, false});
 }
 
+void StringaPo::segnaSeguiti(LuogoPo l, size_t n) {
+  if (n == 0) return;
+  segna(l, 1);
+  segnati_ += n - 1;
+}
+
 LuogoPo StringaPo::luogo(size_t i) const {
   if (i >= segnati_ || tappe_.empty()) return fine_;
   auto it = std::upper_bound(tappe_.begin(), tappe_.end(), i, [](size_t b, const Tappa& t) { return b < t.byte; });
@@ -597,7 +637,7 @@ bool VocePo::haFlag(std::string_view f) const { return std::find(flag.begin(), f
 
 bool VocePo::intestazione() const { return msgid.presente && msgid.testo.empty() && !msgctxt.presente; }
 
-FilePo leggiPo(std::string_view byte) { return LettorePo().leggi(byte); }
+FilePo leggiPo(std::string_view byte, bool commenti) { return LettorePo(commenti).leggi(byte); }
 
 bool pareFilePo(std::string_view byte) {
   if (byte.starts_with(BOM_PO)) byte.remove_prefix(BOM_PO.size());
@@ -631,7 +671,13 @@ namespace {
 
 // The text of a string between its quotes, as gettext writes it.
 void scriviTestoPo(std::string& out, std::string_view t) {
-  for (const char b : t) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    // What needs no escape goes in at once.
+    size_t q = i;
+    while (q < t.size() && static_cast<unsigned char>(t[q]) >= 0x20 && t[q] != '\\' && t[q] != '"') ++q;
+    out.append(t.substr(i, q - i));
+    if ((i = q) == t.size()) break;
+    const char b = t[i];
     switch (b) {
       case '\\':
         out += "\\\\";
@@ -701,7 +747,8 @@ void scriviStringaPo(std::string& out, std::string_view parola, std::string_view
 // text of more lines gives a comment line for each.
 void scriviCommentoPo(std::string& out, std::string_view segno, std::string_view t) {
   for (size_t inizio = 0;;) {
-    const size_t fine = std::min(t.find_first_of("\r\n", inizio), t.size());
+    size_t fine = inizio;
+    while (fine < t.size() && t[fine] != '\r' && t[fine] != '\n') ++fine;
     out += segno;
     if (fine > inizio) {
       out += ' ';
@@ -739,7 +786,8 @@ std::vector<std::string_view> flagInOrdinePo(const std::vector<std::string>& fla
   };
   prendi([](std::string_view f) { return f == "fuzzy"; });
   if (!tradotta) ordine.clear();
-  for (const std::string_view l : linguaggi) prendi([&](std::string_view f) { return formato(f, l); });
+  if (std::any_of(flag.begin(), flag.end(), [](const std::string& f) { return f.ends_with("-format"); }))
+    for (const std::string_view l : linguaggi) prendi([&](std::string_view f) { return formato(f, l); });
   prendi([](std::string_view f) { return !f.starts_with("range:") && f != "no-wrap"; });
   prendi([](std::string_view f) { return f.starts_with("range:"); });
   prendi([](std::string_view) { return true; });

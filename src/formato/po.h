@@ -60,6 +60,9 @@ class StringaPo {
   // Used by the reader: the next `n` bytes of `testo` came from the
   // character at `l`; the string ends at `l`.
   void segna(LuogoPo l, size_t n);
+  // The next `n` bytes of `testo` came from `n` characters of one byte
+  // each, one after the other on one line from `l` on.
+  void segnaSeguiti(LuogoPo l, size_t n);
   void finisce(LuogoPo l) { fine_ = l; }
 
  private:
@@ -112,7 +115,9 @@ struct FilePo {
 // line. An entry whose msgid was read is kept even when it has problems, so
 // the caller can tell more about it; every entry is kept, repeated ones too.
 // A header whose Content-Type names a charset other than UTF-8 is a problem.
-FilePo leggiPo(std::string_view byte);
+// Without `commenti` the "# " and "#." comments are left out (a reader
+// that only needs the strings, the references and the flags).
+FilePo leggiPo(std::string_view byte, bool commenti = true);
 
 // Whether the bytes look like a PO file: after an optional BOM, blank lines
 // and comment lines, the first word is msgid or msgctxt.

@@ -31,6 +31,12 @@ using Memoria = std::unique_ptr<uint8_t[], LiberaMemoria>;
 // n bytes; throws std::bad_alloc when there is no memory.
 Memoria memoria(size_t n);
 
+// Called once, first thing in the program: on Linux the C library's heap,
+// where every std::string and small list of a run lives, grows in one large
+// step and on 2 MiB pages too (a run that reads a PO file makes tens of
+// thousands of small strings). Nothing elsewhere.
+void preparaMemoriaDelProcesso();
+
 // The memory of AllocatoreGrande: n bytes, and giving them back.
 uint8_t* prendi(size_t n);
 void rendi(uint8_t* p, size_t n);

@@ -1,6 +1,10 @@
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "piattaforma/memoria.h"
+
+#include <cstdlib>
 
 namespace vl2dump {
 
@@ -11,6 +15,30 @@ constexpr size_t SOGLIA_PAGINE_GRANDI = size_t{256} << 10;
 size_t dimMappata(size_t n) { return (n + PAGINA_GRANDE - 1) & ~(PAGINA_GRANDE - 1); }
 
 }  // namespace
+
+void preparaMemoriaDelProcesso() {
+  // The heap grows 64 MiB at a time and gives nothing back until the end,
+  // and every block below 32 MiB comes from it (not from a mapping of its
+  // own, whose pages would each fault on their first touch).
+  constexpr int MIB = 1 << 20;
+  if (mallopt(M_MMAP_THRESHOLD, 32 * MIB) != 1 || mallopt(M_TRIM_THRESHOLD, 128 * MIB) != 1 ||
+      mallopt(M_TOP_PAD, 64 * MIB) != 1)
+    return;
+  // Grow it now, and ask for large pages over what it grew by: the heap's
+  // pages are then touched 2 MiB at a time.
+  char* const prima = static_cast<char*>(sbrk(0));
+  // (A block the compiler cannot leave out: it is written.)
+  volatile char* const spinta = static_cast<volatile char*>(std::malloc(SOGLIA_PAGINE_GRANDI));
+  if (spinta) spinta[0] = 0;
+  char* const dopo = static_cast<char*>(sbrk(0));
+  std::free(const_cast<char*>(spinta));
+  if (prima == reinterpret_cast<char*>(-1) || dopo == reinterpret_cast<char*>(-1) || dopo <= prima) return;
+  const uintptr_t da = (reinterpret_cast<uintptr_t>(prima) + PAGINA_GRANDE - 1) & ~(uintptr_t{PAGINA_GRANDE} - 1);
+  const uintptr_t a = reinterpret_cast<uintptr_t>(dopo) & ~(uintptr_t{PAGINA_GRANDE} - 1);
+#ifdef MADV_HUGEPAGE
+  if (a > da) (void)madvise(reinterpret_cast<void*>(da), a - da, MADV_HUGEPAGE);
+#endif
+}
 
 Memoria memoria(size_t n) {
   if (n < SOGLIA_PAGINE_GRANDI) return Memoria(new uint8_t[n]);

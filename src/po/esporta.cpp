@@ -7,6 +7,7 @@
 #include "dump/dumpa.h"
 #include "formato/po.h"
 #include "formato/versione.h"
+#include "inserimento/documento.h"
 #include "po/unita.h"
 
 namespace vl2dump {
@@ -25,12 +26,7 @@ std::string documentoDelBlocco(const BloccoTesto& blocco, std::string* log, std:
   // A dump into memory cannot fail.
   (void)VLM2_dumpaBlocco(blocco, documento, testoLog, {}, sconosciuti);
   if (log) *log = std::move(testoLog);
-  // The dump never writes a CR but in its CR LF line ends.
-  size_t scritti = 0;
-  for (size_t i = 0; i < documento.size(); ++i)
-    if (!(documento[i] == '\r' && i + 1 < documento.size() && documento[i + 1] == '\n'))
-      documento[scritti++] = documento[i];
-  documento.resize(scritti);
+  VLM2_normalizzaFineRiga(documento);
   return documento;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <unordered_map>
 
 #include "comune/testo.h"
@@ -36,15 +37,15 @@ class Indice {
  public:
   explicit Indice(const std::vector<UnitaPo>& unita) {
     for (size_t k = 0; k < unita.size(); ++k) {
-      perChiave_.emplace(unita[k].chiave, k);
+      perChiave_.emplace(std::string_view(unita[k].chiave), k);
       perRiga_.emplace(unita[k].riga, k);
-      const auto [it, nuovo] = perTesto_.emplace(unita[k].testo, k);
+      const auto [it, nuovo] = perTesto_.emplace(std::string_view(unita[k].testo), k);
       if (!nuovo) it->second = NESSUNA_UNITA;  // the same text twice: it tells no unit
     }
   }
-  size_t chiave(const std::string& c) const { return trova(perChiave_, c); }
+  size_t chiave(std::string_view c) const { return trova(perChiave_, c); }
   size_t riga(size_t r) const { return trova(perRiga_, r); }
-  size_t testo(const std::string& t) const { return trova(perTesto_, t); }
+  size_t testo(std::string_view t) const { return trova(perTesto_, t); }
 
  private:
   template <typename M, typename K>
@@ -52,9 +53,10 @@ class Indice {
     const auto it = m.find(k);
     return it == m.end() ? NESSUNA_UNITA : it->second;
   }
-  std::unordered_map<std::string, size_t> perChiave_;
+  // Keys and texts are the units' own, which outlive the index.
+  std::unordered_map<std::string_view, size_t> perChiave_;
   std::unordered_map<size_t, size_t> perRiga_;
-  std::unordered_map<std::string, size_t> perTesto_;
+  std::unordered_map<std::string_view, size_t> perTesto_;
 };
 
 // The unit of an entry: by its msgctxt; a msgctxt that is a reference (as
@@ -96,6 +98,14 @@ class Costruttore {
     atteso_ = byte + n;
     voce_ = voce;
   }
+  // Characters of one byte of the msgstr of entry `voce`, from its byte
+  // `byte` on, as they are.
+  void copiaSeguiti(std::string_view t, uint32_t unita, uint32_t voce, size_t byte) {
+    if (atteso_ != byte || voce != voce_) pezzi.push_back({t_.size(), unita, voce, byte, true});
+    t_.append(t);
+    atteso_ = byte + t.size();
+    voce_ = voce;
+  }
   // A character that stands for the msgstr's character at `byte` without
   // being it (the line feed before <new/>).
   void aggiunto(char b, uint32_t unita, uint32_t voce, size_t byte) {
@@ -109,8 +119,9 @@ class Costruttore {
     p.posizione = t_.size();
     p.origine = pos;
     p.carattere = c;
-    p.nByte = static_cast<uint8_t>(std::min(byte.size(), sizeof p.byte));
-    for (size_t i = 0; i < p.nByte; ++i) p.byte[i] = static_cast<uint8_t>(byte[i]);
+    const size_t n = std::min(byte.size(), sizeof p.byte);
+    p.nByte = static_cast<uint8_t>(n);
+    std::memcpy(p.byte, byte.data(), n);
     conv_.push_back(p);
     copia(SOSTITUTO, unita, voce, pos, byte.size());
   }
@@ -136,17 +147,17 @@ char32_t puntoDiCodice(std::string_view s) {
 
 TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std::string_view legame) {
   TraduzionePo r;
-  r.file_ = leggiPo(po);
-  r.unita_ = unitaDelDocumento(sorgente);
+  r.file_ = leggiPo(po, false);
+  r.unita_ = unitaDelDocumento(sorgente, false);
   const std::vector<VocePo>& voci = r.file_.voci;
   const std::vector<UnitaPo>& unita = r.unita_;
   const auto problema = [&](LuogoPo l, Gravita g, std::string m) { r.problemi.push_back({l, g, std::move(m)}); };
   for (const ErrorePo& e : r.file_.errori) problema(e.luogo, Gravita::Errore, e.messaggio);
 
   // The end of the file, for what has no place in it.
-  LuogoPo fineFile{1, 1};
-  for (size_t i = 0; i < po.size(); ++i)
-    if (po[i] == '\n' || (po[i] == '\r' && (i + 1 == po.size() || po[i + 1] != '\n'))) ++fineFile.riga;
+  LuogoPo fineFile{1 + static_cast<size_t>(std::count(po.begin(), po.end(), '\n')), 1};
+  for (size_t i = po.find('\r'); i != std::string_view::npos; i = po.find('\r', i + 1))
+    if (i + 1 == po.size() || po[i + 1] != '\n') ++fineFile.riga;  // a CR alone ends a line too
 
   // The header's tie to the text block it was made from.
   for (const VocePo& v : voci) {
@@ -271,6 +282,14 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
     }
 
     for (size_t j = 0; j < s.size();) {
+      // A run of ASCII other than "<" goes as it is.
+      size_t q = j;
+      while (q < s.size() && static_cast<unsigned char>(s[q]) < 0x80 && s[q] != '<') ++q;
+      if (q > j) {
+        c.copiaSeguiti(std::string_view(s).substr(j, q - j), uk, vi, j);
+        j = q;
+        continue;
+      }
       const std::string_view resto = std::string_view(s).substr(j);
       if (resto[0] == '<') {
         if (const int b = segnoPo(resto); b >= 0) {

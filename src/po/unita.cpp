@@ -22,13 +22,20 @@ std::string_view finoAlSegnaposto(const char* modello) {
 // marks that start with a line feed, a line feed, the codes {XX}, {{ and }},
 // <; and single characters.
 size_t carattere(std::string_view d, size_t i) {
-  for (const uint8_t b : {BYTE_NEW, BYTE_WAIT})
-    if (d.compare(i, tbl[b].size(), tbl[b]) == 0) return tbl[b].size();
   const char c = d[i];
+  if (c == '\n') {
+    for (const uint8_t b : {BYTE_NEW, BYTE_WAIT})
+      if (d.compare(i, tbl[b].size(), tbl[b]) == 0) return tbl[b].size();
+    return 1;
+  }
   if (c == '{' && i + 3 < d.size() && d[i + 3] == '}' && d[i + 1] != '{') return 4;
   if ((c == '{' || c == '}' || c == '<') && i + 1 < d.size() && d[i + 1] == (c == '<' ? ';' : c)) return 2;
   return 1;
 }
+
+// The characters that may start a table entry of more than one character,
+// or an element: everything else is one character of text.
+constexpr bool speciale(char c) { return c == '\n' || c == '{' || c == '}' || c == '<'; }
 
 // A character that asks for no translation: a code, a line break, a space,
 // or one of the two marks.
@@ -61,21 +68,25 @@ std::string testoPo(std::string_view d) {
   std::string s;
   s.reserve(d.size() + d.size() / 8);
   for (size_t i = 0; i < d.size();) {
-    const size_t n = carattere(d, i);
-    if (n > 1 && d[i] == '\n') {
-      s.append(d.substr(i + 1, n - 1));  // <new/> and <wait/> without their line feed
-    } else {
-      for (size_t k = 0; k < n; ++k) {
-        char u[4];
-        s.append(u, inUtf8(daWindows1252(static_cast<uint8_t>(d[i + k])), u));
-      }
+    // ASCII other than a line feed stands for itself, codes included.
+    size_t q = i;
+    while (q < d.size() && static_cast<unsigned char>(d[q]) < 0x80 && d[q] != '\n') ++q;
+    s.append(d.substr(i, q - i));
+    if ((i = q) == d.size()) break;
+    if (d[i] == '\n') {
+      const size_t n = carattere(d, i);
+      s.append(n > 1 ? d.substr(i + 1, n - 1) : d.substr(i, 1));  // <new/> and <wait/> without their line feed
+      i += n;
+      continue;
     }
-    i += n;
+    char u[4];
+    s.append(u, inUtf8(daWindows1252(static_cast<uint8_t>(d[i])), u));
+    ++i;
   }
   return s;
 }
 
-std::vector<UnitaPo> unitaDelDocumento(std::string_view d) {
+std::vector<UnitaPo> unitaDelDocumento(std::string_view d, bool contesto) {
   std::vector<UnitaPo> unita;
   const std::string_view inizioStanza = finoAlSegnaposto(STANZA_INIZIO);
   const std::string_view fineStanza = STANZA_FINE;
@@ -116,9 +127,11 @@ std::vector<UnitaPo> unitaDelDocumento(std::string_view d) {
         u.riga = rigaDi(run);
         u.testo = testoPo(d.substr(run, fine - run));
         u.byte = byte;
-        u.ritratto = ultimoRitratto;
-        u.elementoPrima = elementoPrima;
-        u.salti = salti;
+        if (contesto) {
+          u.ritratto = ultimoRitratto;
+          u.elementoPrima = elementoPrima;
+          u.salti = salti;
+        }
         unita.push_back(std::move(u));
       }
       if (run != std::string_view::npos) salti.clear();
@@ -129,7 +142,18 @@ std::vector<UnitaPo> unitaDelDocumento(std::string_view d) {
 
     size_t p = chiusa + 1;
     while (p < d.size()) {
-      if (d.compare(p, fineStanza.size(), fineStanza) == 0) break;
+      if (!speciale(d[p])) {
+        // A run of single characters.
+        if (run == std::string_view::npos) run = p;
+        const size_t da = p;
+        while (p < d.size() && !speciale(d[p])) {
+          if (d[p] != ' ') daTradurre = true;
+          ++p;
+        }
+        byte += static_cast<uint32_t>(p - da);
+        continue;
+      }
+      if (d[p] == '\n' && d.compare(p, fineStanza.size(), fineStanza) == 0) break;
       // A line feed and "<" start an element, unless they are one of the
       // two marks or a line break before the character "<;".
       size_t n = carattere(d, p);
@@ -147,12 +171,17 @@ std::vector<UnitaPo> unitaDelDocumento(std::string_view d) {
       if (fine == std::string_view::npos) break;
       chiudiRun(p);
       const std::string_view e = d.substr(p + 1, fine - p);
-      if (d.compare(p, ritratto.size(), ritratto) == 0) ultimoRitratto = attributo(e, "num");
-      // A jump lands at this text when its ref comes right before it; a
-      // ref before another command lands at that command.
-      if (d.compare(p, ref.size(), ref) == 0) salti.emplace_back(e);
-      else salti.clear();
-      elementoPrima = e;
+      if (contesto) {
+        if (d.compare(p, ritratto.size(), ritratto) == 0) ultimoRitratto = attributo(e, "num");
+        // A jump lands at this text when its ref comes right before it; a
+        // ref before another command lands at that command.
+        if (d.compare(p, ref.size(), ref) == 0) {
+          salti.emplace_back(e);
+        } else {
+          salti.clear();
+          elementoPrima = e;
+        }
+      }
       p = fine + 1;
     }
     chiudiRun(p);

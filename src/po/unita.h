@@ -34,13 +34,15 @@ struct UnitaPo {
   std::string testo;            // in PO notation (see above), UTF-8
   uint32_t byte = 0;            // the bytes it takes in the data file
   std::string ritratto;         // the last portrait of the stanza before it ("0003"), if any
-  std::string elementoPrima;    // the element right before it, as the document writes it
+  std::string elementoPrima;    // the last element before it other than a ref, as the document writes it
   std::vector<std::string> salti;  // the ref elements right before it: jumps land here
 };
 
 // The units of a dump document of the game's own making (Windows-1252, line
-// ends as single line feeds), in document order.
-std::vector<UnitaPo> unitaDelDocumento(std::string_view documento);
+// ends as single line feeds), in document order. Without `contesto` the
+// portrait, the element before and the jumps are left out (they are the
+// export's comments).
+std::vector<UnitaPo> unitaDelDocumento(std::string_view documento, bool contesto = true);
 
 // The document text of a unit (Windows-1252) in PO notation (UTF-8).
 std::string testoPo(std::string_view documento);
