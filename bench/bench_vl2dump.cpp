@@ -5,9 +5,13 @@
 // Not a test: run it by hand (see the README) and read the figures.
 //
 // Arguments of every case: data-area bytes, pointer count.
-//   Dump:   bytes/s counts the data area; doc/s the document text written.
-//   Insert: bytes/s counts the document text read (as stored, CR LF line
-//           ends); area/s the data area rebuilt from it.
+//   Dump:     bytes/s counts the data area; doc/s the document text written.
+//   Insert:   bytes/s counts the document text read (as stored, CR LF line
+//             ends); area/s the data area rebuilt from it.
+//   ExportPo: what -e --po makes in memory (the dump, its units, the PO
+//             text); bytes/s counts the data area, po/s the PO file written.
+//   InsertPo: what -c does with a PO file whose every msgstr is filled (its
+//             msgid): bytes/s counts the PO file read; area/s the data area.
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +23,10 @@
 #include <utility>
 #include <vector>
 
+#include "comandi/esame_file.h"
 #include "costruttore/costruttore.h"
+#include "formato/po.h"
+#include "po/esporta.h"
 #include "filedati/blocco_testo.h"
 #include "dump/dumpa.h"
 #include "inserimento/documento.h"
@@ -63,11 +70,33 @@ size_t inserisci(const std::string& documento, const std::vector<uint8_t>& file)
   return dim;
 }
 
+// The same for a PO file: read against the data file, checked, encoded.
+size_t inserisciPo(const std::string& po, const std::vector<uint8_t>& file) {
+  FILE* f = flussoDi(file);
+  IntestazioneDati intestazione;
+  size_t dim = 0;
+  if (!controllaIntestazione(f, intestazione, true)) {
+    EsameDelFile e;
+    esaminaFile(e, po, f, [&](size_t t, size_t c) { return areaNellImmagine(intestazione, t, c); });
+    Esame& v = *e.esame;
+    if (v.documento.dump && e.errori() == 0) {
+      EsitoDocumento& nuovo = v.documento;
+      VLM2_aggiornaPtr(nuovo.area.byte(), nuovo.puntatori);
+      std::span<const uint8_t> immagine;
+      if (completaNellImmagine(nuovo.area, nuovo.dimTabella, nuovo.dimArea, f, intestazione, immagine) == Esito::Ok)
+        dim = immagine.size();
+    }
+  }
+  std::fclose(f);
+  return dim;
+}
+
 struct Caso {
   std::vector<uint8_t> file;  // the data file
   BloccoTesto blocco;         // its text block
   std::string documento;      // the dump of the block, as the dump run stores it
   bool andataRitorno = false;  // inserting the document gives the data file back
+  std::string po;             // its PO file, every msgstr its msgid
 };
 
 const Caso& caso(uint32_t dimArea, uint32_t numPuntatori) {
@@ -109,6 +138,11 @@ const Caso& caso(uint32_t dimArea, uint32_t numPuntatori) {
     }
   }
   std::fclose(f);
+
+  FilePo esportato = leggiPo(esportaPo(c.blocco, documentoDelBlocco(c.blocco), "x.dat", "x.txt"));
+  for (VocePo& v : esportato.voci)
+    if (!v.intestazione()) v.msgstr = stringaPo(v.msgid.testo);
+  c.po = scriviFilePo(esportato.voci);
   return c;
 }
 
@@ -146,6 +180,33 @@ void Insert(benchmark::State& st) {
                                              benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
 }
 
+void ExportPo(benchmark::State& st) {
+  const Caso& c = caso(static_cast<uint32_t>(st.range(0)), static_cast<uint32_t>(st.range(1)));
+  size_t scritti = 0;
+  for (auto _ : st) {
+    const std::string po = esportaPo(c.blocco, documentoDelBlocco(c.blocco), "x.dat", "x.txt");
+    scritti = po.size();
+    benchmark::DoNotOptimize(po.data());
+  }
+  const auto n = static_cast<int64_t>(st.iterations());
+  st.SetBytesProcessed(n * c.blocco.dimArea());
+  st.counters["po/s"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(scritti),
+                                           benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
+}
+
+void InsertPo(benchmark::State& st) {
+  const Caso& c = caso(static_cast<uint32_t>(st.range(0)), static_cast<uint32_t>(st.range(1)));
+  if (inserisciPo(c.po, c.file) != c.file.size()) {
+    st.SkipWithError("the PO file of the generated data file does not go back in");
+    return;
+  }
+  for (auto _ : st) benchmark::DoNotOptimize(inserisciPo(c.po, c.file));
+  const auto n = static_cast<int64_t>(st.iterations());
+  st.SetBytesProcessed(n * static_cast<int64_t>(c.po.size()));
+  st.counters["area/s"] = benchmark::Counter(static_cast<double>(n) * c.blocco.dimArea(),
+                                             benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
+}
+
 // 1x, 4x and 16x the smallest file at one pointer per 256 bytes, then the
 // largest data area with ever more pointers, up to one for every number a
 // document can write.
@@ -157,6 +218,12 @@ void Casi(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Dump)->Apply(Casi);
 BENCHMARK(Insert)->Apply(Casi);
+// The PO runs on the largest data area, with pointers as the game's files
+// have them and with many.
+BENCHMARK(ExportPo)->Args({costruttore::AREA_MASSIMA, 2047})->Args({costruttore::AREA_MASSIMA, 16384})
+    ->ArgNames({"area", "ptr"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(InsertPo)->Args({costruttore::AREA_MASSIMA, 2047})->Args({costruttore::AREA_MASSIMA, 16384})
+    ->ArgNames({"area", "ptr"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

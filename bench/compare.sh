@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whole runs of the program next to cp of the same file: the time of
 # `VL2dump -e` and `VL2dump -c` on the largest data file the format allows
-# (with 2048, 6775 and 65,536 pointers) and of `cp` of that file, as medians
-# of N runs taken in turns, with their ratios to cp. `true` is timed too: the
+# (with 2048, 6775 and 65,536 pointers), of `VL2dump -e --po` and of
+# `VL2dump -c` of its PO file with every msgstr filled, and of `cp` of that
+# file, as medians of N runs taken in turns, with their ratios to cp. `true` is timed too: the
 # cost of starting any process here, which no program can go below.
 # Beside the times, the page faults of a run of each (minor and major, as
 # /usr/bin/time counts them; the median of three): on a virtual machine every
@@ -11,20 +12,22 @@
 #
 #   bash bench/compare.sh [build folder] [runs]
 #
-# The build folder (default: build) must hold VL2dump and
-# bench/vl2dump_genera; it is configured and built (Release) when missing.
+# The build folder (default: build) must hold VL2dump, bench/vl2dump_genera
+# and bench/vl2dump_traduci_po; it is configured and built (Release) when
+# missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build}
 runs=${2:-30}
 
-if [ ! -x "$build/VL2dump" ] || [ ! -x "$build/bench/vl2dump_genera" ]; then
+if [ ! -x "$build/VL2dump" ] || [ ! -x "$build/bench/vl2dump_genera" ] || [ ! -x "$build/bench/vl2dump_traduci_po" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVL2DUMP_TESTS=OFF >/dev/null
-  cmake --build "$build" -j2 --target VL2dump vl2dump_genera >/dev/null
+  cmake --build "$build" -j2 --target VL2dump vl2dump_genera vl2dump_traduci_po >/dev/null
 fi
 prog=$(cd "$build" && pwd)/VL2dump
 genera=$(cd "$build" && pwd)/bench/vl2dump_genera
+traduci=$(cd "$build" && pwd)/bench/vl2dump_traduci_po
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vl2dump-compare-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -52,41 +55,55 @@ mediana() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : 
 confronta() {
   local nome=$1 area=$2 puntatori=$3
   local dat="$work/$nome.dat" txt="$work/$nome.txt" bersaglio="$work/$nome-c.dat"
+  local po="$work/$nome.po" tradotto="$work/$nome-it.po" bersaglioPo="$work/$nome-po.dat"
   "$genera" "$dat" "$area" "$puntatori"
   "$prog" -e "$dat" "$txt" >/dev/null
+  "$prog" -e --po "$dat" "$po" >/dev/null
+  "$traduci" "$po" "$tradotto"
   cp "$dat" "$bersaglio"
+  cp "$dat" "$bersaglioPo"
 
-  # The four commands take turns, so that a change in the machine's load
-  # during the script weighs on all of them alike. The unchanged document
-  # gives the same data file back, so every -c run rewrites the same bytes.
+  # The commands take turns, so that a change in the machine's load during
+  # the script weighs on all of them alike. The unchanged document and the
+  # PO file whose every msgstr is its msgid give the same data file back, so
+  # every -c run rewrites the same bytes.
   local i
-  : >"$work/vuoto" ; : >"$work/copia" ; : >"$work/dump" ; : >"$work/insert"
+  : >"$work/vuoto" ; : >"$work/copia" ; : >"$work/dump" ; : >"$work/insert" ; : >"$work/dumpPo" ; : >"$work/insertPo"
   for ((i = 0; i < runs; i++)); do
     tempo /bin/true >>"$work/vuoto"
     tempo cp "$dat" "$work/copia.dat" >>"$work/copia"
     tempo "$prog" -e "$dat" "$txt" >>"$work/dump"
     tempo "$prog" -c "$txt" "$bersaglio" >>"$work/insert"
+    tempo "$prog" -e --po "$dat" "$po" >>"$work/dumpPo"
+    tempo "$prog" -c "$tradotto" "$bersaglioPo" >>"$work/insertPo"
   done
   cmp -s "$dat" "$bersaglio" || { echo "the insert did not give the data file back" >&2; exit 1; }
+  cmp -s "$dat" "$bersaglioPo" || { echo "the insert of the PO file did not give the data file back" >&2; exit 1; }
 
-  local vuoto copia dump insert
+  local vuoto copia dump insert dumpPo insertPo
   vuoto=$(mediana <"$work/vuoto")
   copia=$(mediana <"$work/copia")
   dump=$(mediana <"$work/dump")
   insert=$(mediana <"$work/insert")
-  local fv fc fd fi
+  dumpPo=$(mediana <"$work/dumpPo")
+  insertPo=$(mediana <"$work/insertPo")
+  local fv fc fd fi fdp fip
   fv=$(faults /bin/true)
   fc=$(faults cp "$dat" "$work/copia.dat")
   fd=$(faults "$prog" -e "$dat" "$txt")
   fi=$(faults "$prog" -c "$txt" "$bersaglio")
+  fdp=$(faults "$prog" -e --po "$dat" "$po")
+  fip=$(faults "$prog" -c "$tradotto" "$bersaglioPo")
   cmp -s "$dat" "$bersaglio" || { echo "the insert did not give the data file back" >&2; exit 1; }
-  echo "$nome: data area $area bytes, $puntatori pointers; data file $(wc -c <"$dat") bytes, document $(wc -c <"$txt") bytes"
-  awk -v v="$vuoto" -v c="$copia" -v d="$dump" -v i="$insert" \
-      -v fv="$fv" -v fc="$fc" -v fd="$fd" -v fi="$fi" 'BEGIN {
-    printf "  %-14s %9.2f ms            %6d page faults\n", "true", v / 1000, fv
-    printf "  %-14s %9.2f ms            %6d page faults\n", "cp", c / 1000, fc
-    printf "  %-14s %9.2f ms  %5.2fx cp  %6d page faults\n", "VL2dump -e", d / 1000, d / c, fd
-    printf "  %-14s %9.2f ms  %5.2fx cp  %6d page faults\n", "VL2dump -c", i / 1000, i / c, fi
+  echo "$nome: data area $area bytes, $puntatori pointers; data file $(wc -c <"$dat") bytes, document $(wc -c <"$txt") bytes, PO file $(wc -c <"$tradotto") bytes"
+  awk -v v="$vuoto" -v c="$copia" -v d="$dump" -v i="$insert" -v dp="$dumpPo" -v ip="$insertPo" \
+      -v fv="$fv" -v fc="$fc" -v fd="$fd" -v fi="$fi" -v fdp="$fdp" -v fip="$fip" 'BEGIN {
+    printf "  %-16s %9.2f ms            %6d page faults\n", "true", v / 1000, fv
+    printf "  %-16s %9.2f ms            %6d page faults\n", "cp", c / 1000, fc
+    printf "  %-16s %9.2f ms  %5.2fx cp  %6d page faults\n", "VL2dump -e", d / 1000, d / c, fd
+    printf "  %-16s %9.2f ms  %5.2fx cp  %6d page faults\n", "VL2dump -c", i / 1000, i / c, fi
+    printf "  %-16s %9.2f ms  %5.2fx cp  %6d page faults\n", "VL2dump -e --po", dp / 1000, dp / c, fdp
+    printf "  %-16s %9.2f ms  %5.2fx cp  %6d page faults\n", "VL2dump -c .po", ip / 1000, ip / c, fip
   }'
 }
 
