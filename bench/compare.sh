@@ -22,7 +22,8 @@ build=${1:-build}
 runs=${2:-30}
 
 if [ ! -x "$build/VL2dump" ] || [ ! -x "$build/bench/vl2dump_genera" ] || [ ! -x "$build/bench/vl2dump_traduci_po" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVL2DUMP_TESTS=OFF >/dev/null
+  # A folder already configured keeps its options (its tests, for one).
+  [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVL2DUMP_TESTS=OFF >/dev/null
   cmake --build "$build" -j2 --target VL2dump vl2dump_genera vl2dump_traduci_po >/dev/null
 fi
 prog=$(cd "$build" && pwd)/VL2dump

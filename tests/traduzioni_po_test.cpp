@@ -73,6 +73,36 @@ TEST(UnitaPo, TaglioDelDocumento) {
   EXPECT_EQ(doc.substr(u[2].inizio, u[2].fine - u[2].inizio), "Go");
 }
 
+// Entries without msgctxt (a spreadsheet's round trip) find their text by
+// their reference's line, then by a msgid only one text has.
+TEST(UnitaPo, VociSenzaMsgctxt) {
+  const std::string doc =
+      "<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"0001\">\n"  // 1
+      "<stanza label=\"0001\">\n"                                                   // 2
+      "<text>Ciao\n"                                                                  // 3
+      "</text>\n"                                                                     // 4
+      "<text>Ciao\n"                                                                  // 5
+      "</text>\n"                                                                     // 6
+      "<text>Addio\n"                                                                 // 7
+      "</text>\n"
+      "</stanza>\n"
+      "</velmoraDump>";
+  const std::string po =
+      "#: x.txt:5\nmsgid \"Ciao\"\nmsgstr \"Salve\"\n\n"  // by its line: the second Ciao
+      "msgid \"Addio\"\nmsgstr \"Ciao ciao\"\n\n"          // by its text, the only one
+      "msgid \"Ciao\"\nmsgstr \"Boh\"\n";                    // two texts are Ciao: which?
+  const TraduzionePo t = traduzioneDaPo(po, doc, "");
+  ASSERT_EQ(t.problemi.size(), 2u);
+  EXPECT_EQ(t.problemi[0].luogo, (LuogoPo{7, 1}));
+  EXPECT_EQ(t.problemi[0].messaggio,
+            "voce senza msgctxt: il suo msgid \xC3\xA8 il testo di pi\xC3\xB9 voci, e senza msgctxt non si sa di "
+            "quale: rimetti il msgctxt che aveva nel file estratto");
+  EXPECT_EQ(t.problemi[1].gravita, Gravita::Avviso);  // the first Ciao has no entry
+  EXPECT_EQ(t.documento.testo, doc.substr(0, doc.find("Ciao", 90)) + "Salve" +
+                                   doc.substr(doc.find("Ciao", 90) + 4, doc.find("Addio") - doc.find("Ciao", 90) - 4) +
+                                   "Ciao ciao" + doc.substr(doc.find("Addio") + 5));
+}
+
 BloccoTesto bloccoDa(const Byte& byte) {
   BloccoTesto b;
   EXPECT_EQ(analizzaBloccoTesto(byte, b), Esito::Ok);

@@ -46,6 +46,11 @@ class Indice {
   size_t chiave(std::string_view c) const { return trova(perChiave_, c); }
   size_t riga(size_t r) const { return trova(perRiga_, r); }
   size_t testo(std::string_view t) const { return trova(perTesto_, t); }
+  // Two units or more have this text.
+  bool testoRipetuto(std::string_view t) const {
+    const auto it = perTesto_.find(t);
+    return it != perTesto_.end() && it->second == NESSUNA_UNITA;
+  }
 
  private:
   template <typename M, typename K>
@@ -194,6 +199,9 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
                v.msgctxt.presente
                    ? nome + " sconosciuta: il file dati non ha un testo con questo msgctxt (forse il file PO è di un "
                                 "altro file dati): togli la voce, o rimetti il msgctxt che aveva"
+               : indice.testoRipetuto(v.msgid.testo)
+                   ? nome + ": il suo msgid è il testo di più voci, e senza msgctxt non si sa di quale: rimetti il "
+                            "msgctxt che aveva nel file estratto"
                    : nome + " che non corrisponde a nessun testo del file dati: rimetti il msgctxt che aveva nel "
                             "file estratto");
       continue;
