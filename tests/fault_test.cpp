@@ -103,12 +103,14 @@ TEST_F(Guasti, DataFileThatCannotBeRewrittenStaysAsItWas) {
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   nienteAltro();
 
-  // A folder in its place.
+  // A folder in its place: a folder next to a file is a usage error.
   fs::remove(dat);
   fs::create_directory(dat);
   e = inserisci(tradotto());
-  EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + ": \xC3\xA8 una cartella, non un file\n"));
+  EXPECT_EQ(e.stato, 1);
+  EXPECT_EQ(e.uscita, console(dat + " \xC3\xA8 una cartella e " + doc +
+                              " no: VL2dump lavora su due file (VL2dump -c origine.txt destinazione.dat) o su due "
+                              "cartelle (VL2dump -c cartella_documenti cartella_dati)\n"));
   EXPECT_TRUE(fs::is_directory(dat));
   EXPECT_TRUE(fs::is_empty(dat));
   nienteAltro();
