@@ -482,3 +482,66 @@ TEST_F(Guasti, DiskThatFailsWhileTheNewFilesArePutInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder insert whose every document passed: a data file that another
+// program replaces before its turn is not written over, one the disk fails
+// to take stays as it was, and the others are still written; the run names
+// the one not written, says it in the table, and ends with status 2.
+TEST_F(Guasti, FolderInsertWritesOnlyTheFilesItChecked) {
+#ifndef VL2DUMP_SOSTITUZIONE
+  GTEST_SKIP() << "needs LD_PRELOAD";
+#else
+  const char* lanciatore = std::getenv("VL2DUMP_LANCIATORE");
+  if (lanciatore && *lanciatore) GTEST_SKIP() << "the program runs under " << lanciatore;
+  const std::string documenti = percorso("documenti"), dati = percorso("dati"), b = dati + "/b.dat";
+  const std::string pronto = percorso("altro.tmp");
+  fs::create_directory(documenti);
+  fs::create_directory(dati);
+  for (const char* n : {"a", "b", "c"}) scriviFile(documenti + "/" + n + ".txt", tradotto());
+  const Byte nuovo = atteso(tradotto());
+  const Byte altro = fileDati(bloccoCanonico({{{0x00, 0x09}, {'n', 'u', 'o', 'v', 'o'}}}));
+  struct Caso {
+    std::string nome;
+    std::vector<std::pair<std::string, std::string>> guasto;
+    std::string messaggio;
+    Byte dopo;  // b.dat afterwards
+  };
+  const std::vector<Caso> casi = {
+      {"b.dat replaced before its turn",
+       {{"VL2DUMP_PROVA_BERSAGLIO", b}, {"VL2DUMP_PROVA_AZIONE", pronto}},
+       ": un altro programma lo ha cambiato nel frattempo, riprova",
+       altro},
+      {"the disk fails to take b.dat", {{"VL2DUMP_PROVA_RENAME_FALLITO", "2"}}, ": errore di sistema (Input/output error)",
+       vecchio},
+  };
+  for (const Caso& c : casi) {
+    for (const char* n : {"a", "b", "c"}) scriviFile(dati + "/" + n + ".dat", vecchio);
+    scriviFile(pronto, altro);
+    Esecuzione e;
+    {
+      ConGuasto guasto(c.guasto);
+      e = esegui({"-c", documenti, dati});
+    }
+    EXPECT_EQ(e.stato, 2) << c.nome << "\n" << e;
+    EXPECT_EQ(e.uscita, "[1/3] a.txt ... nessun problema\n"
+                        "[2/3] b.txt ... nessun problema\n"
+                        "[3/3] c.txt ... nessun problema\n"
+                        "Impossibile scrivere il file " + b + c.messaggio +
+                            "; il file non \xC3\xA8 stato modificato - Operazione non riuscita\n"
+                            "File    Stanze  Modificate  Errori  Avvisi\n"
+                            "a.txt        2           2       0       0  sostituito\n"
+                            "b.txt        2           2       1       0  non sostituito\n"
+                            "c.txt        2           2       0       0  sostituito\n"
+                            "Totale       6           6       1       0\n"
+                            "Inserimento della cartella " + documenti + " in " + dati +
+                            ": 2 file dati sostituiti, 1 non sostituito (vedi sopra) - Operazione non riuscita\n")
+        << c.nome;
+    EXPECT_EQ(istantanea(dati), (std::map<std::string, Byte>{{"a.dat", nuovo}, {"b.dat", c.dopo}, {"c.dat", nuovo}}))
+        << c.nome;
+  }
+#endif
+}
+
+}  // namespace
