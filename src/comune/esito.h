@@ -41,8 +41,8 @@ enum class [[nodiscard]] Esito : int {
   StessaCartella,          // -e, -c: one folder given twice (file, altro: the two paths)
   SembraCartellaDocumenti, // the folder given for the data files holds documents and no data file
   SembraCartellaDati,      // -c, -v: the folder given for the documents holds data files and no document
-  CartellaSenzaDati,       // the folder given for the data files holds neither
-  CartellaSenzaDocumenti,  // -c, -v: the folder given for the documents holds neither
+  CartellaSenzaDati,       // no data file in the folder given for them (nor a document, unless it is the documents' own)
+  CartellaSenzaDocumenti,  // -c, -v: no document in the folder given for them (likewise)
   CreazioneCartella,       // -e: the folder of the documents could not be made
   CartellaRiuscita,        // a folder run did every file (its report and its last line are on the console)
   CartellaConErrori,       // a folder run: documents with errors, no file problem (all on the console)
