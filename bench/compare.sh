@@ -10,6 +10,12 @@
 # 4 KiB page a process touches for the first time costs about 10 us. The
 # load average is printed at the start and at the end.
 #
+# Then a whole game: a folder of 200 data files of a modest size, dumped
+# into a folder of documents and inserted back by one folder run each
+# (VL2dump -e dati documenti, VL2dump -c documenti copia), next to `cp -r` of
+# the folder and to the same work done as 200 single-file runs; medians of a
+# sixth of N runs (at least 3), taken in turns.
+#
 #   bash bench/compare.sh [build folder] [runs]
 #
 # The build folder (default: build) must hold VL2dump, bench/vl2dump_genera
@@ -108,6 +114,51 @@ confronta() {
   }'
 }
 
+# A game of `n` data files of `area` bytes of data area and `puntatori`
+# pointers each (every file with a seed of its own), in one folder.
+cartella() {
+  local n=$1 area=$2 puntatori=$3 giri=$(( runs / 6 > 3 ? runs / 6 : 3 ))
+  local gioco="$work/gioco" i f
+  local dati="$gioco/dati" doc="$gioco/documenti" copia="$gioco/copia"
+  mkdir -p "$dati"
+  for ((i = 1; i <= n; i++)); do "$genera" "$(printf '%s/scena%03d.dat' "$dati" "$i")" "$area" "$puntatori" "$i"; done
+  "$prog" -e "$dati" "$doc" >/dev/null
+  cp -r "$dati" "$copia"
+
+  # The same work as single-file runs, as a batch file's loop does it.
+  singoli_e() { for f in "$dati"/*.dat; do "$prog" -e "$f" "$doc/$(basename "$f" .dat).txt" || return; done; }
+  singoli_c() { for f in "$doc"/*.txt; do "$prog" -c "$f" "$copia/$(basename "$f" .txt).dat" || return; done; }
+
+  : >"$work/cpr" ; : >"$work/fe" ; : >"$work/se" ; : >"$work/fc" ; : >"$work/sc"
+  for ((i = 0; i < giri; i++)); do
+    rm -rf "$gioco/cp"
+    tempo cp -r "$dati" "$gioco/cp" >>"$work/cpr"
+    tempo "$prog" -e "$dati" "$doc" >>"$work/fe"
+    tempo singoli_e >>"$work/se"
+    tempo "$prog" -c "$doc" "$copia" >>"$work/fc"
+    tempo singoli_c >>"$work/sc"
+  done
+  for f in "$dati"/*.dat; do
+    cmp -s "$f" "$copia/$(basename "$f")" || { echo "the insert did not give $(basename "$f") back" >&2; exit 1; }
+  done
+
+  local cpr fe se fc sc
+  cpr=$(mediana <"$work/cpr")
+  fe=$(mediana <"$work/fe")
+  se=$(mediana <"$work/se")
+  fc=$(mediana <"$work/fc")
+  sc=$(mediana <"$work/sc")
+  echo "folder: $n data files of $(wc -c <"$dati/scena001.dat") bytes (data area $area bytes, $puntatori pointers)," \
+       "documents of about $(wc -c <"$doc/scena001.txt") bytes; median of $giri runs"
+  awk -v n="$n" -v r="$cpr" -v fe="$fe" -v se="$se" -v fc="$fc" -v sc="$sc" 'BEGIN {
+    printf "  %-22s %9.1f ms\n", "cp -r", r / 1000
+    printf "  %-22s %9.1f ms  %5.2fx cp -r  %5.2fx the single runs\n", "VL2dump -e (folder)", fe / 1000, fe / r, fe / se
+    printf "  %-22s %9.1f ms  %5.2fx cp -r\n", n " x VL2dump -e", se / 1000, se / r
+    printf "  %-22s %9.1f ms  %5.2fx cp -r  %5.2fx the single runs\n", "VL2dump -c (folder)", fc / 1000, fc / r, fc / sc
+    printf "  %-22s %9.1f ms  %5.2fx cp -r\n", n " x VL2dump -c", sc / 1000, sc / r
+  }'
+}
+
 if [ ! -x /usr/bin/time ]; then
   echo "/usr/bin/time is missing (Debian: apt-get install time)" >&2
   exit 1
@@ -116,4 +167,5 @@ echo "median of $runs runs each, taken in turns; $(nproc) cores; load:$(uptime |
 confronta largest 524280 2048
 confronta largest-6775 524280 6775
 confronta most-pointers 524280 65536
+cartella 200 16384 64
 echo "load at the end:$(uptime | sed 's/.*load average://')"

@@ -1,11 +1,13 @@
 // VL2dump: moves the script text of a Velmora 2 data file into an editable
 // dump document (-e), puts an edited document back (-c) and checks one
-// before it goes back (-v).
+// before it goes back (-v); the same for two folders of them, and what a
+// file or folder dropped on the exe asks for.
 
 #include "comandi/argomenti.h"
-#include "comandi/comandi.h"
+#include "comandi/cartelle.h"
 #include "comune/console.h"
 #include "comune/esito.h"
+#include "piattaforma/finestra.h"
 #include "piattaforma/memoria.h"
 #ifdef _WIN32
 #include "piattaforma/argomenti.h"
@@ -17,7 +19,7 @@ using namespace vl2dump;
 
 // The program proper, with the arguments as UTF-8 strings (see platform.h):
 // the switch picks the run, whose result becomes one console text and the
-// exit status. A command line that is none of the three runs nothing and
+// exit status. A command line that is none of these runs nothing and
 // opens nothing: the usage text (see argomenti.h).
 int esegui(int argc, char** argv) {
   preparaMemoriaDelProcesso();
@@ -25,12 +27,15 @@ int esegui(int argc, char** argv) {
   Risultato r = Esito::Uso;
   const RigaDiComando riga = leggiRigaDiComando(argc, argv);
   switch (riga.comando) {
-    case Comando::Dump: r = comandoDump(riga.primo, riga.secondo, console, riga.opzioni); break;
-    case Comando::Inserimento: r = comandoInserimento(riga.primo, riga.secondo, console); break;
-    case Comando::Verifica: r = comandoVerifica(riga.primo, riga.secondo, console); break;
+    case Comando::Dump:
+    case Comando::Inserimento:
+    case Comando::Verifica: r = comandoFileOCartelle(riga, console); break;
+    case Comando::UnArgomento: r = comandoUnArgomento(riga.primo, console); break;
     case Comando::Uso: break;
   }
   console.scrivi(messaggio(r));
+  // Started from Explorer, the window would close before a line is read.
+  attendiSeFinestraPropria("Premi un tasto per chiudere questa finestra.\n");
   return statoUscita(r.esito);
 }
 

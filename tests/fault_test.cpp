@@ -103,12 +103,14 @@ TEST_F(Guasti, DataFileThatCannotBeRewrittenStaysAsItWas) {
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   nienteAltro();
 
-  // A folder in its place.
+  // A folder in its place: a folder next to a file is a usage error.
   fs::remove(dat);
   fs::create_directory(dat);
   e = inserisci(tradotto());
-  EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Impossibile aprire " + dat + ": \xC3\xA8 una cartella, non un file\n"));
+  EXPECT_EQ(e.stato, 1);
+  EXPECT_EQ(e.uscita, console(dat + " \xC3\xA8 una cartella e " + doc +
+                              " no: VL2dump lavora su due file (VL2dump -c origine.txt destinazione.dat) o su due "
+                              "cartelle (VL2dump -c cartella_documenti cartella_dati)\n"));
   EXPECT_TRUE(fs::is_directory(dat));
   EXPECT_TRUE(fs::is_empty(dat));
   nienteAltro();
@@ -476,6 +478,69 @@ TEST_F(Guasti, DiskThatFailsWhileTheNewFilesArePutInPlace) {
   scriviFile(doc, dumpPrima);
   EXPECT_EQ(esegui({"-e", dat, doc}).stato, 0);
   EXPECT_EQ(contenuto(), (std::vector<std::string>{"scena01.dat", "scena01.dat.log", "scena01.txt"}));
+#endif
+}
+
+}  // namespace
+
+namespace {
+
+// A folder insert whose every document passed: a data file that another
+// program replaces before its turn is not written over, one the disk fails
+// to take stays as it was, and the others are still written; the run names
+// the one not written, says it in the table, and ends with status 2.
+TEST_F(Guasti, FolderInsertWritesOnlyTheFilesItChecked) {
+#ifndef VL2DUMP_SOSTITUZIONE
+  GTEST_SKIP() << "needs LD_PRELOAD";
+#else
+  const char* lanciatore = std::getenv("VL2DUMP_LANCIATORE");
+  if (lanciatore && *lanciatore) GTEST_SKIP() << "the program runs under " << lanciatore;
+  const std::string documenti = percorso("documenti"), dati = percorso("dati"), b = dati + "/b.dat";
+  const std::string pronto = percorso("altro.tmp");
+  fs::create_directory(documenti);
+  fs::create_directory(dati);
+  for (const char* n : {"a", "b", "c"}) scriviFile(documenti + "/" + n + ".txt", tradotto());
+  const Byte nuovo = atteso(tradotto());
+  const Byte altro = fileDati(bloccoCanonico({{{0x00, 0x09}, {'n', 'u', 'o', 'v', 'o'}}}));
+  struct Caso {
+    std::string nome;
+    std::vector<std::pair<std::string, std::string>> guasto;
+    std::string messaggio;
+    Byte dopo;  // b.dat afterwards
+  };
+  const std::vector<Caso> casi = {
+      {"b.dat replaced before its turn",
+       {{"VL2DUMP_PROVA_BERSAGLIO", b}, {"VL2DUMP_PROVA_AZIONE", pronto}},
+       ": un altro programma lo ha cambiato nel frattempo, riprova",
+       altro},
+      {"the disk fails to take b.dat", {{"VL2DUMP_PROVA_RENAME_FALLITO", "2"}}, ": errore di sistema (Input/output error)",
+       vecchio},
+  };
+  for (const Caso& c : casi) {
+    for (const char* n : {"a", "b", "c"}) scriviFile(dati + "/" + n + ".dat", vecchio);
+    scriviFile(pronto, altro);
+    Esecuzione e;
+    {
+      ConGuasto guasto(c.guasto);
+      e = esegui({"-c", documenti, dati});
+    }
+    EXPECT_EQ(e.stato, 2) << c.nome << "\n" << e;
+    EXPECT_EQ(e.uscita, "[1/3] a.txt ... nessun problema\n"
+                        "[2/3] b.txt ... nessun problema\n"
+                        "[3/3] c.txt ... nessun problema\n"
+                        "Impossibile scrivere il file " + b + c.messaggio +
+                            "; il file non \xC3\xA8 stato modificato - Operazione non riuscita\n"
+                            "File    Stanze  Modificate  Errori  Avvisi\n"
+                            "a.txt        2           2       0       0  sostituito\n"
+                            "b.txt        2           2       1       0  non sostituito\n"
+                            "c.txt        2           2       0       0  sostituito\n"
+                            "Totale       6           6       1       0\n"
+                            "Inserimento della cartella " + documenti + " in " + dati +
+                            ": 2 file dati sostituiti, 1 non sostituito (vedi sopra) - Operazione non riuscita\n")
+        << c.nome;
+    EXPECT_EQ(istantanea(dati), (std::map<std::string, Byte>{{"a.dat", nuovo}, {"b.dat", c.dopo}, {"c.dat", nuovo}}))
+        << c.nome;
+  }
 #endif
 }
 

@@ -1,8 +1,9 @@
 // Command lines a translator gets wrong: arguments swapped, one file given
 // twice, a folder or a missing file for an argument, a data file that cannot
-// be read or replaced. Every one stops with status 2 and one message that
-// names the right path (and, where the system gave one, the reason), and
-// leaves the folder exactly as it was: every file byte for byte, no new file.
+// be read or replaced. Every one stops with one message that names the right
+// path (and, where the system gave one, the reason), with status 2 (1 for a
+// folder next to a file, a usage error), and leaves the folder exactly as it
+// was: every file byte for byte, no new file.
 
 #include <filesystem>
 #include <map>
@@ -77,13 +78,29 @@ TEST_F(Invocazioni, WrongCommandLinesChangeNothingAndNameTheirFile) {
            "l'ordine \xC3\xA8 " + ordine + NON_RIUSCITA;
   };
   const std::string cartella = ": \xC3\xA8 una cartella, non un file\n";
+  // A folder next to a file: a usage error (status 1) that shows both forms.
+  auto misto = [](const std::string& laCartella, const std::string& ilFile, const std::string& ordine,
+                  const std::string& ordineCartelle) {
+    return "{" + laCartella + "} \xC3\xA8 una cartella e {" + ilFile + "} no: VL2dump lavora su due file (" + ordine +
+           ") o su due cartelle (" + ordineCartelle + ")\n";
+  };
+  const std::string cartelleE = "VL2dump -e cartella_dati cartella_documenti";
+  const std::string cartelleC = "VL2dump -c cartella_documenti cartella_dati";
+  const std::string cartelleV = "VL2dump -v cartella_documenti cartella_dati";
 
   struct Caso {
     std::string nome;
     std::map<std::string, std::string> file;  // name -> content, or CARTELLA
     std::vector<std::string> argomenti;       // "{name}" is that file's path
     std::string messaggio;                    // likewise
+    int stato = 2;
   };
+  // A game in two folders (subfolders hold nothing a run reads) and an
+  // empty one.
+  const std::map<std::string, std::string> partita = {
+      {"dati", CARTELLA}, {"dati/scena01.dat", datiBuoni}, {"dati/vecchi", CARTELLA},
+      {"dati/vecchi/scena02.txt", traduzione}, {"documenti", CARTELLA}, {"documenti/scena01.txt", traduzione},
+      {"documenti/vecchi", CARTELLA}, {"documenti/vecchi/scena02.dat", datiBuoni}, {"vuota", CARTELLA}};
   const std::map<std::string, std::string> lavoro = {
       {"scena01.dat", datiBuoni}, {"scena01.txt", traduzione}, {"scena01.dat.log", vecchioLog}};
   const std::vector<Caso> casi = {
@@ -139,19 +156,47 @@ TEST_F(Invocazioni, WrongCommandLinesChangeNothingAndNameTheirFile) {
       {"-v, a broken data file", {{"scena01.dat", rotto}, {"scena01.txt", traduzione}},
        {"-v", "{scena01.txt}", "{scena01.dat}"}, "Impossibile leggere il file {scena01.dat}: " + bloccoFuori + NON_RIUSCITA},
       {"-e, a folder for the data file", {{"scena01.dat", CARTELLA}, {"scena01.txt", traduzione}},
-       {"-e", "{scena01.dat}", "{scena01.txt}"}, "Impossibile aprire {scena01.dat}" + cartella},
+       {"-e", "{scena01.dat}", "{scena01.txt}"}, misto("scena01.dat", "scena01.txt", ordineE, cartelleE), 1},
       {"-e, a folder for the document", {{"scena01.dat", datiBuoni}, {"scena01.txt", CARTELLA}},
-       {"-e", "{scena01.dat}", "{scena01.txt}"}, "Impossibile aprire {scena01.txt}" + cartella},
+       {"-e", "{scena01.dat}", "{scena01.txt}"}, misto("scena01.txt", "scena01.dat", ordineE, cartelleE), 1},
+      {"-e, a folder for the data file, no document", {{"scena01.dat", CARTELLA}},
+       {"-e", "{manca.dat}", "{scena01.dat}"}, misto("scena01.dat", "manca.dat", ordineE, cartelleE), 1},
       {"-e, a folder for the log", {{"scena01.dat", datiBuoni}, {"scena01.txt", traduzione}, {"scena01.dat.log", CARTELLA}},
        {"-e", "{scena01.dat}", "{scena01.txt}"}, "Impossibile aprire {scena01.dat.log}" + cartella},
       {"-c, a folder for the document", {{"scena01.dat", datiBuoni}, {"scena01.txt", CARTELLA}},
-       {"-c", "{scena01.txt}", "{scena01.dat}"}, "Impossibile aprire {scena01.txt}" + cartella},
+       {"-c", "{scena01.txt}", "{scena01.dat}"}, misto("scena01.txt", "scena01.dat", ordineC, cartelleC), 1},
       {"-c, a folder for the data file", {{"scena01.dat", CARTELLA}, {"scena01.txt", traduzione}},
-       {"-c", "{scena01.txt}", "{scena01.dat}"}, "Impossibile aprire {scena01.dat}" + cartella},
+       {"-c", "{scena01.txt}", "{scena01.dat}"}, misto("scena01.dat", "scena01.txt", ordineC, cartelleC), 1},
+      {"-c, a folder of documents and a missing data folder", {{"scena01.txt", CARTELLA}},
+       {"-c", "{scena01.txt}", "{manca}"}, "Impossibile aprire {manca}: la cartella non esiste\n"},
       {"-v, a folder for the document", {{"scena01.dat", datiBuoni}, {"scena01.txt", CARTELLA}},
-       {"-v", "{scena01.txt}", "{scena01.dat}"}, "Impossibile aprire {scena01.txt}" + cartella},
+       {"-v", "{scena01.txt}", "{scena01.dat}"}, misto("scena01.txt", "scena01.dat", ordineV, cartelleV), 1},
       {"-v, a folder for the data file", {{"scena01.dat", CARTELLA}, {"scena01.txt", traduzione}},
-       {"-v", "{scena01.txt}", "{scena01.dat}"}, "Impossibile aprire {scena01.dat}" + cartella},
+       {"-v", "{scena01.txt}", "{scena01.dat}"}, misto("scena01.dat", "scena01.txt", ordineV, cartelleV), 1},
+      {"-e, one folder twice", partita, {"-e", "{dati}", "{./dati}"},
+       "{dati} e {./dati} sono la stessa cartella: i documenti vanno in una cartella diversa da quella dei file dati (" +
+           cartelleE + ")" + NON_RIUSCITA},
+      {"-c, one folder twice", partita, {"-c", "{dati}", "{dati}"},
+       "{dati} e {dati} sono la stessa cartella: i documenti vanno in una cartella diversa da quella dei file dati (" +
+           cartelleC + ")" + NON_RIUSCITA},
+      {"-e, folders swapped", partita, {"-e", "{documenti}", "{dati}"},
+       "La cartella {documenti} sembra una cartella di documenti, non di file dati (ha documenti e nessun file .dat): "
+       "forse gli argomenti sono invertiti, l'ordine \xC3\xA8 " + cartelleE + NON_RIUSCITA},
+      {"-c, folders swapped", partita, {"-c", "{dati}", "{documenti}"},
+       "La cartella {dati} sembra una cartella di file dati, non di documenti (ha file .dat e nessun documento): forse "
+       "gli argomenti sono invertiti, l'ordine \xC3\xA8 " + cartelleC + NON_RIUSCITA},
+      {"-v, folders swapped", partita, {"-v", "{dati}", "{documenti}"},
+       "La cartella {dati} sembra una cartella di file dati, non di documenti (ha file .dat e nessun documento): forse "
+       "gli argomenti sono invertiti, l'ordine \xC3\xA8 " + cartelleV + NON_RIUSCITA},
+      {"-c, documents given for the data files", partita, {"-c", "{documenti}", "{dati/vecchi}"},
+       "La cartella {dati/vecchi} sembra una cartella di documenti, non di file dati (ha documenti e nessun file "
+       ".dat): forse gli argomenti sono invertiti, l'ordine \xC3\xA8 " + cartelleC + NON_RIUSCITA},
+      {"-e, no data file in the folder, the folder of documents not made", partita, {"-e", "{vuota}", "{nuova}"},
+       "Nella cartella {vuota} non c'\xC3\xA8 nessun file .dat: indica la cartella dei file dati del gioco (" +
+           cartelleE + ")" + NON_RIUSCITA},
+      {"-v, no document in the folder", partita, {"-v", "{vuota}", "{dati}"},
+       "Nella cartella {vuota} non c'\xC3\xA8 nessun documento: indica la cartella dei documenti (" + cartelleV + ")" +
+           NON_RIUSCITA},
       {"-e, a missing data file", {{"scena01.txt", traduzione}}, {"-e", "{scena01.dat}", "{scena01.txt}"},
        "Impossibile aprire {scena01.dat}: il file non esiste\n"},
       {"-e, the document in a missing folder", {{"scena01.dat", datiBuoni}},
@@ -176,7 +221,7 @@ TEST_F(Invocazioni, WrongCommandLinesChangeNothingAndNameTheirFile) {
     for (const std::string& a : c.argomenti) argomenti.push_back(conPercorsi(a, dir));
     const Esecuzione e = esegui(argomenti);
     const std::string mostra = c.nome + "\nstdout: " + e.uscita + "\nstderr: " + e.errori;
-    EXPECT_EQ(e.stato, 2) << mostra;
+    EXPECT_EQ(e.stato, c.stato) << mostra;
     EXPECT_EQ(e.uscita, console(conPercorsi(c.messaggio, dir))) << mostra;
     EXPECT_EQ(istantanea(dir), prima) << mostra;
     fs::remove_all(dir);

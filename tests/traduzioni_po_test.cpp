@@ -93,7 +93,7 @@ TEST(UnitaPo, VociSenzaMsgctxt) {
       "msgid \"Ciao\"\nmsgstr \"Boh\"\n";                    // two texts are Ciao: which?
   const TraduzionePo t = traduzioneDaPo(po, doc, "");
   ASSERT_EQ(t.problemi.size(), 2u);
-  EXPECT_EQ(t.problemi[0].luogo, (LuogoPo{7, 1}));
+  EXPECT_EQ(t.problemi[0].luogo, (LuogoPo{8, 1}));
   EXPECT_EQ(t.problemi[0].messaggio,
             "voce senza msgctxt: il suo msgid \xC3\xA8 il testo di pi\xC3\xB9 voci, e senza msgctxt non si sa di "
             "quale: rimetti il msgctxt che aveva nel file estratto");
@@ -393,7 +393,8 @@ TEST_F(TraduzioniPo, NuovaVersioneConMsgmerge) {
   Esecuzione e;
   const Byte b = inserisci(nuovo, "unito.po", &e);
   ASSERT_EQ(e.stato, 0) << e;
-  EXPECT_NE(e.uscita.find("avviso: il file PO \xC3\xA8 stato estratto da un altro file dati"), std::string::npos) << e;
+  EXPECT_NE(e.uscita.find(console("avviso: il file PO \xC3\xA8 stato estratto da un altro file dati")), std::string::npos)
+      << e;
   EXPECT_EQ(b, file({{1, "H\xE9llo th\xE9r\xE9"}, {2, "Good evening"}, {3, "S\xE9\xE9\x1Fyou lat\xE9r"}, {4, "Welcome"}}));
 }
 

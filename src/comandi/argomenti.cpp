@@ -10,6 +10,18 @@ bool eUtf8(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_UTF8); }
 bool ePo(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_PO); }
 bool eOpzione(const char* a) { return eUtf8(a) || ePo(a); }
 
+// A command line of one argument that is no switch: a path, as Explorer
+// hands over a file or folder dropped on the exe. Anything else without a
+// switch is the usage text.
+RigaDiComando unArgomento(int argc, char** argv) {
+  RigaDiComando r;
+  if (argc == 2 && argv[1][0] != '-' && argv[1][0] != '\0') {
+    r.comando = Comando::UnArgomento;
+    r.primo = argv[1];
+  }
+  return r;
+}
+
 }  // namespace
 
 RigaDiComando leggiRigaDiComando(int argc, char** argv) {
@@ -19,7 +31,7 @@ RigaDiComando leggiRigaDiComando(int argc, char** argv) {
   if (ugualeSenzaMaiuscole(argv[1], "-e")) comando = Comando::Dump;
   else if (ugualeSenzaMaiuscole(argv[1], "-c")) comando = Comando::Inserimento;
   else if (ugualeSenzaMaiuscole(argv[1], "-v")) comando = Comando::Verifica;
-  else return r;
+  else return unArgomento(argc, argv);
 
   char** percorsi = argv + 2;
   int n = argc - 2;

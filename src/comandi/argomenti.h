@@ -4,6 +4,9 @@
 //   VL2dump -e [--utf8] [--po] origine.dat destinazione.txt [--utf8] [--po]
 //   VL2dump -c documento.txt originale.dat
 //   VL2dump -v documento.txt originale.dat
+//   VL2dump percorso            (one path: see comandi/cartelle.h)
+//
+// The paths of -e, -c and -v are two files or two folders (comandi/cartelle.h).
 //
 // The switch and the options are read without regard to letter case, as a
 // Windows command line is. The options "--utf8" and "--po" belong to -e
@@ -21,7 +24,7 @@ namespace vl2dump {
 
 struct RigaDiComando {
   Comando comando = Comando::Uso;  // Uso: anything else, answered with the usage text
-  const char* primo = nullptr;     // the first path (what is read)
+  const char* primo = nullptr;     // the first path (what is read; UnArgomento: the only one)
   const char* secondo = nullptr;   // the second path
   OpzioniDump opzioni;             // for Dump
 };

@@ -5,10 +5,35 @@
 
 #include "comune/esito.h"
 #include "dump/opzioni.h"
+#include "piattaforma/file.h"
 
 namespace vl2dump {
 
 class Console;
+struct EsameDelFile;
+
+// What a folder run (cartelle.h) keeps of one file's run besides its result:
+// the figures of the file's row in its table.
+struct CifreFile {
+  unsigned long stanze = 0;      // of the document (-c, -v), of the data file (-e)
+  unsigned long modificate = 0;  // stanzas whose text differs from the data file's: the translation's progress
+  unsigned long errori = 0, avvisi = 0;  // the document's problems
+  bool lette = false;  // the figures above were taken (the run got that far)
+};
+
+// The figures of a document's check.
+CifreFile cifreDi(const EsameDelFile& v);
+
+// -c of one document of a folder run, in two steps: first every document is
+// checked (`scrivi` false: every check, and the new image made, but nothing
+// written; the identities of the document and the data file are kept), and
+// only when none failed is each written (`scrivi` true: when both files are
+// still the ones checked).
+struct PassoInserimento {
+  bool scrivi = false;
+  IdentitaFile documento, dati;  // as the first step read them
+  CifreFile cifre;               // of the first step
+};
 
 // -e: the data file `origine` dumped into the document `destinazione`, with
 // the log next to the data file ("<origine>.log"); in UTF-8 when the
@@ -17,12 +42,14 @@ Risultato comandoDump(const char* origine, const char* destinazione, Console& co
                       const OpzioniDump& opzioni = {});
 
 // -c: the document `documento` inserted into the untranslated data file
-// `dati`, which is replaced.
-Risultato comandoInserimento(const char* documento, const char* dati, Console& console);
+// `dati`, which is replaced; for a folder run, one of its two steps.
+Risultato comandoInserimento(const char* documento, const char* dati, Console& console,
+                             PassoInserimento* passo = nullptr);
 
 // -v: the document `documento` checked against the data file `dati`, writing
 // nothing: one line per problem, then a summary. Verificato, ConProblemi, or
-// a failure to open or read a file.
-Risultato comandoVerifica(const char* documento, const char* dati, Console& console);
+// a failure to open or read a file. With `cifre` (a folder run) the figures
+// go there instead of the summary line.
+Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre = nullptr);
 
 }  // namespace vl2dump

@@ -11,22 +11,34 @@ namespace vl2dump {
 
 namespace {
 
-Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console& console) {
+Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console& console, CifreFile* cifre) {
   DocumentoEDati letti;
   if (Risultato r = leggiDocumentoEApriDati(Comando::Verifica, percorsoDoc, percorsoDat, letti); !r.ok()) return r;
   EsameDelFile v;
   esaminaFile(v, letti.documento.testo(), letti.dati.get());
   if (v.esame->dati.causa) return {Esito::Lettura, percorsoDat, v.esame->dati.causa};
   console.scrivi(v.righe(percorsoDoc));
-  console.scrivi(v.riepilogo(percorsoDoc));
+  if (cifre) *cifre = cifreDi(v);
+  else console.scrivi(v.riepilogo(percorsoDoc));
   return v.errori() == 0 ? Esito::Verificato : Esito::ConProblemi;
 }
 
 }  // namespace
 
-Risultato comandoVerifica(const char* documento, const char* dati, Console& console) {
+CifreFile cifreDi(const EsameDelFile& e) {
+  const Esame& v = *e.esame;
+  CifreFile c;
+  c.stanze = v.documento.stanze;
+  c.modificate = v.confronto.appartiene ? v.confronto.stanzeModificate : 0;
+  c.errori = static_cast<unsigned long>(e.errori());
+  c.avvisi = static_cast<unsigned long>(e.avvisi());
+  c.lette = true;
+  return c;
+}
+
+Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre) {
   try {
-    return verificaFile(documento, dati, console);
+    return verificaFile(documento, dati, console, cifre);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }

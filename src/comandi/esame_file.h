@@ -21,8 +21,9 @@ struct EsameDelFile {
   std::string righe(const std::string& nome) const;
   // The summary line of -v.
   std::string riepilogo(const std::string& nome) const;
-  // The errors found: an insert goes on only without any.
+  // The errors found: an insert goes on only without any; and the warnings.
   size_t errori() const;
+  size_t avvisi() const;
 };
 
 // Runs the checks on the text `testo` of the file given (as read, its line

@@ -18,8 +18,10 @@ namespace {
 // The insert makes every check of -v first, through the same pipeline, and
 // writes only a document with no error: its warnings are printed and the
 // data file is replaced; its errors are printed, each at its line and
-// column, and nothing is written.
-Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& console) {
+// column, and nothing is written. In a folder run (`passo`) the first step
+// stops short of writing, and the second writes only files that are still
+// the ones the first step checked.
+Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& console, PassoInserimento* passo) {
   DocumentoEDati letti;
   if (Risultato r = leggiDocumentoEApriDati(Comando::Inserimento, percorsoDoc, percorsoDat, letti); !r.ok())
     return r;
@@ -28,6 +30,20 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
   // the rewrite.
   IdentitaFile letta;
   if (!identita(dat, letta)) return {Esito::Lettura, percorsoDat, causaPosix(errno, false)};
+  if (passo) {
+    // The document's, taken once it has been read: the same as the first
+    // step's, the text read now is the one that was checked.
+    IdentitaFile documento;
+    if (!identitaPercorso(percorsoDoc, documento)) return {Esito::Lettura, percorsoDoc, Motivo::Cambiato};
+    if (!passo->scrivi) {
+      passo->documento = documento;
+      passo->dati = letta;
+    } else if (documento != passo->documento) {
+      return {Esito::Lettura, percorsoDoc, Motivo::Cambiato};
+    } else if (letta != passo->dati) {
+      return {Esito::Riscrittura, percorsoDat, Motivo::Cambiato};
+    }
+  }
 
   // The new text block is encoded where the image of the data file will
   // hold it.
@@ -39,6 +55,7 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
   if (v.dati.causa) return {Esito::Lettura, percorsoDat, v.dati.causa};
   if (!v.documento.dump) return {Esito::Versione, percorsoDoc};
   console.scrivi(esame.righe(percorsoDoc));
+  if (passo && !passo->scrivi) passo->cifre = cifreDi(esame);
   if (const size_t errori = esame.errori(); errori > 0) {
     Risultato rifiuto(Esito::Rifiutato, percorsoDat);
     rifiuto.conteggio = static_cast<unsigned long>(errori);
@@ -56,6 +73,7 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
       r != Esito::Ok)
     return {r, percorsoDat};
   letti.dati.reset();
+  if (passo && !passo->scrivi) return Esito::Ok;
   if (Causa c = sostituisciFile(percorsoDat, immagine.data(), immagine.size(), letta))
     return {Esito::Riscrittura, percorsoDat, c};
   return Esito::Ok;
@@ -63,9 +81,9 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
 
 }  // namespace
 
-Risultato comandoInserimento(const char* documento, const char* dati, Console& console) {
+Risultato comandoInserimento(const char* documento, const char* dati, Console& console, PassoInserimento* passo) {
   try {
-    return inserisci(documento, dati, console);
+    return inserisci(documento, dati, console, passo);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }

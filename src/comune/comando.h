@@ -8,6 +8,7 @@ enum class Comando {
   Dump,         // -e
   Inserimento,  // -c
   Verifica,     // -v
+  UnArgomento,  // one path and no switch: what Explorer hands over when a file or folder is dropped on the exe
 };
 
 }  // namespace vl2dump

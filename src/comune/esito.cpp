@@ -9,8 +9,9 @@ namespace {
 // Every outcome with its exit status and its console text. In a text, "%s" is
 // the file the result names, "%t" its second file, "%n" the count of errors
 // ("1 errore", "3 errori"), "%m" the reason the system
-// gave (": " and the reason, or nothing when there is none) and "%u" the
-// run's command line in the order it expects its arguments. Texts are UTF-8.
+// gave (": " and the reason, or nothing when there is none), "%u" the
+// run's command line in the order it expects its arguments and "%v" the same
+// with two folders. Texts are UTF-8.
 struct VoceEsito {
   Esito esito;
   int stato;
@@ -43,6 +44,11 @@ constexpr VoceEsito ESITI[] = {
      "VL2dump -v documento.txt originale.dat controlla il documento senza scrivere\n"
      "nulla: ogni problema con riga e colonna, poi un riepilogo.\n"
      "-c e -v leggono il documento in Windows-1252 o in UTF-8.\n"
+     "Con due cartelle (VL2dump -e cartella_dati cartella_documenti, VL2dump -c\n"
+     "cartella_documenti cartella_dati, e cos\xC3\xAC con -v) lavora su tutti i file .dat;\n"
+     "-c non scrive nulla se anche un solo documento ha errori.\n"
+     "Trascinato su VL2dump.exe: un .dat \xC3\xA8 estratto nel .txt accanto, un .txt\n"
+     "controllato con il .dat accanto, una cartella controllata.\n"
      "Strumento libero per i traduttori di Velmora 2.\n"
      "\n"},
     {Esito::Rifiutato, 1, "Il file dati %s non \xC3\xA8 stato modificato: %n nel documento, da correggere prima di inserirlo\n"},
@@ -76,6 +82,30 @@ constexpr VoceEsito ESITI[] = {
     {Esito::SembraDati, 2,
      "Il file %s sembra un file dati, non un documento di dump: forse gli argomenti sono invertiti, l'ordine \xC3\xA8 "
      "%u - Operazione non riuscita\n"},
+    {Esito::CartellaEFile, 1,
+     "%s \xC3\xA8 una cartella e %t no: VL2dump lavora su due file (%u) o su due cartelle (%v)\n"},
+    {Esito::StessaCartella, 2,
+     "%s e %t sono la stessa cartella: i documenti vanno in una cartella diversa da quella dei file dati (%v) - "
+     "Operazione non riuscita\n"},
+    {Esito::SembraCartellaDocumenti, 2,
+     "La cartella %s sembra una cartella di documenti, non di file dati (ha documenti e nessun file .dat): forse gli "
+     "argomenti sono invertiti, l'ordine \xC3\xA8 %v - Operazione non riuscita\n"},
+    {Esito::SembraCartellaDati, 2,
+     "La cartella %s sembra una cartella di file dati, non di documenti (ha file .dat e nessun documento): forse gli "
+     "argomenti sono invertiti, l'ordine \xC3\xA8 %v - Operazione non riuscita\n"},
+    {Esito::CartellaSenzaDati, 2,
+     "Nella cartella %s non c'\xC3\xA8 nessun file .dat: indica la cartella dei file dati del gioco (%v) - Operazione "
+     "non riuscita\n"},
+    {Esito::CartellaSenzaDocumenti, 2,
+     "Nella cartella %s non c'\xC3\xA8 nessun documento: indica la cartella dei documenti (%v) - Operazione non "
+     "riuscita\n"},
+    {Esito::CreazioneCartella, 2, "Impossibile creare la cartella %s%m - Operazione non riuscita\n"},
+    {Esito::CartellaRiuscita, 0, ""},
+    {Esito::CartellaConErrori, 1, ""},
+    {Esito::CartellaNonRiuscita, 2, ""},
+    {Esito::DocumentoEsistente, 2,
+     "Il documento %t esiste gi\xC3\xA0 e non lo sostituisco: per un nuovo dump di %s sposta altrove o rinomina il "
+     "documento e riprova, oppure scegli un altro nome dal prompt dei comandi (%u) - Operazione non riuscita\n"},
 };
 
 // The reasons, after the path and a colon.
@@ -116,6 +146,18 @@ const char* ordine(Comando comando) {
       return "VL2dump -v documento.txt originale.dat";
     default:
       return "VL2dump -e origine.dat destinazione.txt";
+  }
+}
+
+// The same with two folders.
+const char* ordineCartelle(Comando comando) {
+  switch (comando) {
+    case Comando::Inserimento:
+      return "VL2dump -c cartella_documenti cartella_dati";
+    case Comando::Verifica:
+      return "VL2dump -v cartella_documenti cartella_dati";
+    default:
+      return "VL2dump -e cartella_dati cartella_documenti";
   }
 }
 
@@ -161,6 +203,9 @@ std::string messaggio(const Risultato& r) {
         break;
       case 'u':
         s += ordine(r.comando);
+        break;
+      case 'v':
+        s += ordineCartelle(r.comando);
         break;
       case 'n':
         s += std::to_string(r.conteggio) + (r.conteggio == 1 ? " errore" : " errori");

@@ -38,6 +38,18 @@ enum class [[nodiscard]] Esito : int {
   SembraPo,                // the file given as the data file is a PO file: arguments swapped
   PoModificato,            // -e --po: the PO file exists and is not this export (file: the PO file, altro: the data file)
   DocumentoModificato,     // -e: the document exists and is not this dump (file: the document, altro: the data file)
+  // Folder runs and the one-argument forms (comandi/cartelle.h).
+  CartellaEFile,           // a folder and a path that is none (file: the folder, altro: the other path)
+  StessaCartella,          // -e, -c: one folder given twice (file, altro: the two paths)
+  SembraCartellaDocumenti, // the folder given for the data files holds documents and no data file
+  SembraCartellaDati,      // -c, -v: the folder given for the documents holds data files and no document
+  CartellaSenzaDati,       // no data file in the folder given for them (nor a document, unless it is the documents' own)
+  CartellaSenzaDocumenti,  // -c, -v: no document in the folder given for them (likewise)
+  CreazioneCartella,       // -e: the folder of the documents could not be made
+  CartellaRiuscita,        // a folder run did every file (its report and its last line are on the console)
+  CartellaConErrori,       // a folder run: documents with errors, no file problem (all on the console)
+  CartellaNonRiuscita,     // a folder run: a file problem (all on the console)
+  DocumentoEsistente,      // one argument, a data file: its document exists (file: the data file, altro: the document)
 };
 
 struct [[nodiscard]] Risultato {

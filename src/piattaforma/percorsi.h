@@ -11,5 +11,9 @@ namespace vl2dump {
 std::string cartellaDi(const std::string& percorso);
 // The last name of a path.
 std::string nomeDi(const std::string& percorso);
+// The path of `nome` inside the folder `cartella`, joined with the separator
+// the folder's path already uses ("dati/a.dat", "C:\\dati\\a.dat"), so that a
+// message shows the path as the user would write it.
+std::string unisciPercorso(const std::string& cartella, const std::string& nome);
 
 }  // namespace vl2dump

@@ -1,0 +1,478 @@
+#include "comandi/cartelle.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "comandi/comandi.h"
+#include "comune/console.h"
+#include "comune/testo.h"
+#include "filedati/blocco_testo.h"
+#include "filedati/byte.h"
+#include "piattaforma/elenco.h"
+#include "piattaforma/file.h"
+#include "piattaforma/percorsi.h"
+
+namespace vl2dump {
+
+const char* estensioneDocumento(const OpzioniDump& opzioni) { return opzioni.po ? ".po" : ".txt"; }
+
+bool nomeDocumento(const std::string& nome) { return conEstensione(nome, ".txt") || conEstensione(nome, ".po"); }
+
+bool conEstensione(const std::string& nome, const char* estensione) {
+  const size_t n = std::strlen(estensione);
+  return nome.size() > n && ugualeSenzaMaiuscole(nome.c_str() + nome.size() - n, estensione);
+}
+
+namespace {
+
+// A file name as Windows compares names: the letters of ASCII and the
+// accented capitals of Latin-1 (U+00C0 to U+00DE, but the sign U+00D7) in
+// lower case, everything else as it is. A name is UTF-8, and those capitals
+// are C3 80 to C3 9E, their small letters 0x20 above.
+std::string chiaveNome(std::string_view nome) {
+  std::string k;
+  k.reserve(nome.size());
+  for (size_t i = 0; i < nome.size(); ++i) {
+    const auto b = static_cast<unsigned char>(nome[i]);
+    if (b >= 'A' && b <= 'Z') {
+      k += static_cast<char>(b + 0x20);
+    } else if (b == 0xC3 && i + 1 < nome.size()) {
+      auto c = static_cast<unsigned char>(nome[++i]);
+      if (c >= 0x80 && c <= 0x9E && c != 0x97) c = static_cast<unsigned char>(c + 0x20);
+      k += static_cast<char>(b);
+      k += static_cast<char>(c);
+    } else {
+      k += static_cast<char>(b);
+    }
+  }
+  return k;
+}
+
+// The name without its last extension: what pairs a document with its data
+// file.
+std::string baseNome(const std::string& nome) {
+  const size_t punto = nome.rfind('.');
+  return punto == std::string::npos || punto == 0 ? nome : nome.substr(0, punto);
+}
+
+// The characters of a UTF-8 name, for the columns of the table.
+size_t larghezza(std::string_view testo) {
+  return static_cast<size_t>(
+      std::count_if(testo.begin(), testo.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The documents and the data files directly in a folder, by name.
+struct Elenco {
+  std::vector<std::string> documenti, dati;
+};
+
+Causa elenca(const std::string& cartella, Elenco& elenco) {
+  std::vector<std::string> nomi;
+  if (Causa c = elencaFile(cartella, nomi)) return c;
+  for (std::string& nome : nomi) {
+    if (conEstensione(nome, ESTENSIONE_DATI)) elenco.dati.push_back(std::move(nome));
+    else if (nomeDocumento(nome)) elenco.documenti.push_back(std::move(nome));
+  }
+  return {};
+}
+
+// Names in the order the progress lines and the table show them: as
+// compared (without regard to case), then as written.
+void ordina(std::vector<std::string>& nomi) {
+  std::sort(nomi.begin(), nomi.end(), [](const std::string& a, const std::string& b) {
+    const std::string ka = chiaveNome(a), kb = chiaveNome(b);
+    return ka != kb ? ka < kb : a < b;
+  });
+}
+
+// How bad what happened to one file is, for the exit status of the run: a
+// document with errors (1), a file that was missing, doubled or could not
+// be done (2).
+enum class Gravita { Nessuna, Errori, File };
+
+// One file of the run: one progress line, one row of the table.
+struct RigaTabella {
+  std::string nome;             // what the progress line and the table show
+  std::string documento, dati;  // the paths of a document and its data file
+  bool coppia = false;          // both exist: the front end runs on them
+  bool conDocumento = false;    // a document of the folder (with its data file or not)
+  CifreFile cifre;              // errori and avvisi also count what the folder run found itself
+  Gravita gravita = Gravita::Nessuna;
+  const char* nota = "";        // the table's last column
+  PassoInserimento passo;       // -c: the two steps
+};
+
+// A folder run: the command, its two folders as given, and what it has done.
+struct CorsaCartelle {
+  Comando comando;
+  std::string primo, secondo;
+  Console& console;
+  std::vector<RigaTabella> righe;
+};
+
+Risultato suCartella(Esito e, const std::string& cartella, Comando comando) {
+  Risultato r(e, cartella);
+  r.comando = comando;
+  return r;
+}
+
+// "[12/87] scena12.dat ... fatto", then what the file's run printed.
+void progresso(CorsaCartelle& corsa, size_t i, size_t n, const RigaTabella& riga, const std::string& esito,
+               const std::string& uscita) {
+  corsa.console.scrivi("[" + std::to_string(i + 1) + "/" + std::to_string(n) + "] " + riga.nome + " ... " + esito +
+                       "\n" + uscita);
+}
+
+// The outcome of a document's check, for its progress line.
+std::string esitoControllo(const CifreFile& c) {
+  if (c.errori == 0 && c.avvisi == 0) return "nessun problema";
+  std::string s;
+  if (c.errori > 0) s = quanti(c.errori, "errore", "errori");
+  if (c.avvisi > 0) s += (s.empty() ? "" : ", ") + quanti(c.avvisi, "avviso", "avvisi");
+  return s;
+}
+
+std::string aDestra(const std::string& testo, size_t n) {
+  const size_t l = larghezza(testo);
+  return l >= n ? testo : std::string(n - l, ' ') + testo;
+}
+
+std::string aSinistra(const std::string& testo, size_t n) {
+  const size_t l = larghezza(testo);
+  return l >= n ? testo : testo + std::string(n - l, ' ');
+}
+
+// The summary table: one row per file with its stanzas, the stanzas whose
+// text differs from the data file's, its errors and warnings and a note,
+// then the totals. "-" where a file gave no figure.
+std::string tabella(const std::vector<RigaTabella>& righe) {
+  static constexpr const char* TITOLI[] = {"Stanze", "Modificate", "Errori", "Avvisi"};
+  const std::string totale = "Totale";
+  size_t largoNome = std::max<size_t>(larghezza("File"), larghezza(totale));
+  for (const RigaTabella& r : righe) largoNome = std::max(largoNome, larghezza(r.nome));
+  auto riga = [&](const std::string& nome, const std::string (&valori)[4], const char* nota) {
+    std::string s = aSinistra(nome, largoNome);
+    for (size_t i = 0; i < 4; ++i) s += "  " + aDestra(valori[i], std::strlen(TITOLI[i]));
+    if (*nota) s += std::string("  ") + nota;
+    return s + "\n";
+  };
+  const std::string titoli[4] = {TITOLI[0], TITOLI[1], TITOLI[2], TITOLI[3]};
+  std::string s = riga("File", titoli, "");
+  unsigned long somme[4] = {};
+  for (const RigaTabella& r : righe) {
+    const unsigned long numeri[4] = {r.cifre.stanze, r.cifre.modificate, r.cifre.errori, r.cifre.avvisi};
+    std::string valori[4];
+    for (size_t i = 0; i < 4; ++i) {
+      somme[i] += numeri[i];
+      valori[i] = i < 2 && !r.cifre.lette ? "-" : std::to_string(numeri[i]);
+    }
+    s += riga(r.nome, valori, r.nota);
+  }
+  const std::string valori[4] = {std::to_string(somme[0]), std::to_string(somme[1]), std::to_string(somme[2]),
+                                 std::to_string(somme[3])};
+  return s + riga(totale, valori, "");
+}
+
+Esito esitoCorsa(const CorsaCartelle& corsa) {
+  Gravita peggiore = Gravita::Nessuna;
+  for (const RigaTabella& r : corsa.righe) peggiore = std::max(peggiore, r.gravita);
+  switch (peggiore) {
+    case Gravita::Nessuna:
+      return Esito::CartellaRiuscita;
+    case Gravita::Errori:
+      return Esito::CartellaConErrori;
+    default:
+      return Esito::CartellaNonRiuscita;
+  }
+}
+
+// The stanzas of a data file that has just been dumped: the size of its
+// stanza table, the first word of its text block.
+bool stanzeDelFile(const std::string& percorso, unsigned long& stanze) {
+  Causa causa;
+  const File f = apriLettura(percorso, causa);
+  IntestazioneDati intestazione;
+  uint8_t parola[4];
+  if (!f || controllaIntestazione(f.get(), intestazione, false) ||
+      std::fseek(f.get(), static_cast<long>(intestazione.posBlocco), SEEK_SET) != 0 ||
+      std::fread(parola, 1, 4, f.get()) != 4 || leggi32(parola) < 8)
+    return false;
+  stanze = (leggi32(parola) - 8) / 4;
+  return true;
+}
+
+// -e: every data file of the first folder into the second, one after the
+// other; a file that fails is told and the others go on.
+Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
+  const std::string& cartellaDati = corsa.primo;
+  const std::string& cartellaDoc = corsa.secondo;
+  const bool esisteDoc = tipoPercorso(cartellaDoc) == TipoPercorso::Cartella;
+  if (esisteDoc && stessoFile(cartellaDati, cartellaDoc)) {
+    Risultato r = suCartella(Esito::StessaCartella, cartellaDati, Comando::Dump);
+    r.altro = cartellaDoc;
+    return r;
+  }
+  Elenco elenco;
+  if (Causa c = elenca(cartellaDati, elenco)) return {Esito::Apertura, cartellaDati, c};
+  if (elenco.dati.empty())
+    return suCartella(elenco.documenti.empty() ? Esito::CartellaSenzaDati : Esito::SembraCartellaDocumenti,
+                      cartellaDati, Comando::Dump);
+  if (!esisteDoc)
+    if (Causa c = creaCartella(cartellaDoc)) return {Esito::CreazioneCartella, cartellaDoc, c};
+  ordina(elenco.dati);
+
+  unsigned long scritti = 0, falliti = 0;
+  const size_t n = elenco.dati.size();
+  for (size_t i = 0; i < n; ++i) {
+    RigaTabella riga;
+    riga.nome = elenco.dati[i];
+    riga.dati = unisciPercorso(cartellaDati, riga.nome);
+    riga.documento = unisciPercorso(cartellaDoc, baseNome(riga.nome) + estensioneDocumento(opzioni));
+    ConsoleInMemoria uscita;
+    const Risultato r = comandoDump(riga.dati.c_str(), riga.documento.c_str(), uscita, opzioni);
+    if (r.ok()) {
+      ++scritti;
+      // A fresh dump: no stanza differs from the data file.
+      riga.cifre.lette = stanzeDelFile(riga.dati, riga.cifre.stanze);
+    } else {
+      ++falliti;
+      uscita.scrivi(messaggio(r));
+      riga.cifre.errori = 1;
+      riga.gravita = Gravita::File;
+      riga.nota = "non riuscito";
+    }
+    progresso(corsa, i, n, riga, r.ok() ? "fatto" : "non riuscito", uscita.testo());
+    corsa.righe.push_back(std::move(riga));
+  }
+
+  corsa.console.scrivi(tabella(corsa.righe));
+  const std::string inizio = "Dump della cartella " + cartellaDati + " in " + cartellaDoc + ": " +
+                             quanti(scritti, "documento scritto", "documenti scritti");
+  if (falliti == 0) corsa.console.scrivi(inizio + " - Operazione riuscita\n");
+  else
+    corsa.console.scrivi(inizio + ", " + quanti(falliti, "file dati non riuscito", "file dati non riusciti") +
+                         " (vedi sopra) - Operazione non riuscita\n");
+  return esitoCorsa(corsa);
+}
+
+// A document and its data file, by the base name they share.
+struct Coppia {
+  std::vector<std::string> documenti, dati;  // names; more than one of a kind is an error
+};
+
+// -c and -v: every document of the first folder against the data file of
+// the same base name in the second. -v checks each; -c checks each without
+// writing, and then, when nothing failed, writes each.
+Risultato controllaCartelle(CorsaCartelle& corsa) {
+  const Comando comando = corsa.comando;
+  const bool inserimento = comando == Comando::Inserimento;
+  const std::string& cartellaDoc = corsa.primo;
+  const std::string& cartellaDati = corsa.secondo;
+  const bool stessa = stessoFile(cartellaDoc, cartellaDati);
+  if (stessa && inserimento) {
+    Risultato r = suCartella(Esito::StessaCartella, cartellaDoc, comando);
+    r.altro = cartellaDati;
+    return r;
+  }
+  Elenco documenti, dati;
+  if (Causa c = elenca(cartellaDoc, documenti)) return {Esito::Apertura, cartellaDoc, c};
+  if (Causa c = elenca(cartellaDati, dati)) return {Esito::Apertura, cartellaDati, c};
+  if (documenti.documenti.empty())
+    return suCartella(documenti.dati.empty() || stessa ? Esito::CartellaSenzaDocumenti : Esito::SembraCartellaDati,
+                      cartellaDoc, comando);
+  if (dati.dati.empty())
+    return suCartella(dati.documenti.empty() || stessa ? Esito::CartellaSenzaDati : Esito::SembraCartellaDocumenti,
+                      cartellaDati, comando);
+
+  std::map<std::string, Coppia> coppie;
+  ordina(documenti.documenti);
+  ordina(dati.dati);
+  for (std::string& nome : documenti.documenti) coppie[chiaveNome(baseNome(nome))].documenti.push_back(std::move(nome));
+  for (std::string& nome : dati.dati) coppie[chiaveNome(baseNome(nome))].dati.push_back(std::move(nome));
+
+  const size_t n = coppie.size();
+  size_t i = 0;
+  for (const auto& [chiave, coppia] : coppie) {
+    RigaTabella riga;
+    std::string esito, uscitaFile;
+    const auto doc = [&](size_t k) { return unisciPercorso(cartellaDoc, coppia.documenti[k]); };
+    const auto dat = [&](size_t k) { return unisciPercorso(cartellaDati, coppia.dati[k]); };
+    riga.nome = coppia.documenti.empty() ? coppia.dati[0] : coppia.documenti[0];
+    riga.conDocumento = !coppia.documenti.empty();
+    if (coppia.documenti.size() > 1 || coppia.dati.size() > 1) {
+      // Two files that Windows could not even hold side by side (only
+      // another system tells "a.txt" from "A.TXT"), or two kinds of document
+      // for one data file: which one is meant is the user's to say.
+      esito = coppia.documenti.size() > 1
+                  ? "errore: " + doc(0) + " e " + doc(1) + " sono due documenti dello stesso file dati: tienine uno solo"
+                  : "errore: " + dat(0) + " e " + dat(1) + " sono due file dati con lo stesso nome: tienine uno solo";
+      riga.cifre.errori = 1;
+      riga.gravita = Gravita::File;
+      riga.nota = "nome doppio";
+    } else if (coppia.dati.empty()) {
+      esito = "errore: manca il file dati " + unisciPercorso(cartellaDati, baseNome(riga.nome) + ESTENSIONE_DATI);
+      riga.cifre.errori = 1;
+      riga.gravita = Gravita::File;
+      riga.nota = "manca il file dati";
+    } else if (coppia.documenti.empty()) {
+      esito = "avviso: nessun documento di questo file dati nella cartella " + cartellaDoc;
+      if (inserimento) esito += std::string(": il file dati resta com'") + E_GRAVE;
+      riga.cifre.avvisi = 1;
+      riga.nota = "manca il documento";
+    } else {
+      riga.coppia = true;
+      riga.documento = doc(0);
+      riga.dati = dat(0);
+      ConsoleInMemoria uscita;
+      Risultato r;
+      if (inserimento) {
+        r = comandoInserimento(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.passo);
+        riga.cifre = riga.passo.cifre;
+      } else {
+        r = comandoVerifica(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.cifre);
+      }
+      switch (r.esito) {
+        case Esito::Ok:
+        case Esito::Verificato:
+          break;
+        case Esito::Rifiutato:
+        case Esito::ConProblemi:
+          riga.gravita = Gravita::Errori;
+          break;
+        default:
+          // The file's own message, as a run on it alone gives it.
+          uscita.scrivi(messaggio(r));
+          riga.cifre.errori += 1;
+          riga.gravita = Gravita::File;
+          riga.nota = "non riuscito";
+      }
+      esito = riga.gravita == Gravita::File ? "non riuscito" : esitoControllo(riga.cifre);
+      uscitaFile = uscita.testo();
+    }
+    progresso(corsa, i++, n, riga, esito, uscitaFile);
+    corsa.righe.push_back(std::move(riga));
+  }
+
+  unsigned long errori = 0, avvisi = 0, documentiVisti = 0, senzaDocumento = 0;
+  for (const RigaTabella& r : corsa.righe) {
+    errori += r.cifre.errori;
+    avvisi += r.cifre.avvisi;
+    documentiVisti += r.conDocumento;
+    senzaDocumento += !r.coppia && r.gravita == Gravita::Nessuna;
+  }
+  const Esito controllo = esitoCorsa(corsa);
+
+  if (!inserimento) {
+    corsa.console.scrivi(tabella(corsa.righe));
+    std::string s = "Verifica della cartella " + cartellaDoc;
+    if (!stessa) s += " con i file dati di " + cartellaDati;
+    s += ": " + quanti(documentiVisti, "documento", "documenti");
+    if (errori == 0 && avvisi == 0) s += ", nessun problema";
+    if (errori > 0) s += ", " + quanti(errori, "errore", "errori");
+    if (avvisi > 0) s += ", " + quanti(avvisi, "avviso", "avvisi");
+    corsa.console.scrivi(s + "\n");
+    return controllo;
+  }
+
+  // -c: all or nothing. A document with an error, a file missing or that
+  // could not be read: no data file is written.
+  if (controllo != Esito::CartellaRiuscita) {
+    corsa.console.scrivi(tabella(corsa.righe));
+    corsa.console.scrivi("Nessun file dati della cartella " + cartellaDati + " " + E_GRAVE +
+                         " stato modificato: " + quanti(errori, "errore", "errori") +
+                         " (vedi sopra), da correggere prima di inserire - Operazione non riuscita\n");
+    return controllo;
+  }
+  // Every document passed: each data file is replaced in its turn, from its
+  // document read again, and only while both are the files checked. A file
+  // that cannot be written is told, and the others still are.
+  unsigned long sostituiti = 0, nonSostituiti = 0;
+  for (RigaTabella& r : corsa.righe) {
+    if (!r.coppia) continue;
+    r.passo.scrivi = true;
+    ConsoleInMemoria giaDetto;  // the warnings, printed by the first step
+    const Risultato scritto = comandoInserimento(r.documento.c_str(), r.dati.c_str(), giaDetto, &r.passo);
+    if (scritto.ok()) {
+      ++sostituiti;
+      r.nota = "sostituito";
+    } else {
+      ++nonSostituiti;
+      corsa.console.scrivi(messaggio(scritto));
+      r.cifre.errori += 1;
+      r.gravita = Gravita::File;
+      r.nota = "non sostituito";
+    }
+  }
+  corsa.console.scrivi(tabella(corsa.righe));
+  std::string s = "Inserimento della cartella " + cartellaDoc + " in " + cartellaDati + ": " +
+                  quanti(sostituiti, "file dati sostituito", "file dati sostituiti");
+  if (nonSostituiti > 0) {
+    s += ", " + quanti(nonSostituiti, "non sostituito", "non sostituiti") + " (vedi sopra) - Operazione non riuscita";
+  } else {
+    if (senzaDocumento > 0)
+      s += ", " + std::to_string(senzaDocumento) +
+           (senzaDocumento == 1 ? " senza documento lasciato com'era" : " senza documento lasciati com'erano");
+    s += " - Operazione riuscita";
+  }
+  corsa.console.scrivi(s + "\n");
+  return esitoCorsa(corsa);
+}
+
+}  // namespace
+
+std::string fileNellaCartella(const std::string& cartella, const std::string& nome) {
+  const std::string esatto = unisciPercorso(cartella, nome);
+  std::vector<std::string> nomi;
+  if (tipoPercorso(esatto) != TipoPercorso::Nessuno || elencaFile(cartella, nomi)) return esatto;
+  const std::string chiave = chiaveNome(nome);
+  ordina(nomi);
+  for (const std::string& n : nomi)
+    if (chiaveNome(n) == chiave) return unisciPercorso(cartella, n);
+  return esatto;
+}
+
+Risultato comandoCartelle(Comando comando, const std::string& primo, const std::string& secondo,
+                          const OpzioniDump& opzioni, Console& console) {
+  try {
+    CorsaCartelle corsa{comando, primo, secondo, console, {}};
+    return comando == Comando::Dump ? dumpCartelle(corsa, opzioni) : controllaCartelle(corsa);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return Esito::Memoria;
+}
+
+Risultato comandoFileOCartelle(const RigaDiComando& riga, Console& console) {
+  const TipoPercorso primo = tipoPercorso(riga.primo), secondo = tipoPercorso(riga.secondo);
+  if (primo == TipoPercorso::Cartella || secondo == TipoPercorso::Cartella) {
+    // -e makes the folder of its documents; -c and -v need both.
+    const bool mancaLaSeconda = secondo == TipoPercorso::Nessuno && primo == TipoPercorso::Cartella;
+    if (mancaLaSeconda && riga.comando != Comando::Dump)
+      return {Esito::Apertura, riga.secondo, Motivo::CartellaMancante};
+    if (primo != secondo && !(mancaLaSeconda && riga.comando == Comando::Dump)) {
+      const bool primaCartella = primo == TipoPercorso::Cartella;
+      Risultato r(Esito::CartellaEFile, primaCartella ? riga.primo : riga.secondo);
+      r.altro = primaCartella ? riga.secondo : riga.primo;
+      r.comando = riga.comando;
+      return r;
+    }
+    return comandoCartelle(riga.comando, riga.primo, riga.secondo, riga.opzioni, console);
+  }
+  switch (riga.comando) {
+    case Comando::Dump:
+      return comandoDump(riga.primo, riga.secondo, console, riga.opzioni);
+    case Comando::Inserimento:
+      return comandoInserimento(riga.primo, riga.secondo, console);
+    case Comando::Verifica:
+      return comandoVerifica(riga.primo, riga.secondo, console);
+    default:
+      return Esito::Uso;
+  }
+}
+
+}  // namespace vl2dump

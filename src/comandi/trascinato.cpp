@@ -1,0 +1,73 @@
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "comandi/cartelle.h"
+#include "comandi/comandi.h"
+#include "comune/console.h"
+#include "piattaforma/elenco.h"
+#include "piattaforma/file.h"
+#include "piattaforma/percorsi.h"
+
+namespace vl2dump {
+
+namespace {
+
+// One path, as Explorer hands over what is dropped on the exe (or a user
+// types): told by what it is and by its extension, whatever the letter case.
+Risultato unArgomento(const std::string& percorso, Console& console) {
+  switch (tipoPercorso(percorso)) {
+    case TipoPercorso::Cartella:
+      // Documents and data files side by side; -v writes nothing.
+      return comandoCartelle(Comando::Verifica, percorso, percorso, {}, console);
+    case TipoPercorso::Nessuno:
+      return Esito::Uso;
+    case TipoPercorso::File:
+      break;
+  }
+  const std::string nome = nomeDi(percorso);
+  const size_t punto = nome.rfind('.');
+  if (punto == std::string::npos || punto == 0) return Esito::Uso;
+  // The other file is beside this one, with the same base name.
+  const std::string cartella = cartellaDi(percorso);
+  const std::string base = nome.substr(0, punto);
+  // Written as given, not with the "./" of a name without a folder.
+  const auto accanto = [&](const char* estensione) {
+    const std::string trovato = fileNellaCartella(cartella, base + estensione);
+    return percorso.substr(0, percorso.size() - nome.size()) + nomeDi(trovato);
+  };
+
+  if (conEstensione(nome, ESTENSIONE_DATI)) {
+    const OpzioniDump opzioni;
+    const std::string documento = accanto(estensioneDocumento(opzioni));
+    // Whoever drops a file cannot have meant to lose another: an existing
+    // document (a translation, perhaps) is never replaced, edited or not,
+    // nor one whose name differs only in letter case.
+    if (esiste(documento)) {
+      Risultato r(Esito::DocumentoEsistente, percorso);
+      r.altro = documento;
+      r.comando = Comando::Dump;
+      return r;
+    }
+    Risultato r = comandoDump(percorso.c_str(), documento.c_str(), console, opzioni);
+    if (r.ok()) console.scrivi("Documento scritto: " + documento + "\n");
+    return r;
+  }
+  // A PO file is a document too, recognised by its content.
+  if (nomeDocumento(nome))
+    return comandoVerifica(percorso.c_str(), accanto(ESTENSIONE_DATI).c_str(), console);
+  return Esito::Uso;
+}
+
+}  // namespace
+
+Risultato comandoUnArgomento(const char* percorso, Console& console) {
+  try {
+    return unArgomento(percorso, console);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return Esito::Memoria;
+}
+
+}  // namespace vl2dump

@@ -1,0 +1,426 @@
+// A whole game in one run, through the real program: a folder of data files
+// and a folder of their documents (one translated, one with an error, one
+// without its data file, one data file without a document; names that
+// differ only in letter case and accents), dumped, checked and inserted as
+// folders. What a folder run writes is what single-file runs write, byte for
+// byte; an insert with any problem writes nothing; the console shows one
+// progress line per file, the problem lines as a single-file run shows them,
+// the table and the last line, exactly. Then the forms of one argument that
+// Explorer uses, and the decision to wait for a key.
+
+#include <filesystem>
+#include <map>
+
+#include "piattaforma/finestra.h"
+#include "support/fixture.h"
+
+using namespace prova;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One stanza of a hand-made data file: a text run and a wait. Its document
+// is "<text>TEXT\n<wait/>\n</text>".
+StanzaProva stanza(uint8_t etichetta, const std::string& testo) {
+  Byte script = {0x17, 0x01};
+  for (const char c : testo) script.push_back(static_cast<uint8_t>(c));
+  for (const uint8_t b : {0x1B, 0x17, 0x00}) script.push_back(b);
+  return {{0x00, etichetta}, script};
+}
+
+// The data files of the game, by name.
+const std::map<std::string, Byte>& gioco() {
+  static const std::map<std::string, Byte> g = {
+      {"scena01.dat", fileDati(bloccoCanonico({stanza(1, "Hi"), stanza(2, "Yo")}))},
+      {"Citt\xC3\xA0.dat", fileDati(bloccoCanonico({stanza(1, "One"), stanza(2, "Two"), stanza(3, "Three")}))},
+      {"Scena03.DAT", fileDati(bloccoCanonico({stanza(7, "Boo")}))},
+      {"scena05.dat", fileDati(bloccoCanonico({stanza(1, "Five")}))},
+  };
+  return g;
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, Byte> istantanea(const std::string& dir) {
+  std::map<std::string, Byte> voci;
+  for (const auto& e : fs::directory_iterator(dir)) voci[e.path().filename().string()] = leggiFile(e.path().string());
+  return voci;
+}
+
+// `testo` with every "{name}" turned into the path `cartelle` gives it.
+std::string conPercorsi(std::string testo, const std::map<std::string, std::string>& cartelle) {
+  for (const auto& [nome, percorso] : cartelle)
+    for (size_t p; (p = testo.find("{" + nome + "}")) != std::string::npos;) testo.replace(p, nome.size() + 2, percorso);
+  return testo;
+}
+
+std::string sostituito(std::string testo, const std::string& da, const std::string& a) {
+  const size_t p = testo.find(da);
+  EXPECT_NE(p, std::string::npos) << da;
+  return testo.replace(p, da.size(), a);
+}
+
+class Cartelle : public ConCartella {
+ protected:
+  void SetUp() override {
+    ConCartella::SetUp();
+    dati_ = percorso("dati");
+    fs::create_directory(dati_);
+    for (const auto& [nome, file] : gioco()) scriviFile(dati_ + "/" + nome, file);
+  }
+
+  // The dump of a data file of the game by a single-file run, and its log,
+  // made in a folder of their own.
+  std::pair<std::string, std::string> dumpDaSolo(const std::string& nome) {
+    const std::string altrove = cartellaTemporanea();
+    scriviFile(altrove + "/a.dat", gioco().at(nome));
+    const Esecuzione e = esegui({"-e", altrove + "/a.dat", altrove + "/a.txt"});
+    EXPECT_EQ(e.stato, 0) << e;
+    std::pair<std::string, std::string> r = {leggiTesto(altrove + "/a.txt"), leggiTesto(altrove + "/a.dat.log")};
+    fs::remove_all(altrove);
+    return r;
+  }
+
+  // What a single-file run prints and writes: -c of `documento` into a copy
+  // of the data file `nome` (the data file it leaves), or -v (what it prints
+  // before its summary line).
+  Byte inserimentoDaSolo(const std::string& nome, const std::string& documento) {
+    const std::string altrove = cartellaTemporanea();
+    scriviFile(altrove + "/a.dat", gioco().at(nome));
+    scriviFile(altrove + "/a.txt", documento);
+    const Esecuzione e = esegui({"-c", altrove + "/a.txt", altrove + "/a.dat"});
+    EXPECT_EQ(e.stato, 0) << e;
+    Byte b = leggiFile(altrove + "/a.dat");
+    fs::remove_all(altrove);
+    return b;
+  }
+  std::string problemiDaSolo(const std::string& documento, const std::string& dati) {
+    const Esecuzione e = esegui({"-v", documento, dati});
+    const size_t ultima = e.uscita.rfind(console("Verifica di "));
+    EXPECT_NE(ultima, std::string::npos) << e;
+    return e.uscita.substr(0, ultima);
+  }
+
+  std::string dati_;
+};
+
+TEST_F(Cartelle, DumpOfAFolderIsTheDumpOfEachFile) {
+  const std::string documenti = percorso("nuova/documenti");  // made, with the folder above it
+  const Esecuzione e = esegui({"-e", dati_, documenti});
+  EXPECT_EQ(e.stato, 0) << e;
+  EXPECT_EQ(e.uscita, console(conPercorsi(
+                          "[1/4] Citt\xC3\xA0.dat ... fatto\n"
+                          "[2/4] scena01.dat ... fatto\n"
+                          "[3/4] Scena03.DAT ... fatto\n"
+                          "[4/4] scena05.dat ... fatto\n"
+                          "File         Stanze  Modificate  Errori  Avvisi\n"
+                          "Citt\xC3\xA0.dat         3           0       0       0\n"
+                          "scena01.dat       2           0       0       0\n"
+                          "Scena03.DAT       1           0       0       0\n"
+                          "scena05.dat       1           0       0       0\n"
+                          "Totale            7           0       0       0\n"
+                          "Dump della cartella {dati} in {documenti}: 4 documenti scritti - Operazione riuscita\n",
+                          {{"dati", dati_}, {"documenti", documenti}})))
+      << e;
+  // Each document and log as a run on that file alone writes them; the
+  // documents take the data file's base name and nothing else is written.
+  std::map<std::string, Byte> attesiDati, attesiDoc;
+  for (const auto& [nome, file] : gioco()) {
+    const auto [doc, log] = dumpDaSolo(nome);
+    attesiDati[nome] = file;
+    attesiDati[nome + ".log"] = Byte(log.begin(), log.end());
+    attesiDoc[nome.substr(0, nome.rfind('.')) + ".txt"] = Byte(doc.begin(), doc.end());
+  }
+  EXPECT_EQ(istantanea(dati_), attesiDati);
+  EXPECT_EQ(istantanea(documenti), attesiDoc);
+
+  // Again over its own documents, and with a translation among them: the
+  // dump of that file is refused as it is for one file, the others are done.
+  const std::string tradotto = percorso("nuova/documenti/scena01.txt");
+  scriviFile(tradotto, sostituito(leggiTesto(tradotto), "<text>Hi", "<text>Ciao"));
+  attesiDoc["scena01.txt"] = leggiFile(tradotto);
+  const Esecuzione di_nuovo = esegui({"-e", dati_, documenti});
+  EXPECT_EQ(di_nuovo.stato, 2) << di_nuovo;
+  const Esecuzione daSolo = esegui({"-e", dati_ + "/scena01.dat", tradotto});
+  EXPECT_EQ(di_nuovo.uscita,
+            console(conPercorsi("[1/4] Citt\xC3\xA0.dat ... fatto\n"
+                                "[2/4] scena01.dat ... non riuscito\n",
+                                {{"dati", dati_}})) +
+                daSolo.uscita +
+                console(conPercorsi(
+                    "[3/4] Scena03.DAT ... fatto\n"
+                    "[4/4] scena05.dat ... fatto\n"
+                    "File         Stanze  Modificate  Errori  Avvisi\n"
+                    "Citt\xC3\xA0.dat         3           0       0       0\n"
+                    "scena01.dat       -           -       1       0  non riuscito\n"
+                    "Scena03.DAT       1           0       0       0\n"
+                    "scena05.dat       1           0       0       0\n"
+                    "Totale            5           0       1       0\n"
+                    "Dump della cartella {dati} in {documenti}: 3 documenti scritti, 1 file dati non riuscito (vedi "
+                    "sopra) - Operazione non riuscita\n",
+                    {{"dati", dati_}, {"documenti", documenti}})));
+  EXPECT_EQ(istantanea(documenti), attesiDoc);
+}
+
+TEST_F(Cartelle, CheckAndInsertOfAFolder) {
+  // The documents: dumped, then one translated, one with an error (a
+  // straight quotation mark), one for a data file the game lacks; the last
+  // data file has none.
+  const std::string documenti = percorso("documenti"), copia = percorso("copia");
+  ASSERT_EQ(esegui({"-e", dati_, documenti}).stato, 0);
+  fs::remove(documenti + "/scena05.txt");
+  fs::rename(documenti + "/Citt\xC3\xA0.txt", documenti + "/citt\xC3\xA0.txt");
+  fs::rename(documenti + "/Scena03.txt", documenti + "/scena03.TXT");
+  const std::string tradotto = sostituito(leggiTesto(documenti + "/citt\xC3\xA0.txt"), "<text>Two", "<text>Due");
+  const std::string sbagliato = sostituito(leggiTesto(documenti + "/scena03.TXT"), "<text>Boo", "<text>\"Bu");
+  const std::string corretto = sostituito(sbagliato, "\"Bu", "Bu");
+  const std::string orfano = leggiTesto(documenti + "/scena01.txt");
+  const std::string intatto = orfano;
+  for (const auto& e : fs::directory_iterator(documenti)) fs::remove(e.path());
+
+  scriviFile(documenti + "/scena03.TXT", sbagliato);
+  const std::string problemi = problemiDaSolo(documenti + "/scena03.TXT", dati_ + "/Scena03.DAT");
+  ASSERT_NE(problemi.find(console(documenti + "/scena03.TXT:")), std::string::npos) << problemi;
+
+  const std::string testata = "File         Stanze  Modificate  Errori  Avvisi\n";
+  const std::string avviso = "[5/5] scena05.dat ... avviso: nessun documento di questo file dati nella cartella {documenti}";
+  const std::string righeDue = "citt\xC3\xA0.txt         3           1       0       0\n"
+                               "scena01.txt       2           0       0       0\n";
+  const std::string righeFine = "scena04.txt       -           -       1       0  manca il file dati\n"
+                                "scena05.dat       -           -       0       1  manca il documento\n";
+  enum class Dati { Intatti, ComeDaSoli };
+  struct Caso {
+    std::string nome;
+    std::map<std::string, std::string> documenti;  // in the folder of the documents
+    std::string comando;                           // -v or -c
+    int stato;
+    std::string uscita;  // "{problemi}": the lines a -v of scena03.TXT alone prints
+    Dati dati;
+  };
+  const std::map<std::string, std::string> conErrori = {{"citt\xC3\xA0.txt", tradotto},
+                                                        {"scena01.txt", intatto},
+                                                        {"scena03.TXT", sbagliato},
+                                                        {"scena04.txt", orfano}};
+  std::map<std::string, std::string> soloErrore = conErrori, buoni = conErrori;
+  soloErrore.erase("scena04.txt");
+  buoni.erase("scena04.txt");
+  buoni["scena03.TXT"] = corretto;
+  const std::string inizioErrori = "[1/5] citt\xC3\xA0.txt ... nessun problema\n"
+                                   "[2/5] scena01.txt ... nessun problema\n"
+                                   "[3/5] scena03.TXT ... 1 errore\n"
+                                   "{problemi}"
+                                   "[4/5] scena04.txt ... errore: manca il file dati {dati}/scena04.dat\n";
+  const std::vector<Caso> casi = {
+      {"-v, every kind of problem", conErrori, "-v", 2,
+       inizioErrori + avviso + "\n" + testata + righeDue +
+           "scena03.TXT       1           1       1       0\n" + righeFine +
+           "Totale            6           2       2       1\n"
+           "Verifica della cartella {documenti} con i file dati di {dati}: 4 documenti, 2 errori, 1 avviso\n",
+       Dati::Intatti},
+      {"-c, every kind of problem: nothing is written", conErrori, "-c", 2,
+       inizioErrori + avviso + ": il file dati resta com'\xC3\xA8\n" + testata + righeDue +
+           "scena03.TXT       1           1       1       0\n" + righeFine +
+           "Totale            6           2       2       1\n"
+           "Nessun file dati della cartella {dati} \xC3\xA8 stato modificato: 2 errori (vedi sopra), da correggere "
+           "prima di inserire - Operazione non riuscita\n",
+       Dati::Intatti},
+      {"-c, one document with an error: nothing is written", soloErrore, "-c", 1,
+       "[1/4] citt\xC3\xA0.txt ... nessun problema\n"
+       "[2/4] scena01.txt ... nessun problema\n"
+       "[3/4] scena03.TXT ... 1 errore\n"
+       "{problemi}"
+       "[4/4] scena05.dat ... avviso: nessun documento di questo file dati nella cartella {documenti}: il file dati "
+       "resta com'\xC3\xA8\n" +
+           testata + righeDue +
+           "scena03.TXT       1           1       1       0\n"
+           "scena05.dat       -           -       0       1  manca il documento\n"
+           "Totale            6           2       1       1\n"
+           "Nessun file dati della cartella {dati} \xC3\xA8 stato modificato: 1 errore (vedi sopra), da correggere "
+           "prima di inserire - Operazione non riuscita\n",
+       Dati::Intatti},
+      {"-v, every document passes", buoni, "-v", 0,
+       "[1/4] citt\xC3\xA0.txt ... nessun problema\n"
+       "[2/4] scena01.txt ... nessun problema\n"
+       "[3/4] scena03.TXT ... nessun problema\n"
+       "[4/4] scena05.dat ... avviso: nessun documento di questo file dati nella cartella {documenti}\n" +
+           testata + righeDue +
+           "scena03.TXT       1           1       0       0\n"
+           "scena05.dat       -           -       0       1  manca il documento\n"
+           "Totale            6           2       0       1\n"
+           "Verifica della cartella {documenti} con i file dati di {dati}: 3 documenti, 1 avviso\n",
+       Dati::Intatti},
+      {"-c, every document passes: each data file replaced", buoni, "-c", 0,
+       "[1/4] citt\xC3\xA0.txt ... nessun problema\n"
+       "[2/4] scena01.txt ... nessun problema\n"
+       "[3/4] scena03.TXT ... nessun problema\n"
+       "[4/4] scena05.dat ... avviso: nessun documento di questo file dati nella cartella {documenti}: il file dati "
+       "resta com'\xC3\xA8\n" +
+           testata +
+           "citt\xC3\xA0.txt         3           1       0       0  sostituito\n"
+           "scena01.txt       2           0       0       0  sostituito\n"
+           "scena03.TXT       1           1       0       0  sostituito\n"
+           "scena05.dat       -           -       0       1  manca il documento\n"
+           "Totale            6           2       0       1\n"
+           "Inserimento della cartella {documenti} in {dati}: 3 file dati sostituiti, 1 senza documento lasciato "
+           "com'era - Operazione riuscita\n",
+       Dati::ComeDaSoli},
+  };
+
+  for (const Caso& c : casi) {
+    for (const auto& e : fs::directory_iterator(documenti)) fs::remove(e.path());
+    for (const auto& [nome, testo] : c.documenti) scriviFile(documenti + "/" + nome, testo);
+    fs::remove_all(copia);
+    fs::copy(dati_, copia);
+    const auto primaDoc = istantanea(documenti), primaDati = istantanea(copia);
+
+    const Esecuzione e = esegui({c.comando, documenti, copia});
+    EXPECT_EQ(e.stato, c.stato) << c.nome << "\n" << e;
+    const std::map<std::string, std::string> cartelle = {{"dati", copia}, {"documenti", documenti}};
+    const std::string attesa = conPercorsi(c.uscita, cartelle);
+    const size_t p = attesa.find("{problemi}");
+    EXPECT_EQ(e.uscita, p == std::string::npos
+                            ? console(attesa)
+                            : console(attesa.substr(0, p)) + problemi + console(attesa.substr(p + 10)))
+        << c.nome;
+    EXPECT_EQ(istantanea(documenti), primaDoc) << c.nome;
+    if (c.dati == Dati::Intatti) {
+      EXPECT_EQ(istantanea(copia), primaDati) << c.nome;
+    } else {
+      auto attesi = primaDati;
+      attesi["Citt\xC3\xA0.dat"] = inserimentoDaSolo("Citt\xC3\xA0.dat", tradotto);
+      attesi["scena01.dat"] = inserimentoDaSolo("scena01.dat", intatto);
+      attesi["Scena03.DAT"] = inserimentoDaSolo("Scena03.DAT", corretto);
+      EXPECT_EQ(istantanea(copia), attesi) << c.nome;
+      EXPECT_NE(attesi["Citt\xC3\xA0.dat"], gioco().at("Citt\xC3\xA0.dat")) << "the translation is in";
+      EXPECT_EQ(attesi["scena01.dat"], gioco().at("scena01.dat")) << "an unchanged document gives its file back";
+    }
+  }
+}
+
+// What Explorer hands over: one path. A data file is dumped beside itself
+// (never over a file), a document is checked against the data file beside
+// it, a folder is checked as documents and data files side by side; anything
+// else gets the usage text. Nothing but the dump writes.
+TEST_F(Cartelle, OneArgumentAsExplorerGivesIt) {
+  const std::string dat = dati_ + "/scena01.dat", txt = dati_ + "/scena01.txt";
+  const auto [documento, log] = dumpDaSolo("scena01.dat");
+  const std::string uso = BANNER + " - USO:\n";
+
+  // A data file: its document appears beside it, as -e writes it.
+  Esecuzione e = esegui({dat});
+  EXPECT_EQ(e.stato, 0) << e;
+  EXPECT_EQ(e.uscita, console("Documento scritto: " + txt + "\n" + RIUSCITA));
+  EXPECT_EQ(leggiTesto(txt), documento);
+  EXPECT_EQ(leggiTesto(dat + ".log"), log);
+  // Once it is there, never again, even unchanged.
+  const auto prima = istantanea(dati_);
+  e = esegui({dat});
+  EXPECT_EQ(e.stato, 2) << e;
+  EXPECT_EQ(e.uscita, console("Il documento " + txt + " esiste gi\xC3\xA0 e non lo sostituisco: per un nuovo dump di " +
+                              dat + " sposta altrove o rinomina il documento e riprova, oppure scegli un altro nome "
+                              "dal prompt dei comandi (VL2dump -e origine.dat destinazione.txt) - Operazione non "
+                              "riuscita\n"));
+  EXPECT_EQ(istantanea(dati_), prima);
+
+  // Documents, whatever the letter case of their extension, and a PO file:
+  // checked as -v checks them against the .dat beside them.
+  scriviFile(dati_ + "/scena01.TXT.bak", "");
+  scriviFile(dati_ + "/Scena03.Txt", sostituito(dumpDaSolo("Scena03.DAT").first, "<text>Boo", "<text>\"Boo"));
+  scriviFile(dati_ + "/scena05.po", "msgid \"\"\nmsgstr \"\"\n");
+  struct Caso {
+    std::string argomento;
+    std::vector<std::string> comeSe;  // the command line that gives the same run; none: the usage text
+  };
+  const std::vector<Caso> casi = {
+      {txt, {"-v", txt, dat}},
+      {dati_ + "/Scena03.Txt", {"-v", dati_ + "/Scena03.Txt", dati_ + "/Scena03.DAT"}},
+      {dati_ + "/scena05.po", {"-v", dati_ + "/scena05.po", dati_ + "/scena05.dat"}},
+      {dati_, {"-v", dati_, dati_}},
+      {dati_ + "/scena01.TXT.bak", {}},
+      {dati_ + "/manca.dat", {}},
+      {"-x", {}},
+  };
+  const auto primaDiTutti = istantanea(dati_);
+  for (const Caso& c : casi) {
+    e = esegui({c.argomento});
+    if (c.comeSe.empty()) {
+      EXPECT_EQ(e.stato, 1) << e;
+      EXPECT_EQ(e.uscita.rfind(console(uso), 0), 0u) << e;
+    } else {
+      const Esecuzione attesa = esegui(c.comeSe);
+      EXPECT_EQ(e.stato, attesa.stato) << e;
+      EXPECT_EQ(e.uscita, attesa.uscita) << e;
+    }
+    EXPECT_EQ(istantanea(dati_), primaDiTutti) << c.argomento;
+  }
+  // The folder: its documents checked (the PO file among them), each data
+  // file without one named.
+  e = esegui({dati_});
+  EXPECT_EQ(e.stato, 1) << e;
+  EXPECT_NE(e.uscita.find(console("Verifica della cartella " + dati_ + ": 3 documenti, 1 errore, 2 avvisi\n")),
+            std::string::npos)
+      << e;
+}
+
+// PO files in folders: -e --po writes one for each data file, as the
+// single-file export does; -c takes a PO file as the document of its data
+// file; a data file with both a document and a PO file is an error that
+// names both, and nothing is written.
+TEST_F(Cartelle, FilePoNelleCartelle) {
+  const std::string po = percorso("po");
+  Esecuzione e = esegui({"-e", "--po", dati_, po});
+  ASSERT_EQ(e.stato, 0) << e;
+  for (const auto& [nome, file] : gioco()) {
+    const std::string base = nome.substr(0, nome.rfind('.'));
+    const std::string altrove = cartellaTemporanea();
+    scriviFile(altrove + "/" + nome, file);
+    ASSERT_EQ(esegui({"-e", "--po", altrove + "/" + nome, altrove + "/a.po"}).stato, 0);
+    EXPECT_EQ(leggiTesto(po + "/" + base + ".po"), leggiTesto(altrove + "/a.po")) << nome;
+    fs::remove_all(altrove);
+  }
+
+  // One PO file translated, by hand: its entry 0001:1 "Hi<wait/>".
+  const std::string tradotto = sostituito(leggiTesto(po + "/scena01.po"), "msgid \"Hi<wait/>\"\nmsgstr \"\"",
+                                          "msgid \"Hi<wait/>\"\nmsgstr \"Ciao<wait/>\"");
+  scriviFile(po + "/scena01.po", tradotto);
+  const std::string copia = percorso("copia");
+  fs::create_directory(copia);
+  for (const auto& [nome, file] : gioco()) scriviFile(copia + "/" + nome, file);
+  e = esegui({"-c", po, copia});
+  EXPECT_EQ(e.stato, 0) << e;
+  EXPECT_EQ(leggiFile(copia + "/scena01.dat"),
+            inserimentoDaSolo("scena01.dat", sostituito(dumpDaSolo("scena01.dat").first, "<text>Hi", "<text>Ciao")));
+
+  // A document beside the PO file of the same data file.
+  for (const auto& [nome, file] : gioco()) scriviFile(copia + "/" + nome, file);
+  scriviFile(po + "/scena01.txt", dumpDaSolo("scena01.dat").first);
+  const auto prima = istantanea(copia);
+  e = esegui({"-c", po, copia});
+  EXPECT_EQ(e.stato, 2) << e;
+  EXPECT_NE(e.uscita.find("scena01.po"), std::string::npos) << e;
+  EXPECT_NE(e.uscita.find("scena01.txt"), std::string::npos) << e;
+  EXPECT_EQ(istantanea(copia), prima);
+}
+
+// Waiting for a key is for a console window of the program's own, and only
+// when the key can come from it and the messages are shown in it.
+TEST(Finestra, WaitsOnlyInAWindowOfItsOwn) {
+  struct Caso {
+    unsigned long processi;
+    bool ingresso, uscita;
+    bool attende;
+  };
+  const Caso casi[] = {
+      {1, true, true, true},     // a double click, a file dropped on the exe
+      {2, true, true, false},    // a command prompt, or a batch file it runs
+      {3, true, true, false},    // a prompt that started another program that started this one
+      {0, false, false, false},  // no console at all
+      {1, false, true, false},   // input from a file or a pipe
+      {1, true, false, false},   // output to a file or a pipe
+  };
+  for (const Caso& c : casi)
+    EXPECT_EQ(vl2dump::finestraPropria(c.processi, c.ingresso, c.uscita), c.attende)
+        << c.processi << " " << c.ingresso << " " << c.uscita;
+}
+
+}  // namespace
