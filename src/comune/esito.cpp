@@ -48,7 +48,7 @@ constexpr VoceEsito ESITI[] = {
      "cartella_documenti cartella_dati, e cos\xC3\xAC con -v) lavora su tutti i file .dat;\n"
      "-c non scrive nulla se anche un solo documento ha errori.\n"
      "Trascinato su VL2dump.exe: un .dat \xC3\xA8 estratto nel .txt accanto, un .txt\n"
-     "controllato con il .dat accanto, una cartella controllata.\n"
+     "o un .po controllato con il .dat accanto, una cartella controllata.\n"
      "Strumento libero per i traduttori di Velmora 2.\n"
      "\n"},
     {Esito::Rifiutato, 1, "Il file dati %s non \xC3\xA8 stato modificato: %n nel documento, da correggere prima di inserirlo\n"},
