@@ -42,11 +42,13 @@ namespace {
 FILE* flussoDi(const std::vector<uint8_t>& b) { return fmemopen(const_cast<uint8_t*>(b.data()), b.size(), "rb"); }
 FILE* flussoDi(const std::string& s) { return fmemopen(const_cast<char*>(s.data()), s.size(), "rb"); }
 
-// What -c does with a document and a data file, short of the files
-// themselves: the document read (line ends folded), checked against the data
-// file and encoded, every pointer aimed, the data file image assembled.
-// Returns the image's size, 0 when the document was refused.
-size_t inserisci(const std::string& documento, const std::vector<uint8_t>& file) {
+// What -c does with a document (or a PO file) and a data file, short of
+// the files themselves: the file read (line ends folded), checked against
+// the data file and encoded, every pointer aimed, the data file image
+// assembled. Returns the image's size, 0 when the file was refused; the
+// image itself in `copia`, when given.
+size_t inserisci(const std::string& documento, const std::vector<uint8_t>& file,
+                 std::vector<uint8_t>* copia = nullptr) {
   FILE* d = flussoDi(documento);
   Documento letto;
   const bool ok = VLM2_leggiDocumento(d, letto);
@@ -56,28 +58,8 @@ size_t inserisci(const std::string& documento, const std::vector<uint8_t>& file)
   IntestazioneDati intestazione;
   size_t dim = 0;
   if (!controllaIntestazione(f, intestazione, true)) {
-    Esame v(letto.testo());
-    esamina(v, f, [&](size_t t, size_t c) { return areaNellImmagine(intestazione, t, c); });
-    if (v.documento.dump && v.errori() == 0) {
-      EsitoDocumento& nuovo = v.documento;
-      VLM2_aggiornaPtr(nuovo.area.byte(), nuovo.puntatori);
-      std::span<const uint8_t> immagine;
-      if (completaNellImmagine(nuovo.area, nuovo.dimTabella, nuovo.dimArea, f, intestazione, immagine) == Esito::Ok)
-        dim = immagine.size();
-    }
-  }
-  std::fclose(f);
-  return dim;
-}
-
-// The same for a PO file: read against the data file, checked, encoded.
-size_t inserisciPo(const std::string& po, const std::vector<uint8_t>& file) {
-  FILE* f = flussoDi(file);
-  IntestazioneDati intestazione;
-  size_t dim = 0;
-  if (!controllaIntestazione(f, intestazione, true)) {
     EsameDelFile e;
-    esaminaFile(e, po, f, [&](size_t t, size_t c) { return areaNellImmagine(intestazione, t, c); });
+    esaminaFile(e, letto.testo(), f, [&](size_t t, size_t c) { return areaNellImmagine(intestazione, t, c); });
     Esame& v = *e.esame;
     if (v.documento.dump && e.errori() == 0) {
       EsitoDocumento& nuovo = v.documento;
@@ -85,6 +67,7 @@ size_t inserisciPo(const std::string& po, const std::vector<uint8_t>& file) {
       std::span<const uint8_t> immagine;
       if (completaNellImmagine(nuovo.area, nuovo.dimTabella, nuovo.dimArea, f, intestazione, immagine) == Esito::Ok)
         dim = immagine.size();
+      if (copia) copia->assign(immagine.begin(), immagine.end());
     }
   }
   std::fclose(f);
@@ -119,25 +102,8 @@ const Caso& caso(uint32_t dimArea, uint32_t numPuntatori) {
   if (VLM2_dumpaBlocco(c.blocco, c.documento, log) != Esito::Ok) return c;
 
   // The image must be the data file itself, byte for byte.
-  FILE* d = flussoDi(c.documento);
-  Documento letto;
-  VLM2_leggiDocumento(d, letto);
-  std::fclose(d);
-  f = flussoDi(c.file);
-  IntestazioneDati intestazione;
-  if (!controllaIntestazione(f, intestazione, true)) {
-    Esame v(letto.testo());
-    esamina(v, f, [&](size_t t, size_t n) { return areaNellImmagine(intestazione, t, n); });
-    if (v.documento.dump && v.errori() == 0) {
-      EsitoDocumento& doc = v.documento;
-      VLM2_aggiornaPtr(doc.area.byte(), doc.puntatori);
-      std::span<const uint8_t> immagine;
-      c.andataRitorno = completaNellImmagine(doc.area, doc.dimTabella, doc.dimArea, f, intestazione, immagine) ==
-                            Esito::Ok &&
-                        std::vector<uint8_t>(immagine.begin(), immagine.end()) == c.file;
-    }
-  }
-  std::fclose(f);
+  std::vector<uint8_t> immagine;
+  c.andataRitorno = inserisci(c.documento, c.file, &immagine) > 0 && immagine == c.file;
 
   FilePo esportato = leggiPo(esportaPo(c.blocco, documentoDelBlocco(c.blocco), "x.dat", "x.txt"));
   for (VocePo& v : esportato.voci)
@@ -196,11 +162,12 @@ void ExportPo(benchmark::State& st) {
 
 void InsertPo(benchmark::State& st) {
   const Caso& c = caso(static_cast<uint32_t>(st.range(0)), static_cast<uint32_t>(st.range(1)));
-  if (inserisciPo(c.po, c.file) != c.file.size()) {
+  std::vector<uint8_t> immagine;
+  if (inserisci(c.po, c.file, &immagine) == 0 || immagine != c.file) {
     st.SkipWithError("the PO file of the generated data file does not go back in");
     return;
   }
-  for (auto _ : st) benchmark::DoNotOptimize(inserisciPo(c.po, c.file));
+  for (auto _ : st) benchmark::DoNotOptimize(inserisci(c.po, c.file));
   const auto n = static_cast<int64_t>(st.iterations());
   st.SetBytesProcessed(n * static_cast<int64_t>(c.po.size()));
   st.counters["area/s"] = benchmark::Counter(static_cast<double>(n) * c.blocco.dimArea(),

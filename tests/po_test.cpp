@@ -17,6 +17,7 @@
 
 #include "formato/codifica.h"
 #include "support/fixture.h"
+#include "support/strumenti.h"
 
 using namespace vl2dump;
 using namespace std::string_literals;
@@ -541,9 +542,7 @@ void stessoTesto(const std::string& letto, const std::string& atteso) {
 
 class PoStrumenti : public prova::ConCartella {
  protected:
-  static bool presente(const std::string& comando) {
-    return std::system(("command -v " + comando + " >/dev/null 2>&1").c_str()) == 0;
-  }
+  static bool presente(const std::string& comando) { return prova::presente(comando); }
   // Runs a shell command; returns its exit status, its standard output in
   // `uscita` and its standard error in `errori`.
   int esegui(const std::string& comando, std::string* uscita = nullptr, std::string* errori = nullptr) {
@@ -609,16 +608,6 @@ TEST_F(PoStrumenti, MsgcatLoRiscriveUguale) {
   stesseStringhe(voci, f.voci);
 }
 
-// The Python interpreter that has polib, or empty.
-std::string pythonConPolib() {
-  for (const char* python : {"/usr/bin/python3", "python3"})
-    if (std::system(("command -v " + std::string(python) + " >/dev/null 2>&1 && " + python +
-                     " -c 'import polib' >/dev/null 2>&1")
-                        .c_str()) == 0)
-      return python;
-  return {};
-}
-
 std::string esadecimale(std::string_view t) {
   std::string s;
   char b[4];
@@ -639,7 +628,7 @@ std::string daEsadecimale(std::string_view h) {
 // polib writes a file of entries we give it, and reads our file back; each
 // way the strings are the same. polib knows only the escapes \\ \" \n \t \r.
 TEST_F(PoStrumenti, Polib) {
-  const std::string python = pythonConPolib();
+  const std::string python = prova::pythonConPolib();
   if (python.empty()) GTEST_SKIP() << "polib non installato (pacchetto Debian python3-polib)";
   std::vector<std::string> pezzi = PEZZI;
   pezzi.push_back("\r");

@@ -16,6 +16,7 @@
 #include "po/importa.h"
 #include "po/unita.h"
 #include "support/fixture.h"
+#include "support/strumenti.h"
 
 using namespace prova;
 using namespace vl2dump;
@@ -147,20 +148,6 @@ TEST(UnitaPo, AndataERitornoSuScriptCasuali) {
 }
 
 // ---- Through the program, with the real tools ----
-
-bool presente(const std::string& comando) {
-  return std::system(("command -v " + comando + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The Python interpreter that has polib, or empty.
-std::string pythonConPolib() {
-  for (const char* python : {"/usr/bin/python3", "python3"})
-    if (std::system(("command -v " + std::string(python) + " >/dev/null 2>&1 && " + python +
-                     " -c 'import polib' >/dev/null 2>&1")
-                        .c_str()) == 0)
-      return python;
-  return {};
-}
 
 // Script bytes: a text between <text> and </text>, Windows-1252, 1F for a
 // line break.
