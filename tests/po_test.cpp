@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -442,7 +443,7 @@ TEST(PoScrittura, ComeGettext) {
       {"a header of one field", intestazionePo({{"Language", "it"}}), "msgid \"\"\nmsgstr \"Language: it\\n\"\n"},
   };
   for (const Caso& c : casi) EXPECT_EQ(scriviVocePo(c.v), c.atteso) << c.nome;
-  EXPECT_EQ(scriviFilePo({voce("a", "b"), voce("c", "d")}), "msgid \"a\"\nmsgstr \"b\"\n\nmsgid \"c\"\nmsgstr \"d\"\n");
+  EXPECT_EQ(scriviFilePo(std::vector<VocePo>{voce("a", "b"), voce("c", "d")}), "msgid \"a\"\nmsgstr \"b\"\n\nmsgid \"c\"\nmsgstr \"d\"\n");
   EXPECT_EQ(scriviFilePo({}), "");
 }
 
@@ -494,7 +495,7 @@ std::vector<VocePo> vociDiProva(const std::vector<std::string>& stringhe) {
 }
 
 // The strings of the entries are those of `attese`.
-void stesseStringhe(const std::vector<VocePo>& attese, const std::vector<VocePo>& lette) {
+void stesseStringhe(std::span<const VocePo> attese, std::span<const VocePo> lette) {
   ASSERT_EQ(lette.size(), attese.size());
   for (size_t i = 0; i < attese.size(); ++i) {
     const VocePo& a = attese[i];

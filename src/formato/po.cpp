@@ -829,7 +829,7 @@ std::string scriviVocePo(const VocePo& v) {
   return out;
 }
 
-std::string scriviFilePo(const std::vector<VocePo>& voci) {
+std::string scriviFilePo(std::span<const VocePo> voci) {
   std::string out;
   for (const VocePo& v : voci) {
     if (!out.empty()) out += '\n';

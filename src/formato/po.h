@@ -28,10 +28,13 @@
 // instead of stopping at the first.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "piattaforma/memoria.h"
 
 namespace vl2dump {
 
@@ -102,7 +105,10 @@ struct ErrorePo {
 };
 
 struct FilePo {
-  std::vector<VocePo> voci;  // in file order, header included (normally the first), obsolete entries left out
+  // In file order, header included (normally the first), obsolete entries
+  // left out. A whole game's file holds tens of thousands: the list goes to
+  // large pages as the run's other large lists do.
+  Lista<VocePo> voci;
   // In the order found: a line's problems as the line is read, what an entry
   // lacks (and escapes of it that make no UTF-8) where the entry ends, a
   // charset other than UTF-8 last.
@@ -152,7 +158,7 @@ std::string scriviVocePo(const VocePo& v);
 
 // Writes the entries one after another, a blank line between two, as the
 // gettext tools do.
-std::string scriviFilePo(const std::vector<VocePo>& voci);
+std::string scriviFilePo(std::span<const VocePo> voci);
 
 // The header entry with these fields, in this order ("Field: value\n" lines
 // of its msgstr) and these translator comments. Written with scriviVocePo, a

@@ -17,12 +17,13 @@ size_t dimMappata(size_t n) { return (n + PAGINA_GRANDE - 1) & ~(PAGINA_GRANDE -
 }  // namespace
 
 void preparaMemoriaDelProcesso() {
-  // The heap grows 64 MiB at a time and gives nothing back until the end,
+  // The heap grows 256 MiB at a time (address space: only the pages touched
+  // cost memory) and gives nothing back until the end,
   // and every block below 32 MiB comes from it (not from a mapping of its
   // own, whose pages would each fault on their first touch).
   constexpr int MIB = 1 << 20;
-  if (mallopt(M_MMAP_THRESHOLD, 32 * MIB) != 1 || mallopt(M_TRIM_THRESHOLD, 128 * MIB) != 1 ||
-      mallopt(M_TOP_PAD, 64 * MIB) != 1)
+  if (mallopt(M_MMAP_THRESHOLD, 32 * MIB) != 1 || mallopt(M_TRIM_THRESHOLD, 512 * MIB) != 1 ||
+      mallopt(M_TOP_PAD, 256 * MIB) != 1)
     return;
   // Grow it now, and ask for large pages over what it grew by: the heap's
   // pages are then touched 2 MiB at a time.

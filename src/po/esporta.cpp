@@ -33,21 +33,23 @@ std::string documentoDelBlocco(const BloccoTesto& blocco, std::string* log, std:
 std::string esportaPo(const BloccoTesto& blocco, std::string_view documento, std::string_view nomeDati,
                       std::string_view nomeDocumento) {
   const std::vector<UnitaPo> unita = unitaDelDocumento(documento);
-  std::vector<VocePo> voci;
-  voci.reserve(unita.size() + 1);
+  // The entries are written one at a time, as scriviFilePo writes them (a
+  // blank line between two): a whole game's file need not hold them all.
+  std::string po;
+  po.reserve(documento.size() * 2);
   // The fields msgfmt -c asks for, with the values a new template has until
   // the team fills them in: the language is the team's to say.
-  voci.push_back(intestazionePo({{"Project-Id-Version", "Velmora 2 " + std::string(nomeDati)},
-                                 {"PO-Revision-Date", "YEAR-MO-DA HO:MI+ZONE"},
-                                 {"Last-Translator", "FULL NAME <EMAIL@ADDRESS>"},
-                                 {"Language-Team", "LANGUAGE <LL@li.org>"},
-                                 {"Language", ""},
-                                 {"MIME-Version", "1.0"},
-                                 {"Content-Type", "text/plain; charset=UTF-8"},
-                                 {"Content-Transfer-Encoding", "8bit"},
-                                 {"X-Generator", "VL2dump " VL2DUMP_VERSIONE},
-                                 {std::string(CAMPO_LEGAME), legameBlocco(blocco)}},
-                                {"Testo di " + std::string(nomeDati) + " da tradurre (estratto con VL2dump)."}));
+  po += scriviVocePo(intestazionePo({{"Project-Id-Version", "Velmora 2 " + std::string(nomeDati)},
+                                     {"PO-Revision-Date", "YEAR-MO-DA HO:MI+ZONE"},
+                                     {"Last-Translator", "FULL NAME <EMAIL@ADDRESS>"},
+                                     {"Language-Team", "LANGUAGE <LL@li.org>"},
+                                     {"Language", ""},
+                                     {"MIME-Version", "1.0"},
+                                     {"Content-Type", "text/plain; charset=UTF-8"},
+                                     {"Content-Transfer-Encoding", "8bit"},
+                                     {"X-Generator", "VL2dump " VL2DUMP_VERSIONE},
+                                     {std::string(CAMPO_LEGAME), legameBlocco(blocco)}},
+                                    {"Testo di " + std::string(nomeDati) + " da tradurre (estratto con VL2dump)."}));
   const std::string riferimento = std::string(nomeDocumento) + ":";
   for (const UnitaPo& u : unita) {
     VocePo v;
@@ -60,9 +62,10 @@ std::string esportaPo(const BloccoTesto& blocco, std::string_view documento, std
     v.msgctxt = stringaPo(u.chiave);
     v.msgid = stringaPo(u.testo);
     v.msgstr = stringaPo("");
-    voci.push_back(std::move(v));
+    po += '\n';
+    po += scriviVocePo(v);
   }
-  return scriviFilePo(voci);
+  return po;
 }
 
 }  // namespace vl2dump

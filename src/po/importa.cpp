@@ -154,7 +154,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
   TraduzionePo r;
   r.file_ = leggiPo(po, false);
   r.unita_ = unitaDelDocumento(sorgente, false);
-  const std::vector<VocePo>& voci = r.file_.voci;
+  const Lista<VocePo>& voci = r.file_.voci;
   const std::vector<UnitaPo>& unita = r.unita_;
   const auto problema = [&](LuogoPo l, Gravita g, std::string m) { r.problemi.push_back({l, g, std::move(m)}); };
   for (const ErrorePo& e : r.file_.errori) problema(e.luogo, Gravita::Errore, e.messaggio);
