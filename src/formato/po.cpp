@@ -15,9 +15,12 @@ constexpr std::string_view BOM_PO = "\xEF\xBB\xBF";
 
 bool spazioPo(char c) { return c == ' ' || c == '\t'; }
 
-// A character of a string that stands for itself, one byte and one column:
-// printable ASCII other than the quote and the backslash.
-bool semplicePo(char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+// The first byte of a character of a string that stands for itself: all
+// but the quote, the backslash and the controls (a tab is itself).
+bool carattereDiStringaPo(char c) {
+  const unsigned char b = static_cast<unsigned char>(c);
+  return (b >= 0x20 || b == '\t') && c != '"' && c != '\\';
+}
 
 std::string_view senzaSpaziPo(std::string_view s) {
   while (!s.empty() && spazioPo(s.front())) s.remove_prefix(1);
@@ -413,18 +416,21 @@ class LettorePo {
     };
     bool chiusa = false;
     while (c.p < riga_.size()) {
-      // A run of plain ASCII characters goes in at once.
-      size_t q = c.p;
-      while (q < riga_.size() && semplicePo(riga_[q])) ++q;
+      // A run of characters that stand for themselves goes in at once, one
+      // column each, whatever their bytes.
+      size_t q = c.p, colonna = c.colonna;
+      while (q < riga_.size() && carattereDiStringaPo(riga_[q])) {
+        q += static_cast<unsigned char>(riga_[q]) < 0x80 ? 1 : lunghezzaCaratterePo(riga_, q);
+        ++colonna;
+      }
       if (q > c.p) {
         s.testo.append(riga_.substr(c.p, q - c.p));
         s.segnaSeguiti(luogo(c), q - c.p);
-        c.colonna += q - c.p;
+        c.colonna = colonna;
         c.p = q;
         continue;
       }
       const char b = riga_[c.p];
-      const LuogoPo qui = luogo(c);
       if (b == '"') {
         avanza(c);
         chiusa = true;
@@ -434,15 +440,9 @@ class LettorePo {
         leggiEscape(c, aggiungi);
         continue;
       }
-      if (static_cast<unsigned char>(b) < 0x20 && b != '\t') {
-        errore(c, "carattere di controllo " + mostraCaratterePo(riga_, c.p) +
-                      " in una stringa: scrivilo come sequenza di escape (\\n, \\t, \\r...)");
-        avanza(c);
-        continue;
-      }
-      const size_t n = lunghezzaCaratterePo(riga_, c.p);
-      s.testo.append(riga_.substr(c.p, n));
-      s.segna(qui, n);
+      // What is left is a control character.
+      errore(c, "carattere di controllo " + mostraCaratterePo(riga_, c.p) +
+                    " in una stringa: scrivilo come sequenza di escape (\\n, \\t, \\r...)");
       avanza(c);
     }
     if (!chiusa) {
@@ -601,29 +601,31 @@ class LettorePo {
 }  // namespace
 
 void StringaPo::segna(LuogoPo l, size_t n) {
-  const size_t byte = segnati_;
+  tappe_.push_back({segnati_, l, true});
   segnati_ += n;
-  if (!tappe_.empty()) {
-    const Tappa& t = tappe_.back();
-    // One byte one column further on from a stop that goes on: no new stop.
-    if (n == 1 && !t.fermo && l.riga == t.luogo.riga && l.colonna == t.luogo.colonna + (byte - t.byte)) return;
-  }
-  tappe_.push_back({byte, l, n > 1});
-  // The character after a character of more bytes needs a stop of its own.
-  if (n > 1) tappe_.push_back({byte + n, {l.riga, l.colonna + 1}, false});
 }
 
 void StringaPo::segnaSeguiti(LuogoPo l, size_t n) {
   if (n == 0) return;
-  segna(l, 1);
-  segnati_ += n - 1;
+  tappe_.push_back({segnati_, l, false});
+  segnati_ += n;
 }
 
 LuogoPo StringaPo::luogo(size_t i) const {
   if (i >= segnati_ || tappe_.empty()) return fine_;
   auto it = std::upper_bound(tappe_.begin(), tappe_.end(), i, [](size_t b, const Tappa& t) { return b < t.byte; });
   const Tappa& t = *--it;
-  return t.fermo ? t.luogo : LuogoPo{t.luogo.riga, t.luogo.colonna + (i - t.byte)};
+  if (t.fermo) return t.luogo;
+  // The characters from the stop on, one column each, up to the one byte i
+  // belongs to.
+  LuogoPo l = t.luogo;
+  for (size_t b = t.byte; b < i;) {
+    const size_t n = lunghezzaCaratterePo(testo, b);
+    if (b + n > i) break;
+    b += n;
+    ++l.colonna;
+  }
+  return l;
 }
 
 StringaPo stringaPo(std::string_view testo) {

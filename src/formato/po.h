@@ -60,20 +60,19 @@ class StringaPo {
   // quote. A string built to be written has no places (all {0, 0}).
   LuogoPo luogo(size_t i) const;
 
-  // Used by the reader: the next `n` bytes of `testo` came from the
-  // character at `l`; the string ends at `l`.
+  // Used by the reader: the next `n` bytes of `testo` came from the escape
+  // at `l` (segna), or are characters written as themselves, one column
+  // each from `l` on (segnaSeguiti); the string ends at `l` (finisce).
   void segna(LuogoPo l, size_t n);
-  // The next `n` bytes of `testo` came from `n` characters of one byte
-  // each, one after the other on one line from `l` on.
   void segnaSeguiti(LuogoPo l, size_t n);
   void finisce(LuogoPo l) { fine_ = l; }
 
  private:
   // The places are kept as stops rather than one per byte (a PO file of a
   // whole game would need sixteen bytes of places for each byte of text):
-  // from a stop on, each byte is one column further along the same line,
-  // except after a stop marked `fermo`, whose bytes all share its column
-  // (the bytes of one UTF-8 character).
+  // a stop `fermo` is one escape's byte; from any other stop on, each
+  // character of `testo` (one UTF-8 character, or one byte that is none) is
+  // one column further along the same line, as the reader counts columns.
   struct Tappa {
     size_t byte;
     LuogoPo luogo;
