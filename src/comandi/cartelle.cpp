@@ -297,7 +297,8 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
 
   const size_t n = coppie.size();
   size_t i = 0;
-  for (const auto& [chiave, coppia] : coppie) {
+  for (const auto& voce : coppie) {
+    const Coppia& coppia = voce.second;
     RigaTabella riga;
     std::string esito, uscitaFile;
     const auto doc = [&](size_t k) { return unisciPercorso(cartellaDoc, coppia.documenti[k]); };
