@@ -198,6 +198,45 @@ TEST(PoLettura, Luoghi) {
   EXPECT_EQ(b.riga, 6u);
 }
 
+// Long runs of plain ASCII are read eight bytes at a time: the places must
+// come out the same across such runs, the characters of two or more bytes,
+// tabs and escapes between them, and a control character after them.
+TEST(PoLettura, LuoghiNeiTestiLunghi) {
+  const std::vector<std::string> pezzi = {"abcdefghijklmnop", "é",  "0123456789", "\t", "ABCDEFGHIJ", "\\n",
+                                          "klmnopqrstu",      "\\\"", "vwxyz1234567", "ü", "fine"};
+  std::string corpo, atteso;
+  std::vector<size_t> colonne;  // the column each byte of the text comes from
+  size_t colonna = 8;           // after `msgid "`
+  for (const std::string& p : pezzi) {
+    corpo += p;
+    if (p[0] == '\\') {
+      atteso += p[1] == 'n' ? '\n' : p[1];
+      colonne.push_back(colonna);
+      colonna += 2;
+      continue;
+    }
+    for (size_t i = 0; i < p.size(); ++colonna) {
+      const size_t n = static_cast<unsigned char>(p[i]) < 0x80 ? 1 : 2;
+      for (size_t k = 0; k < n; ++k, ++i) {
+        atteso += p[i];
+        colonne.push_back(colonna);
+      }
+    }
+  }
+  const FilePo f = leggiPo("msgid \"" + corpo + "\"\nmsgstr \"\"\n");
+  ASSERT_EQ(errori(f), std::vector<std::string>{});
+  ASSERT_EQ(f.voci.size(), 1u);
+  const StringaPo& s = f.voci[0].msgid;
+  ASSERT_EQ(s.testo, atteso);
+  for (size_t i = 0; i < colonne.size(); ++i) EXPECT_EQ(rc(s.luogo(i)), std::make_pair(size_t{1}, colonne[i])) << i;
+  EXPECT_EQ(rc(s.luogo(atteso.size())), std::make_pair(size_t{1}, colonna + 1));
+
+  const FilePo g = leggiPo("msgid \"abcdefghijklmnopqrs\x01tuv\"\nmsgstr \"\"\n");
+  ASSERT_EQ(g.errori.size(), 1u);
+  EXPECT_EQ(rc(g.errori[0].luogo), std::make_pair(size_t{1}, size_t{27}));
+  EXPECT_EQ(g.voci[0].msgid.testo, "abcdefghijklmnopqrstuv");
+}
+
 // Each broken input: its problems where they are, in order, and the entries
 // read around them.
 TEST(PoLettura, Errori) {

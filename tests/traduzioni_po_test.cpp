@@ -272,7 +272,7 @@ TEST_F(TraduzioniPo, GliStrumentiAccettanoLEsportazione) {
 }
 
 // The same translation in every form the tools give it inserts to the same
-// data file: untouched, every msgstr its msgid, re-wrapped by msgcat, saved
+// data file: untouched, every msgstr its msgid, re-wrapped or sorted by msgcat, saved
 // with CR LF and a BOM; and a translation made with polib gives the data
 // file the same translation made in the document gives.
 TEST_F(TraduzioniPo, AndataERitorno) {
@@ -291,7 +291,7 @@ TEST_F(TraduzioniPo, AndataERitorno) {
     forme.push_back({"crlf-bom", crlfBom, true});
     scriviFile(percorso("it.po"), it);
     if (presente("msgcat")) {
-      for (const std::string opzione : {"--width=20", "--no-wrap"}) {
+      for (const std::string opzione : {"--width=20", "--no-wrap", "--sort-output"}) {
         ASSERT_EQ(shell("msgcat " + opzione + " -o " + q("msgcat.po") + " " + q("it.po")), 0) << errShell();
         forme.push_back({"msgcat " + opzione, leggiTesto(percorso("msgcat.po")), true});
       }

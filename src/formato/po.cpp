@@ -22,6 +22,19 @@ bool carattereDiStringaPo(char c) {
   return (b >= 0x20 || b == '\t') && c != '"' && c != '\\';
 }
 
+// Whether eight bytes (read as one little- or big-endian word: the test
+// looks at each byte alone) are all ASCII that stands for itself in a
+// string: no byte at 0x80 or above, below 0x20, '"' or '\\'. A tab is left
+// to the byte-by-byte loop.
+bool asciiDiStringaPo(uint64_t w) {
+  constexpr uint64_t uno = 0x0101010101010101u, alto = 0x8080808080808080u;
+  // Not zero exactly when one of the bytes is zero.
+  const auto zero = [](uint64_t x) { return (x - uno) & ~x & alto; };
+  if (w & alto) return false;
+  const uint64_t controlli = (w + uno * (0x80 - 0x20)) & alto;  // set when the byte is 0x20 or more
+  return controlli == alto && !zero(w ^ (uno * '"')) && !zero(w ^ (uno * '\\'));
+}
+
 std::string_view senzaSpaziPo(std::string_view s) {
   while (!s.empty() && spazioPo(s.front())) s.remove_prefix(1);
   while (!s.empty() && spazioPo(s.back())) s.remove_suffix(1);
@@ -419,7 +432,15 @@ class LettorePo {
       // A run of characters that stand for themselves goes in at once, one
       // column each, whatever their bytes.
       size_t q = c.p, colonna = c.colonna;
-      while (q < riga_.size() && carattereDiStringaPo(riga_[q])) {
+      while (q < riga_.size()) {
+        // Eight bytes at a time when they are all plain ASCII.
+        uint64_t otto;
+        if (q + 8 <= riga_.size() && (std::memcpy(&otto, riga_.data() + q, 8), asciiDiStringaPo(otto))) {
+          q += 8;
+          colonna += 8;
+          continue;
+        }
+        if (!carattereDiStringaPo(riga_[q])) break;
         q += static_cast<unsigned char>(riga_[q]) < 0x80 ? 1 : lunghezzaCaratterePo(riga_, q);
         ++colonna;
       }
@@ -543,6 +564,11 @@ class LettorePo {
   // The bytes escapes give must make UTF-8 with the rest.
   void controllaTesto(const StringaPo& s) {
     for (size_t i = 0; i < s.testo.size();) {
+      uint64_t otto;
+      if (i + 8 <= s.testo.size() && (std::memcpy(&otto, s.testo.data() + i, 8), (otto & 0x8080808080808080u) == 0)) {
+        i += 8;
+        continue;
+      }
       if (static_cast<unsigned char>(s.testo[i]) < 0x80) {
         ++i;
         continue;
@@ -798,25 +824,34 @@ std::vector<std::string_view> flagInOrdinePo(const std::vector<std::string>& fla
 
 }  // namespace
 
-std::string scriviVocePo(const VocePo& v) {
-  std::string out;
+void aggiungiVocePo(std::string& out, const VocePo& v) {
   for (const std::string& c : v.commenti) scriviCommentoPo(out, "#", c);
   for (const std::string& c : v.estratti) scriviCommentoPo(out, "#.", c);
-  std::string riferimenti;
-  for (const std::string& r : v.riferimenti)
-    if (!r.empty()) riferimenti += (riferimenti.empty() ? "" : " ") + r;
-  if (!riferimenti.empty()) scriviCommentoPo(out, "#:", riferimenti);
+  if (v.riferimenti.size() == 1) {
+    if (!v.riferimenti[0].empty()) scriviCommentoPo(out, "#:", v.riferimenti[0]);
+  } else if (!v.riferimenti.empty()) {
+    std::string riferimenti;
+    for (const std::string& r : v.riferimenti)
+      if (!r.empty()) riferimenti += (riferimenti.empty() ? "" : " ") + r;
+    if (!riferimenti.empty()) scriviCommentoPo(out, "#:", riferimenti);
+  }
   // gettext looks at the first form only to tell whether an entry is translated.
   const bool tradotta =
       v.msgidPlurale.presente ? !v.msgstrPlurali.empty() && !v.msgstrPlurali[0].testo.empty() : !v.msgstr.testo.empty();
-  const std::vector<std::string_view> flag = flagInOrdinePo(v.flag, tradotta);
-  if (!flag.empty()) {
+  const auto scriviFlag = [&out](const auto& flag) {
+    if (flag.empty()) return;
     out += "#,";
     for (const std::string_view f : flag) {
       out += out.back() == ',' ? " " : ", ";
       out += f;
     }
     out += '\n';
+  };
+  if (v.flag.size() == 1) {
+    // One flag needs no ordering (every entry of an export has only no-wrap).
+    if (tradotta || v.flag[0] != "fuzzy") scriviFlag(v.flag);
+  } else {
+    scriviFlag(flagInOrdinePo(v.flag, tradotta));
   }
   if (v.msgctxt.presente) scriviStringaPo(out, "msgctxt", v.msgctxt.testo);
   scriviStringaPo(out, "msgid", v.msgid.testo);
@@ -828,6 +863,11 @@ std::string scriviVocePo(const VocePo& v) {
   } else {
     scriviStringaPo(out, "msgstr", v.msgstr.testo);
   }
+}
+
+std::string scriviVocePo(const VocePo& v) {
+  std::string out;
+  aggiungiVocePo(out, v);
   return out;
 }
 
@@ -835,7 +875,7 @@ std::string scriviFilePo(std::span<const VocePo> voci) {
   std::string out;
   for (const VocePo& v : voci) {
     if (!out.empty()) out += '\n';
-    out += scriviVocePo(v);
+    aggiungiVocePo(out, v);
   }
   return out;
 }

@@ -154,6 +154,8 @@ std::string campoIntestazionePo(const FilePo& file, std::string_view nome);
 // "no-wrap". References are written as given; gettext reads them as words,
 // the line of a file:line as a number (a:007 comes back as a:7).
 std::string scriviVocePo(const VocePo& v);
+// The same, appended to `out` (a whole file is written into one string).
+void aggiungiVocePo(std::string& out, const VocePo& v);
 
 // Writes the entries one after another, a blank line between two, as the
 // gettext tools do.

@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "comune/testo.h"
 #include "dump/dumpa.h"
 #include "formato/po.h"
 #include "formato/versione.h"
@@ -35,8 +34,15 @@ std::string esportaPo(const BloccoTesto& blocco, std::string_view documento, std
   const std::vector<UnitaPo> unita = unitaDelDocumento(documento);
   // The entries are written one at a time, as scriviFilePo writes them (a
   // blank line between two): a whole game's file need not hold them all.
+  // Room for all of it at once (growing the string would copy it): each
+  // entry's comments and keywords, and its text twice, with room for escapes.
+  size_t stima = 2048;
+  for (const UnitaPo& u : unita) {
+    stima += 256 + u.ritratto.size() + u.elementoPrima.size() + u.chiave.size() + u.testo.size() * 5 / 2;
+    for (const std::string& s : u.salti) stima += 32 + s.size();
+  }
   std::string po;
-  po.reserve(documento.size() * 2);
+  po.reserve(stima);
   // The fields msgfmt -c asks for, with the values a new template has until
   // the team fills them in: the language is the team's to say.
   po += scriviVocePo(intestazionePo({{"Project-Id-Version", "Velmora 2 " + std::string(nomeDati)},
@@ -51,19 +57,33 @@ std::string esportaPo(const BloccoTesto& blocco, std::string_view documento, std
                                      {std::string(CAMPO_LEGAME), legameBlocco(blocco)}},
                                     {"Testo di " + std::string(nomeDati) + " da tradurre (estratto con VL2dump)."}));
   const std::string riferimento = std::string(nomeDocumento) + ":";
+  // One entry, filled again for every unit: its strings and lists keep
+  // their room from one unit to the next.
+  VocePo v;
+  v.riferimenti.resize(1);
+  v.flag.assign(1, "no-wrap");
+  v.msgctxt = stringaPo("");
+  v.msgid = stringaPo("");
+  v.msgstr = stringaPo("");
+  size_t n = 0;
+  const auto estratto = [&](std::string_view a, std::string_view b) {
+    if (n == v.estratti.size()) v.estratti.emplace_back();
+    v.estratti[n].assign(a).append(b);
+    ++n;
+  };
   for (const UnitaPo& u : unita) {
-    VocePo v;
-    if (!u.ritratto.empty()) v.estratti.push_back("ritratto " + u.ritratto);
-    for (const std::string& s : u.salti) v.estratti.push_back("qui arriva un salto: " + s);
-    if (!u.elementoPrima.empty()) v.estratti.push_back("dopo " + u.elementoPrima);
-    v.estratti.push_back(formatta("lunghezza originale: %lu byte", static_cast<unsigned long>(u.byte)));
-    v.riferimenti.push_back(riferimento + std::to_string(u.riga));
-    v.flag.push_back("no-wrap");
-    v.msgctxt = stringaPo(u.chiave);
-    v.msgid = stringaPo(u.testo);
-    v.msgstr = stringaPo("");
+    n = 0;
+    if (!u.ritratto.empty()) estratto("ritratto ", u.ritratto);
+    for (const std::string& s : u.salti) estratto("qui arriva un salto: ", s);
+    if (!u.elementoPrima.empty()) estratto("dopo ", u.elementoPrima);
+    estratto("lunghezza originale: ", std::to_string(u.byte));
+    v.estratti[n - 1] += " byte";
+    v.estratti.resize(n);
+    v.riferimenti[0].assign(riferimento).append(std::to_string(u.riga));
+    v.msgctxt.testo = u.chiave;
+    v.msgid.testo = u.testo;
     po += '\n';
-    po += scriviVocePo(v);
+    aggiungiVocePo(po, v);
   }
   return po;
 }

@@ -32,23 +32,30 @@ size_t volte(std::string_view t, std::string_view segno) {
   return n;
 }
 
-// What a translation is matched to its unit by.
+// What a translation is matched to its unit by. The entries of a file
+// come in the order of its units, unless a tool sorted them: the unit after
+// the last one found is tried first, and the maps are made the first time
+// they are needed (most files never need those of lines and texts).
 class Indice {
  public:
-  explicit Indice(const std::vector<UnitaPo>& unita) {
-    for (size_t k = 0; k < unita.size(); ++k) {
-      perChiave_.emplace(std::string_view(unita[k].chiave), k);
-      perRiga_.emplace(unita[k].riga, k);
-      const auto [it, nuovo] = perTesto_.emplace(std::string_view(unita[k].testo), k);
-      if (!nuovo) it->second = NESSUNA_UNITA;  // the same text twice: it tells no unit
-    }
+  explicit Indice(const std::vector<UnitaPo>& unita) : unita_(unita) {}
+  size_t chiave(std::string_view c) {
+    if (prossima_ < unita_.size() && unita_[prossima_].chiave == c) return prossima_++;
+    if (perChiave_.empty())
+      for (size_t k = 0; k < unita_.size(); ++k) perChiave_.emplace(std::string_view(unita_[k].chiave), k);
+    const size_t k = trova(perChiave_, c);
+    if (k != NESSUNA_UNITA) prossima_ = k + 1;
+    return k;
   }
-  size_t chiave(std::string_view c) const { return trova(perChiave_, c); }
-  size_t riga(size_t r) const { return trova(perRiga_, r); }
-  size_t testo(std::string_view t) const { return trova(perTesto_, t); }
+  size_t riga(size_t r) {
+    if (perRiga_.empty())
+      for (size_t k = 0; k < unita_.size(); ++k) perRiga_.emplace(unita_[k].riga, k);
+    return trova(perRiga_, r);
+  }
+  size_t testo(std::string_view t) { return trova(perTesto(), t); }
   // Two units or more have this text.
-  bool testoRipetuto(std::string_view t) const {
-    const auto it = perTesto_.find(t);
+  bool testoRipetuto(std::string_view t) {
+    const auto it = perTesto().find(t);
     return it != perTesto_.end() && it->second == NESSUNA_UNITA;
   }
 
@@ -58,7 +65,17 @@ class Indice {
     const auto it = m.find(k);
     return it == m.end() ? NESSUNA_UNITA : it->second;
   }
+  const std::unordered_map<std::string_view, size_t>& perTesto() {
+    if (perTesto_.empty())
+      for (size_t k = 0; k < unita_.size(); ++k) {
+        const auto [it, nuovo] = perTesto_.emplace(std::string_view(unita_[k].testo), k);
+        if (!nuovo) it->second = NESSUNA_UNITA;  // the same text twice: it tells no unit
+      }
+    return perTesto_;
+  }
   // Keys and texts are the units' own, which outlive the index.
+  const std::vector<UnitaPo>& unita_;
+  size_t prossima_ = 0;
   std::unordered_map<std::string_view, size_t> perChiave_;
   std::unordered_map<size_t, size_t> perRiga_;
   std::unordered_map<std::string_view, size_t> perTesto_;
@@ -68,7 +85,7 @@ class Indice {
 // csv2po writes for a msgid found twice) by that line; an entry without
 // msgctxt (a spreadsheet's round trip loses it) by a reference, then by its
 // msgid when only one unit has that text.
-size_t unitaDellaVoce(const VocePo& v, const Indice& indice) {
+size_t unitaDellaVoce(const VocePo& v, Indice& indice) {
   if (v.msgctxt.presente) {
     const size_t k = indice.chiave(v.msgctxt.testo);
     if (k != NESSUNA_UNITA) return k;
@@ -160,7 +177,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
   for (const ErrorePo& e : r.file_.errori) problema(e.luogo, Gravita::Errore, e.messaggio);
 
   // The end of the file, for what has no place in it.
-  LuogoPo fineFile{1 + static_cast<size_t>(std::count(po.begin(), po.end(), '\n')), 1};
+  LuogoPo fineFile{1 + quanteVolte(po, '\n'), 1};
   for (size_t i = po.find('\r'); i != std::string_view::npos; i = po.find('\r', i + 1))
     if (i + 1 == po.size() || po[i + 1] != '\n') ++fineFile.riga;  // a CR alone ends a line too
 
@@ -177,7 +194,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
   }
 
   // Every entry to its unit.
-  const Indice indice(unita);
+  Indice indice(unita);
   std::vector<size_t> voceDi(unita.size(), SIZE_MAX);
   // Units whose entry is there but was refused (and told): not missing.
   std::vector<bool> rifiutata(unita.size(), false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "comune/testo.h"
 #include "formato/codifica.h"
 #include "formato/elementi.h"
 #include "formato/tabella.h"
@@ -96,8 +97,7 @@ std::vector<UnitaPo> unitaDelDocumento(std::string_view d, bool contesto) {
 
   size_t riga = 1, contate = 0;  // the line of position `contate`
   const auto rigaDi = [&](size_t pos) {
-    riga += static_cast<size_t>(std::count(d.begin() + static_cast<std::ptrdiff_t>(contate),
-                                           d.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+    riga += quanteVolte(d.substr(contate, pos - contate), '\n');
     contate = pos;
     return riga;
   };
