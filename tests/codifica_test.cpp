@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "comune/otto_byte.h"
 #include "formato/tabella.h"
 
 using namespace vl2dump;
@@ -220,6 +222,39 @@ TEST(Nomi, OfTheEncodings) {
   EXPECT_STREQ(nomeCodifica(Codifica::Windows1252), "Windows-1252");
   EXPECT_STREQ(nomeCodifica(Codifica::Utf8ConBom), "UTF-8 con BOM");
   EXPECT_STREQ(nomeCodifica(Codifica::Utf8SenzaBom), "UTF-8 senza BOM");
+}
+
+// The tests on eight bytes at a time say of a word exactly what a look at
+// each of its bytes says: on words of the bytes at the edges of each test
+// (0x00, 0x1F, 0x20, 0x7F, 0x80, 0xFF and the bytes looked for), mixed at
+// random, and in every position.
+TEST(OttoByte, ComeUnByteAllaVolta) {
+  const unsigned char scelti[] = {0x00, 0x01, 0x1F, 0x20, 0x21, '\n', '\r', '"', '\\', '<', '{', '}',
+                                  'a',  0x7E, 0x7F, 0x80, 0x81, 0x9F, 0xA0, 0xE8, 0xFE, 0xFF};
+  std::mt19937 caso(12345);
+  for (int giro = 0; giro < 200000; ++giro) {
+    char b[8];
+    // Mostly one byte that stands out among plain ones, as in real text.
+    const unsigned char comune = scelti[caso() % sizeof scelti];
+    for (char& c : b) c = static_cast<char>(caso() % 4 ? comune : scelti[caso() % sizeof scelti]);
+    const uint64_t w = otto::leggi(b);
+    bool zero = false, alti = false, sotto20 = false, sotto80 = false, virgolette = false, a = false;
+    for (const char c : b) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      zero |= u == 0;
+      alti |= u >= 0x80;
+      sotto20 |= u < 0x20;
+      sotto80 |= u < 0x80;
+      virgolette |= c == '"';
+      a |= c == 'a';
+    }
+    ASSERT_EQ(otto::zero(w) != 0, zero) << giro;
+    ASSERT_EQ(otto::alti(w) != 0, alti) << giro;
+    ASSERT_EQ(otto::sotto(w, 0x20) != 0, sotto20) << giro;
+    ASSERT_EQ(otto::sotto(w, 0x80) != 0, sotto80) << giro;
+    ASSERT_EQ(otto::con(w, '"') != 0, virgolette) << giro;
+    ASSERT_EQ(otto::con(w, 'a') != 0, a) << giro;
+  }
 }
 
 }  // namespace

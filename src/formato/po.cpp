@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "comune/otto_byte.h"
 #include "formato/codifica.h"
 
 namespace vl2dump {
@@ -22,17 +23,11 @@ bool carattereDiStringaPo(char c) {
   return (b >= 0x20 || b == '\t') && c != '"' && c != '\\';
 }
 
-// Whether eight bytes (read as one little- or big-endian word: the test
-// looks at each byte alone) are all ASCII that stands for itself in a
-// string: no byte at 0x80 or above, below 0x20, '"' or '\\'. A tab is left
-// to the byte-by-byte loop.
+// Whether eight bytes are all ASCII that stands for itself in a string: no
+// byte at 0x80 or above, below 0x20, '"' or '\\'. (A tab is left to the
+// byte-by-byte loop.)
 bool asciiDiStringaPo(uint64_t w) {
-  constexpr uint64_t uno = 0x0101010101010101u, alto = 0x8080808080808080u;
-  // Not zero exactly when one of the bytes is zero.
-  const auto zero = [](uint64_t x) { return (x - uno) & ~x & alto; };
-  if (w & alto) return false;
-  const uint64_t controlli = (w + uno * (0x80 - 0x20)) & alto;  // set when the byte is 0x20 or more
-  return controlli == alto && !zero(w ^ (uno * '"')) && !zero(w ^ (uno * '\\'));
+  return !otto::alti(w) && !otto::sotto(w, 0x20) && !otto::con(w, '"') && !otto::con(w, '\\');
 }
 
 std::string_view senzaSpaziPo(std::string_view s) {
@@ -62,12 +57,21 @@ size_t lunghezzaCaratterePo(std::string_view riga, size_t p) {
 // line; nothing after the last line end is not.
 template <typename F>
 void perRigaPo(std::string_view t, F f) {
+  // The next LF and the next CR at or after the line's start, each looked
+  // for again only once the lines have passed it: a file without CR is
+  // searched for one once, and one with CR alone for an LF once (searching
+  // the rest of the file at every line would take time growing with the
+  // square of its size).
+  const auto cerca = [&t](char c, size_t da) {
+    const void* p = std::memchr(t.data() + da, c, t.size() - da);
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - t.data()) : t.size();
+  };
+  size_t lf = cerca('\n', 0), cr = cerca('\r', 0);
   for (size_t inizio = 0; inizio < t.size();) {
-    // The next LF, then a CR before it (a CR LF, or a CR alone).
-    const void* lf = std::memchr(t.data() + inizio, '\n', t.size() - inizio);
-    size_t fine = lf ? static_cast<size_t>(static_cast<const char*>(lf) - t.data()) : t.size();
-    if (const void* cr = std::memchr(t.data() + inizio, '\r', fine - inizio))
-      fine = static_cast<size_t>(static_cast<const char*>(cr) - t.data());
+    // The line ends at the first of them (a CR LF, or a CR alone, or an LF).
+    if (lf < inizio) lf = cerca('\n', inizio);
+    if (cr < inizio) cr = cerca('\r', inizio);
+    const size_t fine = std::min(lf, cr);
     if (!f(t.substr(inizio, fine - inizio))) return;
     inizio = fine + (fine + 1 < t.size() && t[fine] == '\r' && t[fine + 1] == '\n' ? 2 : 1);
   }
@@ -210,8 +214,7 @@ class LettorePo {
     Cursore c;
     while (c.p < riga_.size()) {
       // ASCII, eight bytes at a time: one byte, one column each.
-      uint64_t otto;
-      if (c.p + 8 <= riga_.size() && (std::memcpy(&otto, riga_.data() + c.p, 8), (otto & 0x8080808080808080u) == 0)) {
+      if (c.p + 8 <= riga_.size() && !otto::alti(otto::leggi(riga_.data() + c.p))) {
         c.p += 8;
         c.colonna += 8;
         continue;
@@ -434,8 +437,7 @@ class LettorePo {
       size_t q = c.p, colonna = c.colonna;
       while (q < riga_.size()) {
         // Eight bytes at a time when they are all plain ASCII.
-        uint64_t otto;
-        if (q + 8 <= riga_.size() && (std::memcpy(&otto, riga_.data() + q, 8), asciiDiStringaPo(otto))) {
+        if (q + 8 <= riga_.size() && asciiDiStringaPo(otto::leggi(riga_.data() + q))) {
           q += 8;
           colonna += 8;
           continue;
@@ -564,8 +566,7 @@ class LettorePo {
   // The bytes escapes give must make UTF-8 with the rest.
   void controllaTesto(const StringaPo& s) {
     for (size_t i = 0; i < s.testo.size();) {
-      uint64_t otto;
-      if (i + 8 <= s.testo.size() && (std::memcpy(&otto, s.testo.data() + i, 8), (otto & 0x8080808080808080u) == 0)) {
+      if (i + 8 <= s.testo.size() && !otto::alti(otto::leggi(s.testo.data() + i))) {
         i += 8;
         continue;
       }
@@ -627,12 +628,16 @@ class LettorePo {
 }  // namespace
 
 void StringaPo::segna(LuogoPo l, size_t n) {
+  // A string of more than one stop usually has several (a line of text and
+  // its escapes): room for eight at once rather than growing 1, 2, 4, 8.
+  if (tappe_.size() == 1) tappe_.reserve(8);
   tappe_.push_back({segnati_, l, true});
   segnati_ += n;
 }
 
 void StringaPo::segnaSeguiti(LuogoPo l, size_t n) {
   if (n == 0) return;
+  if (tappe_.size() == 1) tappe_.reserve(8);
   tappe_.push_back({segnati_, l, false});
   segnati_ += n;
 }
@@ -702,6 +707,9 @@ void scriviTestoPo(std::string& out, std::string_view t) {
   for (size_t i = 0; i < t.size(); ++i) {
     // What needs no escape goes in at once.
     size_t q = i;
+    for (uint64_t w; q + 8 <= t.size() && (w = otto::leggi(t.data() + q), !otto::sotto(w, 0x20)) &&
+                     !otto::con(w, '\\') && !otto::con(w, '"');)
+      q += 8;
     while (q < t.size() && static_cast<unsigned char>(t[q]) >= 0x20 && t[q] != '\\' && t[q] != '"') ++q;
     out.append(t.substr(i, q - i));
     if ((i = q) == t.size()) break;
@@ -776,6 +784,9 @@ void scriviStringaPo(std::string& out, std::string_view parola, std::string_view
 void scriviCommentoPo(std::string& out, std::string_view segno, std::string_view t) {
   for (size_t inizio = 0;;) {
     size_t fine = inizio;
+    for (uint64_t w; fine + 8 <= t.size() && (w = otto::leggi(t.data() + fine), !otto::con(w, '\r')) &&
+                     !otto::con(w, '\n');)
+      fine += 8;
     while (fine < t.size() && t[fine] != '\r' && t[fine] != '\n') ++fine;
     out += segno;
     if (fine > inizio) {

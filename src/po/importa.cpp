@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "comune/otto_byte.h"
 #include "comune/testo.h"
 #include "formato/tabella.h"
 #include "po/esporta.h"
@@ -309,6 +310,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
     for (size_t j = 0; j < s.size();) {
       // A run of ASCII other than "<" goes as it is.
       size_t q = j;
+      for (uint64_t w; q + 8 <= s.size() && (w = otto::leggi(s.data() + q), !otto::alti(w)) && !otto::con(w, '<');)
+        q += 8;
       while (q < s.size() && static_cast<unsigned char>(s[q]) < 0x80 && s[q] != '<') ++q;
       if (q > j) {
         c.copiaSeguiti(std::string_view(s).substr(j, q - j), uk, vi, j);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "comune/otto_byte.h"
 #include "comune/testo.h"
 #include "formato/codifica.h"
 #include "formato/elementi.h"
@@ -71,6 +72,8 @@ std::string testoPo(std::string_view d) {
   for (size_t i = 0; i < d.size();) {
     // ASCII other than a line feed stands for itself, codes included.
     size_t q = i;
+    for (uint64_t w; q + 8 <= d.size() && (w = otto::leggi(d.data() + q), !otto::alti(w)) && !otto::con(w, '\n');)
+      q += 8;
     while (q < d.size() && static_cast<unsigned char>(d[q]) < 0x80 && d[q] != '\n') ++q;
     s.append(d.substr(i, q - i));
     if ((i = q) == d.size()) break;
@@ -146,6 +149,11 @@ std::vector<UnitaPo> unitaDelDocumento(std::string_view d, bool contesto) {
         // A run of single characters.
         if (run == std::string_view::npos) run = p;
         const size_t da = p;
+        for (uint64_t w; p + 8 <= d.size() && (w = otto::leggi(d.data() + p), !otto::con(w, '\n')) &&
+                         !otto::con(w, '{') && !otto::con(w, '}') && !otto::con(w, '<');) {
+          if (w != otto::UNO * ' ') daTradurre = true;
+          p += 8;
+        }
         while (p < d.size() && !speciale(d[p])) {
           if (d[p] != ' ') daTradurre = true;
           ++p;
