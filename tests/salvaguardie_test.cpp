@@ -250,11 +250,16 @@ TEST_F(Salvaguardie, DumpNeverReplacesAnEditedDocument) {
     EXPECT_EQ(e.stato, 0) << e;
     EXPECT_EQ(leggiTesto(doc), dump);
   }
-  // A translation, and the dump of another data file, are not.
+  // A translation, and the dump of another data file, are not; nor is a
+  // translation whose start was changed (a blank line or spaces before the
+  // root, its letters' case), or that was saved as UTF-16 without a BOM.
   const Byte altro = fileDati(bloccoCanonico({{{0x00, 0x01}, {'x'}}}));
   scriviFile(percorso("altro.dat"), altro);
   ASSERT_EQ(esegui({"-e", percorso("altro.dat"), percorso("altro.txt")}).stato, 0);
-  for (const std::string& prima : {tradotto, leggiTesto(percorso("altro.txt"))}) {
+  std::string maiuscole = tradotto, utf16;
+  maiuscole.replace(0, 12, "<VELMORADUMP");
+  for (const char c : tradotto) utf16 += std::string{c, '\0'};
+  for (const std::string& prima : {tradotto, leggiTesto(percorso("altro.txt")), "\r\n  " + tradotto, maiuscole, utf16}) {
     scriviFile(doc, prima);
     const auto stato = istantanea();
     const Esecuzione e = esegui({"-e", dat, doc});

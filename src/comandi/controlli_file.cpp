@@ -39,6 +39,42 @@ bool pareDocumento(FILE* f) {
   return letti >= bom + N && std::memcmp(inizio + bom, RADICE, N) == 0;
 }
 
+// For the one question whether an existing file may be replaced by a new
+// dump, a wider look than pareDocumento's: a dump document that an editor or
+// a slip changed at its start is still a translation that must not be wiped.
+// True when, in the first 4 KiB, after a BOM, blank lines and spaces, the
+// text starts with the root element in any letter case, read as ASCII,
+// UTF-8, or UTF-16 with or without a BOM (one byte of every two NUL).
+bool pareDocumentoDaNonPerdere(FILE* f) {
+  static constexpr std::string_view RADICE = "<velmoradump";
+  if (std::fseek(f, 0, SEEK_SET) != 0) return false;
+  std::string inizio(4096, '\0');
+  inizio.resize(std::fread(inizio.data(), 1, inizio.size(), f));
+  std::string_view t = inizio;
+  // UTF-16: its low bytes, which are the text's ASCII.
+  std::string basso;
+  if (conBomUtf16(t) || utf16SenzaBom(t)) {
+    size_t da = 0, pari = 0;
+    if (conBomUtf16(t)) {
+      da = 2;
+      pari = t.starts_with(BOM_UTF16LE) ? 0 : 1;
+    } else {
+      pari = t.size() > 1 && t[0] == '\0' ? 1 : 0;
+    }
+    for (size_t i = da + pari; i < t.size(); i += 2) basso += t[i];
+    t = basso;
+  }
+  if (t.starts_with(BOM)) t.remove_prefix(BOM.size());
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\r' || t.front() == '\n'))
+    t.remove_prefix(1);
+  if (t.size() < RADICE.size()) return false;
+  for (size_t i = 0; i < RADICE.size(); ++i) {
+    const char c = t[i] >= 'A' && t[i] <= 'Z' ? static_cast<char>(t[i] - 'A' + 'a') : t[i];
+    if (c != RADICE[i]) return false;
+  }
+  return true;
+}
+
 // True when the stream starts as a PO file (read up to its first 64 KiB:
 // its header and first entry are there).
 bool pareFilePoAperto(FILE* f) {
@@ -171,7 +207,7 @@ bool stessiByte(const std::string& a, const std::string& b) {
 }  // namespace
 
 FileEsistente fileDaNonSostituire(const std::string& esistente, const std::string& nuovo) {
-  if (chiedi(esistente, pareDocumento)) {
+  if (chiedi(esistente, pareDocumentoDaNonPerdere)) {
     if (stessiByte(esistente, nuovo)) return FileEsistente::Sostituibile;
     std::string vecchio, fatto;
     // One that cannot be read back is not known to be the same; a PO file
