@@ -136,6 +136,28 @@ TEST_F(Salvaguardie, DocumentOfAnotherDataFileWithTheSameLabels) {
   EXPECT_EQ(std::count(v.uscita.begin(), v.uscita.end(), '\n'), 2) << v;
   rifiutato("the other data file's dump", docB, a, "1:1: il documento \xC3\xA8 il dump di un altro file dati");
 
+  // Another data file with most of the labels but not as many stanzas: the
+  // same one line, not the stanzas it lacks or has in more.
+  const Byte c = costruttore::fileSintetico({16384, 64, 3});
+  const Byte d = costruttore::fileSintetico({16384, 64, 4});
+  const std::string docC = dumpDi(c, "c0"), docD = dumpDi(d, "d0");
+  const auto stanze = [](const std::string& doc) {
+    size_t n = 0;
+    for (size_t i = doc.find("<stanza "); i != std::string::npos; i = doc.find("<stanza ", i + 1)) ++n;
+    return n;
+  };
+  ASSERT_NE(stanze(docC), stanze(docD));
+  scriviFile(percorso("c.dat"), c);
+  scriviFile(percorso("c.txt"), docD);
+  const Esecuzione w = esegui({"-v", percorso("c.txt"), percorso("c.dat")});
+  EXPECT_EQ(w.stato, 1) << w;
+  EXPECT_EQ(w.uscita.substr(0, w.uscita.find('\n') + 1),
+            console(percorso("c.txt") + ":1:1: il documento \xC3\xA8 il dump di un altro file dati: molte etichette "
+                                        "delle stanze sono le stesse, ma in 6 stanze su 6 i comandi non sono quelli "
+                                        "di questo file dati; serve il documento fatto da questo file dati (o il file "
+                                        "dati da cui viene il documento)\n"));
+  EXPECT_EQ(std::count(w.uscita.begin(), w.uscita.end(), '\n'), 2) << w;
+
   // One stanza taken from the other dump: that stanza, in one line.
   auto stanza = [](const std::string& doc, const std::string& etichetta) {
     const size_t da = doc.find("\r\n", doc.find("<stanza label=\"" + etichetta + "\">"));

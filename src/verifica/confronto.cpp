@@ -43,6 +43,12 @@ void accoppiamenti(RaccoltaProblemi& v) {
   }
 }
 
+// Whether the commands of most of the stanzas paired by label (document's,
+// data file's) are another scene's; if so, told in one line. Defined with
+// the comparison of commands, below.
+bool comandiDiUnAltroFile(RaccoltaProblemi& v, const Impronta& imp,
+                          std::span<const std::pair<uint32_t, uint32_t>> coppie);
+
 // The stanza labels, in order, must be the data file's. When they are not,
 // the stanzas are paired by label as the commands of a stanza are, and what
 // differs is told once at its place: a stanza missing, one the data file does
@@ -73,6 +79,19 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
                            "dati",
                            comuni, m, E_GRAVE));
     return false;
+  }
+  // Labels that mostly match can still be another data file's (generated
+  // scenes, and real ones, share labels): then its stanzas' commands say so,
+  // and the stanzas missing or added are no cause worth telling.
+  {
+    std::vector<std::pair<uint32_t, uint32_t>> coppie;
+    uint32_t i = 0, j = 0;
+    for (const PassoAllineamento p : passi) {
+      if (p == PassoAllineamento::Uguale) coppie.emplace_back(i, j);
+      i += p != PassoAllineamento::Tolto;
+      j += p != PassoAllineamento::Aggiunto;
+    }
+    if (comandiDiUnAltroFile(v, imp, coppie)) return false;
   }
   // Where the document ends, for a stanza missing after its last one.
   const std::string_view testo = v.testo();
@@ -469,6 +488,38 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
   }
 }
 
+// The one line for a document whose stanzas' commands are mostly another
+// data file's.
+std::string messaggioAltroFile(uint32_t diverse, uint32_t giudicate, bool stesseEtichette) {
+  return formatta("il documento %s il dump di un altro file dati: %s in %u stanze su %u i comandi non sono quelli di "
+                  "questo file dati; serve il documento fatto da questo file dati (o il file dati da cui viene il "
+                  "documento)",
+                  E_GRAVE,
+                  stesseEtichette ? "le etichette delle stanze sono le stesse, ma"
+                                  : "molte etichette delle stanze sono le stesse, ma",
+                  diverse, giudicate);
+}
+
+// Most stanzas differ: at least two of those judged, and more than half.
+bool perlopiuDiverse(uint32_t diverse, uint32_t giudicate) { return diverse >= 2 && 2 * diverse > giudicate; }
+
+bool comandiDiUnAltroFile(RaccoltaProblemi& v, const Impronta& imp,
+                          std::span<const std::pair<uint32_t, uint32_t>> coppie) {
+  const MarchePerNumero marche(v, imp);
+  std::vector<Rinviato> scartati;  // what each stanza would tell: not told here
+  uint32_t giudicate = 0, diverse = 0;
+  for (const auto& [i, j] : coppie) {
+    if (v.stanze()[i].posFine == std::string_view::npos) continue;  // cut short: an error of its own
+    const EsitoStanza e = comandiStanza(v, i, imp, imp.stanze[j], marche, scartati);
+    giudicate += e.giudicata;
+    diverse += e.diversa;
+    scartati.clear();
+  }
+  if (!perlopiuDiverse(diverse, giudicate)) return false;
+  v.errore(0, messaggioAltroFile(diverse, giudicate, false));
+  return true;
+}
+
 }  // namespace
 
 EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t* areaDati,
@@ -512,12 +563,9 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
                      dati + d.fineTratti))
       ++esito.stanzeModificate;
   }
-  if (diverse >= 2 && 2 * diverse > giudicate) {
+  if (perlopiuDiverse(diverse, giudicate)) {
     // The same labels, but most stanzas' commands are another scene's.
-    v.errore(0, formatta("il documento %s il dump di un altro file dati: le etichette delle stanze sono le stesse, "
-                           "ma in %u stanze su %u i comandi non sono quelli di questo file dati; serve il documento "
-                           "fatto da questo file dati (o il file dati da cui viene il documento)",
-                           E_GRAVE, diverse, giudicate));
+    v.errore(0, messaggioAltroFile(diverse, giudicate, true));
     esito.appartiene = false;
     return esito;
   }
