@@ -362,6 +362,66 @@ TEST_F(Cartelle, OneArgumentAsExplorerGivesIt) {
       << e;
 }
 
+// What a real folder holds besides the game: notes and a guide beside the
+// documents are no documents (a warning, and the rest is done); a name of a
+// file where a folder is expected is a usage error, and no folder is made;
+// one data file under two names (a link) with a document for each is found
+// before anything is written.
+TEST_F(Cartelle, WhatAFolderHoldsBesidesTheGame) {
+  const std::string documenti = percorso("documenti");
+  ASSERT_EQ(esegui({"-e", dati_, documenti}).stato, 0);
+  scriviFile(documenti + "/LEGGIMI.txt", "Guida\r\n");
+  const auto primaDoc = istantanea(documenti), primaDati = istantanea(dati_);
+  for (const char* comando : {"-v", "-c"}) {
+    const Esecuzione e = esegui({comando, documenti, dati_});
+    EXPECT_EQ(e.stato, 0) << comando << "\n" << e;
+    EXPECT_NE(e.uscita.find(console("] LEGGIMI.txt ... avviso: non \xC3\xA8 un documento di VL2dump (n\xC3\xA9 un file "
+                                    "PO) e non ha un file dati: lo ignoro\n")),
+              std::string::npos)
+        << e;
+    EXPECT_NE(e.uscita.find(console("LEGGIMI.txt       -           -       0       1  ignorato\n")), std::string::npos)
+        << e;
+  }
+  EXPECT_EQ(istantanea(documenti), primaDoc);
+  EXPECT_EQ(istantanea(dati_), primaDati) << "the unchanged documents give each data file back";
+  // Nothing but notes: no document at all.
+  const std::string note = percorso("note");
+  fs::create_directory(note);
+  scriviFile(note + "/appunti.txt", "da fare\r\n");
+  Esecuzione e = esegui({"-c", note, dati_});
+  EXPECT_EQ(e.stato, 2) << e;
+  EXPECT_NE(e.uscita.find(console("Nella cartella " + note + " non c'\xC3\xA8 nessun documento")), std::string::npos) << e;
+
+  // A folder and the name of a file that does not exist.
+  for (const std::vector<std::string>& argomenti :
+       {std::vector<std::string>{"-e", dati_, percorso("tradotto.txt")}, {"-e", dati_, percorso("tradotto.PO")},
+        {"-c", documenti, percorso("manca.dat")}}) {
+    e = esegui(argomenti);
+    EXPECT_EQ(e.stato, 1) << e;
+    EXPECT_EQ(e.uscita.rfind(console(argomenti[1] + " \xC3\xA8 una cartella e " + argomenti[2] + " no: "), 0), 0u) << e;
+    EXPECT_FALSE(fs::exists(argomenti[2])) << argomenti[2];
+  }
+
+  // One data file under two names: a link, with a document for each.
+  if (programmaWindows()) GTEST_SKIP() << "wine shows a link of Linux as a file of its own";
+  const std::string copia = percorso("copia");
+  fs::copy(dati_, copia);
+  fs::remove(documenti + "/LEGGIMI.txt");
+  fs::create_symlink("scena01.dat", copia + "/collegamento.dat");
+  scriviFile(documenti + "/collegamento.txt",
+             sostituito(leggiTesto(documenti + "/scena01.txt"), "<text>Hi", "<text>Ciao"));
+  const auto primaCopia = istantanea(copia);
+  e = esegui({"-c", documenti, copia});
+  EXPECT_EQ(e.stato, 2) << e;
+  EXPECT_NE(e.uscita.find(console("errore: " + copia + "/collegamento.dat e " + copia +
+                                  "/scena01.dat sono lo stesso file dati (uno \xC3\xA8 un collegamento all'altro), "
+                                  "con due documenti: ")),
+            std::string::npos)
+      << e;
+  EXPECT_EQ(istantanea(copia), primaCopia);
+  EXPECT_EQ(leggiFile(copia + "/scena01.dat"), gioco().at("scena01.dat"));
+}
+
 // PO files in folders: -e --po writes one for each data file, as the
 // single-file export does; -c takes a PO file as the document of its data
 // file; a data file with both a document and a PO file is an error that

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "comandi/comandi.h"
+#include "comandi/controlli_file.h"
 #include "comune/console.h"
 #include "comune/testo.h"
 #include "filedati/blocco_testo.h"
@@ -101,6 +102,7 @@ struct RigaTabella {
   std::string documento, dati;  // the paths of a document and its data file
   bool coppia = false;          // both exist: the front end runs on them
   bool conDocumento = false;    // a document of the folder (with its data file or not)
+  bool ignorato = false;        // a .txt without data file that is no document (notes, a guide)
   CifreFile cifre;              // errori and avvisi also count what the folder run found itself
   Gravita gravita = Gravita::Nessuna;
   const char* nota = "";        // the table's last column
@@ -315,6 +317,16 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
       riga.cifre.errori = 1;
       riga.gravita = Gravita::File;
       riga.nota = "nome doppio";
+    } else if (coppia.dati.empty() && !documentoOPo(doc(0))) {
+      // Notes or a guide beside the documents (the release's LEGGIMI.txt
+      // sits beside the data files): not a document, so no data file is
+      // missing.
+      esito = "avviso: non " + std::string(E_GRAVE) +
+              " un documento di VL2dump (n\xC3\xA9 un file PO) e non ha un file dati: lo ignoro";
+      riga.conDocumento = false;
+      riga.ignorato = true;
+      riga.cifre.avvisi = 1;
+      riga.nota = "ignorato";
     } else if (coppia.dati.empty()) {
       esito = "errore: manca il file dati " + unisciPercorso(cartellaDati, baseNome(riga.nome) + ESTENSIONE_DATI);
       riga.cifre.errori = 1;
@@ -364,7 +376,32 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
     errori += r.cifre.errori;
     avvisi += r.cifre.avvisi;
     documentiVisti += r.conDocumento;
-    senzaDocumento += !r.coppia && r.gravita == Gravita::Nessuna;
+    senzaDocumento += !r.coppia && !r.ignorato && r.gravita == Gravita::Nessuna;
+  }
+  // Notes beside the data files, and no document at all: nothing to do.
+  if (documentiVisti == 0) {
+    corsa.console.scrivi(tabella(corsa.righe));
+    return suCartella(Esito::CartellaSenzaDocumenti, cartellaDoc, comando);
+  }
+  // -c: one data file under two names (a link), each with its document,
+  // would be written twice, the second time refused as changed meanwhile:
+  // half the game inserted. Found before anything is written.
+  if (inserimento && esitoCorsa(corsa) == Esito::CartellaRiuscita) {
+    std::map<std::pair<uint64_t, uint64_t>, size_t> perFile;
+    for (size_t k = 0; k < corsa.righe.size(); ++k) {
+      RigaTabella& r = corsa.righe[k];
+      if (!r.coppia) continue;
+      const auto [it, nuovo] = perFile.emplace(std::make_pair(r.passo.dati.volume, r.passo.dati.numero), k);
+      if (nuovo) continue;
+      const RigaTabella& primo = corsa.righe[it->second];
+      corsa.console.scrivi("errore: " + primo.dati + " e " + r.dati + " sono lo stesso file dati (uno " + E_GRAVE +
+                           " un collegamento all'altro), con due documenti: " + primo.documento + " e " +
+                           r.documento + "; tieni un solo documento per quel file dati\n");
+      r.cifre.errori += 1;
+      ++errori;
+      r.gravita = Gravita::File;
+      r.nota = "stesso file";
+    }
   }
   const Esito controllo = esitoCorsa(corsa);
 
@@ -451,11 +488,15 @@ Risultato comandoCartelle(Comando comando, const std::string& primo, const std::
 Risultato comandoFileOCartelle(const RigaDiComando& riga, Console& console) {
   const TipoPercorso primo = tipoPercorso(riga.primo), secondo = tipoPercorso(riga.secondo);
   if (primo == TipoPercorso::Cartella || secondo == TipoPercorso::Cartella) {
-    // -e makes the folder of its documents; -c and -v need both.
+    // -e makes the folder of its documents; -c and -v need both. A missing
+    // second argument named as a file (scena01.txt, scena01.dat) is a file
+    // meant, not a folder to make.
     const bool mancaLaSeconda = secondo == TipoPercorso::Nessuno && primo == TipoPercorso::Cartella;
-    if (mancaLaSeconda && riga.comando != Comando::Dump)
+    const std::string nomeSecondo = riga.secondo;
+    const bool nomeDiFile = nomeDocumento(nomeSecondo) || conEstensione(nomeSecondo, ESTENSIONE_DATI);
+    if (mancaLaSeconda && riga.comando != Comando::Dump && !nomeDiFile)
       return {Esito::Apertura, riga.secondo, Motivo::CartellaMancante};
-    if (primo != secondo && !(mancaLaSeconda && riga.comando == Comando::Dump)) {
+    if (primo != secondo && !(mancaLaSeconda && riga.comando == Comando::Dump && !nomeDiFile)) {
       const bool primaCartella = primo == TipoPercorso::Cartella;
       Risultato r(Esito::CartellaEFile, primaCartella ? riga.primo : riga.secondo);
       r.altro = primaCartella ? riga.secondo : riga.primo;

@@ -206,6 +206,13 @@ bool stessiByte(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+bool documentoOPo(const std::string& percorso) {
+  Causa causa;
+  const File f = apriLettura(percorso, causa);
+  // One that cannot be read is taken for what its name says: its run tells why.
+  return !f || pareDocumentoDaNonPerdere(f.get()) || pareFilePoAperto(f.get());
+}
+
 FileEsistente fileDaNonSostituire(const std::string& esistente, const std::string& nuovo) {
   if (chiedi(esistente, pareDocumentoDaNonPerdere)) {
     if (stessiByte(esistente, nuovo)) return FileEsistente::Sostituibile;

@@ -45,6 +45,11 @@ enum class FileEsistente {
   Po,            // a PO file other than the new one
 };
 
+// Whether the file at `percorso` starts as a dump document (looked at as
+// widely as -e looks before replacing one) or as a PO file. A .txt of a
+// folder that is neither (notes, a guide) is no document of the folder's.
+bool documentoOPo(const std::string& percorso);
+
 // -e: whether the existing file `esistente` may be replaced by the new file
 // `nuovo`. A document read in either encoding, with either line ends, that
 // gives the same text is no difference; a PO file must be the same bytes.
