@@ -271,6 +271,38 @@ TEST_F(TraduzioniPo, GliStrumentiAccettanoLEsportazione) {
   }
 }
 
+// The translation of another data file: one line says so (its header is
+// tied to another text block, and most entries match no text here), not
+// one for each entry and each text missing; a translation typed into msgid
+// in the right file is still told entry by entry.
+TEST_F(TraduzioniPo, LaTraduzioneDiUnAltroFileDati) {
+  const Byte campione = leggiFile(VL2DUMP_ESEMPIO);
+  const std::string altro = tradotto(esporta(costruttore::fileSintetico({6144, 24, 7}), "altro", "altro.po"), eAccentata);
+  scriviFile(percorso("altro-it.po"), altro);
+  Esecuzione e;
+  EXPECT_EQ(inserisci(campione, "altro-it.po", &e), Byte{});
+  EXPECT_EQ(e.stato, 1) << e;
+  const std::string prima = e.uscita.substr(0, e.uscita.find('\n') + 1);
+  EXPECT_TRUE(prima.starts_with(console(percorso("altro-it.po") + ":1:1: il file PO non \xC3\xA8 la traduzione di "
+                                        "questo file dati: ")))
+      << e;
+  EXPECT_NE(prima.find(console(" non hanno un testo del file dati (msgctxt sconosciuto o msgid diverso); serve il "
+                               "file PO estratto da questo file dati (o il file dati da cui viene il file PO)\n")),
+            std::string::npos)
+      << e;
+  // That line, the header's warning and the last line.
+  EXPECT_EQ(std::count(e.uscita.begin(), e.uscita.end(), '\n'), 3) << e;
+
+  std::string nelMsgid = esporta(campione, "scena01", "scena01.po");
+  for (const std::string testo : {"Buy a ticket", "Leave"})
+    nelMsgid.replace(nelMsgid.find("msgid \"" + testo), 7 + testo.size(), "msgid \"" + testo + "!");
+  scriviFile(percorso("nel-msgid.po"), nelMsgid);
+  EXPECT_EQ(inserisci(campione, "nel-msgid.po", &e), Byte{});
+  EXPECT_EQ(e.stato, 1) << e;
+  EXPECT_NE(e.uscita.find(console("voce 0002:2: il msgid \xC3\xA8 stato modificato")), std::string::npos) << e;
+  EXPECT_NE(e.uscita.find(console("voce 0002:3: il msgid \xC3\xA8 stato modificato")), std::string::npos) << e;
+}
+
 // The same translation in every form the tools give it inserts to the same
 // data file: untouched, every msgstr its msgid, re-wrapped or sorted by msgcat, saved
 // with CR LF and a BOM; and a translation made with polib gives the data
@@ -431,11 +463,11 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
        "{po}:48:1: voce 0002:3: msgid_plural non serve, i testi del gioco non hanno forme plurali: togli "
        "msgid_plural e scrivi la traduzione in msgstr\n"},
       {"stringa non chiusa", traduci(po, "0002:3", "Esci\n"), 1,
-       "{po}:48:8: stringa non chiusa: manca la \" finale (una \" nel testo si scrive \\\")\n"
-       "{po}:49:1: stringa non chiusa: manca la \" finale (una \" nel testo si scrive \\\")\n",
+       "{po}:48:8: voce 0002:3: stringa non chiusa: manca la \" finale (una \" nel testo si scrive \\\")\n"
+       "{po}:49:1: voce 0002:3: stringa non chiusa: manca la \" finale (una \" nel testo si scrive \\\")\n",
        2},
       {"escape sbagliato", traduci(po, "0002:3", "Es\\qci"), 1,
-       "{po}:48:11: sequenza di escape non valida \\q: una \\ nel testo si scrive \\\\ (gli escape sono \\n \\t "
+       "{po}:48:11: voce 0002:3: sequenza di escape non valida \\q: una \\ nel testo si scrive \\\\ (gli escape sono \\n \\t "
        "\\\" \\\\ e pochi altri)\n"},
       {"a capo all'inizio", traduci(po, "0002:3", "\\nEsci"), 1,
        "{po}:48:1: voce 0002:3: il msgstr comincia con \\n e il msgid no: il testo va a capo all'inizio come "
@@ -455,6 +487,9 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
        "non ha il simbolo dell'euro: scrivere euro\n"},
       {"carattere che Windows-1252 non ha", traduci(po, "0002:3", "Esci \xC4\x9F"), 1,
        "{po}:48:14: voce 0002:3: carattere U+011F: Windows-1252 e la tabella dei caratteri del gioco non lo hanno\n"},
+      {"seconda intestazione (due file uniti)", po + "\n" + po.substr(po.find("msgid \"\""), po.find("\n\n") - po.find("msgid \"\"")) + "\n", 1,
+       "{po}:58:1: una seconda intestazione (msgid \"\" senza msgctxt): un file PO ne ha una sola, all'inizio; forse "
+       "qui comincia un altro file PO unito a questo: togli questa intestazione\n"},
       {"fuzzy", traduci(sostituisci("#: scena01.txt:15\n#, no-wrap", "#: scena01.txt:15\n#, fuzzy, no-wrap"),
                         "0002:3", "Esci"),
        0, ""},

@@ -171,7 +171,10 @@ class LettorePo {
   bool traduzioneScartata_ = false;
 
   LuogoPo luogo(const Cursore& c) const { return {numero_, c.colonna}; }
-  void errore(LuogoPo l, std::string messaggio) { file_.errori.push_back({l, std::move(messaggio)}); }
+  void errore(LuogoPo l, std::string messaggio) {
+    const bool conVoce = voce_.msgctxt.presente && ultima_ != &voce_.msgctxt;
+    file_.errori.push_back({l, std::move(messaggio), conVoce ? voce_.msgctxt.testo : std::string()});
+  }
   void errore(const Cursore& c, std::string messaggio) { errore(luogo(c), std::move(messaggio)); }
 
   void avanza(Cursore& c) const {

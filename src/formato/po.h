@@ -101,6 +101,9 @@ struct VocePo {
 struct ErrorePo {
   LuogoPo luogo;
   std::string messaggio;  // in Italian, UTF-8
+  // The msgctxt of the entry the problem is in, when the entry has one and
+  // it was read before the problem; otherwise empty.
+  std::string voce;
 };
 
 struct FilePo {

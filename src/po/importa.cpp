@@ -175,7 +175,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
   const Lista<VocePo>& voci = r.file_.voci;
   const std::vector<UnitaPo>& unita = r.unita_;
   const auto problema = [&](LuogoPo l, Gravita g, std::string m) { r.problemi.push_back({l, g, std::move(m)}); };
-  for (const ErrorePo& e : r.file_.errori) problema(e.luogo, Gravita::Errore, e.messaggio);
+  for (const ErrorePo& e : r.file_.errori)
+    problema(e.luogo, Gravita::Errore, e.voce.empty() ? e.messaggio : "voce " + e.voce + ": " + e.messaggio);
 
   // The end of the file, for what has no place in it.
   LuogoPo fineFile{1 + quanteVolte(po, '\n'), 1};
@@ -183,10 +184,12 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
     if (i + 1 == po.size() || po[i + 1] != '\n') ++fineFile.riga;  // a CR alone ends a line too
 
   // The header's tie to the text block it was made from.
+  bool legameDiverso = false;
   for (const VocePo& v : voci) {
     if (!v.intestazione()) continue;
     const std::string legato = campoIntestazionePo(r.file_, CAMPO_LEGAME);
-    if (!legato.empty() && legato != legame)
+    legameDiverso = !legato.empty() && legato != legame;
+    if (legameDiverso)
       problema(v.msgid.parola, Gravita::Avviso,
                formatta("il file PO è stato estratto da un altro file dati, o da un'altra versione di questo "
                         "(%s: %s, il file dati ha %s): controlla che sia la traduzione di questo file dati",
@@ -199,9 +202,23 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
   std::vector<size_t> voceDi(unita.size(), SIZE_MAX);
   // Units whose entry is there but was refused (and told): not missing.
   std::vector<bool> rifiutata(unita.size(), false);
+  bool intestazioneVista = false;
+  // The entries compared with a unit, and the problems of those that match
+  // none or whose msgid is not its unit's text (by their index).
+  size_t confrontate = 0;
+  std::vector<size_t> estranee;
   for (size_t i = 0; i < voci.size(); ++i) {
     const VocePo& v = voci[i];
-    if (v.intestazione()) continue;
+    if (v.intestazione()) {
+      // gettext refuses a second one (a duplicate message definition): two
+      // PO files put one after the other.
+      if (intestazioneVista)
+        problema(v.msgid.parola, Gravita::Errore,
+                 "una seconda intestazione (msgid \"\" senza msgctxt): un file PO ne ha una sola, all'inizio; forse "
+                 "qui comincia un altro file PO unito a questo: togli questa intestazione");
+      intestazioneVista = true;
+      continue;
+    }
     const LuogoPo inizio = v.msgctxt.presente ? v.msgctxt.parola : v.msgid.parola;
     const std::string nome = v.msgctxt.presente ? "voce " + v.msgctxt.testo : "voce senza msgctxt";
     const size_t k = unitaDellaVoce(v, indice);
@@ -212,7 +229,9 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
       if (k != NESSUNA_UNITA) rifiutata[k] = true;
       continue;
     }
+    ++confrontate;
     if (k == NESSUNA_UNITA) {
+      estranee.push_back(r.problemi.size());
       problema(inizio, Gravita::Errore,
                v.msgctxt.presente
                    ? nome + " sconosciuta: il file dati non ha un testo con questo msgctxt (forse il file PO è di un "
@@ -233,6 +252,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
       continue;
     }
     if (v.msgid.testo != unita[k].testo) {
+      estranee.push_back(r.problemi.size());
       problema(v.msgid.parola, Gravita::Errore,
                chiave + ": il msgid è stato modificato, ma è il testo originale e deve restare com'era: la "
                             "traduzione va in msgstr");
@@ -240,6 +260,24 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
       continue;
     }
     voceDi[k] = i;
+  }
+
+  // Most entries match no text of the data file, and the header says the
+  // file was made from another text block: the file is another data file's
+  // translation (generated scenes, and real ones, share labels). One line
+  // says so, instead of one for each entry and each text it lacks. (With the
+  // header's tie right, or without one, the msgid were edited here: a
+  // translation typed into msgid is told entry by entry.)
+  const bool altroFile = legameDiverso && estranee.size() >= 2 && 2 * estranee.size() > confrontate;
+  if (altroFile) {
+    for (size_t k = estranee.size(); k-- > 0;)
+      r.problemi.erase(r.problemi.begin() + static_cast<std::ptrdiff_t>(estranee[k]));
+    problema({1, 1}, Gravita::Errore,
+             formatta("il file PO non è la traduzione di questo file dati: %lu voci su %lu non hanno un testo del "
+                      "file dati (msgctxt sconosciuto o msgid diverso); serve il file PO estratto da questo file dati "
+                      "(o il file dati da cui viene il file PO)",
+                      static_cast<unsigned long>(estranee.size()),
+                      static_cast<unsigned long>(confrontate)));
   }
 
   // Where a problem of a unit's text from the data file is told: at its
@@ -263,7 +301,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
     da = u.fine;
     const std::string chiave = "voce " + u.chiave;
     if (voceDi[k] == SIZE_MAX) {
-      if (!rifiutata[k])
+      if (!rifiutata[k] && !altroFile)
         problema(r.luogoUnita_[k], Gravita::Avviso,
                  formatta("manca la %s (riga %lu del documento): resta il testo originale", chiave.c_str(),
                           static_cast<unsigned long>(u.riga)));
