@@ -89,11 +89,22 @@ int senzaACapo(std::string_view testo, size_t pos, uint8_t* op, uint16_t& c) {
 Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, uint32_t& dimDati,
                            uint8_t* voce, TabellePuntatori& puntatori, Osservatore& osservatore) {
   uint8_t op[8];
-  const size_t posInizio = pos;
-  const int inizio = VLM2_strCompare(STANZA_INIZIO, testo, pos, op);
+  // The stanza's place: the "<" of its start element.
+  size_t posInizio = pos + 1;
+  int inizio = VLM2_strCompare(STANZA_INIZIO, testo, pos, op);
   if (inizio < 0) {
-    osservatore.inizioStanzaNonValido(pos);
-    return Esito::Fermato;
+    // A start element that does not start its line (indented, or joined to
+    // the end of the stanza before): where the observer lets it, it counts,
+    // told where it belongs, as any other element.
+    size_t q = pos < testo.size() && testo[pos] == '\n' ? pos + 1 : pos;
+    while (q < testo.size() && (testo[q] == ' ' || testo[q] == '\t')) ++q;
+    const int r = VLM2_strCompare(STANZA_INIZIO + 1, testo, q, op);
+    if (r <= 0 || !osservatore.elementoFuoriRiga(q, static_cast<size_t>(r))) {
+      osservatore.inizioStanzaNonValido(pos);
+      return Esito::Fermato;
+    }
+    posInizio = q;
+    inizio = static_cast<int>(q + static_cast<size_t>(r) - pos);
   }
   voce[0] = op[0];
   voce[1] = op[1];
@@ -101,9 +112,9 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
   // area, which moves if it has to grow.
   const uint8_t etichetta[2] = {op[0], op[1]};
   // The stanza table stores start / 8 in 16 bits.
-  if (dimDati >= LIMITE_INIZIO && osservatore.stanzaOltreLimite(posInizio + 1, etichetta, dimDati))
+  if (dimDati >= LIMITE_INIZIO && osservatore.stanzaOltreLimite(posInizio, etichetta, dimDati))
     return Esito::Fermato;
-  osservatore.stanza(posInizio + 1, etichetta, dimDati);
+  osservatore.stanza(posInizio, etichetta, dimDati);
   pos += static_cast<size_t>(inizio);
 
   const Candidati& d = tuttiICandidati();
@@ -191,7 +202,7 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
     if (dopo == Dopo::Fermato) return Esito::Fermato;
     if (!preso) {
       if (osservatore.chiudeStanzeInterrotte() && finisceQui(testo, pos, area, dimDati)) {
-        osservatore.stanzaSenzaFine(posInizio + 1, etichetta, pos);
+        osservatore.stanzaSenzaFine(posInizio, etichetta, pos);
         allineaConZeri(area, dimDati);
         return Esito::Fermato;
       }
@@ -199,7 +210,7 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
       ++pos;
     }
   }
-  osservatore.stanzaSenzaFine(posInizio + 1, etichetta, pos);
+  osservatore.stanzaSenzaFine(posInizio, etichetta, pos);
   return Esito::Fermato;
 }
 

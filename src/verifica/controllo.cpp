@@ -39,6 +39,7 @@ class Spostata final : public Osservatore {
   void comando(size_t p, uint8_t e, const uint8_t* o, uint32_t i) override { d_.comando(luogo(p), e, o, i); }
   void fineStanza(size_t p, uint32_t f) override { d_.fineStanza(luogo(p), f); }
   void carattereNonValido(size_t p, uint8_t c) override { d_.carattereNonValido(luogo(p), c); }
+  bool elementoFuoriRiga(size_t p, size_t n) override { return d_.elementoFuoriRiga(luogo(p), n); }
   void inizioStanzaNonValido(size_t p) override { d_.inizioStanzaNonValido(luogo(p)); }
   void stanzaSenzaFine(size_t p, const uint8_t* e, size_t f) override { d_.stanzaSenzaFine(luogo(p), e, luogo(f)); }
   bool stanzaOltreLimite(size_t p, const uint8_t* e, uint32_t i) override { return d_.stanzaOltreLimite(luogo(p), e, i); }

@@ -125,9 +125,11 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
 }
 
 bool RaccoltaProblemi::elementoFuoriRiga(size_t pos, size_t n) {
-  errore(pos, std::string(testo_.substr(pos, n)) +
-                  " deve stare all'inizio di una riga (il suo testo pu\xC3\xB2 seguirlo sulla stessa riga): va a "
-                  "capo prima del \"<\"");
+  // A stanza start has no text after it on its line.
+  const std::string_view e = testo_.substr(pos, n);
+  errore(pos, std::string(e) + " deve stare all'inizio di una riga" +
+                  (e.starts_with("<stanza") ? "" : " (il suo testo pu\xC3\xB2 seguirlo sulla stessa riga)") +
+                  ": va a capo prima del \"<\"");
   return true;
 }
 
