@@ -103,6 +103,15 @@ TEST_F(Salvaguardie, LastStanzaCannotRunPastTheEndTheTableGivesIt) {
                 ", l'ultima, finirebbe a 524321 byte dall'inizio dell'area dati, oltre il limite di 524280: la sua "
                 "fine andrebbe persa. Il testo \xC3\xA8 troppo lungo di 41 byte");
 
+  // Text added early enough that the last stanza starts past the limit too:
+  // besides the stanza that would start there, how much must go in all.
+  const size_t primo = doc.find("<text>") + 6;
+  const std::string presto = doc.substr(0, primo) + std::string(3000, 'y') + doc.substr(primo);
+  rifiutato("3000 characters early on", presto, dat,
+            riga(doc, "<stanza label=\"" + ultima(doc)) + ": il testo \xC3\xA8 troppo lungo di 3000 byte in tutto: la "
+                "stanza " + ultima(doc) + ", l'ultima, finirebbe a 527280 byte dall'inizio dell'area dati, oltre il "
+                "limite di 524280; va accorciato, in questa stanza o in quelle prima");
+
   // A data area 64 bytes short of that: 65 characters are one byte too many,
   // 64 go in, and the dump of the result has the whole stanza.
   const Byte corto = costruttore::fileSintetico({costruttore::AREA_MASSIMA - 64, 0, 2});

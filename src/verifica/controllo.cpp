@@ -148,11 +148,19 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
     if (pos == std::string_view::npos) break;
   }
   // The last stanza the insert reads runs up to 524,280 at most: any byte
-  // of it past that would be lost. (One that starts past the limit is
-  // already an error.)
+  // of it past that would be lost.
   if (N > 0 && esito.stanze >= N && v.stanze().size() >= N) {
     const StanzaDoc& ultima = v.stanze()[N - 1];
-    if (ultima.posFine != std::string_view::npos && ultima.inizioDati < LIMITE_INIZIO &&
+    if (ultima.posFine != std::string_view::npos && ultima.inizioDati >= LIMITE_INIZIO &&
+        ultima.fineDati > FINE_ULTIMA_STANZA)
+      // Stanzas that would start past the limit are told each at its start;
+      // how much must go, in all, only the last one's end tells.
+      v.errore(ultima.pos, formatta("il testo %s troppo lungo di %u byte in tutto: la stanza %.2X%.2X, l'ultima, "
+                                   "finirebbe a %u byte dall'inizio dell'area dati, oltre il limite di %u; va "
+                                   "accorciato, in questa stanza o in quelle prima",
+                                   E_GRAVE, ultima.fineDati - FINE_ULTIMA_STANZA, ultima.etichetta[0],
+                                   ultima.etichetta[1], ultima.fineDati, FINE_ULTIMA_STANZA));
+    else if (ultima.posFine != std::string_view::npos && ultima.inizioDati < LIMITE_INIZIO &&
         ultima.fineDati > FINE_ULTIMA_STANZA)
       v.errore(ultima.pos, formatta("la stanza %.2X%.2X, l'ultima, finirebbe a %u byte dall'inizio dell'area dati, "
                                    "oltre il limite di %u: la sua fine andrebbe persa. Il testo %s troppo lungo di %u "
