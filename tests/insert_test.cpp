@@ -230,7 +230,11 @@ TEST_F(InsertRun, StanzaStartPastTheTableLimit) {
            percorso("scena01.txt") +
                ":18:1: la stanza 0008 inizierebbe a 524288 byte dall'inizio dell'area dati, oltre il limite di "
                "524280\n" +
-               rifiutato(1));
+               percorso("scena01.txt") +
+               ":18:1: il testo \xC3\xA8 troppo lungo di 65544 byte in tutto: la stanza 0008, l'ultima, finirebbe a "
+               "589824 byte dall'inizio dell'area dati, oltre il limite di 524280; va accorciato, in questa stanza o "
+               "in quelle prima\n" +
+               rifiutato(2));
 }
 
 TEST_F(InsertRun, DataFilesThatCannotTakeTheBlock) {
