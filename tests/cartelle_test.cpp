@@ -366,7 +366,7 @@ TEST_F(Cartelle, OneArgumentAsExplorerGivesIt) {
 // documents are no documents (a warning, and the rest is done); a name of a
 // file where a folder is expected is a usage error, and no folder is made;
 // one data file under two names (a link) with a document for each is found
-// before anything is written.
+// before anything is written; -e makes no second document of a data file.
 TEST_F(Cartelle, WhatAFolderHoldsBesidesTheGame) {
   const std::string documenti = percorso("documenti");
   ASSERT_EQ(esegui({"-e", dati_, documenti}).stato, 0);
@@ -400,6 +400,35 @@ TEST_F(Cartelle, WhatAFolderHoldsBesidesTheGame) {
     EXPECT_EQ(e.stato, 1) << e;
     EXPECT_EQ(e.uscita.rfind(console(argomenti[1] + " \xC3\xA8 una cartella e " + argomenti[2] + " no: "), 0), 0u) << e;
     EXPECT_FALSE(fs::exists(argomenti[2])) << argomenti[2];
+  }
+
+  // -e never makes a second document of one data file: a PO file of it
+  // already among the documents, or two data files whose names differ only
+  // in letter case (only Linux holds both).
+  const std::string po = percorso("po");
+  fs::create_directory(po);
+  scriviFile(po + "/scena01.po", "msgid \"\"\nmsgstr \"\"\n");
+  e = esegui({"-e", dati_, po});
+  EXPECT_EQ(e.stato, 2) << e;
+  EXPECT_NE(e.uscita.find(console("scena01.dat ... errore: c'\xC3\xA8 gi\xC3\xA0 " + po +
+                                  "/scena01.po, un altro documento di questo file dati, e -c e -v ne vogliono uno "
+                                  "solo: spostalo altrove, oppure scrivi i documenti in un'altra cartella\n")),
+            std::string::npos)
+      << e;
+  EXPECT_FALSE(fs::exists(po + "/scena01.txt"));
+  EXPECT_TRUE(fs::exists(po + "/scena05.txt"));
+  if (!programmaWindows()) {
+    const std::string doppi = percorso("doppi");
+    fs::create_directory(doppi);
+    scriviFile(doppi + "/scena01.dat", gioco().at("scena01.dat"));
+    scriviFile(doppi + "/SCENA01.DAT", gioco().at("scena05.dat"));
+    e = esegui({"-e", doppi, percorso("doppi-doc")});
+    EXPECT_EQ(e.stato, 2) << e;
+    EXPECT_NE(e.uscita.find(console("sono due file dati con lo stesso nome (diverso solo per maiuscole e minuscole): "
+                                    "tienine uno solo\n")),
+              std::string::npos)
+        << e;
+    EXPECT_TRUE(fs::is_empty(percorso("doppi-doc")));
   }
 
   // One data file under two names: a link, with a document for each.

@@ -228,13 +228,51 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
     if (Causa c = creaCartella(cartellaDoc)) return {Esito::CreazioneCartella, cartellaDoc, c};
   ordina(elenco.dati);
 
+  // Data files whose names differ only in letter case (only a system other
+  // than Windows holds them side by side) would give two documents that -c
+  // and -v then refuse as one data file's: neither is dumped.
+  std::map<std::string, std::vector<std::string>> perChiave;
+  for (const std::string& nome : elenco.dati) perChiave[chiaveNome(baseNome(nome))].push_back(nome);
+  // The documents already in the folder of the documents, by name as
+  // compared (read once: a game has hundreds of files).
+  std::map<std::string, std::string> giaLi;
+  if (esisteDoc) {
+    Elenco presenti;
+    if (!elenca(cartellaDoc, presenti))
+      for (const std::string& nome : presenti.documenti) giaLi.emplace(chiaveNome(nome), nome);
+  }
+
   unsigned long scritti = 0, falliti = 0;
   const size_t n = elenco.dati.size();
   for (size_t i = 0; i < n; ++i) {
     RigaTabella riga;
     riga.nome = elenco.dati[i];
     riga.dati = unisciPercorso(cartellaDati, riga.nome);
-    riga.documento = unisciPercorso(cartellaDoc, baseNome(riga.nome) + estensioneDocumento(opzioni));
+    const std::string base = baseNome(riga.nome);
+    riga.documento = unisciPercorso(cartellaDoc, base + estensioneDocumento(opzioni));
+    // The other kind of document of this data file already there (a PO file
+    // beside a new document, or the other way round): a second one would
+    // make -c and -v refuse both.
+    const auto altroTipo = giaLi.find(chiaveNome(base + (opzioni.po ? ".txt" : ".po")));
+    const std::vector<std::string>& omonimi = perChiave[chiaveNome(base)];
+    std::string doppio;
+    if (omonimi.size() > 1) {
+      doppio = "errore: " + unisciPercorso(cartellaDati, omonimi[0]) + " e " + unisciPercorso(cartellaDati, omonimi[1]) +
+               " sono due file dati con lo stesso nome (diverso solo per maiuscole e minuscole): tienine uno solo";
+    } else if (altroTipo != giaLi.end()) {
+      doppio = "errore: c'" + std::string(E_GRAVE) + " gi\xC3\xA0 " + unisciPercorso(cartellaDoc, altroTipo->second) +
+               ", un altro documento di questo file dati, e -c e -v ne vogliono uno solo: spostalo altrove, oppure "
+               "scrivi i documenti in un'altra cartella";
+    }
+    if (!doppio.empty()) {
+      ++falliti;
+      riga.cifre.errori = 1;
+      riga.gravita = Gravita::File;
+      riga.nota = "nome doppio";
+      progresso(corsa, i, n, riga, doppio, "");
+      corsa.righe.push_back(std::move(riga));
+      continue;
+    }
     ConsoleInMemoria uscita;
     const Risultato r = comandoDump(riga.dati.c_str(), riga.documento.c_str(), uscita, opzioni);
     if (r.ok()) {
