@@ -559,9 +559,20 @@ TEST_F(TraduzioniPo, NonSostituisceUnaTraduzione) {
                               "file PO in un altro file, oppure prima sposta altrove o rinomina quello esistente - "
                               "Operazione non riuscita\n"));
   EXPECT_EQ(leggiTesto(percorso("scena01.po")), it);
-  // Nor does a document's dump go over it.
-  EXPECT_EQ(esegui({"-e", percorso("scena01.dat"), percorso("scena01.po")}).stato, 2);
-  EXPECT_EQ(leggiTesto(percorso("scena01.po")), it);
+  // Nor does a document's dump go over it, nor over an untouched export:
+  // the message says --po was left out.
+  for (const std::string& prima : {it, po}) {
+    scriviFile(percorso("scena01.po"), prima);
+    const Esecuzione d = esegui({"-e", percorso("scena01.dat"), percorso("scena01.po")});
+    EXPECT_EQ(d.stato, 2);
+    EXPECT_EQ(d.uscita, console("Il file " + percorso("scena01.po") + " \xC3\xA8 un file PO, e -e senza --po "
+                                "scriverebbe al suo posto un documento: non lo sostituisco. Per estrarre un file PO si "
+                                "scrive VL2dump -e --po " + percorso("scena01.dat") + " " + percorso("scena01.po") +
+                                "; per un documento scegli un altro nome (VL2dump -e origine.dat destinazione.txt) - "
+                                "Operazione non riuscita\n"));
+    EXPECT_EQ(leggiTesto(percorso("scena01.po")), prima);
+  }
+  scriviFile(percorso("scena01.po"), it);
   // A PO file where the data file belongs.
   scriviFile(percorso("scena01.txt"), leggiTesto(VL2DUMP_ATTESO "/scena01.txt"));
   for (const std::vector<std::string>& a :

@@ -24,14 +24,18 @@ namespace {
 // Once the document (or the PO file) and the log are complete in their
 // temporary files: both are synced and put in place, unless the destination
 // holds a translation the new file would wipe.
-Risultato metti(FileNuovo& documento, FileNuovo& log, const char* origine, const char* destinazione) {
+Risultato metti(FileNuovo& documento, FileNuovo& log, const char* origine, const char* destinazione, bool po) {
   if (Causa c = documento.chiudi()) return {Esito::ScritturaDocumento, destinazione, c};
   if (Causa c = log.chiudi()) return {Esito::ScritturaLog, log.destinazione(), c};
   // A document or a PO file that a translator has edited is never replaced
   // by a fresh dump: that would wipe the translation.
   if (const FileEsistente e = fileDaNonSostituire(documento.finale(), documento.temporaneo());
       e != FileEsistente::Sostituibile) {
-    Risultato r(e == FileEsistente::Po ? Esito::PoModificato : Esito::DocumentoModificato, destinazione);
+    // A dump document over a PO file: most likely --po was forgotten.
+    Risultato r(e == FileEsistente::Po ? (po ? Esito::PoModificato : Esito::PoSenzaOpzione)
+                                       : Esito::DocumentoModificato,
+                destinazione);
+    r.comando = Comando::Dump;
     r.altro = origine;
     return r;
   }
@@ -78,7 +82,7 @@ Risultato dump(const char* origine, const char* destinazione, Console& console, 
     default:
       return esito;
   }
-  return metti(documento, log, origine, destinazione);
+  return metti(documento, log, origine, destinazione, false);
 }
 
 // -e --po: the PO file of the data file's text, made in memory from its
@@ -113,7 +117,7 @@ Risultato dumpPo(const char* origine, const char* destinazione, Console& console
   errno = 0;
   if (std::fwrite(testoLog.data(), 1, testoLog.size(), log.flusso()) != testoLog.size())
     return {Esito::ScritturaLog, nomeLog, causaPosix(errno, false)};
-  return metti(file, log, origine, destinazione);
+  return metti(file, log, origine, destinazione, true);
 }
 
 }  // namespace

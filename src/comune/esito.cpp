@@ -74,6 +74,10 @@ constexpr VoceEsito ESITI[] = {
     {Esito::SembraPo, 2,
      "Il file %s sembra un file PO, non un file dati: forse gli argomenti sono invertiti, l'ordine \xC3\xA8 %u - "
      "Operazione non riuscita\n"},
+    {Esito::PoSenzaOpzione, 2,
+     "Il file %s \xC3\xA8 un file PO, e -e senza --po scriverebbe al suo posto un documento: non lo sostituisco. "
+     "Per estrarre un file PO si scrive VL2dump -e --po %t %s; per un documento scegli un altro nome (%u) - "
+     "Operazione non riuscita\n"},
     {Esito::PoModificato, 2,
      "Il file PO %s esiste e non \xC3\xA8 quello che estrarrei ora da %t: forse contiene una traduzione, e non lo "
      "sostituisco. Per portare una traduzione su una nuova versione del file dati usa msgmerge (vedi il LEGGIMI); "

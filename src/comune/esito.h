@@ -37,6 +37,7 @@ enum class [[nodiscard]] Esito : int {
   SembraDati,              // -c, -v: the file given as the document is a data file: arguments swapped
   SembraPo,                // the file given as the data file is a PO file: arguments swapped
   PoModificato,            // -e --po: the PO file exists and is not this export (file: the PO file, altro: the data file)
+  PoSenzaOpzione,          // -e without --po: the destination is a PO file (file: the PO file, altro: the data file)
   DocumentoModificato,     // -e: the document exists and is not this dump (file: the document, altro: the data file)
   // Folder runs and the one-argument forms (comandi/cartelle.h).
   CartellaEFile,           // a folder and a path that is none (file: the folder, altro: the other path)
