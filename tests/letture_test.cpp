@@ -225,6 +225,7 @@ TEST_F(Letture, HintsForTheLettersItalianTextMayHold) {
       {"\xD3", "D3", manca + "la O con l'accento acuto: scrivere O'"},
       {"\xDA", "DA", manca + "la U con l'accento acuto: scrivere U'"},
       {"\x80", "80", manca + "il simbolo dell'euro: scrivere euro"},
+      {"\xA0", "A0", "spazio unificatore: " + manca.substr(0, manca.size() - 4) + " lo ha, usare uno spazio normale"},
   };
   auto quotato = [](unsigned char b) {
     // The character as the messages quote it (UTF-8 of Windows-1252's).

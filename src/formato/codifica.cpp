@@ -270,6 +270,9 @@ const FormaVicina* formaVicina(char32_t c) {
       {0x00DA, {"U'", "la tabella dei caratteri del gioco non ha la U con l'accento acuto: scrivere U'"}},
       {0x20AC, {"euro", "la tabella dei caratteri del gioco non ha il simbolo dell'euro: scrivere euro"}},
       {0x0009, {" ", "tabulazione: la tabella dei caratteri del gioco non la ha, usare degli spazi"}},
+      // A word processor's or a CAT tool's no-break space (before "?" and
+      // "!" in French habits, in "pag. 3"): it looks like a space.
+      {0x00A0, {" ", "spazio unificatore: la tabella dei caratteri del gioco non lo ha, usare uno spazio normale"}},
   };
   for (const Voce& v : VOCI)
     if (v.c == c) return &v.f;

@@ -125,7 +125,7 @@ struct FormaVicina {
 // "-" for "—" and "–", "'" for "’" and "‘", "”" for "“", "«", "»" and the
 // straight quotation mark, "o'" "i'" "O'" "I'" "U'" for "ò" "ì" "Ò" "Ì" "Ù",
 // "à" "i'" "o'" "ù" for "á" "í" "ó" "ú" and "À" "I'" "O'" "U'" for "Á" "Í"
-// "Ó" "Ú", "euro" for "€", spaces for a tab.
+// "Ó" "Ú", "euro" for "€", spaces for a tab, a space for a no-break space.
 const FormaVicina* formaVicina(char32_t c);
 
 }  // namespace vl2dump
