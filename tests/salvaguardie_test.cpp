@@ -179,6 +179,9 @@ TEST_F(Salvaguardie, DocumentOfAnotherDataFileWithTheSameLabels) {
             riga(docA, "<stanza label=\"0003\">") +
                 ": i comandi della stanza 0003 non sono quelli che il file dati "
                 "ha in questa stanza");
+  // That line only: not the stanza's ptr and ref elements one by one too.
+  const Esecuzione m = esegui({"-v", percorso("a.txt"), percorso("a.dat")});
+  EXPECT_EQ(std::count(m.uscita.begin(), m.uscita.end(), '\n'), 2) << m;
 }
 
 TEST_F(Salvaguardie, PointersAndCommandsStayWhereTheScriptHasThem) {

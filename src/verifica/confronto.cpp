@@ -366,8 +366,27 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
 // Every ptr and ref element of the data file's dump, in the document as
 // often as there and in the same stanzas, with its type, and no other
 // number.
-void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& marche) {
+void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& marche,
+               const std::vector<char>& diverse) {
   const Lista<StanzaDoc>& stanze = v.stanze();
+  // A stanza whose commands are another scene's is told in one line: its
+  // ptr and ref elements are not told one by one as well.
+  // Their stretches of the document, in document order.
+  std::vector<std::pair<size_t, size_t>> zone;
+  for (size_t s = 0; s < diverse.size() && s < stanze.size(); ++s)
+    if (diverse[s]) zone.emplace_back(stanze[s].pos, stanze[s].posFine);
+  auto taciuto = [&](size_t pos) {
+    if (zone.empty()) return false;
+    auto z = std::upper_bound(zone.begin(), zone.end(), pos,
+                              [](size_t p, const std::pair<size_t, size_t>& r) { return p < r.first; });
+    return z != zone.begin() && pos <= (--z)->second;
+  };
+  auto errore = [&](size_t pos, std::string m) {
+    if (!taciuto(pos)) v.errore(pos, std::move(m));
+  };
+  auto avviso = [&](size_t pos, std::string m) {
+    if (!taciuto(pos)) v.avviso(pos, std::move(m));
+  };
   auto inizioStanza = [&](uint32_t s) { return s < stanze.size() ? stanze[s].pos : size_t{0}; };
   auto etichetta = [&](uint32_t s) {
     return formatta("%.2X%.2X", imp.stanze[s].etichetta[0], imp.stanze[s].etichetta[1]);
@@ -375,12 +394,12 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
   const size_t nPtr = imp.puntatori.size();
   for (const Marca& m : v.puntatori())
     if (!marche.conPtr(m))
-      v.errore(m.pos, formatta("il file dati non ha un puntatore con il numero %.4X: un <ptr> non si aggiunge e il "
+      errore(m.pos, formatta("il file dati non ha un puntatore con il numero %.4X: un <ptr> non si aggiunge e il "
                                "suo numero non si cambia",
                                m.num));
   for (const Marca& m : v.riferimenti())
     if (!marche.conRef(m))
-      v.errore(m.pos, formatta("il file dati non ha il riferimento <ref num=\"%.4X\">: un <ref> non si aggiunge e il "
+      errore(m.pos, formatta("il file dati non ha il riferimento <ref num=\"%.4X\">: un <ref> non si aggiunge e il "
                                "suo numero non si cambia",
                                m.num));
   // The refs after the first of a number, by number.
@@ -398,37 +417,37 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
     if (ptr.size() == 1 && scelto == ptr[0] && ptr[0]->tipo == p.tipo && ref.size() == p.nRef &&
         (p.nRef == 0 || (p.nRef == 1 && ref[0]->stanza == p.stanzaRef && ref[0]->tipo == p.tipo))) {
       if (p.nRef == 0)
-        v.avviso(ptr[0]->pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
+        avviso(ptr[0]->pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
                                        "punta dentro un elemento): dopo l'inserimento vale 0",
                                        static_cast<unsigned>(n)));
       continue;
     }
     const std::string elementoPtr = testoComando(comandoPuntatore(p.tipo, static_cast<uint16_t>(n)));
     if (ptr.empty()) {
-      v.errore(inizioStanza(p.stanza),
+      errore(inizioStanza(p.stanza),
                formatta("manca %s, che il file dati ha in questa stanza: va rimesso com'era", elementoPtr.c_str()));
     }
     // The one that counts: the one in its stanza, or else the first.
     const Marca* primo = scelto ? scelto : ptr.empty() ? nullptr : ptr[0];
     for (const Marca* m : ptr) {
       if (m != primo) {
-        v.errore(m->pos, formatta("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo",
+        errore(m->pos, formatta("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo",
                                   static_cast<unsigned>(n), riga(v, primo->pos)));
       } else if (!scelto) {
-        v.errore(m->pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: un <ptr> resta "
+        errore(m->pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: un <ptr> resta "
                                   "nella sua stanza, al suo posto tra i comandi",
                                   elementoPtr.c_str(), E_GRAVE, stanze[m->stanza].etichetta[0],
                                   stanze[m->stanza].etichetta[1], etichetta(p.stanza).c_str()));
       }
       if (m->tipo != p.tipo)
-        v.errore(m->pos, formatta("il puntatore <ptr num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
+        errore(m->pos, formatta("il puntatore <ptr num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
                                   static_cast<unsigned>(n), p.tipo, m->tipo));
     }
     if (p.nRef == 0) {
       // The pointer aims at no item start in the data file: its dump has no
       // ref for it either, and the translator cannot mend that.
       if (!ptr.empty())
-        v.avviso(primo->pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
+        avviso(primo->pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
                                       "punta dentro un elemento): dopo l'inserimento vale 0",
                                       static_cast<unsigned>(n)));
       continue;
@@ -456,11 +475,11 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
         // Stanzas that share their bytes in the data file give its dump the
         // same ref more than once.
         if (&m != primoRef)
-          v.avviso(m.pos, formatta("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
+          avviso(m.pos, formatta("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
                                    "l'ultimo (come nel file dati)",
                                    static_cast<unsigned>(n), riga(v, primoRef->pos)));
       } else if (!restanti.empty()) {
-        v.errore(m.pos, formatta("<ref num=\"%.4X\"> %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: "
+        errore(m.pos, formatta("<ref num=\"%.4X\"> %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: "
                                  "un <ref> si sposta solo dentro la sua stanza",
                                  static_cast<unsigned>(n), E_GRAVE, stanze[m.stanza].etichetta[0],
                                  stanze[m.stanza].etichetta[1], etichetta(restanti.front()).c_str()));
@@ -468,16 +487,16 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
       } else {
         const Marca* altro = primoRef ? primoRef : ref[0] != &m ? ref[0] : nullptr;
         if (altro)
-          v.errore(m.pos, formatta("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
+          errore(m.pos, formatta("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
                                    "l'ultimo",
                                    static_cast<unsigned>(n), riga(v, altro->pos)));
       }
       if (m.tipo != p.tipo)
-        v.errore(m.pos, formatta("il riferimento <ref num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
+        errore(m.pos, formatta("il riferimento <ref num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
                                  static_cast<unsigned>(n), p.tipo, m.tipo));
     }
     for (const uint32_t s : restanti) {
-      v.errore(inizioStanza(s),
+      errore(inizioStanza(s),
                p.nRef > 1 ? formatta("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha anche in questa "
                                      "stanza (in tutto %u volte): va rimesso com'era",
                                      p.tipo, static_cast<unsigned>(n), static_cast<unsigned>(p.nRef))
@@ -540,6 +559,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
   // data file shows only once they all are compared.
   std::vector<Rinviato> rinviati;
   uint32_t giudicate = 0, diverse = 0;
+  std::vector<char> diversa(v.stanze().size(), 0);
   for (size_t i = 0; i < v.stanze().size(); ++i) {
     const StanzaDoc& s = v.stanze()[i];
     const StanzaImpronta& d = imp->stanze[i];
@@ -550,6 +570,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
     if (e.diversa) {
       // One line for the stanza instead of one per command.
       ++diverse;
+      diversa[i] = 1;
       rinviati.resize(primoRinviato);
       rinviati.push_back({s.pos, true,
                           formatta("i comandi della stanza %.2X%.2X non sono quelli che il file dati ha in questa "
@@ -573,7 +594,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
     if (r.errore) v.errore(r.pos, std::move(r.messaggio));
     else v.avviso(r.pos, std::move(r.messaggio));
   }
-  puntatori(v, *imp, marche);
+  puntatori(v, *imp, marche, diversa);
   return esito;
 }
 
