@@ -184,6 +184,25 @@ TEST_F(Salvaguardie, DocumentOfAnotherDataFileWithTheSameLabels) {
   EXPECT_EQ(std::count(m.uscita.begin(), m.uscita.end(), '\n'), 2) << m;
 }
 
+// A stanza twice in a data area near the pointers' limit: the copy pushes
+// refs past 65,535, but the stanza twice is the cause, and the only line.
+TEST_F(Salvaguardie, AStanzaTwiceIsTheCauseNotTheRefsItPushesOut) {
+  const Byte dat = costruttore::fileSintetico({65536, 256, 21});
+  const std::string doc = dumpDi(dat);
+  const size_t da = doc.find("\r\n<stanza label=\"0003\">"), a = doc.find("\r\n</stanza>", da) + 11;
+  const std::string due = doc.substr(0, a) + doc.substr(da, a - da) + doc.substr(a);
+  scriviFile(percorso("a.dat"), dat);
+  scriviFile(percorso("a.txt"), due);
+  const Esecuzione v = esegui({"-v", percorso("a.txt"), percorso("a.dat")});
+  EXPECT_EQ(v.stato, 1) << v;
+  const size_t seconda = due.find("\r\n<stanza label=\"0003\">", da + 2);
+  const std::string luogo =
+      std::to_string(std::count(due.begin(), due.begin() + static_cast<long>(seconda), '\n') + 2) + ":1";
+  EXPECT_TRUE(v.uscita.starts_with(console(percorso("a.txt") + ":" + luogo + ": la stanza 0003 c'\xC3\xA8 due volte")))
+      << v;
+  EXPECT_EQ(std::count(v.uscita.begin(), v.uscita.end(), '\n'), 2) << v;
+}
+
 TEST_F(Salvaguardie, PointersAndCommandsStayWhereTheScriptHasThem) {
   const Byte esempio = leggiFile(VL2DUMP_ESEMPIO);
   const std::string doc = dumpDi(esempio);

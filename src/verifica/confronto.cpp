@@ -553,7 +553,10 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
   // Stanzas that are not the data file's are the root cause: their ptr and
   // ref elements are not told one by one as well.
   esito.appartiene = stesseStanze(v, *imp);
-  if (!esito.appartiene) return esito;
+  if (!esito.appartiene) {
+    v.scartaRiferimentiOltreLimite();
+    return esito;
+  }
   const MarchePerNumero marche(v, *imp);
   // Every stanza's commands first: whether the document is the dump of this
   // data file shows only once they all are compared.
@@ -587,6 +590,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
   if (perlopiuDiverse(diverse, giudicate)) {
     // The same labels, but most stanzas' commands are another scene's.
     v.errore(0, messaggioAltroFile(diverse, giudicate, true));
+    v.scartaRiferimentiOltreLimite();
     esito.appartiene = false;
     return esito;
   }

@@ -43,9 +43,11 @@ bool prima(const Problema& a, const Problema& b) { return a.pos != b.pos ? a.pos
 
 }  // namespace
 
-void RaccoltaProblemi::aggiungi(size_t pos, Gravita g, std::string m) {
+void RaccoltaProblemi::aggiungi(size_t pos, Gravita g, std::string m) { aggiungi(pos, g, std::move(m), ordine_++); }
+
+void RaccoltaProblemi::aggiungi(size_t pos, Gravita g, std::string m, uint64_t ordine) {
   (g == Gravita::Errore ? errori_ : avvisi_) += 1;
-  Problema p{pos, g, std::move(m), ordine_++};
+  Problema p{pos, g, std::move(m), ordine};
   // A heap of the MOSTRATI problems found first, the last of them on top.
   if (problemi_.size() < MOSTRATI) {
     problemi_.push_back(std::move(p));
@@ -153,13 +155,19 @@ void RaccoltaProblemi::stanzaSenzaFine(size_t pos, const uint8_t* etichetta, siz
 
 bool RaccoltaProblemi::riferimentoOltreLimite(size_t pos, uint16_t num, uint32_t bersaglio) {
   oltreLimite_ = true;
-  errore(pos, formatta("il riferimento <ref num=\"%.4X\"> cade a %u byte dall'inizio dell'area dati, oltre il "
-                        "limite di %u dei puntatori",
-                        num, bersaglio, LIMITE_BERSAGLIO - 1));
+  // Its place among the problems at one place is the one it was found in.
+  riferimentiOltreLimite_.push_back({pos, ordine_++, bersaglio, num});
   return false;
 }
 
 void RaccoltaProblemi::chiudi() {
+  if (!scartaOltreLimite_)
+    for (const OltreLimite& r : riferimentiOltreLimite_)
+      aggiungi(r.pos, Gravita::Errore,
+               formatta("il riferimento <ref num=\"%.4X\"> cade a %u byte dall'inizio dell'area dati, oltre il "
+                        "limite di %u dei puntatori",
+                        r.num, r.bersaglio, LIMITE_BERSAGLIO - 1),
+               r.ordine);
   // Letters in UTF-8 in a document read as Windows-1252: it has no BOM, and
   // some character of it is not one of Windows-1252's (or it would have been
   // read as UTF-8). One problem for the whole document, at the first letter.

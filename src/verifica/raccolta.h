@@ -82,6 +82,10 @@ class RaccoltaProblemi final : public Osservatore {
 
   // A stanza or a ref lay past what the format can hold.
   bool oltreLimite() const { return oltreLimite_; }
+  // The document's stanzas are not the data file's (one missing, added or
+  // twice, or another data file's dump): the refs past the pointers' limit
+  // follow from that, and are not told (they are, at chiudi(), otherwise).
+  void scartaRiferimentiOltreLimite() { scartaOltreLimite_ = true; }
 
   // The next stanza's start element could not be read: its label is unknown.
   void etichettaIgnota() { etichettaIgnota_ = true; }
@@ -114,6 +118,7 @@ class RaccoltaProblemi final : public Osservatore {
 
  private:
   void aggiungi(size_t pos, Gravita g, std::string m);
+  void aggiungi(size_t pos, Gravita g, std::string m, uint64_t ordine);
   // A problem at `pos` would be kept (its message is worth making).
   bool daTenere(size_t pos) const { return problemi_.size() < MOSTRATI || pos < problemi_.front().pos; }
 
@@ -129,6 +134,16 @@ class RaccoltaProblemi final : public Osservatore {
   Lista<Tratto> tratti_;
   bool etichettaIgnota_ = false;
   bool oltreLimite_ = false;
+  // The refs past the pointers' limit, told at chiudi() unless the
+  // comparison found their cause first.
+  struct OltreLimite {
+    size_t pos;
+    uint64_t ordine;
+    uint32_t bersaglio;
+    uint16_t num;
+  };
+  std::vector<OltreLimite> riferimentiOltreLimite_;
+  bool scartaOltreLimite_ = false;
   bool stanzaAperta_ = false;
   unsigned long sequenzeUtf8_ = 0;
   size_t primaUtf8_ = 0, fineUtf8_ = 0;
