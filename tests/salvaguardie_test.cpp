@@ -132,21 +132,9 @@ TEST_F(Salvaguardie, DocumentOfAnotherDataFileWithTheSameLabels) {
   const Byte b = costruttore::fileSintetico({32768, 128, 4});
   const std::string docA = dumpDi(a, "a0"), docB = dumpDi(b, "b0");
   ASSERT_EQ(docA.substr(0, docA.find('>')), docB.substr(0, docB.find('>')));
-  scriviFile(percorso("a.dat"), a);
-  scriviFile(percorso("a.txt"), docB);
-  const Esecuzione v = esegui({"-v", percorso("a.txt"), percorso("a.dat")});
-  EXPECT_EQ(v.stato, 1) << v;
-  // One line for the whole document, and the summary.
-  EXPECT_EQ(v.uscita.substr(0, v.uscita.find('\n') + 1),
-            console(percorso("a.txt") + ":1:1: il documento \xC3\xA8 il dump di un altro file dati: le etichette delle "
-                                        "stanze sono le stesse, ma in 15 stanze su 15 i comandi non sono quelli di "
-                                        "questo file dati; serve il documento fatto da questo file dati (o il file "
-                                        "dati da cui viene il documento)\n"));
-  EXPECT_EQ(std::count(v.uscita.begin(), v.uscita.end(), '\n'), 2) << v;
-  rifiutato("the other data file's dump", docB, a, "1:1: il documento \xC3\xA8 il dump di un altro file dati");
-
-  // Another data file with most of the labels but not as many stanzas: the
-  // same one line, not the stanzas it lacks or has in more.
+  // Another data file's dump is one line, and the summary: with the same
+  // labels, and with most of them but not as many stanzas (not the stanzas
+  // it lacks or has in more).
   const Byte c = costruttore::fileSintetico({16384, 64, 3});
   const Byte d = costruttore::fileSintetico({16384, 64, 4});
   const std::string docC = dumpDi(c, "c0"), docD = dumpDi(d, "d0");
@@ -156,16 +144,24 @@ TEST_F(Salvaguardie, DocumentOfAnotherDataFileWithTheSameLabels) {
     return n;
   };
   ASSERT_NE(stanze(docC), stanze(docD));
-  scriviFile(percorso("c.dat"), c);
-  scriviFile(percorso("c.txt"), docD);
-  const Esecuzione w = esegui({"-v", percorso("c.txt"), percorso("c.dat")});
-  EXPECT_EQ(w.stato, 1) << w;
-  EXPECT_EQ(w.uscita.substr(0, w.uscita.find('\n') + 1),
-            console(percorso("c.txt") + ":1:1: il documento \xC3\xA8 il dump di un altro file dati: molte etichette "
-                                        "delle stanze sono le stesse, ma in 6 stanze su 6 i comandi non sono quelli "
-                                        "di questo file dati; serve il documento fatto da questo file dati (o il file "
-                                        "dati da cui viene il documento)\n"));
-  EXPECT_EQ(std::count(w.uscita.begin(), w.uscita.end(), '\n'), 2) << w;
+  struct Caso {
+    const Byte& dati;
+    const std::string& documento;
+    std::string etichette, stanze;
+  };
+  for (const Caso& k : {Caso{a, docB, "le etichette delle stanze sono le stesse", "15 stanze su 15"},
+                        Caso{c, docD, "molte etichette delle stanze sono le stesse", "6 stanze su 6"}}) {
+    scriviFile(percorso("a.dat"), k.dati);
+    scriviFile(percorso("a.txt"), k.documento);
+    const Esecuzione v = esegui({"-v", percorso("a.txt"), percorso("a.dat")});
+    EXPECT_EQ(v.stato, 1) << v;
+    EXPECT_EQ(v.uscita.substr(0, v.uscita.find('\n') + 1),
+              console(percorso("a.txt") + ":1:1: il documento \xC3\xA8 il dump di un altro file dati: " + k.etichette +
+                      ", ma in " + k.stanze + " i comandi non sono quelli di questo file dati; serve il documento "
+                      "fatto da questo file dati (o il file dati da cui viene il documento)\n"));
+    EXPECT_EQ(std::count(v.uscita.begin(), v.uscita.end(), '\n'), 2) << v;
+  }
+  rifiutato("the other data file's dump", docB, a, "1:1: il documento \xC3\xA8 il dump di un altro file dati");
 
   // One stanza taken from the other dump: that stanza, in one line.
   auto stanza = [](const std::string& doc, const std::string& etichetta) {
