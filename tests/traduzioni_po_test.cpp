@@ -573,6 +573,28 @@ TEST_F(TraduzioniPo, NonSostituisceUnaTraduzione) {
     EXPECT_EQ(leggiTesto(percorso("scena01.po")), prima);
   }
   scriviFile(percorso("scena01.po"), it);
+  // The translation saved as UTF-16 (Notepad's "Unicode"): kept as well, and
+  // -v says what it is.
+  std::string utf16 = "\xFF\xFE";
+  for (size_t i = 0; i < it.size();) {
+    const unsigned char b = static_cast<unsigned char>(it[i]);
+    const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;  // the file has no character beyond U+FFFF
+    unsigned c = n == 1 ? b : n == 2 ? b & 0x1F : b & 0x0F;
+    for (size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(it[i + k]) & 0x3F);
+    utf16 += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    i += n;
+  }
+  scriviFile(percorso("unicode.po"), utf16);
+  for (const std::vector<std::string>& a : {std::vector<std::string>{"-e", percorso("scena01.dat"), percorso("unicode.po")},
+                                            {"-e", "--po", percorso("scena01.dat"), percorso("unicode.po")}})
+    EXPECT_EQ(esegui(a).stato, 2);
+  EXPECT_EQ(leggiTesto(percorso("unicode.po")), utf16);
+  const Esecuzione u = esegui({"-v", percorso("unicode.po"), percorso("scena01.dat")});
+  EXPECT_EQ(u.stato, 2) << u;
+  EXPECT_EQ(u.uscita, console("Impossibile leggere il file " + percorso("unicode.po") + ": \xC3\xA8 un file PO salvato "
+                              "in UTF-16, che VL2dump non legge: i file PO si salvano in UTF-8 (nel Blocco note: File, "
+                              "Salva con nome, Codifica UTF-8; Poedit li salva sempre cos\xC3\xAC) - Operazione non "
+                              "riuscita\n"));
   // A PO file where the data file belongs.
   scriviFile(percorso("scena01.txt"), leggiTesto(VL2DUMP_ATTESO "/scena01.txt"));
   for (const std::vector<std::string>& a :

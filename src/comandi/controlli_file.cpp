@@ -39,32 +39,37 @@ bool pareDocumento(FILE* f) {
   return letti >= bom + N && std::memcmp(inizio + bom, RADICE, N) == 0;
 }
 
+// The first `n` bytes of a stream as ASCII reads them, whatever the
+// encoding the file was saved in: of UTF-16 (with a BOM or without: one byte
+// of every two NUL) the low bytes, which are its ASCII; a UTF-8 BOM dropped.
+// Enough to tell a dump document or a PO file by its first words.
+std::string inizioComeTesto(FILE* f, size_t n) {
+  if (std::fseek(f, 0, SEEK_SET) != 0) return {};
+  std::string t(n, '\0');
+  t.resize(std::fread(t.data(), 1, t.size(), f));
+  if (conBomUtf16(t) || utf16SenzaBom(t)) {
+    size_t da = 0;
+    if (conBomUtf16(t)) da = 2 + (std::string_view(t).starts_with(BOM_UTF16LE) ? 0 : 1);
+    else da = t.size() > 1 && t[0] == '\0' ? 1 : 0;
+    std::string basso;
+    for (size_t i = da; i < t.size(); i += 2) basso += t[i];
+    return basso;
+  }
+  if (std::string_view(t).starts_with(BOM)) t.erase(0, BOM.size());
+  return t;
+}
+
 // For the one question whether an existing file may be replaced by a new
 // dump, a wider look than pareDocumento's: a dump document that an editor or
 // a slip changed at its start is still a translation that must not be wiped.
-// True when, in the first 4 KiB, after a BOM, blank lines and spaces, the
-// text starts with the root element in any letter case, read as ASCII,
-// UTF-8, or UTF-16 with or without a BOM (one byte of every two NUL).
+// True when, in the first 4 KiB, after blank lines and spaces, the text
+// starts with the root element in any letter case, saved as ASCII, UTF-8,
+// or UTF-16 with or without a BOM.
 bool pareDocumentoDaNonPerdere(FILE* f) {
   static constexpr std::string_view RADICE = "<velmoradump";
-  if (std::fseek(f, 0, SEEK_SET) != 0) return false;
-  std::string inizio(4096, '\0');
-  inizio.resize(std::fread(inizio.data(), 1, inizio.size(), f));
-  std::string_view t = inizio;
-  // UTF-16: its low bytes, which are the text's ASCII.
-  std::string basso;
-  if (conBomUtf16(t) || utf16SenzaBom(t)) {
-    size_t da = 0, pari = 0;
-    if (conBomUtf16(t)) {
-      da = 2;
-      pari = t.starts_with(BOM_UTF16LE) ? 0 : 1;
-    } else {
-      pari = t.size() > 1 && t[0] == '\0' ? 1 : 0;
-    }
-    for (size_t i = da + pari; i < t.size(); i += 2) basso += t[i];
-    t = basso;
-  }
-  if (t.starts_with(BOM)) t.remove_prefix(BOM.size());
+  std::string_view t;
+  const std::string inizio = inizioComeTesto(f, 4096);
+  t = inizio;
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\r' || t.front() == '\n'))
     t.remove_prefix(1);
   if (t.size() < RADICE.size()) return false;
@@ -74,6 +79,10 @@ bool pareDocumentoDaNonPerdere(FILE* f) {
   }
   return true;
 }
+
+// The same for a PO file, saved as UTF-8 or (by a slip, in Notepad) as
+// UTF-16.
+bool pareFilePoDaNonPerdere(FILE* f) { return pareFilePo(inizioComeTesto(f, size_t{64} << 10)); }
 
 // True when the stream starts as a PO file (read up to its first 64 KiB:
 // its header and first entry are there).
@@ -162,8 +171,12 @@ Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, cons
   errno = 0;
   if (!VLM2_leggiDocumento(doc.get(), letti.documento))
     return {Esito::Lettura, percorsoDoc, causaPosix(errno, false)};
+  // A PO file saved as UTF-16 (PO files are UTF-8), with a BOM or without.
+  const std::string_view letto = letti.documento.testo();
+  if ((conBomUtf16(letto) || utf16SenzaBom(letto)) && pareFilePoDaNonPerdere(doc.get()))
+    return {Esito::Lettura, percorsoDoc, Motivo::PoUtf16};
   // Saved as UTF-16 without a BOM: there is no telling its bytes for sure.
-  if (utf16SenzaBom(letti.documento.testo())) return {Esito::Lettura, percorsoDoc, Motivo::Utf16SenzaBom};
+  if (utf16SenzaBom(letto)) return {Esito::Lettura, percorsoDoc, Motivo::Utf16SenzaBom};
   letti.dati = std::move(dat);
   return Esito::Ok;
 }
@@ -210,7 +223,7 @@ bool documentoOPo(const std::string& percorso) {
   Causa causa;
   const File f = apriLettura(percorso, causa);
   // One that cannot be read is taken for what its name says: its run tells why.
-  return !f || pareDocumentoDaNonPerdere(f.get()) || pareFilePoAperto(f.get());
+  return !f || pareDocumentoDaNonPerdere(f.get()) || pareFilePoDaNonPerdere(f.get());
 }
 
 FileEsistente fileDaNonSostituire(const std::string& esistente, const std::string& nuovo) {
@@ -223,7 +236,7 @@ FileEsistente fileDaNonSostituire(const std::string& esistente, const std::strin
       return FileEsistente::Documento;
     return vecchio == fatto ? FileEsistente::Sostituibile : FileEsistente::Documento;
   }
-  if (chiedi(esistente, pareFilePoAperto))
+  if (chiedi(esistente, pareFilePoDaNonPerdere))
     return stessiByte(esistente, nuovo) ? FileEsistente::Sostituibile : FileEsistente::Po;
   return FileEsistente::Sostituibile;
 }

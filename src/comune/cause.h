@@ -24,6 +24,7 @@ enum class Motivo {
   InUsoOProtetto,    // an existing file could not be replaced: in use by a program, or protected (Windows)
   Cambiato,          // another program replaced, changed or removed the file meanwhile
   Utf16SenzaBom,     // a document saved as UTF-16 without a BOM
+  PoUtf16,           // a PO file saved as UTF-16 (with a BOM or without)
   DatiRotti,         // no data file of the game, or a broken one: the detail follows
   Altro,             // anything else: the system's own text follows
 };

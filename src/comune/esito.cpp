@@ -137,6 +137,9 @@ constexpr VoceMotivo MOTIVI[] = {
     {Motivo::Utf16SenzaBom,
      "\xC3\xA8 salvato in UTF-16 senza BOM, che VL2dump non legge: salvalo come ANSI (Windows-1252) o come UTF-8 "
      "(nel Blocco note: File, Salva con nome, Codifica)"},
+    {Motivo::PoUtf16,
+     "\xC3\xA8 un file PO salvato in UTF-16, che VL2dump non legge: i file PO si salvano in UTF-8 (nel Blocco note: "
+     "File, Salva con nome, Codifica UTF-8; Poedit li salva sempre cos\xC3\xAC)"},
     {Motivo::DatiRotti, ""},
     {Motivo::Altro, "errore di sistema"},
 };
