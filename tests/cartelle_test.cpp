@@ -417,7 +417,27 @@ TEST_F(Cartelle, WhatAFolderHoldsBesidesTheGame) {
       << e;
   EXPECT_FALSE(fs::exists(po + "/scena01.txt"));
   EXPECT_TRUE(fs::exists(po + "/scena05.txt"));
+  // A data file dropped on the program beside its PO file: no document is
+  // made beside it either.
+  const std::string accanto = percorso("accanto");
+  fs::create_directory(accanto);
+  scriviFile(accanto + "/scena01.dat", gioco().at("scena01.dat"));
+  scriviFile(accanto + "/scena01.po", "msgid \"\"\nmsgstr \"\"\n");
+  e = esegui({accanto + "/scena01.dat"});
+  EXPECT_EQ(e.stato, 2) << e;
+  EXPECT_TRUE(e.uscita.starts_with(console("Il documento " + accanto + "/scena01.po esiste gi\xC3\xA0"))) << e;
+  EXPECT_FALSE(fs::exists(accanto + "/scena01.txt"));
   if (!programmaWindows()) {
+    // A document whose name differs only in letter case is the data file's
+    // (as Windows sees it): -e goes over it, and makes no second one.
+    const std::string maiuscole = percorso("maiuscole");
+    fs::create_directory(maiuscole);
+    const std::string dump = dumpDaSolo("scena01.dat").first;
+    scriviFile(maiuscole + "/SCENA01.TXT", dump);
+    ASSERT_EQ(esegui({"-e", dati_, maiuscole}).stato, 0);
+    EXPECT_FALSE(fs::exists(maiuscole + "/scena01.txt"));
+    EXPECT_EQ(leggiTesto(maiuscole + "/SCENA01.TXT"), dump);
+
     const std::string doppi = percorso("doppi");
     fs::create_directory(doppi);
     scriviFile(doppi + "/scena01.dat", gioco().at("scena01.dat"));

@@ -231,9 +231,10 @@ TEST_F(InsertRun, StanzaStartPastTheTableLimit) {
                ":18:1: la stanza 0008 inizierebbe a 524288 byte dall'inizio dell'area dati, oltre il limite di "
                "524280\n" +
                percorso("scena01.txt") +
-               ":18:1: il testo \xC3\xA8 troppo lungo di 65544 byte in tutto: la stanza 0008, l'ultima, finirebbe a "
-               "589824 byte dall'inizio dell'area dati, oltre il limite di 524280; va accorciato, in questa stanza o "
-               "in quelle prima\n" +
+               ":18:1: il testo \xC3\xA8 troppo lungo di almeno 65544 byte in tutto: la stanza 0008, l'ultima, "
+               "finirebbe a 589824 byte dall'inizio dell'area dati, oltre il limite di 524280; va accorciato, in questa "
+               "stanza o in quelle prima (ogni stanza occupa un multiplo di 8 byte: tagliando in pi\xC3\xB9 stanze "
+               "pu\xC3\xB2 servire qualche byte in pi\xC3\xB9, ricontrolla dopo)\n" +
                rifiutato(2));
 }
 

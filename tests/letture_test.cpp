@@ -180,6 +180,16 @@ TEST_F(Letture, ElementsMustStartTheirLine) {
   const std::string stanzaUnita = sostituito(dump, "</stanza>\r\n" + inizio, "</stanza>" + inizio);
   rifiutato("indented stanza", stanzaRientrata, {luogo(stanzaRientrata, inizio) + ": " + inizio + diceStanza});
   rifiutato("stanza joined to the one before", stanzaUnita, {luogo(stanzaUnita, inizio) + ": " + inizio + diceStanza});
+  // Other text before it on its line: that text is told, and the stanza
+  // still counts. A stanza's end indented: no text may follow it either.
+  const std::string testoPrima = sostituito(dump, "\r\n" + inizio, "\r\nx" + inizio);
+  rifiutato("text before a stanza start", testoPrima,
+            {luogo(testoPrima, "x" + inizio) + ": testo fuori dalle stanze: qui deve cominciare una stanza, <stanza "
+                                               "label=\"XXXX\">",
+             luogo(testoPrima, inizio) + ": " + inizio + diceStanza});
+  const std::string fineRientrata = sostituito(dump, "\r\n</stanza>\r\n" + inizio, "\r\n  </stanza>\r\n" + inizio);
+  rifiutato("indented stanza end", fineRientrata,
+            {luogo(fineRientrata, "</stanza>\r\n" + inizio) + ": </stanza>" + diceStanza});
 }
 
 TEST_F(Letture, StanzasDeletedAddedRepeatedOrSwapped) {

@@ -108,9 +108,11 @@ TEST_F(Salvaguardie, LastStanzaCannotRunPastTheEndTheTableGivesIt) {
   const size_t primo = doc.find("<text>") + 6;
   const std::string presto = doc.substr(0, primo) + std::string(3000, 'y') + doc.substr(primo);
   rifiutato("3000 characters early on", presto, dat,
-            riga(doc, "<stanza label=\"" + ultima(doc)) + ": il testo \xC3\xA8 troppo lungo di 3000 byte in tutto: la "
-                "stanza " + ultima(doc) + ", l'ultima, finirebbe a 527280 byte dall'inizio dell'area dati, oltre il "
-                "limite di 524280; va accorciato, in questa stanza o in quelle prima");
+            riga(doc, "<stanza label=\"" + ultima(doc)) + ": il testo \xC3\xA8 troppo lungo di almeno 3000 byte in "
+                "tutto: la stanza " + ultima(doc) + ", l'ultima, finirebbe a 527280 byte dall'inizio dell'area dati, "
+                "oltre il limite di 524280; va accorciato, in questa stanza o in quelle prima (ogni stanza occupa un "
+                "multiplo di 8 byte: tagliando in pi\xC3\xB9 stanze pu\xC3\xB2 servire qualche byte in pi\xC3\xB9, "
+                "ricontrolla dopo)");
 
   // A data area 64 bytes short of that: 65 characters are one byte too many,
   // 64 go in, and the dump of the result has the whole stanza.
@@ -293,7 +295,8 @@ TEST_F(Salvaguardie, DumpNeverReplacesAnEditedDocument) {
     else if (static_cast<unsigned char>(c) == 0xE9) utf8 += "\xC3\xA9";
     else utf8 += c;
   }
-  for (const std::string& prima : {dump, utf8, std::string("appunti\r\n")}) {
+  // (And the dump with the final line end an editor adds.)
+  for (const std::string& prima : {dump, utf8, dump + "\r\n", std::string("appunti\r\n")}) {
     scriviFile(doc, prima);
     const Esecuzione e = esegui({"-e", dat, doc});
     EXPECT_EQ(e.stato, 0) << e;
@@ -301,14 +304,16 @@ TEST_F(Salvaguardie, DumpNeverReplacesAnEditedDocument) {
   }
   // A translation, and the dump of another data file, are not; nor is a
   // translation whose start was changed (a blank line or spaces before the
-  // root, its letters' case), or that was saved as UTF-16 without a BOM.
+  // root, an XML declaration, its letters' case), or that was saved as
+  // UTF-16 without a BOM.
   const Byte altro = fileDati(bloccoCanonico({{{0x00, 0x01}, {'x'}}}));
   scriviFile(percorso("altro.dat"), altro);
   ASSERT_EQ(esegui({"-e", percorso("altro.dat"), percorso("altro.txt")}).stato, 0);
   std::string maiuscole = tradotto, utf16;
   maiuscole.replace(0, 12, "<VELMORADUMP");
   for (const char c : tradotto) utf16 += std::string{c, '\0'};
-  for (const std::string& prima : {tradotto, leggiTesto(percorso("altro.txt")), "\r\n  " + tradotto, maiuscole, utf16}) {
+  for (const std::string& prima : {tradotto, leggiTesto(percorso("altro.txt")), "\r\n  " + tradotto,
+                                    "<?xml version=\"1.0\"?>\r\n" + tradotto, maiuscole, utf16}) {
     scriviFile(doc, prima);
     const auto stato = istantanea();
     const Esecuzione e = esegui({"-e", dat, doc});

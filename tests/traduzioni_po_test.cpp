@@ -290,8 +290,8 @@ TEST_F(TraduzioniPo, LaTraduzioneDiUnAltroFileDati) {
                                "file PO estratto da questo file dati (o il file dati da cui viene il file PO)\n")),
             std::string::npos)
       << e;
-  // That line, the header's warning and the last line.
-  EXPECT_EQ(std::count(e.uscita.begin(), e.uscita.end(), '\n'), 3) << e;
+  // That line and the last line (not the header's warning as well).
+  EXPECT_EQ(std::count(e.uscita.begin(), e.uscita.end(), '\n'), 2) << e;
 
   std::string nelMsgid = esporta(campione, "scena01", "scena01.po");
   for (const std::string testo : {"Buy a ticket", "Leave"})

@@ -249,7 +249,11 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
     riga.nome = elenco.dati[i];
     riga.dati = unisciPercorso(cartellaDati, riga.nome);
     const std::string base = baseNome(riga.nome);
-    riga.documento = unisciPercorso(cartellaDoc, base + estensioneDocumento(opzioni));
+    // A document already there under another letter case is this data
+    // file's (as Windows sees it): it is the one -e goes over, if at all.
+    const auto stesso = giaLi.find(chiaveNome(base + estensioneDocumento(opzioni)));
+    riga.documento = unisciPercorso(cartellaDoc, stesso != giaLi.end() ? stesso->second
+                                                                       : base + estensioneDocumento(opzioni));
     // The other kind of document of this data file already there (a PO file
     // beside a new document, or the other way round): a second one would
     // make -c and -v refuse both.

@@ -62,22 +62,15 @@ std::string inizioComeTesto(FILE* f, size_t n) {
 // For the one question whether an existing file may be replaced by a new
 // dump, a wider look than pareDocumento's: a dump document that an editor or
 // a slip changed at its start is still a translation that must not be wiped.
-// True when, in the first 4 KiB, after blank lines and spaces, the text
-// starts with the root element in any letter case, saved as ASCII, UTF-8,
-// or UTF-16 with or without a BOM.
+// True when the first 4 KiB hold the root element in any letter case
+// (after blank lines, an XML declaration, a comment or a slip of the
+// fingers), saved as ASCII, UTF-8, or UTF-16 with or without a BOM.
 bool pareDocumentoDaNonPerdere(FILE* f) {
   static constexpr std::string_view RADICE = "<velmoradump";
-  std::string_view t;
-  const std::string inizio = inizioComeTesto(f, 4096);
-  t = inizio;
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\r' || t.front() == '\n'))
-    t.remove_prefix(1);
-  if (t.size() < RADICE.size()) return false;
-  for (size_t i = 0; i < RADICE.size(); ++i) {
-    const char c = t[i] >= 'A' && t[i] <= 'Z' ? static_cast<char>(t[i] - 'A' + 'a') : t[i];
-    if (c != RADICE[i]) return false;
-  }
-  return true;
+  std::string t = inizioComeTesto(f, 4096);
+  for (char& c : t)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return t.find(RADICE) != std::string::npos;
 }
 
 // The same for a PO file, saved as UTF-8 or (by a slip, in Notepad) as
@@ -234,6 +227,12 @@ FileEsistente fileDaNonSostituire(const std::string& esistente, const std::strin
     // is never the same as a document.
     if (!chiedi(nuovo, pareDocumento) || !testoDocumento(esistente, vecchio) || !testoDocumento(nuovo, fatto))
       return FileEsistente::Documento;
+    // Line ends at the very end (an editor's final newline) are no difference.
+    const auto senzaFine = [](std::string& t) {
+      while (!t.empty() && t.back() == '\n') t.pop_back();
+    };
+    senzaFine(vecchio);
+    senzaFine(fatto);
     return vecchio == fatto ? FileEsistente::Sostituibile : FileEsistente::Documento;
   }
   if (chiedi(esistente, pareFilePoDaNonPerdere))

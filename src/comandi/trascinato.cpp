@@ -42,13 +42,15 @@ Risultato unArgomento(const std::string& percorso, Console& console) {
     const std::string documento = accanto(estensioneDocumento(opzioni));
     // Whoever drops a file cannot have meant to lose another: an existing
     // document (a translation, perhaps) is never replaced, edited or not,
-    // nor one whose name differs only in letter case.
-    if (esiste(documento)) {
-      Risultato r(Esito::DocumentoEsistente, percorso);
-      r.altro = documento;
-      r.comando = Comando::Dump;
-      return r;
-    }
+    // nor one whose name differs only in letter case; nor is a second
+    // document made beside its PO file (-v of the folder would refuse both).
+    for (const std::string& esistente : {documento, accanto(".po")})
+      if (esiste(esistente)) {
+        Risultato r(Esito::DocumentoEsistente, percorso);
+        r.altro = esistente;
+        r.comando = Comando::Dump;
+        return r;
+      }
     Risultato r = comandoDump(percorso.c_str(), documento.c_str(), console, opzioni);
     if (r.ok()) console.scrivi("Documento scritto: " + documento + "\n");
     return r;

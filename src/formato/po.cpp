@@ -230,8 +230,8 @@ class LettorePo {
       }
       if (b >= 0x80 && sequenzaUtf8(riga_, c.p) == 0) {
         errore(c, mostraCaratterePo(riga_, c.p) +
-                      " non valido in UTF-8: il file va salvato con la codifica UTF-8 (l'intestazione dice "
-                      "charset=UTF-8)");
+                      " non valido in UTF-8: il file va salvato con la codifica UTF-8 (e charset=UTF-8 "
+                      "nell'intestazione)");
         righeNonUtf8_.push_back(numero_);
         return;
       }

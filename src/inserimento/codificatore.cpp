@@ -98,11 +98,24 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
     // told where it belongs, as any other element.
     size_t q = pos < testo.size() && testo[pos] == '\n' ? pos + 1 : pos;
     while (q < testo.size() && (testo[q] == ' ' || testo[q] == '\t')) ++q;
-    const int r = VLM2_strCompare(STANZA_INIZIO + 1, testo, q, op);
+    int r = VLM2_strCompare(STANZA_INIZIO + 1, testo, q, op);
+    // Other text before it on its line: that text is outside the stanzas
+    // (told), the start still counts.
+    bool testoPrima = false;
+    if (r <= 0) {
+      const size_t fineRiga = std::min(testo.find('\n', q), testo.size());
+      const std::string_view elemento(STANZA_INIZIO + 1);
+      const size_t s = testo.find(elemento.substr(0, elemento.find(SEGNAPOSTO)), q);
+      if (s < fineRiga && (r = VLM2_strCompare(STANZA_INIZIO + 1, testo, s, op)) > 0) {
+        q = s;
+        testoPrima = true;
+      }
+    }
     if (r <= 0 || !osservatore.elementoFuoriRiga(q, static_cast<size_t>(r))) {
       osservatore.inizioStanzaNonValido(pos);
       return Esito::Fermato;
     }
+    if (testoPrima) osservatore.inizioStanzaNonValido(pos);
     posInizio = q;
     inizio = static_cast<int>(q + static_cast<size_t>(r) - pos);
   }

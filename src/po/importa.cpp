@@ -185,10 +185,12 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
 
   // The header's tie to the text block it was made from.
   bool legameDiverso = false;
+  size_t avvisoLegame = SIZE_MAX;  // its problem, dropped if the file turns out to be another data file's
   for (const VocePo& v : voci) {
     if (!v.intestazione()) continue;
     const std::string legato = campoIntestazionePo(r.file_, CAMPO_LEGAME);
     legameDiverso = !legato.empty() && legato != legame;
+    if (legameDiverso) avvisoLegame = r.problemi.size();
     if (legameDiverso)
       problema(v.msgid.parola, Gravita::Avviso,
                formatta("il file PO è stato estratto da un altro file dati, o da un'altra versione di questo "
@@ -270,6 +272,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
   // translation typed into msgid is told entry by entry.)
   const bool altroFile = legameDiverso && estranee.size() >= 2 && 2 * estranee.size() > confrontate;
   if (altroFile) {
+    // The header's warning too: the one line says it all.
+    estranee.insert(std::lower_bound(estranee.begin(), estranee.end(), avvisoLegame), avvisoLegame);
     for (size_t k = estranee.size(); k-- > 0;)
       r.problemi.erase(r.problemi.begin() + static_cast<std::ptrdiff_t>(estranee[k]));
     problema({1, 1}, Gravita::Errore,

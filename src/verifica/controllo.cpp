@@ -155,9 +155,13 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
         ultima.fineDati > FINE_ULTIMA_STANZA)
       // Stanzas that would start past the limit are told each at its start;
       // how much must go, in all, only the last one's end tells.
-      v.errore(ultima.pos, formatta("il testo %s troppo lungo di %u byte in tutto: la stanza %.2X%.2X, l'ultima, "
-                                   "finirebbe a %u byte dall'inizio dell'area dati, oltre il limite di %u; va "
-                                   "accorciato, in questa stanza o in quelle prima",
+      // Each stanza starts at a multiple of 8 bytes: a cut spread over
+      // several stanzas may take a few bytes more than the excess.
+      v.errore(ultima.pos, formatta("il testo %s troppo lungo di almeno %u byte in tutto: la stanza %.2X%.2X, "
+                                   "l'ultima, finirebbe a %u byte dall'inizio dell'area dati, oltre il limite di %u; va "
+                                   "accorciato, in questa stanza o in quelle prima (ogni stanza occupa un multiplo di 8 "
+                                   "byte: tagliando in pi\xC3\xB9 stanze pu\xC3\xB2 servire qualche byte in pi\xC3\xB9, "
+                                   "ricontrolla dopo)",
                                    E_GRAVE, ultima.fineDati - FINE_ULTIMA_STANZA, ultima.etichetta[0],
                                    ultima.etichetta[1], ultima.fineDati, FINE_ULTIMA_STANZA));
     else if (ultima.posFine != std::string_view::npos && ultima.inizioDati < LIMITE_INIZIO &&

@@ -127,10 +127,11 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
 }
 
 bool RaccoltaProblemi::elementoFuoriRiga(size_t pos, size_t n) {
-  // A stanza start has no text after it on its line.
+  // A stanza's start and end have no text after them on their line.
   const std::string_view e = testo_.substr(pos, n);
+  const bool diStanza = e.starts_with("<stanza") || e.starts_with("</stanza");
   errore(pos, std::string(e) + " deve stare all'inizio di una riga" +
-                  (e.starts_with("<stanza") ? "" : " (il suo testo pu\xC3\xB2 seguirlo sulla stessa riga)") +
+                  (diStanza ? "" : " (il suo testo pu\xC3\xB2 seguirlo sulla stessa riga)") +
                   ": va a capo prima del \"<\"");
   return true;
 }
