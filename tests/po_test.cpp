@@ -196,6 +196,12 @@ TEST(PoLettura, Luoghi) {
   EXPECT_EQ(rc(b.msgidPlurale.parola), std::make_pair(size_t{8}, size_t{1}));
   EXPECT_EQ(rc(b.msgstrPlurali[1].parola), std::make_pair(size_t{10}, size_t{1}));
   EXPECT_EQ(b.riga, 6u);
+  // Just after the last line end, whatever the line ends; a last line
+  // without one is still a line of the file.
+  EXPECT_EQ(rc(f.fine), std::make_pair(size_t{11}, size_t{1}));
+  EXPECT_EQ(rc(leggiPo("msgid \"a\"\rmsgstr \"\"\r").fine), std::make_pair(size_t{3}, size_t{1}));
+  EXPECT_EQ(rc(leggiPo("msgid \"a\"\r\nmsgstr \"\"").fine), std::make_pair(size_t{2}, size_t{1}));
+  EXPECT_EQ(rc(leggiPo("").fine), std::make_pair(size_t{1}, size_t{1}));
 }
 
 // Long runs of plain ASCII are read eight bytes at a time: the places must

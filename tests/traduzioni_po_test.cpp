@@ -286,7 +286,11 @@ TEST_F(TraduzioniPo, LaTraduzioneDiUnAltroFileDati) {
   EXPECT_TRUE(prima.starts_with(console(percorso("altro-it.po") + ":1:1: il file PO non \xC3\xA8 la traduzione di "
                                         "questo file dati: ")))
       << e;
-  EXPECT_NE(prima.find(console(" non hanno un testo del file dati (msgctxt sconosciuto o msgid diverso); serve il "
+  // As many entries as the export has, all of them: the header counts for none.
+  size_t voci = 0;
+  for (size_t p = altro.find("\nmsgctxt "); p != std::string::npos; p = altro.find("\nmsgctxt ", p + 1)) ++voci;
+  EXPECT_NE(prima.find(console(": " + std::to_string(voci) + " voci su " + std::to_string(voci) +
+                               " non hanno un testo del file dati (msgctxt sconosciuto o msgid diverso); serve il "
                                "file PO estratto da questo file dati (o il file dati da cui viene il file PO)\n")),
             std::string::npos)
       << e;

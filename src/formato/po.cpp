@@ -144,6 +144,9 @@ class LettorePo {
     });
     chiudiVoce();
     controllaCharset();
+    // Every line read ended with a line end, but a last one without.
+    const bool ultimaAperta = !byte.empty() && byte.back() != '\n' && byte.back() != '\r';
+    file_.fine = {numero_ + (ultimaAperta ? 0 : 1), 1};
     return std::move(file_);
   }
 

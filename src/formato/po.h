@@ -115,6 +115,8 @@ struct FilePo {
   // lacks (and escapes of it that make no UTF-8) where the entry ends, a
   // charset other than UTF-8 last.
   std::vector<ErrorePo> errori;
+  // Just after the file's last line end: the place of what has none in it.
+  LuogoPo fine{1, 1};
 };
 
 // Reads the bytes of a PO file: UTF-8 with or without a BOM, lines ending in

@@ -179,23 +179,23 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
     problema(e.luogo, Gravita::Errore, e.voce.empty() ? e.messaggio : "voce " + e.voce + ": " + e.messaggio);
 
   // The end of the file, for what has no place in it.
-  LuogoPo fineFile{1 + quanteVolte(po, '\n'), 1};
-  for (size_t i = po.find('\r'); i != std::string_view::npos; i = po.find('\r', i + 1))
-    if (i + 1 == po.size() || po[i + 1] != '\n') ++fineFile.riga;  // a CR alone ends a line too
+  const LuogoPo fineFile = r.file_.fine;
 
   // The header's tie to the text block it was made from.
+  // Its warning, and the problems of the entries that match no text (an
+  // unknown msgctxt, or a msgid that is not its unit's), are kept apart
+  // until it is known whether the file is another data file's.
+  std::vector<ProblemaPo> estranei;
   bool legameDiverso = false;
-  size_t avvisoLegame = SIZE_MAX;  // its problem, dropped if the file turns out to be another data file's
   for (const VocePo& v : voci) {
     if (!v.intestazione()) continue;
     const std::string legato = campoIntestazionePo(r.file_, CAMPO_LEGAME);
     legameDiverso = !legato.empty() && legato != legame;
-    if (legameDiverso) avvisoLegame = r.problemi.size();
     if (legameDiverso)
-      problema(v.msgid.parola, Gravita::Avviso,
+      estranei.push_back({v.msgid.parola, Gravita::Avviso,
                formatta("il file PO è stato estratto da un altro file dati, o da un'altra versione di questo "
                         "(%s: %s, il file dati ha %s): controlla che sia la traduzione di questo file dati",
-                        std::string(CAMPO_LEGAME).c_str(), legato.c_str(), std::string(legame).c_str()));
+                        std::string(CAMPO_LEGAME).c_str(), legato.c_str(), std::string(legame).c_str())});
     break;
   }
 
@@ -205,10 +205,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
   // Units whose entry is there but was refused (and told): not missing.
   std::vector<bool> rifiutata(unita.size(), false);
   bool intestazioneVista = false;
-  // The entries compared with a unit, and the problems of those that match
-  // none or whose msgid is not its unit's text (by their index).
-  size_t confrontate = 0;
-  std::vector<size_t> estranee;
+  // The entries compared with a unit, and how many of them match no text.
+  size_t confrontate = 0, estranee = 0;
   for (size_t i = 0; i < voci.size(); ++i) {
     const VocePo& v = voci[i];
     if (v.intestazione()) {
@@ -233,8 +231,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
     }
     ++confrontate;
     if (k == NESSUNA_UNITA) {
-      estranee.push_back(r.problemi.size());
-      problema(inizio, Gravita::Errore,
+      ++estranee;
+      estranei.push_back({inizio, Gravita::Errore,
                v.msgctxt.presente
                    ? nome + " sconosciuta: il file dati non ha un testo con questo msgctxt (forse il file PO è di un "
                                 "altro file dati): togli la voce, o rimetti il msgctxt che aveva"
@@ -242,7 +240,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
                    ? nome + ": il suo msgid è il testo di più voci, e senza msgctxt non si sa di quale: rimetti il "
                             "msgctxt che aveva nel file estratto"
                    : nome + " che non corrisponde a nessun testo del file dati: rimetti il msgctxt che aveva nel "
-                            "file estratto");
+                            "file estratto"});
       continue;
     }
     const std::string chiave = "voce " + unita[k].chiave;
@@ -254,10 +252,10 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
       continue;
     }
     if (v.msgid.testo != unita[k].testo) {
-      estranee.push_back(r.problemi.size());
-      problema(v.msgid.parola, Gravita::Errore,
-               chiave + ": il msgid è stato modificato, ma è il testo originale e deve restare com'era: la "
-                            "traduzione va in msgstr");
+      ++estranee;
+      estranei.push_back({v.msgid.parola, Gravita::Errore,
+                          chiave + ": il msgid è stato modificato, ma è il testo originale e deve restare com'era: "
+                                   "la traduzione va in msgstr"});
       rifiutata[k] = true;
       continue;
     }
@@ -270,19 +268,15 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
   // says so, instead of one for each entry and each text it lacks. (With the
   // header's tie right, or without one, the msgid were edited here: a
   // translation typed into msgid is told entry by entry.)
-  const bool altroFile = legameDiverso && estranee.size() >= 2 && 2 * estranee.size() > confrontate;
-  if (altroFile) {
-    // The header's warning too: the one line says it all.
-    estranee.insert(std::lower_bound(estranee.begin(), estranee.end(), avvisoLegame), avvisoLegame);
-    for (size_t k = estranee.size(); k-- > 0;)
-      r.problemi.erase(r.problemi.begin() + static_cast<std::ptrdiff_t>(estranee[k]));
+  const bool altroFile = legameDiverso && estranee >= 2 && 2 * estranee > confrontate;
+  if (altroFile)
     problema({1, 1}, Gravita::Errore,
              formatta("il file PO non è la traduzione di questo file dati: %lu voci su %lu non hanno un testo del "
                       "file dati (msgctxt sconosciuto o msgid diverso); serve il file PO estratto da questo file dati "
                       "(o il file dati da cui viene il file PO)",
-                      static_cast<unsigned long>(estranee.size()),
-                      static_cast<unsigned long>(confrontate)));
-  }
+                      static_cast<unsigned long>(estranee), static_cast<unsigned long>(confrontate)));
+  else
+    for (ProblemaPo& p : estranei) r.problemi.push_back(std::move(p));
 
   // Where a problem of a unit's text from the data file is told: at its
   // entry, or, without one, at the next entry (or the end of the file).
