@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <new>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -518,13 +516,10 @@ std::string fileNellaCartella(const std::string& cartella, const std::string& no
 
 Risultato comandoCartelle(Comando comando, const std::string& primo, const std::string& secondo,
                           const OpzioniDump& opzioni, Console& console) {
-  try {
+  return senzaMemoriaEsaurita([&] {
     CorsaCartelle corsa{comando, primo, secondo, console, {}};
     return comando == Comando::Dump ? dumpCartelle(corsa, opzioni) : controllaCartelle(corsa);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return Esito::Memoria;
+  });
 }
 
 Risultato comandoFileOCartelle(const RigaDiComando& riga, Console& console) {

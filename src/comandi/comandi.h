@@ -3,6 +3,9 @@
 // command line, opens what it needs, runs its operation and returns the
 // result for main to report.
 
+#include <new>
+#include <stdexcept>
+
 #include "comune/esito.h"
 #include "dump/opzioni.h"
 #include "piattaforma/file.h"
@@ -10,6 +13,19 @@
 namespace vl2dump {
 
 class Console;
+
+// A command's run, `corsa`: running out of memory anywhere in it (a
+// std::bad_alloc, or a length_error of a string or list too long to hold)
+// ends it with Esito::Memoria. The one place out of memory is caught.
+template <class Corsa>
+Risultato senzaMemoriaEsaurita(Corsa corsa) {
+  try {
+    return corsa();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return Esito::Memoria;
+}
 struct EsameDelFile;
 
 // What a folder run (cartelle.h) keeps of one file's run besides its result:

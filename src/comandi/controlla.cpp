@@ -1,5 +1,3 @@
-#include <new>
-#include <stdexcept>
 #include <string>
 
 #include "comandi/comandi.h"
@@ -37,12 +35,7 @@ CifreFile cifreDi(const EsameDelFile& e) {
 }
 
 Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre) {
-  try {
-    return verificaFile(documento, dati, console, cifre);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return Esito::Memoria;
+  return senzaMemoriaEsaurita([&] { return verificaFile(documento, dati, console, cifre); });
 }
 
 }  // namespace vl2dump

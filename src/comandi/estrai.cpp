@@ -1,7 +1,5 @@
 #include <cerrno>
 #include <cstdio>
-#include <new>
-#include <stdexcept>
 #include <string>
 
 #include "comandi/comandi.h"
@@ -123,12 +121,9 @@ Risultato dumpPo(const char* origine, const char* destinazione, Console& console
 }  // namespace
 
 Risultato comandoDump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni) {
-  try {
+  return senzaMemoriaEsaurita([&] {
     return opzioni.po ? dumpPo(origine, destinazione, console) : dump(origine, destinazione, console, opzioni);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return Esito::Memoria;
+  });
 }
 
 }  // namespace vl2dump

@@ -1,6 +1,4 @@
-#include <new>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 #include "comandi/comandi.h"
@@ -82,12 +80,7 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
 }  // namespace
 
 Risultato comandoInserimento(const char* documento, const char* dati, Console& console, PassoInserimento* passo) {
-  try {
-    return inserisci(documento, dati, console, passo);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return Esito::Memoria;
+  return senzaMemoriaEsaurita([&] { return inserisci(documento, dati, console, passo); });
 }
 
 }  // namespace vl2dump

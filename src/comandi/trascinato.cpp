@@ -1,5 +1,3 @@
-#include <new>
-#include <stdexcept>
 #include <string>
 
 #include "comandi/cartelle.h"
@@ -64,12 +62,7 @@ Risultato unArgomento(const std::string& percorso, Console& console) {
 }  // namespace
 
 Risultato comandoUnArgomento(const char* percorso, Console& console) {
-  try {
-    return unArgomento(percorso, console);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return Esito::Memoria;
+  return senzaMemoriaEsaurita([&] { return unArgomento(percorso, console); });
 }
 
 }  // namespace vl2dump
