@@ -39,24 +39,29 @@ bool pareDocumento(FILE* f) {
   return letti >= bom + N && std::memcmp(inizio + bom, RADICE, N) == 0;
 }
 
-// The first `n` bytes of a stream as ASCII reads them, whatever the
-// encoding the file was saved in: of UTF-16 (with a BOM or without: one byte
-// of every two NUL) the low bytes, which are its ASCII; a UTF-8 BOM dropped.
-// Enough to tell a dump document or a PO file by its first words.
-std::string inizioComeTesto(FILE* f, size_t n) {
-  if (std::fseek(f, 0, SEEK_SET) != 0) return {};
-  std::string t(n, '\0');
-  t.resize(std::fread(t.data(), 1, t.size(), f));
+// Bytes of a file as ASCII reads them, whatever the encoding the file was
+// saved in: of UTF-16 (with a BOM or without: one byte of every two NUL) the
+// low bytes, which are its ASCII; a UTF-8 BOM dropped. Enough to tell a dump
+// document or a PO file by its first words.
+std::string comeTesto(std::string_view t) {
   if (conBomUtf16(t) || utf16SenzaBom(t)) {
     size_t da = 0;
-    if (conBomUtf16(t)) da = 2 + (std::string_view(t).starts_with(BOM_UTF16LE) ? 0 : 1);
+    if (conBomUtf16(t)) da = 2 + (t.starts_with(BOM_UTF16LE) ? 0 : 1);
     else da = t.size() > 1 && t[0] == '\0' ? 1 : 0;
     std::string basso;
     for (size_t i = da; i < t.size(); i += 2) basso += t[i];
     return basso;
   }
-  if (std::string_view(t).starts_with(BOM)) t.erase(0, BOM.size());
-  return t;
+  if (t.starts_with(BOM)) t.remove_prefix(BOM.size());
+  return std::string(t);
+}
+
+// The first `n` bytes of a stream, as comeTesto reads them.
+std::string inizioComeTesto(FILE* f, size_t n) {
+  if (std::fseek(f, 0, SEEK_SET) != 0) return {};
+  std::string t(n, '\0');
+  t.resize(std::fread(t.data(), 1, t.size(), f));
+  return comeTesto(t);
 }
 
 // For the one question whether an existing file may be replaced by a new
@@ -73,18 +78,11 @@ bool pareDocumentoDaNonPerdere(FILE* f) {
   return t.find(RADICE) != std::string::npos;
 }
 
-// The same for a PO file, saved as UTF-8 or (by a slip, in Notepad) as
-// UTF-16.
-bool pareFilePoDaNonPerdere(FILE* f) { return pareFilePo(inizioComeTesto(f, size_t{64} << 10)); }
-
 // True when the stream starts as a PO file (read up to its first 64 KiB:
-// its header and first entry are there).
-bool pareFilePoAperto(FILE* f) {
-  if (std::fseek(f, 0, SEEK_SET) != 0) return false;
-  std::string inizio(size_t{64} << 10, '\0');
-  inizio.resize(std::fread(inizio.data(), 1, inizio.size(), f));
-  return pareFilePo(inizio);
-}
+// its header and first entry are there), saved as UTF-8 or (by a slip, in
+// Notepad) as UTF-16.
+constexpr size_t INIZIO_PO = size_t{64} << 10;
+bool pareFilePoAperto(FILE* f) { return pareFilePo(inizioComeTesto(f, INIZIO_PO)); }
 
 // True when the stream looks like a data file: its header words at 120 and
 // 124 place a text block after the header and inside the file, long enough
@@ -166,7 +164,7 @@ Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, cons
     return {Esito::Lettura, percorsoDoc, causaPosix(errno, false)};
   // A PO file saved as UTF-16 (PO files are UTF-8), with a BOM or without.
   const std::string_view letto = letti.documento.testo();
-  if ((conBomUtf16(letto) || utf16SenzaBom(letto)) && pareFilePoDaNonPerdere(doc.get()))
+  if ((conBomUtf16(letto) || utf16SenzaBom(letto)) && pareFilePo(comeTesto(letto.substr(0, INIZIO_PO))))
     return {Esito::Lettura, percorsoDoc, Motivo::PoUtf16};
   // Saved as UTF-16 without a BOM: there is no telling its bytes for sure.
   if (utf16SenzaBom(letto)) return {Esito::Lettura, percorsoDoc, Motivo::Utf16SenzaBom};
@@ -216,7 +214,7 @@ bool documentoOPo(const std::string& percorso) {
   Causa causa;
   const File f = apriLettura(percorso, causa);
   // One that cannot be read is taken for what its name says: its run tells why.
-  return !f || pareDocumentoDaNonPerdere(f.get()) || pareFilePoDaNonPerdere(f.get());
+  return !f || pareDocumentoDaNonPerdere(f.get()) || pareFilePoAperto(f.get());
 }
 
 FileEsistente fileDaNonSostituire(const std::string& esistente, const std::string& nuovo) {
@@ -235,7 +233,7 @@ FileEsistente fileDaNonSostituire(const std::string& esistente, const std::strin
     senzaFine(fatto);
     return vecchio == fatto ? FileEsistente::Sostituibile : FileEsistente::Documento;
   }
-  if (chiedi(esistente, pareFilePoDaNonPerdere))
+  if (chiedi(esistente, pareFilePoAperto))
     return stessiByte(esistente, nuovo) ? FileEsistente::Sostituibile : FileEsistente::Po;
   return FileEsistente::Sostituibile;
 }
