@@ -435,6 +435,10 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
     EXPECT_NE(p, std::string::npos) << da;
     return p == std::string::npos ? t : t.replace(p, da.size(), a);
   };
+  // The header entry (from its msgid to the blank line), as a second file
+  // joined to this one brings it.
+  const size_t inizioIntestazione = po.find("msgid \"\"");
+  const std::string intestazione = po.substr(inizioIntestazione, po.find("\n\n") + 1 - inizioIntestazione);
   const auto traduci = [](const std::string& t, const std::string& chiave, const std::string& msgstr) {
     std::string r = t;
     const size_t c = r.find("msgctxt \"" + chiave + "\"");
@@ -491,7 +495,7 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
        "non ha il simbolo dell'euro: scrivere euro\n"},
       {"carattere che Windows-1252 non ha", traduci(po, "0002:3", "Esci \xC4\x9F"), 1,
        "{po}:48:14: voce 0002:3: carattere U+011F: Windows-1252 e la tabella dei caratteri del gioco non lo hanno\n"},
-      {"seconda intestazione (due file uniti)", po + "\n" + po.substr(po.find("msgid \"\""), po.find("\n\n") - po.find("msgid \"\"")) + "\n", 1,
+      {"seconda intestazione (due file uniti)", po + "\n" + intestazione, 1,
        "{po}:58:1: una seconda intestazione (msgid \"\" senza msgctxt): un file PO ne ha una sola, all'inizio; forse "
        "qui comincia un altro file PO unito a questo: togli questa intestazione\n"},
       {"fuzzy", traduci(sostituisci("#: scena01.txt:15\n#, no-wrap", "#: scena01.txt:15\n#, fuzzy, no-wrap"),
