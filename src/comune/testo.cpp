@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 
 namespace vl2dump {
 
@@ -35,14 +34,6 @@ bool ugualeSenzaMaiuscole(const char* a, const char* b) {
     if (ca != cb) return false;
     if (ca == 0) return true;
   }
-}
-
-size_t quanteVolte(std::string_view t, char c) {
-  size_t n = 0;
-  for (const char *p = t.data(), *fine = p + t.size();
-       (p = static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(fine - p)))) != nullptr; ++p)
-    ++n;
-  return n;
 }
 
 }  // namespace vl2dump

@@ -3,7 +3,6 @@
 
 #include <cstdarg>
 #include <string>
-#include <string_view>
 
 namespace vl2dump {
 
@@ -24,9 +23,5 @@ std::string quanti(unsigned long n, const char* uno, const char* molti);
 // Compares two strings ignoring letter case (ASCII), as a Windows command
 // line and Windows file names are compared.
 bool ugualeSenzaMaiuscole(const char* a, const char* b);
-
-// How many times the byte `c` is in `t` (the lines of a text, for one):
-// found with memchr, many times faster than a look at every byte.
-size_t quanteVolte(std::string_view t, char c);
 
 }  // namespace vl2dump

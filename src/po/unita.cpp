@@ -1,10 +1,10 @@
 #include "po/unita.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "comune/otto_byte.h"
-#include "comune/testo.h"
 #include "formato/codifica.h"
 #include "formato/elementi.h"
 #include "formato/tabella.h"
@@ -33,6 +33,16 @@ size_t carattere(std::string_view d, size_t i) {
   if (c == '{' && i + 3 < d.size() && d[i + 3] == '}' && d[i + 1] != '{') return 4;
   if ((c == '{' || c == '}' || c == '<') && i + 1 < d.size() && d[i + 1] == (c == '<' ? ';' : c)) return 2;
   return 1;
+}
+
+// The line feeds of `t`, found with memchr (many times faster than a look
+// at every byte).
+size_t righeIn(std::string_view t) {
+  size_t n = 0;
+  for (const char *p = t.data(), *fine = p + t.size();
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(fine - p)))) != nullptr; ++p)
+    ++n;
+  return n;
 }
 
 // The characters that may start a table entry of more than one character,
@@ -100,7 +110,7 @@ std::vector<UnitaPo> unitaDelDocumento(std::string_view d, bool contesto) {
 
   size_t riga = 1, contate = 0;  // the line of position `contate`
   const auto rigaDi = [&](size_t pos) {
-    riga += quanteVolte(d.substr(contate, pos - contate), '\n');
+    riga += righeIn(d.substr(contate, pos - contate));
     contate = pos;
     return riga;
   };
