@@ -300,7 +300,8 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
 // What Explorer hands over: one path. A data file is dumped beside itself
 // (never over a file), a document is checked against the data file beside
 // it, a folder is checked as documents and data files side by side; anything
-// else gets the usage text. Nothing but the dump writes.
+// else gets the usage text, after a line that says why (but an option alone,
+// which is no path). Nothing but the dump writes.
 TEST_F(Cartelle, OneArgumentAsExplorerGivesIt) {
   const std::string dat = dati_ + "/scena01.dat", txt = dati_ + "/scena01.txt";
   const auto [documento, log] = dumpDaSolo("scena01.dat");
@@ -327,25 +328,33 @@ TEST_F(Cartelle, OneArgumentAsExplorerGivesIt) {
   scriviFile(dati_ + "/scena01.TXT.bak", "");
   scriviFile(dati_ + "/Scena03.Txt", sostituito(dumpDaSolo("Scena03.DAT").first, "<text>Boo", "<text>\"Boo"));
   scriviFile(dati_ + "/scena05.po", "msgid \"\"\nmsgstr \"\"\n");
+  scriviFile(dati_ + "/LEGGIMI", "");
   struct Caso {
     std::string argomento;
     std::vector<std::string> comeSe;  // the command line that gives the same run; none: the usage text
+    std::string perche;               // the line before the usage text
   };
+  const std::string sconosciuto = " non \xC3\xA8 un file .dat, .txt o .po: VL2dump lavora solo su questi e sulle "
+                                  "cartelle, come dice il promemoria qui sotto\n";
   const std::vector<Caso> casi = {
-      {txt, {"-v", txt, dat}},
-      {dati_ + "/Scena03.Txt", {"-v", dati_ + "/Scena03.Txt", dati_ + "/Scena03.DAT"}},
-      {dati_ + "/scena05.po", {"-v", dati_ + "/scena05.po", dati_ + "/scena05.dat"}},
-      {dati_, {"-v", dati_, dati_}},
-      {dati_ + "/scena01.TXT.bak", {}},
-      {dati_ + "/manca.dat", {}},
-      {"-x", {}},
+      {txt, {"-v", txt, dat}, ""},
+      {dati_ + "/Scena03.Txt", {"-v", dati_ + "/Scena03.Txt", dati_ + "/Scena03.DAT"}, ""},
+      {dati_ + "/scena05.po", {"-v", dati_ + "/scena05.po", dati_ + "/scena05.dat"}, ""},
+      {dati_, {"-v", dati_, dati_}, ""},
+      {dati_ + "/scena01.TXT.bak", {}, "Il file " + dati_ + "/scena01.TXT.bak" + sconosciuto},
+      {dati_ + "/LEGGIMI", {}, "Il file " + dati_ + "/LEGGIMI" + sconosciuto},
+      {dati_ + "/manca.dat", {},
+       "Non c'\xC3\xA8 nessun file o cartella " + dati_ +
+           "/manca.dat: controlla il nome (un nome con spazi va tra virgolette)\n"},
+      {"-x", {}, ""},
   };
   const auto primaDiTutti = istantanea(dati_);
   for (const Caso& c : casi) {
     e = esegui({c.argomento});
     if (c.comeSe.empty()) {
       EXPECT_EQ(e.stato, 1) << e;
-      EXPECT_EQ(e.uscita.rfind(console(uso), 0), 0u) << e;
+      EXPECT_EQ(e.uscita.rfind(console(c.perche + uso), 0), 0u) << e;
+      EXPECT_EQ(e.uscita, esegui({}).uscita.insert(0, console(c.perche))) << e;
     } else {
       const Esecuzione attesa = esegui(c.comeSe);
       EXPECT_EQ(e.stato, attesa.stato) << e;

@@ -255,15 +255,49 @@ TEST_F(DumpRun, DeviceAsDocumentIsRefused) {
   EXPECT_EQ(contenuto(), std::vector<std::string>{"a.dat"});
 }
 
+// The usage text whole: the three commands with the guide's names (-c into
+// a copy of the original), the encodings -v and -c read, what a dropped file
+// does and where the guide is; every line fits a console 80 wide.
 TEST_F(DumpRun, UsageAndSwitches) {
-  const std::string uso = BANNER + " - USO:\nVL2dump -e origine.dat destinazione.txt\n"
-                                   "VL2dump -c origine.txt destinazione.dat (file originale non tradotto)\n\n";
+  const std::string uso =
+      BANNER +
+      " - USO:\n"
+      "VL2dump -e originale.dat documento.txt\n"
+      "VL2dump -v documento.txt originale.dat\n"
+      "VL2dump -c documento.txt copia-dell-originale.dat\n"
+      "\n"
+      "-e estrae il testo del file .dat originale in un documento da tradurre;\n"
+      "-v controlla il documento tradotto senza scrivere nulla: ogni problema con\n"
+      "riga e colonna, poi un riepilogo;\n"
+      "-c reinserisce il documento tradotto in una COPIA del file .dat originale (non\n"
+      "tradotto), solo se non ha errori (prima fa gli stessi controlli di -v).\n"
+      "Con --utf8 (VL2dump -e --utf8 originale.dat documento.txt) il documento\n"
+      "\xC3\xA8 scritto in UTF-8 invece che in Windows-1252.\n"
+      "Con --po (VL2dump -e --po originale.dat traduzione.po) scrive invece un file PO\n"
+      "per i programmi di traduzione (Poedit, Weblate...); -v e -c leggono il file PO\n"
+      "tradotto al posto del documento.\n"
+      "-v e -c leggono il documento in Windows-1252 (ANSI), UTF-8 o UTF-16 con BOM.\n"
+      "Con due cartelle (VL2dump -e originali documenti, VL2dump -v documenti\n"
+      "originali, VL2dump -c documenti tradotti, dove tradotti ha una copia degli\n"
+      "originali) lavora su tutti i file .dat; -c non scrive nulla se anche un solo\n"
+      "documento ha errori.\n"
+      "Se trascini su VL2dump.exe un file .dat, VL2dump ne estrae il testo nel .txt\n"
+      "accanto; se trascini un .txt o un .po, lo controlla con il .dat accanto; se\n"
+      "trascini una cartella, controlla i documenti che contiene.\n"
+      "Tutte le istruzioni sono nella guida LEGGIMI.txt.\n"
+      "Strumento libero per i traduttori di Velmora 2.\n"
+      "\n";
+  for (size_t inizio = 0, fine; (fine = uso.find('\n', inizio)) != std::string::npos; inizio = fine + 1) {
+    size_t colonne = 0;
+    for (size_t i = inizio; i < fine; ++i) colonne += (static_cast<unsigned char>(uso[i]) & 0xC0) != 0x80;
+    EXPECT_LE(colonne, 79u) << uso.substr(inizio, fine - inizio);
+  }
   const std::string dat = percorso("a.dat");
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"-e", dat}, {"-e", dat, percorso("a.txt"), "x"}, {"-x", dat, percorso("a.txt")}}) {
+           {}, {"-e", dat}, {"-e", dat, percorso("a.txt"), "x"}, {"-x", dat, percorso("a.txt")}, {"-x"}}) {
     const Esecuzione e = esegui(args);
     EXPECT_EQ(e.stato, 1);
-    EXPECT_EQ(e.uscita.rfind(console(uso), 0), 0u) << e.uscita;
+    EXPECT_EQ(e.uscita, console(uso)) << e;
   }
   EXPECT_EQ(contenuto(), std::vector<std::string>{});
 

@@ -97,7 +97,7 @@ TEST_F(Guasti, DataFileThatCannotBeRewrittenStaysAsItWas) {
   fs::permissions(dat, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   e = inserisci(tradotto());
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, nonRiuscita("Impossibile scrivere il file " + dat + ": il file \xC3\xA8 in sola lettura, togli la sola lettura o usa una copia; il file non \xC3\xA8 stato modificato"));
+  EXPECT_EQ(e.uscita, nonRiuscita("Impossibile scrivere il file " + dat + ": il file \xC3\xA8 in sola lettura, togli la sola lettura (clic con il tasto destro sul file, Propriet\xC3\xA0, casella \"Sola lettura\") o usa una copia; il file non \xC3\xA8 stato modificato"));
   EXPECT_EQ(leggiFile(dat), vecchio);
   EXPECT_EQ(fs::status(dat).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

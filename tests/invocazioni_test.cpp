@@ -243,7 +243,8 @@ TEST_F(Invocazioni, ReadOnlyDataFile) {
   e = esegui({"-c", doc, dat});
   EXPECT_EQ(e.stato, 2) << e.uscita << e.errori;
   EXPECT_EQ(e.uscita, console("Impossibile scrivere il file " + dat +
-                              ": il file \xC3\xA8 in sola lettura, togli la sola lettura o usa una copia; il file non "
+                              ": il file \xC3\xA8 in sola lettura, togli la sola lettura (clic con il tasto destro "
+                              "sul file, Propriet\xC3\xA0, casella \"Sola lettura\") o usa una copia; il file non "
                               "\xC3\xA8 stato modificato" + NON_RIUSCITA))
       << e.errori;
   EXPECT_EQ(istantanea(dir_), prima);

@@ -124,7 +124,7 @@ TEST_F(DumpUtf8, OptionPlacementAndUsageErrors) {
   const Byte file = fileDati(bloccoCanonico({{{0, 1}, {'C', 'a', 'f', 'f', 0xE8, 0x22}}}));
   scriviFile(dat, file);
 
-  const std::string uso = BANNER + " - USO:\nVL2dump -e origine.dat destinazione.txt\n";
+  const std::string uso = BANNER + " - USO:\nVL2dump -e originale.dat documento.txt\n";
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"-e", "--utf8"},
            {"-e", "--utf8", dat},

@@ -13,19 +13,21 @@ namespace {
 
 // One path, as Explorer hands over what is dropped on the exe (or a user
 // types): told by what it is and by its extension, whatever the letter case.
+// A path that is none of these gets the usage text after a line that says
+// why.
 Risultato unArgomento(const std::string& percorso, Console& console) {
   switch (tipoPercorso(percorso)) {
     case TipoPercorso::Cartella:
       // Documents and data files side by side; -v writes nothing.
       return comandoCartelle(Comando::Verifica, percorso, percorso, {}, console);
     case TipoPercorso::Nessuno:
-      return Esito::Uso;
+      return {Esito::UsoNonEsiste, percorso};
     case TipoPercorso::File:
       break;
   }
   const std::string nome = nomeDi(percorso);
   const size_t punto = nome.rfind('.');
-  if (punto == std::string::npos || punto == 0) return Esito::Uso;
+  if (punto == std::string::npos || punto == 0) return {Esito::UsoTipoSconosciuto, percorso};
   // The other file is beside this one, with the same base name.
   const std::string cartella = cartellaDi(percorso);
   const std::string base = nome.substr(0, punto);
@@ -56,7 +58,7 @@ Risultato unArgomento(const std::string& percorso, Console& console) {
   // A PO file is a document too, recognised by its content.
   if (nomeDocumento(nome))
     return comandoVerifica(percorso.c_str(), accanto(ESTENSIONE_DATI).c_str(), console);
-  return Esito::Uso;
+  return {Esito::UsoTipoSconosciuto, percorso};
 }
 
 }  // namespace

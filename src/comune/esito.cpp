@@ -10,8 +10,40 @@ namespace {
 // the file the result names, "%t" its second file, "%n" the count of errors
 // ("1 errore", "3 errori"), "%m" the reason the system
 // gave (": " and the reason, or nothing when there is none), "%u" the
-// run's command line in the order it expects its arguments and "%v" the same
-// with two folders. Texts are UTF-8.
+// run's command line in the order it expects its arguments, "%v" the same
+// with two folders and "%U" the usage text. Texts are UTF-8.
+// The usage text: the three commands with the guide's names, what each does,
+// the options, the folder runs and what a file dropped on the exe does. Its
+// lines stay within 79 columns, so that a console 80 wide breaks none.
+constexpr const char USO[] =
+    VL2DUMP_BANNER
+    " - USO:\n"
+    "VL2dump -e originale.dat documento.txt\n"
+    "VL2dump -v documento.txt originale.dat\n"
+    "VL2dump -c documento.txt copia-dell-originale.dat\n"
+    "\n"
+    "-e estrae il testo del file .dat originale in un documento da tradurre;\n"
+    "-v controlla il documento tradotto senza scrivere nulla: ogni problema con\n"
+    "riga e colonna, poi un riepilogo;\n"
+    "-c reinserisce il documento tradotto in una COPIA del file .dat originale (non\n"
+    "tradotto), solo se non ha errori (prima fa gli stessi controlli di -v).\n"
+    "Con --utf8 (VL2dump -e --utf8 originale.dat documento.txt) il documento\n"
+    "\xC3\xA8 scritto in UTF-8 invece che in Windows-1252.\n"
+    "Con --po (VL2dump -e --po originale.dat traduzione.po) scrive invece un file PO\n"
+    "per i programmi di traduzione (Poedit, Weblate...); -v e -c leggono il file PO\n"
+    "tradotto al posto del documento.\n"
+    "-v e -c leggono il documento in Windows-1252 (ANSI), UTF-8 o UTF-16 con BOM.\n"
+    "Con due cartelle (VL2dump -e originali documenti, VL2dump -v documenti\n"
+    "originali, VL2dump -c documenti tradotti, dove tradotti ha una copia degli\n"
+    "originali) lavora su tutti i file .dat; -c non scrive nulla se anche un solo\n"
+    "documento ha errori.\n"
+    "Se trascini su VL2dump.exe un file .dat, VL2dump ne estrae il testo nel .txt\n"
+    "accanto; se trascini un .txt o un .po, lo controlla con il .dat accanto; se\n"
+    "trascini una cartella, controlla i documenti che contiene.\n"
+    "Tutte le istruzioni sono nella guida LEGGIMI.txt.\n"
+    "Strumento libero per i traduttori di Velmora 2.\n"
+    "\n";
+
 struct VoceEsito {
   Esito esito;
   int stato;
@@ -27,30 +59,12 @@ constexpr VoceEsito ESITI[] = {
     {Esito::ScritturaDocumento, 2, "4 Impossibile scrivere il file %s%m - Operazione non riuscita\n"},
     {Esito::ScritturaLog, 2, "5 Impossibile scrivere il file %s%m - Operazione non riuscita\n"},
     {Esito::Apertura, 2, "Impossibile aprire %s%m\n"},
-    {Esito::Uso, 1,
-     VL2DUMP_BANNER
-     " - USO:\n"
-     "VL2dump -e origine.dat destinazione.txt\n"
-     "VL2dump -c origine.txt destinazione.dat (file originale non tradotto)\n"
-     "\n"
-     "-e estrae il testo del file .dat in un documento modificabile;\n"
-     "-c reinserisce il documento tradotto nel file .dat originale, solo se non ha\n"
-     "errori (prima fa gli stessi controlli di -v).\n"
-     "Con --utf8 (VL2dump -e --utf8 origine.dat destinazione.txt) il documento\n"
-     "\xC3\xA8 scritto in UTF-8 invece che in Windows-1252.\n"
-     "Con --po (VL2dump -e --po origine.dat traduzione.po) scrive invece un file PO\n"
-     "per i programmi di traduzione (Poedit, Weblate...); -c e -v leggono il file\n"
-     "PO tradotto al posto del documento.\n"
-     "VL2dump -v documento.txt originale.dat controlla il documento senza scrivere\n"
-     "nulla: ogni problema con riga e colonna, poi un riepilogo.\n"
-     "-c e -v leggono il documento in Windows-1252 o in UTF-8.\n"
-     "Con due cartelle (VL2dump -e cartella_dati cartella_documenti, VL2dump -c\n"
-     "cartella_documenti cartella_dati, e cos\xC3\xAC con -v) lavora su tutti i file .dat;\n"
-     "-c non scrive nulla se anche un solo documento ha errori.\n"
-     "Trascinato su VL2dump.exe: un .dat \xC3\xA8 estratto nel .txt accanto, un .txt\n"
-     "o un .po controllato con il .dat accanto, una cartella controllata.\n"
-     "Strumento libero per i traduttori di Velmora 2.\n"
-     "\n"},
+    {Esito::Uso, 1, "%U"},
+    {Esito::UsoNonEsiste, 1,
+     "Non c'\xC3\xA8 nessun file o cartella %s: controlla il nome (un nome con spazi va tra virgolette)\n%U"},
+    {Esito::UsoTipoSconosciuto, 1,
+     "Il file %s non \xC3\xA8 un file .dat, .txt o .po: VL2dump lavora solo su questi e sulle cartelle, come dice il "
+     "promemoria qui sotto\n%U"},
     {Esito::Rifiutato, 1, "Il file dati %s non \xC3\xA8 stato modificato: %n nel documento, da correggere prima di inserirlo\n"},
     {Esito::Verificato, 0, ""},
     {Esito::ConProblemi, 1, ""},
@@ -126,7 +140,9 @@ constexpr VoceMotivo MOTIVI[] = {
     {Motivo::NonFile, "non \xC3\xA8 un file normale"},
     {Motivo::Permessi, "accesso negato, non hai il permesso di leggerlo"},
     {Motivo::CartellaProtetta, "non hai il permesso di scrivere nella sua cartella"},
-    {Motivo::SolaLettura, "il file \xC3\xA8 in sola lettura, togli la sola lettura o usa una copia"},
+    {Motivo::SolaLettura,
+     "il file \xC3\xA8 in sola lettura, togli la sola lettura (clic con il tasto destro sul file, Propriet\xC3\xA0, "
+     "casella \"Sola lettura\") o usa una copia"},
     {Motivo::DiscoSolaLettura, "il disco \xC3\xA8 in sola lettura"},
     {Motivo::DiscoPieno, "il disco \xC3\xA8 pieno, libera spazio e riprova"},
     {Motivo::InUso, "il file \xC3\xA8 in uso da un altro programma, chiudilo e riprova"},
@@ -144,7 +160,7 @@ constexpr VoceMotivo MOTIVI[] = {
     {Motivo::Altro, "errore di sistema"},
 };
 
-// The command line of a run, as the usage text shows it.
+// The command line of a run, in the order it takes its paths.
 const char* ordine(Comando comando) {
   switch (comando) {
     case Comando::Inserimento:
@@ -213,6 +229,9 @@ std::string messaggio(const Risultato& r) {
         break;
       case 'v':
         s += ordineCartelle(r.comando);
+        break;
+      case 'U':
+        s += USO;
         break;
       case 'n':
         s += std::to_string(r.conteggio) + (r.conteggio == 1 ? " errore" : " errori");
