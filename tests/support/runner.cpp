@@ -151,7 +151,9 @@ const Esecuzione* ultimaEsecuzione() { return ceUltima ? &ultima : nullptr; }
 
 void dimenticaEsecuzioni() { ceUltima = false; }
 
-Esecuzione esegui(const std::vector<std::string>& argomenti) {
+Esecuzione esegui(const std::vector<std::string>& argomenti) { return esegui(argomenti, ""); }
+
+Esecuzione esegui(const std::vector<std::string>& argomenti, const std::string& cartella) {
   Esecuzione e;
   const char* lanciatore = std::getenv("VL2DUMP_LANCIATORE");
   e.comando = paroleComando(lanciatore ? lanciatore : "");
@@ -179,6 +181,7 @@ Esecuzione esegui(const std::vector<std::string>& argomenti) {
   posix_spawn_file_actions_addopen(&azioni, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&azioni, out[1], 1);
   posix_spawn_file_actions_adddup2(&azioni, err[1], 2);
+  if (!cartella.empty()) posix_spawn_file_actions_addchdir_np(&azioni, cartella.c_str());
   pid_t pid;
   const int r = posix_spawnp(&pid, argv[0], &azioni, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&azioni);

@@ -24,6 +24,10 @@ std::ostream& operator<<(std::ostream& os, const Esecuzione& e);
 // that runs it (for example "wine", or "setarch x86_64 -R '/opt/my wine/wine64'").
 Esecuzione esegui(const std::vector<std::string>& argomenti);
 
+// The same, started in the folder `cartella`, as a translator runs it from a
+// command prompt open there: paths in the arguments may be relative to it.
+Esecuzione esegui(const std::vector<std::string>& argomenti, const std::string& cartella);
+
 // The words of a launcher command: split at blanks; single quotes keep what
 // they enclose as it is, double quotes too except that a backslash there
 // keeps the next " or \; outside quotes a backslash keeps the next character.
