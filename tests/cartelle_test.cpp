@@ -215,7 +215,8 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
        inizioErrori + avviso + "\n" + testata + righeDue +
            "scena03.TXT       1           1       1       0\n" + righeFine +
            "Totale            6           2       2       1\n"
-           "Verifica della cartella {documenti} con i file dati di {dati}: 4 documenti, 2 errori, 1 avviso\n",
+           "Verifica della cartella {documenti} con i file dati di {dati}: 4 documenti, 2 stanze su 6 con testo "
+           "modificato, 2 errori, 1 avviso\n",
        Dati::Intatti},
       {"-c, every kind of problem: nothing is written", conErrori, "-c", 2,
        inizioErrori + avviso + ": il file dati resta com'\xC3\xA8\n" + testata + righeDue +
@@ -247,7 +248,8 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
            "scena03.TXT       1           1       0       0\n"
            "scena05.dat       -           -       0       1  manca il documento\n"
            "Totale            6           2       0       1\n"
-           "Verifica della cartella {documenti} con i file dati di {dati}: 3 documenti, 1 avviso\n",
+           "Verifica della cartella {documenti} con i file dati di {dati}: 3 documenti, 2 stanze su 6 con testo "
+           "modificato, 1 avviso\n",
        Dati::Intatti},
       {"-c, every document passes: each data file replaced", buoni, "-c", 0,
        "[1/4] citt\xC3\xA0.txt ... nessun problema\n"
@@ -357,7 +359,8 @@ TEST_F(Cartelle, OneArgumentAsExplorerGivesIt) {
   // file without one named.
   e = esegui({dati_});
   EXPECT_EQ(e.stato, 1) << e;
-  EXPECT_NE(e.uscita.find(console("Verifica della cartella " + dati_ + ": 3 documenti, 1 errore, 2 avvisi\n")),
+  EXPECT_NE(e.uscita.find(console("Verifica della cartella " + dati_ + ": 3 documenti, 0 stanze su 4 con testo modificato, voci: 0 tradotte, 0 da rivedere (fuzzy), "
+                                     "1 da tradurre, 1 errore, 2 avvisi\n")),
             std::string::npos)
       << e;
 }
