@@ -85,8 +85,11 @@ class Cartelle : public ConCartella {
   // of the data file `nome` (the data file it leaves), or -v (what it prints
   // before its summary line).
   Byte inserimentoDaSolo(const std::string& nome, const std::string& documento) {
+    return inserimentoDaSolo(gioco().at(nome), documento);
+  }
+  Byte inserimentoDaSolo(const Byte& file, const std::string& documento) {
     const std::string altrove = cartellaTemporanea();
-    scriviFile(altrove + "/a.dat", gioco().at(nome));
+    scriviFile(altrove + "/a.dat", file);
     scriviFile(altrove + "/a.txt", documento);
     const Esecuzione e = esegui({"-c", altrove + "/a.txt", altrove + "/a.dat"});
     EXPECT_EQ(e.stato, 0) << e;
@@ -512,6 +515,85 @@ TEST_F(Cartelle, FilePoNelleCartelle) {
   EXPECT_NE(e.uscita.find("scena01.po"), std::string::npos) << e;
   EXPECT_NE(e.uscita.find("scena01.txt"), std::string::npos) << e;
   EXPECT_EQ(istantanea(copia), prima);
+}
+
+// How far a translation has come, and what it would undo. A document made
+// before a game update (an <op04> the update changed) and a PO file with an
+// entry translated, one fuzzy and one left empty: -v and -c of one file and
+// of the folder count the commands written as the document has them and the
+// entries that go in in the original language, in their lines, the table's
+// columns and the totals.
+TEST_F(Cartelle, StaleDocumentsAndUntranslatedEntriesAreCounted) {
+  const std::string vecchio = percorso("vecchio"), nuovo = percorso("nuovo"), documenti = percorso("doc");
+  for (const std::string& d : {vecchio, nuovo}) fs::create_directory(d);
+  auto patch = [](uint8_t valore) {
+    return fileDati(bloccoCanonico({{{0x00, 0x01}, {0x04, valore, 0x17, 0x01, 'H', 'i', 0x1B, 0x17, 0x00}}}));
+  };
+  const Byte stanze = fileDati(bloccoCanonico({stanza(1, "One"), stanza(2, "Two"), stanza(3, "Three")}));
+  scriviFile(vecchio + "/a.dat", patch(1));
+  scriviFile(nuovo + "/a.dat", patch(2));
+  scriviFile(nuovo + "/b.dat", stanze);
+  ASSERT_EQ(esegui({"-e", vecchio, documenti}).stato, 0);
+  scriviFile(documenti + "/a.txt", sostituito(leggiTesto(documenti + "/a.txt"), "<text>Hi", "<text>Ciao"));
+  ASSERT_EQ(esegui({"-e", "--po", nuovo + "/b.dat", documenti + "/b.po"}).stato, 0);
+  std::string po = leggiTesto(documenti + "/b.po");
+  po = sostituito(po, "msgid \"One<wait/>\"\nmsgstr \"\"", "msgid \"One<wait/>\"\nmsgstr \"Uno<wait/>\"");
+  po = sostituito(po, "#, no-wrap\nmsgctxt \"0002:1\"", "#, fuzzy, no-wrap\nmsgctxt \"0002:1\"");
+  po = sostituito(po, "msgid \"Two<wait/>\"\nmsgstr \"\"", "msgid \"Two<wait/>\"\nmsgstr \"Due<wait/>\"");
+  scriviFile(documenti + "/b.po", po);
+  const std::string a = documenti + "/a.txt", b = documenti + "/b.po";
+  const std::string comando = a + ":3:1: avviso: <op04 value=\"01\"/>: nel file dati qui c'\xC3\xA8 <op04 value=\"02\"/>\n";
+  const std::string unComando =
+      "1 comando del documento \xC3\xA8 diverso da quello del file dati e viene scritto come nel documento: se il "
+      "file dati viene da una versione pi\xC3\xB9 nuova del gioco, rifai il dump e riporta la traduzione\n";
+  const std::string voci = "Traduzione di " + b + ": 1 stanza su 3 con testo modificato, voci: 1 tradotta, "
+                           "1 da rivedere (fuzzy), 1 da tradurre\n" + b +
+                           ": 2 voci (1 da rivedere, 1 da tradurre) entrano nel gioco nella lingua originale: "
+                           "traducile nel file PO (e togli il segno fuzzy a quelle che hai rivisto), poi rifai "
+                           "l'inserimento\n";
+  const std::string tabella =
+      "File    Stanze  Modificate  Errori  Avvisi  Comandi diversi  Tradotte  Fuzzy  Da tradurre\n"
+      "a.txt        1           1       0       1                1         -      -            -\n"
+      "b.po         3           1       0       0                0         1      1            1\n"
+      "Totale       4           2       0       1                1         1      1            1\n";
+  const std::string comandiCartella =
+      "1 comando dei documenti \xC3\xA8 diverso da quello dei file dati e viene scritto come nel suo documento: se "
+      "i file dati vengono da una versione pi\xC3\xB9 nuova del gioco, rifai il dump e riporta la traduzione\n";
+  struct Caso {
+    std::vector<std::string> argomenti;
+    std::string uscita;
+  };
+  const std::vector<Caso> casi = {
+      {{"-v", a, nuovo + "/a.dat"},
+       comando + unComando + "Verifica di " + a + ": 1 stanza, 0 puntatori, blocco di testo da 28 a 36 byte (+8), "
+                                                  "1 stanza su 1 con testo modificato, 1 avviso\n"},
+      {{"-c", a, nuovo + "/a.dat"}, comando + unComando + RIUSCITA},
+      {{"-c", b, nuovo + "/b.dat"}, voci + RIUSCITA},
+      {{"-v", documenti, nuovo},
+       "[1/2] a.txt ... 1 avviso\n" + comando + "[2/2] b.po ... nessun problema\n" + tabella + comandiCartella +
+           "Verifica della cartella " + documenti + " con i file dati di " + nuovo +
+           ": 2 documenti, 2 stanze su 4 con testo modificato, voci: 1 tradotta, 1 da rivedere (fuzzy), 1 da "
+           "tradurre, 1 avviso\n"},
+      {{"-c", documenti, nuovo},
+       "[1/2] a.txt ... 1 avviso\n" + comando + "[2/2] b.po ... nessun problema\n" +
+           sostituito(sostituito(tabella, "-            -\n", "-            -  sostituito\n"), "1            1\nT",
+                      "1            1  sostituito\nT") +
+           "Traduzione nella cartella " + documenti + ": 2 stanze su 4 con testo modificato, voci: 1 tradotta, 1 da "
+           "rivedere (fuzzy), 1 da tradurre\n" + documenti + ": 2 voci (1 da rivedere, 1 da tradurre) entrano nel "
+           "gioco nella lingua originale: traducile nel file PO (e togli il segno fuzzy a quelle che hai rivisto), poi "
+           "rifai l'inserimento\n" + comandiCartella + "Inserimento della cartella " + documenti + " in " + nuovo +
+           ": 2 file dati sostituiti - Operazione riuscita\n"},
+  };
+  for (const Caso& c : casi) {
+    scriviFile(nuovo + "/a.dat", patch(2));
+    scriviFile(nuovo + "/b.dat", stanze);
+    const Esecuzione e = esegui(c.argomenti);
+    EXPECT_EQ(e.stato, 0) << e;
+    EXPECT_EQ(e.uscita, console(c.uscita)) << e;
+  }
+  // The insert wrote the document's command: the update is undone, as the
+  // line said.
+  EXPECT_EQ(leggiFile(nuovo + "/a.dat"), inserimentoDaSolo(patch(1), leggiTesto(a)));
 }
 
 // Waiting for a key is for a console window of the program's own, and only
