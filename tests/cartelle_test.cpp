@@ -596,6 +596,51 @@ TEST_F(Cartelle, StaleDocumentsAndUntranslatedEntriesAreCounted) {
   EXPECT_EQ(leggiFile(nuovo + "/a.dat"), inserimentoDaSolo(patch(1), leggiTesto(a)));
 }
 
+// Problems across a folder are capped as within one document: 60 bad
+// documents must not print 6,000 lines. The first documents' problem lines
+// fill the share of one document, cut where it ends; every progress line and
+// the table still count them all, and one line says how many were left out.
+TEST_F(Cartelle, ProblemLinesOfAFolderShareOneLimit) {
+  const std::string documenti = percorso("molti"), dati = percorso("dati3");
+  fs::create_directory(documenti);
+  fs::create_directory(dati);
+  const Byte file = fileDati(bloccoCanonico({stanza(1, "Hi")}));
+  for (const char* n : {"a", "b", "c"}) scriviFile(dati + "/" + n + ".dat", file);
+  ASSERT_EQ(esegui({"-e", dati + "/a.dat", documenti + "/a.txt"}).stato, 0);
+  const std::string sbagliato = sostituito(leggiTesto(documenti + "/a.txt"), "<text>Hi", "<text>" + std::string(60, '"'));
+  for (const char* n : {"a", "b", "c"}) scriviFile(documenti + "/" + n + ".txt", sbagliato);
+  const std::string righe = problemiDaSolo(documenti + "/a.txt", dati + "/a.dat");
+  ASSERT_EQ(std::count(righe.begin(), righe.end(), '\n'), 60) << righe;
+  // The first n problem lines of document `nome`.
+  auto prime = [&](const std::string& nome, size_t n) {
+    std::string r;
+    size_t inizio = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const size_t fine = righe.find('\n', inizio) + 1;
+      r += sostituito(righe.substr(inizio, fine - inizio), "/a.txt:", "/" + nome + ".txt:");
+      inizio = fine;
+    }
+    return r;
+  };
+  for (const char* comando : {"-v", "-c"}) {
+    const Esecuzione e = esegui({comando, documenti, dati});
+    EXPECT_EQ(e.stato, 1) << e;
+    const std::string attesa =
+        console("[1/3] a.txt ... 60 errori\n") + prime("a", 60) + console("[2/3] b.txt ... 60 errori\n") +
+        prime("b", 40) + console("[3/3] c.txt ... 60 errori\n") +
+        console(documenti + ": altri 80 problemi non mostrati (in 2 documenti, contati nella tabella): correggi i "
+                            "primi e ricontrolla\n"
+                            "File    Stanze  Modificate  Errori  Avvisi\n"
+                            "a.txt        1           1      60       0\n"
+                            "b.txt        1           1      60       0\n"
+                            "c.txt        1           1      60       0\n"
+                            "Totale       3           3     180       0\n");
+    EXPECT_EQ(e.uscita.substr(0, attesa.size()), attesa) << comando;
+    EXPECT_EQ(std::count(e.uscita.begin(), e.uscita.end(), '\n'), 3 + 100 + 1 + 5 + 1) << comando;
+    EXPECT_EQ(istantanea(dati).at("a.dat"), file) << comando;
+  }
+}
+
 // Waiting for a key is for a console window of the program's own, and only
 // when the key can come from it and the messages are shown in it.
 TEST(Finestra, WaitsOnlyInAWindowOfItsOwn) {
