@@ -485,61 +485,91 @@ TEST_F(Guasti, DiskThatFailsWhileTheNewFilesArePutInPlace) {
 
 namespace {
 
-// A folder insert whose every document passed: a data file that another
-// program replaces before its turn is not written over, one the disk fails
-// to take stays as it was, and the others are still written; the run names
-// the one not written, says it in the table, and ends with status 2.
-TEST_F(Guasti, FolderInsertWritesOnlyTheFilesItChecked) {
+// A folder insert whose every document passed writes every new data file,
+// synced, before it replaces any: a data file that another program replaces
+// before its turn, or a disk that fills up at the second file, leaves every
+// data file as it was and no temporary file behind, and says so. Only a
+// rename that fails (the game holding the file) leaves the others replaced:
+// the run names them, and the same command run again finishes the job,
+// giving exactly the files of a clean run.
+TEST_F(Guasti, FolderInsertReplacesNothingUntilEveryFileIsWritten) {
 #ifndef VL2DUMP_SOSTITUZIONE
   GTEST_SKIP() << "needs LD_PRELOAD";
 #else
   const char* lanciatore = std::getenv("VL2DUMP_LANCIATORE");
   if (lanciatore && *lanciatore) GTEST_SKIP() << "the program runs under " << lanciatore;
-  const std::string documenti = percorso("documenti"), dati = percorso("dati"), b = dati + "/b.dat";
+  const std::string documenti = percorso("documenti"), dati = percorso("dati");
+  const std::string a = dati + "/a.dat", b = dati + "/b.dat", c = dati + "/c.dat";
   const std::string pronto = percorso("altro.tmp");
   fs::create_directory(documenti);
   fs::create_directory(dati);
   for (const char* n : {"a", "b", "c"}) scriviFile(documenti + "/" + n + ".txt", tradotto());
   const Byte nuovo = atteso(tradotto());
   const Byte altro = fileDati(bloccoCanonico({{{0x00, 0x09}, {'n', 'u', 'o', 'v', 'o'}}}));
+  const std::string progresso = "[1/3] a.txt ... nessun problema\n"
+                                "[2/3] b.txt ... nessun problema\n"
+                                "[3/3] c.txt ... nessun problema\n";
+  const std::string testata = "File    Stanze  Modificate  Errori  Avvisi\n";
+  const std::string nonModificato = "; il file non \xC3\xA8 stato modificato - Operazione non riuscita\n";
+  const std::string nessuno = "Nessun file dati della cartella " + dati + " \xC3\xA8 stato modificato: " + b +
+                              " non si pu\xC3\xB2 scrivere (vedi sopra), e senza di esso non sostituisco gli altri, "
+                              "perch\xC3\xA9 il gioco resti intero; risolvi il problema e rilancia lo stesso comando - "
+                              "Operazione non riuscita\n";
+  const std::string soloB = testata +
+                            "a.txt        2           2       0       0\n"
+                            "b.txt        2           2       1       0  non sostituito\n"
+                            "c.txt        2           2       0       0\n"
+                            "Totale       6           6       1       0\n";
   struct Caso {
     std::string nome;
     std::vector<std::pair<std::string, std::string>> guasto;
-    std::string messaggio;
-    Byte dopo;  // b.dat afterwards
+    std::string uscita;
+    std::map<std::string, Byte> dopo;
   };
   const std::vector<Caso> casi = {
       {"b.dat replaced before its turn",
        {{"VL2DUMP_PROVA_BERSAGLIO", b}, {"VL2DUMP_PROVA_AZIONE", pronto}},
-       ": un altro programma lo ha cambiato nel frattempo, riprova",
-       altro},
-      {"the disk fails to take b.dat", {{"VL2DUMP_PROVA_RENAME_FALLITO", "2"}}, ": errore di sistema (Input/output error)",
-       vecchio},
+       progresso + "Impossibile scrivere il file " + b + ": un altro programma lo ha cambiato nel frattempo, riprova" +
+           nonModificato + soloB + nessuno,
+       {{"a.dat", vecchio}, {"b.dat", altro}, {"c.dat", vecchio}}},
+      {"the disk fills up at b.dat",
+       {{"VL2DUMP_PROVA_FSYNC_ERRNO", "28"}, {"VL2DUMP_PROVA_FSYNC_NUMERO", "2"}},
+       progresso + "Impossibile scrivere il file " + b + ": il disco \xC3\xA8 pieno, libera spazio e riprova" +
+           nonModificato + soloB + nessuno,
+       {{"a.dat", vecchio}, {"b.dat", vecchio}, {"c.dat", vecchio}}},
+      {"b.dat cannot take its place",
+       {{"VL2DUMP_PROVA_RENAME_FALLITO", "2"}},
+       progresso + "Impossibile scrivere il file " + b + ": errore di sistema (Input/output error)" + nonModificato +
+           testata +
+           "a.txt        2           2       0       0  sostituito\n"
+           "b.txt        2           2       1       0  non sostituito\n"
+           "c.txt        2           2       0       0  sostituito\n"
+           "Totale       6           6       1       0\n"
+           "Sostituiti solo " + a + ", " + c +
+           ": quando hai risolto il problema, rilancia lo stesso comando per finire l'inserimento\n"
+           "Inserimento della cartella " + documenti + " in " + dati +
+           ": 2 file dati sostituiti, 1 non sostituito (vedi sopra) - Operazione non riuscita\n",
+       {{"a.dat", nuovo}, {"b.dat", vecchio}, {"c.dat", nuovo}}},
   };
-  for (const Caso& c : casi) {
+  for (const Caso& k : casi) {
     for (const char* n : {"a", "b", "c"}) scriviFile(dati + "/" + n + ".dat", vecchio);
     scriviFile(pronto, altro);
     Esecuzione e;
     {
-      ConGuasto guasto(c.guasto);
+      ConGuasto guasto(k.guasto);
       e = esegui({"-c", documenti, dati});
     }
-    EXPECT_EQ(e.stato, 2) << c.nome << "\n" << e;
-    EXPECT_EQ(e.uscita, "[1/3] a.txt ... nessun problema\n"
-                        "[2/3] b.txt ... nessun problema\n"
-                        "[3/3] c.txt ... nessun problema\n"
-                        "Impossibile scrivere il file " + b + c.messaggio +
-                            "; il file non \xC3\xA8 stato modificato - Operazione non riuscita\n"
-                            "File    Stanze  Modificate  Errori  Avvisi\n"
-                            "a.txt        2           2       0       0  sostituito\n"
-                            "b.txt        2           2       1       0  non sostituito\n"
-                            "c.txt        2           2       0       0  sostituito\n"
-                            "Totale       6           6       1       0\n"
-                            "Inserimento della cartella " + documenti + " in " + dati +
-                            ": 2 file dati sostituiti, 1 non sostituito (vedi sopra) - Operazione non riuscita\n")
-        << c.nome;
-    EXPECT_EQ(istantanea(dati), (std::map<std::string, Byte>{{"a.dat", nuovo}, {"b.dat", c.dopo}, {"c.dat", nuovo}}))
-        << c.nome;
+    EXPECT_EQ(e.stato, 2) << k.nome << "\n" << e;
+    EXPECT_EQ(e.uscita, k.uscita) << k.nome;
+    EXPECT_EQ(istantanea(dati), k.dopo) << k.nome;
+
+    // The same command again, once the fault is gone: every data file as a
+    // clean run makes it.
+    if (k.dopo.at("b.dat") == altro) scriviFile(b, vecchio);
+    e = esegui({"-c", documenti, dati});
+    EXPECT_EQ(e.stato, 0) << k.nome << "\n" << e;
+    EXPECT_EQ(istantanea(dati), (std::map<std::string, Byte>{{"a.dat", nuovo}, {"b.dat", nuovo}, {"c.dat", nuovo}}))
+        << k.nome;
   }
 #endif
 }

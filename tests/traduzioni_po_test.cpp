@@ -5,6 +5,7 @@
 // installed (the test script installs them), as a team's tools would take
 // them.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -374,7 +375,13 @@ TEST_F(TraduzioniPo, FoglioDiCalcolo) {
     ASSERT_EQ(shell("csv2po " + q("it.csv") + " " + q("indietro.po")), 0) << errShell();
     EXPECT_EQ(leggiTesto(percorso("indietro.po")).find("msgctxt"), std::string::npos);
     EXPECT_EQ(inserisci(dati, "indietro.po", &e), atteso) << nome << e;
-    EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
+    // Every entry came back translated: the line of the entries, then the
+    // success line.
+    const std::string voci = ", 0 da rivedere (fuzzy), 0 da tradurre\n";
+    EXPECT_TRUE(e.uscita.starts_with(console("Traduzione di " + percorso("indietro.po") + ": ")) &&
+                e.uscita.ends_with(console(voci + RIUSCITA)) &&
+                std::count(e.uscita.begin(), e.uscita.end(), '\n') == 2)
+        << e;
   }
 }
 

@@ -260,17 +260,21 @@ TEST_F(VerifyRun, OtherElementChangesAreWarningsAndTheInsertGoesOn) {
         "11:1: avviso: <pause/> aggiunto: il file dati qui non ha questo comando"},
        area(S0nuovo, {0x18, 0x00, 0x03, 0x17, 0x01, 'B', 'e', 'n', 'e', 0x1D, 0xFF, 0x0F, 0x17, 0x00})},
   };
+  // The line that counts them, before the last line of -v and -c.
+  const std::string contati = console(
+      "2 comandi del documento sono diversi da quelli del file dati e vengono scritti come nel documento: se il file "
+      "dati viene da una versione pi\xC3\xB9 nuova del gioco, rifai il dump e riporta la traduzione\n");
   for (const Caso& c : casi) {
     const Esecuzione e = verifica(sostituisci(BASE, c.da, c.a));
     EXPECT_EQ(e.stato, 0) << e;
-    EXPECT_EQ(problemi(e), righe(c.avvisi)) << e;
+    EXPECT_EQ(problemi(e), righe(c.avvisi) + contati) << e;
     const size_t n = c.avvisi.size();
     EXPECT_NE(riepilogo(e).find(console(", " + std::to_string(n) + (n == 1 ? " avviso\n" : " avvisi\n"))),
               std::string::npos)
         << e;
     const Esecuzione i = esegui({"-c", doc_, dat_});
     EXPECT_EQ(i.stato, 0) << i;
-    EXPECT_EQ(i.uscita, righe(c.avvisi) + console(RIUSCITA)) << i;
+    EXPECT_EQ(i.uscita, righe(c.avvisi) + contati + console(RIUSCITA)) << i;
     const Byte dat = leggiFile(dat_);
     ASSERT_GE(dat.size(), 256u + 16 + c.area.size()) << c.a;
     EXPECT_EQ(Byte(dat.begin() + 256 + 16, dat.begin() + 256 + 16 + static_cast<long>(c.area.size())), c.area) << c.a;

@@ -9,7 +9,9 @@
 //                            that is renamed over the data file
 //
 // It also stands for a disk that fails: every fsync() fails with the errno
-// VL2DUMP_PROVA_FSYNC_ERRNO when that is set (28 is a full disk), and the
+// VL2DUMP_PROVA_FSYNC_ERRNO when that is set (28 is a full disk), or only
+// the one numbered VL2DUMP_PROVA_FSYNC_NUMERO (from 1) when that is set too
+// (a disk that fills up while a run writes several files), and the
 // rename() numbered VL2DUMP_PROVA_RENAME_FALLITO (from 1, in the order the
 // program calls them) fails with EIO, leaving both names as they were.
 
@@ -25,7 +27,7 @@
 namespace {
 
 bool fatto = false;
-int rinominati = 0;
+int rinominati = 0, sincronizzati = 0;
 
 int veroRename(const char* da, const char* a) {
   using Rename = int (*)(const char*, const char*);
@@ -54,6 +56,8 @@ extern "C" int fsync(int fd) {
   using Fsync = int (*)(int);
   static const Fsync vero = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
   sostituisci();
+  const char* quale = std::getenv("VL2DUMP_PROVA_FSYNC_NUMERO");
+  if (quale && ++sincronizzati != std::atoi(quale)) return vero(fd);
   if (const char* numero = std::getenv("VL2DUMP_PROVA_FSYNC_ERRNO")) {
     errno = std::atoi(numero);
     return -1;
