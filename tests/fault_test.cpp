@@ -461,7 +461,9 @@ TEST_F(Guasti, DiskThatFailsWhileTheNewFilesArePutInPlace) {
     fs::remove(doc);
     fs::remove(log);
     if (c.traduzione) scriviFile(doc, c.argomenti[0] == "-e" ? dumpPrima : tradotto());
-    if (c.vecchioLog) scriviFile(log, crlf("un log di prima\n"));
+    if (c.vecchioLog)
+      scriviFile(log, crlf("VL2dump " VL2DUMP_VERSIONE_DUMP " - Opcode sospetti:\nOperatori sconosciuti:\nCodici non "
+                           "visualizabili usati: 8C\n"));
     const auto prima = istantanea(dir_);
     Esecuzione e;
     {
