@@ -367,6 +367,23 @@ TEST_F(Cartelle, OneArgumentAsExplorerGivesIt) {
     }
     EXPECT_EQ(istantanea(dati_), primaDiTutti) << c.argomento;
   }
+  // A document or a PO file dropped with no data file beside it: the check
+  // needs the data file of the same name in the same folder.
+  const std::string solo = percorso("solo");
+  fs::create_directory(solo);
+  for (const std::string nome : {"scena01.txt", "scena05.po"}) {
+    scriviFile(solo + "/" + nome, leggiFile(dati_ + "/" + nome));
+    const auto soloPrima = istantanea(solo);
+    const std::string base = nome.substr(0, nome.find('.'));
+    e = esegui({solo + "/" + nome});
+    EXPECT_EQ(e.stato, 2) << e;
+    EXPECT_EQ(e.uscita, console("Per controllare " + solo + "/" + nome + " serve il file dati con lo stesso nome "
+                                "nella stessa cartella, " + solo + "/" + base + ".dat, che non c'\xC3\xA8: copia "
+                                "l\xC3\xAC il file .dat originale del gioco (non tradotto) e trascina di nuovo il "
+                                "documento, oppure usa VL2dump -v documento.txt originale.dat - Operazione non "
+                                "riuscita\n"));
+    EXPECT_EQ(istantanea(solo), soloPrima);
+  }
   // The folder: its documents checked (the PO file among them), each data
   // file without one named.
   e = esegui({dati_});

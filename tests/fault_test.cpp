@@ -461,7 +461,9 @@ TEST_F(Guasti, DiskThatFailsWhileTheNewFilesArePutInPlace) {
     fs::remove(doc);
     fs::remove(log);
     if (c.traduzione) scriviFile(doc, c.argomenti[0] == "-e" ? dumpPrima : tradotto());
-    if (c.vecchioLog) scriviFile(log, crlf("un log di prima\n"));
+    if (c.vecchioLog)
+      scriviFile(log, crlf("VL2dump " VL2DUMP_VERSIONE_DUMP " - Opcode sospetti:\nOperatori sconosciuti:\nCodici non "
+                           "visualizabili usati: 8C\n"));
     const auto prima = istantanea(dir_);
     Esecuzione e;
     {
@@ -478,6 +480,69 @@ TEST_F(Guasti, DiskThatFailsWhileTheNewFilesArePutInPlace) {
   scriviFile(doc, dumpPrima);
   EXPECT_EQ(esegui({"-e", dat, doc}).stato, 0);
   EXPECT_EQ(contenuto(), (std::vector<std::string>{"scena01.dat", "scena01.dat.log", "scena01.txt"}));
+#endif
+}
+
+// A folder of originals the user cannot write to (a disc, a share, the
+// game's folder under Program Files): the log goes beside the document, and
+// the console says where, once per run. Root writes in a chmod'd folder, so
+// the fault library stands for the folder: every temporary file the program
+// tries to make in it fails as a protected folder fails.
+TEST_F(Guasti, LogBesideTheDocumentWhenTheDataFilesFolderIsProtected) {
+#ifndef VL2DUMP_SOSTITUZIONE
+  GTEST_SKIP() << "needs LD_PRELOAD";
+#else
+  const char* lanciatore = std::getenv("VL2DUMP_LANCIATORE");
+  if (lanciatore && *lanciatore) GTEST_SKIP() << "the program runs under " << lanciatore;
+  const std::string dati = percorso("dati"), documenti = percorso("documenti");
+  fs::create_directory(dati);
+  fs::create_directory(documenti);
+  ASSERT_EQ(esegui({"-e", dat, doc}).stato, 0);
+  const std::string dump = leggiTesto(doc), log = leggiTesto(dat + ".log");
+  fs::rename(dat, dati + "/scena01.dat");
+  scriviFile(dati + "/scena02.dat", vecchio);
+  fs::remove(doc);
+  fs::remove(dat + ".log");
+  const auto datiPrima = istantanea(dati);
+  const std::string protetta = ": non hai il permesso di scrivere nella sua cartella";
+  const auto riga = [&](const std::string& nome, const std::string& fine) {
+    return "Il log non pu\xC3\xB2 stare accanto a " + dati + "/" + nome + protetta +
+           ": lo scrivo accanto al documento, in " + documenti + "/" + nome + ".log" + fine + "\n";
+  };
+
+  Esecuzione e;
+  {
+    ConGuasto guasto({{"VL2DUMP_PROVA_CARTELLA_PROTETTA", dati}});
+    e = esegui({"-e", dati + "/scena01.dat", documenti + "/uno.txt"});
+  }
+  EXPECT_EQ(e.stato, 0) << e;
+  EXPECT_EQ(e.uscita, console(riga("scena01.dat", "") + RIUSCITA));
+  EXPECT_EQ(leggiTesto(documenti + "/uno.txt"), dump);
+  EXPECT_EQ(leggiTesto(documenti + "/scena01.dat.log"), log);
+  // Once there, the log beside the document is replaced as a log.
+  {
+    ConGuasto guasto({{"VL2DUMP_PROVA_CARTELLA_PROTETTA", dati}});
+    e = esegui({"-e", dati + "/scena01.dat", documenti + "/uno.txt"});
+  }
+  EXPECT_EQ(e.stato, 0) << e;
+  fs::remove_all(documenti);
+
+  // The folder run: every document written, every log beside it, said once.
+  {
+    ConGuasto guasto({{"VL2DUMP_PROVA_CARTELLA_PROTETTA", dati}});
+    e = esegui({"-e", dati, documenti});
+  }
+  EXPECT_EQ(e.stato, 0) << e;
+  const std::string detto = riga("scena01.dat", " (e cos\xC3\xAC ogni altro log di questa cartella che non pu\xC3\xB2 "
+                                                "stare accanto al suo file dati)");
+  const size_t dove = e.uscita.find(console(detto));
+  EXPECT_NE(dove, std::string::npos) << e;
+  EXPECT_EQ(e.uscita.find("Il log non pu", dove + 1), std::string::npos) << e;
+  for (const char* nome : {"scena01", "scena02"}) {
+    EXPECT_EQ(leggiTesto(documenti + "/" + nome + ".txt"), dump) << nome;
+    EXPECT_EQ(leggiTesto(documenti + "/" + nome + ".dat.log"), log) << nome;
+  }
+  EXPECT_EQ(istantanea(dati), datiPrima);
 #endif
 }
 

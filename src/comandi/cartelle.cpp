@@ -298,6 +298,7 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
   }
 
   unsigned long scritti = 0, falliti = 0;
+  LogAccanto logAccanto;
   const size_t n = elenco.dati.size();
   for (size_t i = 0; i < n; ++i) {
     RigaTabella riga;
@@ -333,7 +334,7 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
       continue;
     }
     ConsoleInMemoria uscita;
-    const Risultato r = comandoDump(riga.dati.c_str(), riga.documento.c_str(), uscita, opzioni);
+    const Risultato r = comandoDump(riga.dati.c_str(), riga.documento.c_str(), uscita, opzioni, &logAccanto);
     if (r.ok()) {
       ++scritti;
       // A fresh dump: no stanza differs from the data file.

@@ -62,11 +62,19 @@ struct PassoInserimento {
   std::unique_ptr<FileNuovo> nuovo;  // the second step's new data file, closed, not yet in place
 };
 
+// What a folder run of -e keeps of where its logs went: that it has said a
+// log went beside its document (a data file's folder could not take it), so
+// that it says so once.
+struct LogAccanto {
+  bool detto = false;
+};
+
 // -e: the data file `origine` dumped into the document `destinazione`, with
-// the log next to the data file ("<origine>.log"); in UTF-8 when the
-// options say so.
+// the log next to the data file ("<origine>.log"), or next to the document
+// when the data file's folder cannot take it (said on the console: once per
+// folder run with `accanto`); in UTF-8 when the options say so.
 Risultato comandoDump(const char* origine, const char* destinazione, Console& console,
-                      const OpzioniDump& opzioni = {});
+                      const OpzioniDump& opzioni = {}, LogAccanto* accanto = nullptr);
 
 // -c: the document `documento` inserted into the untranslated data file
 // `dati`, which is replaced; for a folder run, one of its two steps.

@@ -105,18 +105,29 @@ size_t sequenzaUtf8(std::string_view t, size_t p) {
 
 bool conBomUtf16(std::string_view t) { return t.starts_with(BOM_UTF16LE) || t.starts_with(BOM_UTF16BE); }
 
-bool utf16SenzaBom(std::string_view t) {
-  if (conBomUtf16(t)) return false;
-  const size_t n = std::min<size_t>(t.size(), 512) & ~size_t{1};
-  if (n < 4) return false;
-  // Which byte of each pair is NUL: the same one throughout, the other never.
-  bool nulPari = true, nulDispari = true;
+bool utf16SenzaBom(std::string_view t) { return utf16SenzaBomBigEndian(t).has_value(); }
+
+std::optional<bool> utf16SenzaBomBigEndian(std::string_view t) {
+  if (conBomUtf16(t)) return std::nullopt;
+  const size_t n = std::min<size_t>(t.size(), INIZIO_UTF16) & ~size_t{1};
+  if (n < 4) return std::nullopt;
+  // NUL bytes at even and at odd places. Text saved as Windows-1252 or UTF-8
+  // has none; ASCII and Latin-1 saved as UTF-16 have one in every pair, on
+  // the high byte's side. A character of its own page (a curly quote,
+  // U+201D, is 1D 20) has none, and a rare one such as U+0100 has it on the
+  // other side: most pairs, not all, decide, so that the verdict does not
+  // hang on which characters the first bytes happen to hold.
+  size_t pari = 0, dispari = 0;
   for (size_t i = 0; i < n; i += 2) {
-    const bool pari = t[i] == '\0', dispari = t[i + 1] == '\0';
-    nulPari = nulPari && pari && !dispari;
-    nulDispari = nulDispari && dispari && !pari;
+    pari += t[i] == '\0';
+    dispari += t[i + 1] == '\0';
   }
-  return nulPari || nulDispari;
+  const size_t coppie = n / 2;
+  const auto molti = [&](size_t k) { return k * 4 >= coppie * 3; };
+  const auto pochi = [&](size_t k) { return k * 16 <= coppie; };
+  if (molti(dispari) && pochi(pari)) return false;  // little-endian: the high byte second
+  if (molti(pari) && pochi(dispari)) return true;
+  return std::nullopt;
 }
 
 Codifica rilevaCodifica(std::string_view documento) {

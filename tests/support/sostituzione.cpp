@@ -14,6 +14,11 @@
 // (a disk that fills up while a run writes several files), and the
 // rename() numbered VL2DUMP_PROVA_RENAME_FALLITO (from 1, in the order the
 // program calls them) fails with EIO, leaving both names as they were.
+//
+// And for a folder nobody may write to (a disc, a share, the game's folder
+// under Program Files), which a test run as root cannot make with chmod:
+// every temporary file the program tries to make in the folder
+// VL2DUMP_PROVA_CARTELLA_PROTETTA fails with EACCES.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -63,6 +68,19 @@ extern "C" int fsync(int fd) {
     return -1;
   }
   return vero(fd);
+}
+
+extern "C" int mkstemps(char* modello, int suffisso) {
+  using Mkstemps = int (*)(char*, int);
+  static const Mkstemps vero = reinterpret_cast<Mkstemps>(dlsym(RTLD_NEXT, "mkstemps"));
+  if (const char* protetta = std::getenv("VL2DUMP_PROVA_CARTELLA_PROTETTA")) {
+    const size_t n = std::strlen(protetta);
+    if (std::strncmp(modello, protetta, n) == 0 && modello[n] == '/' && !std::strchr(modello + n + 1, '/')) {
+      errno = EACCES;
+      return -1;
+    }
+  }
+  return vero(modello, suffisso);
 }
 
 extern "C" int rename(const char* da, const char* a) {
