@@ -374,7 +374,15 @@ TEST_F(TraduzioniPo, FoglioDiCalcolo) {
     ASSERT_EQ(shell("csv2po " + q("it.csv") + " " + q("indietro.po")), 0) << errShell();
     EXPECT_EQ(leggiTesto(percorso("indietro.po")).find("msgctxt"), std::string::npos);
     EXPECT_EQ(inserisci(dati, "indietro.po", &e), atteso) << nome << e;
-    EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
+    // csv2po writes a header of its own: the tie to the data file is gone,
+    // and the one warning says how to put it back.
+    EXPECT_EQ(e.uscita, console(percorso("indietro.po") + ":2:1: avviso: il file PO non dice da quale file dati "
+                                "\xC3\xA8 stato estratto (manca X-VL2dump-Blocco, nell'intestazione e nel suo commento: "
+                                "forse l'ha tolto uno strumento): controlla che sia la traduzione di questo file dati, "
+                                "e metti nell'intestazione la riga X-VL2dump-Blocco: " +
+                                campoIntestazionePo(leggiPo(po), "X-VL2dump-Blocco") +
+                                ", come nel file estratto ora da questo file dati\n" + RIUSCITA))
+        << e;
   }
 }
 

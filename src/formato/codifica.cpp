@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formato/composizione.h"
+
 namespace vl2dump {
 
 namespace {
@@ -53,6 +55,22 @@ Passo passo(std::string_view t, size_t p) {
     c = c << 6 | (s & 0x3F);
   }
   return {c, n};
+}
+
+// A step that takes in the combining marks after the character that compose
+// with it (see composizione.h): "e" U+0301 is one step, "é".
+Passo passoComposto(std::string_view t, size_t p) {
+  Passo s = passo(t, p);
+  if (s.c == NESSUNO) return s;
+  while (p + s.n < t.size() && static_cast<unsigned char>(t[p + s.n]) >= 0x80) {
+    const Passo m = passo(t, p + s.n);
+    if (m.c == NESSUNO || !segnoCheCompone(m.c)) break;
+    const char32_t c = componi(s.c, m.c);
+    if (!c) break;
+    s.c = c;
+    s.n += m.n;
+  }
+  return s;
 }
 
 // True when the 8 bytes at p are all ASCII.
@@ -129,7 +147,7 @@ Codifica rilevaCodifica(std::string_view documento) {
       p += 8;
       continue;
     }
-    const Passo s = passo(documento, p);
+    const Passo s = passoComposto(documento, p);
     if (s.c == NESSUNO || inWindows1252(s.c) < 0) return Codifica::Windows1252;
     multibyte |= s.n > 1;
     p += s.n;
@@ -168,13 +186,16 @@ Conversione daUtf8(std::string_view documento) {
       p += 8;
       continue;
     }
-    const Passo s = passo(documento, p);
+    const Passo s = passoComposto(documento, p);
     const int b = s.c == NESSUNO ? -1 : inWindows1252(s.c);
     if (b >= 0) {
       r.testo += static_cast<char>(b);
     } else {
-      ProblemaConversione q{r.testo.size(), p, s.c, static_cast<uint8_t>(s.n), {}};
-      std::memcpy(q.byte, documento.data() + p, s.n);
+      // (A composed character may take more bytes than the four kept: the
+      // bytes are shown only for a malformed sequence, which is never one.)
+      const uint32_t n = std::min<uint32_t>(s.n, sizeof ProblemaConversione::byte);
+      ProblemaConversione q{r.testo.size(), p, s.c, static_cast<uint8_t>(n), {}};
+      std::memcpy(q.byte, documento.data() + p, n);
       r.problemi.push_back(q);
       r.testo += SOSTITUTO;
     }
@@ -193,6 +214,7 @@ Conversione daUtf16(std::string_view documento, bool bigEndian) {
     return bigEndian ? (a << 8 | b) : (b << 8 | a);
   };
   auto problema = [&](size_t p, char32_t c, size_t n) {
+    n = std::min(n, sizeof ProblemaConversione::byte);
     ProblemaConversione q{r.testo.size(), p, c, static_cast<uint8_t>(n), {}};
     std::memcpy(q.byte, documento.data() + p, n);
     r.problemi.push_back(q);
@@ -209,6 +231,14 @@ Conversione daUtf16(std::string_view documento, bool bigEndian) {
       problema(p, NESSUNO, 2);  // a surrogate without its partner
       p += 2;
       continue;
+    }
+    // The combining marks after it that compose with it (all such marks a
+    // Latin letter takes are single units).
+    while (c != '\r' && p + n + 2 <= documento.size() && segnoCheCompone(unita(p + n))) {
+      const char32_t composto = componi(c, unita(p + n));
+      if (!composto) break;
+      c = composto;
+      n += 2;
     }
     if (c == '\r') {
       // CR LF, or a CR alone: one line feed.
