@@ -215,6 +215,8 @@ TEST(Composizione, DocumentiConSegniCombinanti) {
        Codifica::Utf8ConBom, "\x81x\x81", {0x0301, 0x0301}},
       {"a mark that composes to no Windows-1252 character", BOM_S + "e\xCC\x83", Codifica::Utf8ConBom, "\x81",
        {0x1EBD}},
+      {"the mark right after eight ASCII bytes", "abcdefgE\xCC\x80 perch" "e\xCC\x81", Codifica::Utf8SenzaBom,
+       "abcdefg\xC8 perch\xE9", {}},
       {"UTF-16 LE", utf16(u"Citt" u"a\u0300\r\n", false), Codifica::Utf16LE, "Citt\xE0\n", {}},
       {"UTF-16 BE", utf16(u"na\u0303o", true), Codifica::Utf16BE, "n\xE3o", {}},
   };

@@ -80,6 +80,12 @@ bool ascii8(std::string_view t, size_t p) {
   return (x & 0x8080808080808080u) == 0;
 }
 
+// True when the 8 bytes at p are all ASCII and what follows them is no mark
+// that would compose with the last of them.
+bool asciiSenzaSegni(std::string_view t, size_t p) {
+  return p + 8 <= t.size() && ascii8(t, p) && (p + 8 == t.size() || static_cast<unsigned char>(t[p + 8]) < 0x80);
+}
+
 }  // namespace
 
 char32_t daWindows1252(uint8_t b) { return b >= 0x80 && b < 0xA0 ? DA_80[b - 0x80] : b; }
@@ -143,7 +149,7 @@ Codifica rilevaCodifica(std::string_view documento) {
   if (documento.starts_with(BOM)) return Codifica::Utf8ConBom;
   bool multibyte = false;
   for (size_t p = 0; p < documento.size();) {
-    if (p + 8 <= documento.size() && ascii8(documento, p)) {
+    if (asciiSenzaSegni(documento, p)) {
       p += 8;
       continue;
     }
@@ -181,7 +187,7 @@ Conversione daUtf8(std::string_view documento) {
   const size_t inizio = documento.starts_with(BOM) ? BOM.size() : 0;
   r.testo.reserve(documento.size() - inizio);
   for (size_t p = inizio; p < documento.size();) {
-    if (p + 8 <= documento.size() && ascii8(documento, p)) {
+    if (asciiSenzaSegni(documento, p)) {
       r.testo.append(documento.data() + p, 8);
       p += 8;
       continue;
