@@ -353,11 +353,12 @@ TEST_F(Cartelle, OneArgumentAsExplorerGivesIt) {
     }
     EXPECT_EQ(istantanea(dati_), primaDiTutti) << c.argomento;
   }
-  // The folder: its documents checked (the PO file among them), each data
-  // file without one named.
+  // The folder: its documents checked (the PO file among them, whose bare
+  // header has no tie to its data file: a warning), each data file without
+  // one named.
   e = esegui({dati_});
   EXPECT_EQ(e.stato, 1) << e;
-  EXPECT_NE(e.uscita.find(console("Verifica della cartella " + dati_ + ": 3 documenti, 1 errore, 2 avvisi\n")),
+  EXPECT_NE(e.uscita.find(console("Verifica della cartella " + dati_ + ": 3 documenti, 1 errore, 3 avvisi\n")),
             std::string::npos)
       << e;
 }
