@@ -14,7 +14,7 @@ as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 export DEBIAN_FRONTEND=noninteractive
 as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
 as_root apt-get -o DPkg::Lock::Timeout=600 install -y -qq cmake g++ make libgtest-dev libbenchmark-dev \
-  clang libclang-rt-14-dev gettext translate-toolkit python3-polib >/dev/null
+  clang libclang-rt-14-dev gettext translate-toolkit python3-polib python3-babel >/dev/null
 
 jobs="$(nproc)"
 

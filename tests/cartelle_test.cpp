@@ -384,12 +384,13 @@ TEST_F(Cartelle, OneArgumentAsExplorerGivesIt) {
                                 "riuscita\n"));
     EXPECT_EQ(istantanea(solo), soloPrima);
   }
-  // The folder: its documents checked (the PO file among them), each data
-  // file without one named.
+  // The folder: its documents checked (the PO file among them, whose bare
+  // header has no tie to its data file: a warning), each data file without
+  // one named.
   e = esegui({dati_});
   EXPECT_EQ(e.stato, 1) << e;
   EXPECT_NE(e.uscita.find(console("Verifica della cartella " + dati_ + ": 3 documenti, 0 stanze su 4 con testo modificato, voci: 0 tradotte, 0 da rivedere (fuzzy), "
-                                     "1 da tradurre, 1 errore, 2 avvisi\n")),
+                                     "1 da tradurre, 1 errore, 3 avvisi\n")),
             std::string::npos)
       << e;
 }
