@@ -3,6 +3,8 @@
 // the document did not ask for is an error of -v and of -c, at the text that
 // wrote it; -c then writes nothing.
 
+#include <algorithm>
+
 #include "support/fixture.h"
 
 using namespace prova;
@@ -127,6 +129,29 @@ TEST_F(Rilettura, CodesThatMakeNoCommandGoInAndDumpBackAsTyped) {
   const Dump di = dumpa(leggiFile(percorso("a.dat")), "b");
   ASSERT_EQ(di.run.stato, 0) << di.run;
   EXPECT_EQ(di.doc, tradotto);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Rilettura, ATranslationInAPoFileIsToldAtItsPlaceThere) {
+  const Byte dat = datoBase();
+  scriviFile(percorso("a.dat"), dat);
+  ASSERT_EQ(esegui({"-e", "--po", percorso("a.dat"), percorso("a.po")}).stato, 0);
+  const std::string po = sostituito(leggiTesto(percorso("a.po")), "msgid \"Ciao\"\nmsgstr \"\"",
+                                    "msgid \"Ciao\"\nmsgstr \"{17}{00}Salve\"");
+  scriviFile(percorso("a.po"), po);
+  // The place is the msgstr's "{", on the line after the msgid's.
+  const size_t riga = static_cast<size_t>(std::count(po.begin(), po.begin() + po.find("msgstr \"{17}"), '\n')) + 1;
+  const Esecuzione i = esegui({"-c", percorso("a.po"), percorso("a.dat")});
+  EXPECT_EQ(i.stato, 1) << i;
+  EXPECT_EQ(i.uscita, console(percorso("a.po") + ":" + std::to_string(riga) + ":9: voce 0001:1: " +
+                              formaComando("{17}{00}", "17 00", "</text>") + "\nIl file dati " + percorso("a.dat") +
+                              " non \xC3\xA8 stato modificato: 1 errore nel documento, da correggere prima di "
+                              "inserirlo\n"))
+      << i;
+  EXPECT_EQ(leggiFile(percorso("a.dat")), dat);
 }
 
 }  // namespace
