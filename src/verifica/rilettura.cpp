@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "comune/otto_byte.h"
 #include "comune/testo.h"
 #include "filedati/blocco_testo.h"
 #include "formato/codifica.h"
@@ -142,14 +143,16 @@ class Rilettura {
  public:
   Rilettura(RaccoltaProblemi& v, uint32_t indice, const uint8_t* area, uint32_t& numeroPtr)
       : v_(v), s_(v.stanze()[indice]), indice_(indice), area_(area), numeroPtr_(numeroPtr),
-        c_(s_.primoComando), p_(s_.primoPuntatore) {}
+        c_(s_.primoComando), p_(s_.primoPuntatore) {
+    prossimo();
+  }
 
   void riferimenti(const uint32_t*, const uint32_t*) {}
 
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
     passa(pos);
     if (pos < coperto_) return pos + 1;  // inside an element some command took
-    if (ce() && inizio() == pos) {
+    if (inizio_ == pos) {
       // An element's bytes read as text.
       const size_t luogo = posDoc();
       const std::string elemento = testoElemento();
@@ -160,9 +163,15 @@ class Rilettura {
       avanti();
       return pos + 1;
     }
-    if (ce()) limite = std::min(limite, inizio());
+    limite = std::min(limite, inizio_);
     uint32_t fine = pos + 1;
-    while (fine < limite && (soloCaratteri || SEMPLICI.testo[area_[fine]])) ++fine;
+    if (soloCaratteri) return limite;
+    // Bytes from 20 up are text whatever follows them: crossed a word at a
+    // time.
+    while (fine + 8 <= limite &&
+           !otto::sotto(otto::leggi(reinterpret_cast<const char*>(area_) + fine), 0x20))
+      fine += 8;
+    while (fine < limite && SEMPLICI.testo[area_[fine]]) ++fine;
     return fine;
   }
 
@@ -171,7 +180,7 @@ class Rilettura {
     passa(pos);
     if (pos < coperto_) return;
     const bool puntatore = item.elemento == el::PTR;
-    if (ce() && inizio() == pos) {
+    if (inizio_ == pos) {
       if (n() != item.byte || ptr() != puntatore) {
         const size_t luogo = posDoc();
         v_.errore(luogo, formatta("%s non si pu\xC3\xB2 inserire con questi valori: %s%s che cominciano qui come %s; "
@@ -204,25 +213,38 @@ class Rilettura {
   }
 
  private:
-  // The next element noted by the encoder, by the offset of its bytes.
-  bool ce() const { return c_ < s_.fineComandi || p_ < s_.finePuntatori; }
-  bool ptr() const {
-    return c_ == s_.fineComandi || (p_ < s_.finePuntatori && v_.puntatori()[p_].dati < v_.comandi()[c_].inizio);
+  // The next element noted by the encoder, by the offset of its bytes
+  // (kept in inizio_, n_ and ptr_; no element left: inizio_ is past every
+  // offset).
+  void prossimo() {
+    ptr_ = c_ == s_.fineComandi || (p_ < s_.finePuntatori && v_.puntatori()[p_].dati < v_.comandi()[c_].inizio);
+    if (ptr_ && p_ == s_.finePuntatori) {
+      inizio_ = UINT32_MAX;
+      n_ = 0;
+    } else {
+      inizio_ = ptr_ ? v_.puntatori()[p_].dati : v_.comandi()[c_].inizio;
+      n_ = ptr_ ? elementi[el::PTR].lunghezza() : v_.comandi()[c_].comando.n;
+    }
   }
-  uint32_t inizio() const { return ptr() ? v_.puntatori()[p_].dati : v_.comandi()[c_].inizio; }
-  uint32_t n() const { return ptr() ? elementi[el::PTR].lunghezza() : v_.comandi()[c_].comando.n; }
-  size_t posDoc() const { return ptr() ? v_.puntatori()[p_].pos : v_.comandi()[c_].pos; }
+  bool ce() const { return inizio_ != UINT32_MAX; }
+  bool ptr() const { return ptr_; }
+  uint32_t inizio() const { return inizio_; }
+  uint32_t n() const { return n_; }
+  size_t posDoc() const { return ptr_ ? v_.puntatori()[p_].pos : v_.comandi()[c_].pos; }
   std::string testoElemento() const {
-    if (!ptr()) return testoComando(v_.comandi()[c_].comando);
+    if (!ptr_) return testoComando(v_.comandi()[c_].comando);
     const Marca& m = v_.puntatori()[p_];
     return testoComando(comandoPuntatore(m.tipo, m.num));
   }
-  void avanti() { ptr() ? ++p_ : ++c_; }
+  void avanti() {
+    ptr_ ? ++p_ : ++c_;
+    prossimo();
+  }
   // The elements before `pos` are behind the walk: met, or taken by a
   // command that started before them.
   void passa(uint32_t pos) {
-    while (ce() && inizio() < pos) {
-      coperto_ = std::max(coperto_, inizio() + n());
+    while (inizio_ < pos) {
+      coperto_ = std::max(coperto_, inizio_ + n_);
       avanti();
     }
   }
@@ -233,6 +255,8 @@ class Rilettura {
   const uint8_t* area_;
   uint32_t& numeroPtr_;
   uint32_t c_, p_;
+  uint32_t inizio_ = 0, n_ = 0;
+  bool ptr_ = false;
   uint32_t coperto_ = 0;  // the end of the last element behind the walk
 };
 
