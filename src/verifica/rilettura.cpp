@@ -167,11 +167,14 @@ class Rilettura {
     uint32_t fine = pos + 1;
     if (soloCaratteri) return limite;
     // Bytes from 20 up are text whatever follows them: crossed a word at a
-    // time.
-    while (fine + 8 <= limite &&
-           !otto::sotto(otto::leggi(reinterpret_cast<const char*>(area_) + fine), 0x20))
-      fine += 8;
-    while (fine < limite && SEMPLICI.testo[area_[fine]]) ++fine;
+    // time, and a byte below 20 that is text too (a line break, a wait) on
+    // its own.
+    while (fine < limite) {
+      while (fine + 8 <= limite && !otto::sotto(otto::leggi(reinterpret_cast<const char*>(area_) + fine), 0x20))
+        fine += 8;
+      if (fine == limite || !SEMPLICI.testo[area_[fine]]) break;
+      ++fine;
+    }
     return fine;
   }
 
