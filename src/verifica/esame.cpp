@@ -5,6 +5,7 @@
 #include "comune/testo.h"
 #include "filedati/blocco_testo.h"
 #include "inserimento/puntatori.h"
+#include "verifica/rilettura.h"
 
 namespace vl2dump {
 
@@ -31,6 +32,8 @@ void esamina(Esame& v, FILE* dat, const PreparaArea& prepara) {
 void esamina(Esame& v, EsitoDati dati, const PreparaArea& prepara) {
   v.dati = std::move(dati);
   v.documento = controllaDocumento(v.testo, v.raccolta, prepara);
+  // What was written, read back as the game reads it.
+  rileggiBlocco(v.raccolta, v.documento);
   if (v.documento.dump) {
     v.confronto =
         confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, v.dati.blocco.area(), v.documento.area.byte());
