@@ -220,9 +220,11 @@ suite() {  # name exe filter launcher...
     ctest --test-dir build --output-on-failure --timeout 900 -j"$(nproc)" "${scelta[@]}"
   echo "windows: $nome: $n tests against $exe ($(citato "$@")) passed in $(secondi "$t")"
 }
-# The tests whose subject differs between a 32-bit and a 64-bit program's
-# system calls (console bytes, paths and names, folders, file checks).
-filtro64=${VL2DUMP_TEST_64-'^(Console|Percorsi|Cartelle|Salvaguardie|Letture|Invocazioni)'}
+# Against the 64-bit exe, the tests whose subject is the system rather than
+# the format: the console bytes, paths and names, folder runs, the checks of
+# what a file is, the sample and the faults. The format's own tests (dump,
+# insert, check, PO) run the same code on both and run against the 32-bit exe.
+filtro64=${VL2DUMP_TEST_64-'^(Platform|Runner|Cartelle|Salvaguardie|Letture|Invocazioni|DumpUtf8|Esempio|Guasti)\.'}
 suite "32-bit release exe, $come" "$exe32" "" "${lanciatore32[@]}"
 suite "64-bit exe, wine64" "$exe64" "$filtro64" "${lanciatore64[@]}"
 echo "windows: the Windows part took $(secondi "$inizio") in all"
