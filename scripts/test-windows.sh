@@ -153,14 +153,19 @@ preparaQemu() {
 }
 
 t=$SECONDS
-avviaWine /usr/lib/wine/wine64
-if prova "$exe32" "${fisso[@]}" wine; then
+# Whether this kernel executes 32-bit programs: wine's 32-bit loader, asked
+# its version, either answers or cannot even be started.
+if "${fisso[@]}" /usr/lib/wine/wine --version >/dev/null 2>&1 </dev/null; then
+  avviaWine /usr/lib/wine/wine64
   lanciatore32=("${fisso[@]}" wine)
   lanciatore64=("${fisso[@]}" /usr/lib/wine/wine64)
   come="directly (wine32: this kernel runs 32-bit code)"
 else
-  # The same prefix, made again by the copied wine64: its 32-bit half now
-  # runs, through qemu, and fills syswow64 (about 20 s).
+  # A prefix of its own, made by the copied wine64: its 32-bit half runs
+  # through qemu and fills syswow64 (about 20 s). A prefix that plain wine64
+  # made has none, and a later wineboot would not fill it.
+  export WINEPREFIX="$PWD/build/wineprefix-qemu"
+  mkdir -p "$WINEPREFIX"
   wine64qemu=$(preparaQemu)
   # Under qemu every 32-bit start finds the address wine's ntdll prefers
   # taken, loads it elsewhere and says so on standard error ("err:module:
@@ -170,12 +175,12 @@ else
   avviaWine "$wine64qemu"
   lanciatore32=("${fisso[@]}" "$wine64qemu")
   lanciatore64=("${fisso[@]}" "$wine64qemu")
-  if ! prova "$exe32" "${lanciatore32[@]}"; then
-    echo "windows: wine runs the 32-bit exe neither directly nor through qemu-i386; the last probe's standard error:" >&2
-    cat build/prova-windows.err >&2
-    exit 1
-  fi
   come="through qemu-i386 (this kernel refuses 32-bit code: wine64 starts wine's 32-bit loader under user-mode emulation)"
+fi
+if ! prova "$exe32" "${lanciatore32[@]}"; then
+  echo "windows: wine does not run the 32-bit exe $come; the probe's standard error:" >&2
+  cat build/prova-windows.err >&2
+  exit 1
 fi
 prova "$exe64" "${lanciatore64[@]}" || {
   echo "windows: wine64 does not run the 64-bit exe; its standard error:" >&2
@@ -225,6 +230,8 @@ suite() {  # name exe filter launcher...
 # what a file is, the sample and the faults. The format's own tests (dump,
 # insert, check, PO) run the same code on both and run against the 32-bit exe.
 filtro64=${VL2DUMP_TEST_64-'^(Platform|Runner|Cartelle|Salvaguardie|Letture|Invocazioni|DumpUtf8|Esempio|Guasti)\.'}
-suite "32-bit release exe, $come" "$exe32" "" "${lanciatore32[@]}"
+# VL2DUMP_TEST_32 narrows the 32-bit run (a ctest regular expression) while
+# working on one part; unset, every test runs.
+suite "32-bit release exe, $come" "$exe32" "${VL2DUMP_TEST_32-}" "${lanciatore32[@]}"
 suite "64-bit exe, wine64" "$exe64" "$filtro64" "${lanciatore64[@]}"
 echo "windows: the Windows part took $(secondi "$inizio") in all"
