@@ -3,9 +3,10 @@
 # the normal build, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a bounded run of every fuzz target; then
 # builds the translators' Windows archive and checks its content
-# (scripts/controlla-release.sh), cross-builds the Windows VL2dump.exe and runs
-# the end-to-end tests against it under wine (scripts/test-windows.sh;
-# VL2DUMP_SKIP_WINDOWS=1 leaves both out).
+# (scripts/controlla-release.sh), and runs the end-to-end tests under wine
+# against that archive's 32-bit VL2dump.exe, and some of them against a 64-bit
+# build of it (scripts/test-windows.sh; VL2DUMP_SKIP_WINDOWS=1 leaves both
+# out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

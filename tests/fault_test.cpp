@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 
@@ -637,6 +638,59 @@ TEST_F(Guasti, FolderInsertReplacesNothingUntilEveryFileIsWritten) {
         << k.nome;
   }
 #endif
+}
+
+// A 32-bit program has 2 to 4 GiB of address space in all: a text block, a
+// document, or a data file to rebuild larger than that cannot be held. The
+// run ends with the out-of-memory message and status 2 and changes nothing;
+// a size is never cut to 32 bits (a document of 4 GiB and a few bytes read as
+// those few bytes would insert a different translation). The large files are
+// sparse, holes the disk does not store, so the test costs no space.
+TEST_F(Guasti, WhatDoesNotFitInA32BitProgramEndsOutOfMemory) {
+  if (!programma32Bit()) GTEST_SKIP() << "for the 32-bit exe: a 64-bit program has the memory to read these files";
+  constexpr uint64_t GIB = uint64_t{1} << 30;
+  const std::string testo = tradotto();
+  struct Caso {
+    const char* nome;
+    const char* comando;
+    uint64_t bloccoDichiarato;  // the text block the data file's header claims; 0: its own
+    uint64_t dimDati;           // the data file grown (with zeros) to this size; 0: as it is
+    uint64_t dimDocumento;      // the document grown to this size; 0: as it is
+  };
+  const Caso casi[] = {
+      {"a data file whose text block claims 3 GiB", "-e", 3 * GIB, 4 * GIB, 0},
+      {"a document of 3 GiB", "-c", 0, 0, 3 * GIB},
+      {"a document of 3 GiB checked", "-v", 0, 0, 3 * GIB},
+      {"a document of 4 GiB and a few bytes", "-c", 0, 0, 4 * GIB + testo.size()},
+      {"a data file of 5 GiB to rebuild", "-c", 0, 5 * GIB, 0},
+  };
+  for (const Caso& c : casi) {
+    fs::remove_all(doc);
+    Byte dati = vecchio;
+    if (c.bloccoDichiarato) costruttore::scrivi32(dati, 120, static_cast<uint32_t>(c.bloccoDichiarato));
+    scriviFile(dat, dati);
+    if (c.dimDati) fs::resize_file(dat, c.dimDati);
+    const std::string comando = c.comando;
+    if (comando != "-e") {
+      scriviFile(doc, testo);
+      if (c.dimDocumento) fs::resize_file(doc, c.dimDocumento);
+    }
+    const auto scritto = fs::last_write_time(dat);
+    const Esecuzione e = comando == "-e" ? esegui({"-e", dat, doc}) : esegui({c.comando, doc, dat});
+    EXPECT_EQ(e.stato, 2) << c.nome << "\n" << e;
+    EXPECT_EQ(e.uscita, nonRiuscita("Errore nell'allocazione della memoria")) << c.nome;
+    // The data file untouched (its bytes compared where the test wrote
+    // them: the rest is the holes), and nothing written beside it.
+    EXPECT_EQ(fs::file_size(dat), c.dimDati ? c.dimDati : dati.size()) << c.nome;
+    EXPECT_EQ(fs::last_write_time(dat), scritto) << c.nome;
+    std::ifstream in(dat, std::ios::binary);
+    Byte inizio(dati.size());
+    in.read(reinterpret_cast<char*>(inizio.data()), static_cast<std::streamsize>(inizio.size()));
+    EXPECT_EQ(inizio, dati) << c.nome;
+    const std::vector<std::string> restano =
+        comando == "-e" ? std::vector<std::string>{"scena01.dat"} : std::vector<std::string>{"scena01.dat", "scena01.txt"};
+    EXPECT_EQ(contenuto(), restano) << c.nome;
+  }
 }
 
 }  // namespace

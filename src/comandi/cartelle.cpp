@@ -256,7 +256,7 @@ bool stanzeDelFile(const std::string& percorso, unsigned long& stanze) {
   IntestazioneDati intestazione;
   uint8_t parola[4];
   if (!f || controllaIntestazione(f.get(), intestazione, false) ||
-      std::fseek(f.get(), static_cast<long>(intestazione.posBlocco), SEEK_SET) != 0 ||
+      !vaiA(f.get(), intestazione.posBlocco) ||
       std::fread(parola, 1, 4, f.get()) != 4 || leggi32(parola) < 8)
     return false;
   stanze = (leggi32(parola) - 8) / 4;

@@ -99,7 +99,7 @@ bool pareDati(FILE* f) {
   if (!leggiIntestazione(f, intestazione) || !intestazione.valida()) return false;
   if (intestazione.dimBlocco < H_MINIMO) return false;
   uint8_t parola[4];
-  if (std::fseek(f, static_cast<long>(intestazione.posBlocco), SEEK_SET) != 0 || std::fread(parola, 1, 4, f) != 4)
+  if (!vaiA(f, intestazione.posBlocco) || std::fread(parola, 1, 4, f) != 4)
     return false;
   const uint32_t H = leggi32(parola);
   return H >= H_MINIMO && H <= intestazione.dimBlocco && (H - H_MINIMO) % DIM_VOCE == 0;
