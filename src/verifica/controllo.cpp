@@ -1,5 +1,6 @@
 #include "verifica/controllo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -21,57 +22,15 @@ namespace {
 // What a stanza element starts with in the document, up to its label digits.
 constexpr std::string_view PREFISSO_STANZA = "\n<stanza label=\"";
 
-// Hands what the encoder reports on a copy of part of the document on to
-// `d`, with places turned back into places of the document: a place `p` of
-// the copy past its first `n` characters is `p + spostamento` in the
-// document; a place inside those `n` characters is `inizio`.
-class Spostata final : public Osservatore {
- public:
-  Spostata(Osservatore& d, size_t n, ptrdiff_t spostamento, size_t inizio)
-      : d_(d), n_(n), spostamento_(spostamento), inizio_(inizio) {}
-  size_t luogo(size_t p) const {
-    return p < n_ ? inizio_ : static_cast<size_t>(static_cast<ptrdiff_t>(p) + spostamento_);
-  }
-
-  void stanza(size_t p, const uint8_t* e, uint32_t i) override { d_.stanza(luogo(p), e, i); }
-  void puntatore(size_t p, uint8_t t, uint16_t n, uint32_t s) override { d_.puntatore(luogo(p), t, n, s); }
-  void riferimento(size_t p, uint8_t t, uint16_t n, uint32_t b) override { d_.riferimento(luogo(p), t, n, b); }
-  void comando(size_t p, uint8_t e, const uint8_t* o, uint32_t i) override { d_.comando(luogo(p), e, o, i); }
-  void fineStanza(size_t p, uint32_t f) override { d_.fineStanza(luogo(p), f); }
-  void carattereNonValido(size_t p, uint8_t c) override { d_.carattereNonValido(luogo(p), c); }
-  bool elementoFuoriRiga(size_t p, size_t n) override { return d_.elementoFuoriRiga(luogo(p), n); }
-  void inizioStanzaNonValido(size_t p) override { d_.inizioStanzaNonValido(luogo(p)); }
-  void stanzaSenzaFine(size_t p, const uint8_t* e, size_t f) override { d_.stanzaSenzaFine(luogo(p), e, luogo(f)); }
-  bool stanzaOltreLimite(size_t p, const uint8_t* e, uint32_t i) override { return d_.stanzaOltreLimite(luogo(p), e, i); }
-  bool riferimentoOltreLimite(size_t p, uint16_t n, uint32_t b) override {
-    return d_.riferimentoOltreLimite(luogo(p), n, b);
-  }
-  bool chiudeStanzeInterrotte() const override { return d_.chiudeStanzeInterrotte(); }
-
- private:
-  Osservatore& d_;
-  size_t n_;
-  ptrdiff_t spostamento_;
-  size_t inizio_;
-};
-
 // Encodes the content of a stanza whose start element is there but broken
 // (`riga` is its "<"), so that its problems and its ptr and ref elements are
-// not lost: the rest of the document goes behind a well-formed start, and the
-// encoder runs on that copy. Leaves `pos` where the stanza stopped.
+// not lost: the stanza goes on from the end of that line, as if it had a
+// well-formed start there. Leaves `pos` where the stanza stopped.
 void codificaDopoInizioRotto(std::string_view testo, size_t riga, size_t& pos, AreaDati& area,
                              uint32_t& dimDati, TabellePuntatori& puntatori, Osservatore& d) {
-  constexpr std::string_view inizio = "\n<stanza label=\"0000\">";
-  size_t fineRiga = testo.find('\n', riga);
-  if (fineRiga == std::string_view::npos) fineRiga = testo.size();
-  std::string copia(inizio);
-  copia.append(testo.substr(fineRiga));
-  const ptrdiff_t spostamento = static_cast<ptrdiff_t>(fineRiga) - static_cast<ptrdiff_t>(inizio.size());
-  Spostata s(d, inizio.size(), spostamento, riga);
-  size_t p = 0;
-  uint8_t voce[DIM_VOCE] = {};
-  (void)VLM2_inserisciStanza(copia, p, area, dimDati, voce, puntatori, s);
-  pos = s.luogo(p);
+  pos = std::min(testo.find('\n', riga), testo.size());
+  constexpr uint8_t etichetta[2] = {0, 0};
+  (void)VLM2_inserisciCorpoStanza(testo, pos, riga, etichetta, area, dimDati, puntatori, d);
 }
 
 // Nothing but blank space, then the root end or the end of the text.
