@@ -142,8 +142,8 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
                            "la o con l'accento grave: scrivere o'"}},
       // A broken element or {XX} code is one problem, told at its start.
       {"</text>\n<ptr", "</text>\n<op04 value=\"1\"/>\n<ptr",
-       {"5:1: carattere non valido '<' (byte 3C): elemento non riconosciuto (controllare il nome e le cifre "
-        "esadecimali); un \"<\" nel testo si scrive \"<;\""}},
+       {"5:1: comando non riconosciuto: <op04 value=\"1\"/> (ricopialo com'era nel dump); per scrivere < nel "
+        "testo usa <;"}},
       {"Ciao", "Ciao{0a}\"",
        {"3:11: carattere non valido '{' (byte 7B): codice {XX} non riconosciuto (due cifre esadecimali maiuscole); "
         "una \"{\" nel testo si scrive \"{{\"",
