@@ -174,10 +174,29 @@ bool RaccoltaProblemi::elementoFuoriRiga(size_t pos, size_t n) {
 void RaccoltaProblemi::inizioStanzaNonValido(size_t pos) {
   // The place is the line where the stanza start should stand.
   const size_t luogo = pos + (pos < testo_.size() && testo_[pos] == '\n' ? 1 : 0);
-  if (testo_.compare(luogo, 7, "<stanza") == 0)
+  if (testo_.compare(luogo, 7, "<stanza") == 0) {
     errore(luogo, "inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali");
-  else
-    errore(luogo, "testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">");
+    return;
+  }
+  // Spaces or tabs at the end of the line of </stanza> (or of the root
+  // start), which an editor does not show: named for what they are.
+  size_t fine = luogo, spazi = 0;
+  for (; fine < testo_.size() && (testo_[fine] == ' ' || testo_[fine] == '\t'); ++fine) spazi += testo_[fine] == ' ';
+  const size_t inizioRiga = luogo == 0 ? 0 : testo_.rfind('\n', luogo - 1) + 1;
+  const std::string_view prima = testo_.substr(inizioRiga, luogo - inizioRiga);
+  const std::string_view elemento = prima.starts_with("<velmoraDump") ? "<velmoraDump ...>" : prima;
+  if (fine > luogo && (fine == testo_.size() || testo_[fine] == '\n') &&
+      (prima == "</stanza>" || elemento != prima)) {
+    const size_t n = fine - luogo;
+    const std::string cosa = spazi == n   ? (n == 1 ? std::string("uno spazio") : formatta("%lu spazi", n))
+                             : spazi == 0 ? (n == 1 ? std::string("una tabulazione") : formatta("%lu tabulazioni", n))
+                                          : formatta("%lu spazi e tabulazioni", n);
+    const char* togli = n == 1 ? (spazi ? "toglilo" : "toglila") : (spazi ? "toglili" : "togliele");
+    errore(luogo, formatta("%s dopo %s: %s, dopo %s la riga finisce", cosa.c_str(), std::string(elemento).c_str(),
+                           togli, std::string(elemento).c_str()));
+    return;
+  }
+  errore(luogo, "testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">");
 }
 
 void RaccoltaProblemi::stanzaSenzaFine(size_t pos, const uint8_t* etichetta, size_t fine) {
