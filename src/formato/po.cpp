@@ -717,13 +717,20 @@ LuogoPo StringaPo::luogo(size_t i) const {
   if (t.fermo) return t.luogo;
   // The characters from the stop on, one column each, up to the one byte i
   // belongs to.
+  const size_t k = static_cast<size_t>(it - tappe_.begin());
   LuogoPo l = t.luogo;
-  for (size_t b = t.byte; b < i;) {
+  size_t b = t.byte;
+  if (contato_.tappa == k && contato_.byte <= i) {
+    b = contato_.byte;
+    l = contato_.luogo;
+  }
+  while (b < i) {
     const size_t n = lunghezzaCaratterePo(testo, b);
     if (b + n > i) break;
     b += n;
     ++l.colonna;
   }
+  contato_ = {k, b, l};
   return l;
 }
 

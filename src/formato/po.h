@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <span>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,6 +82,15 @@ class StringaPo {
   std::vector<Tappa> tappe_;
   size_t segnati_ = 0;
   LuogoPo fine_;
+  // The last place counted inside a stop's run of characters: a question at
+  // or after it goes on from there, so asking for the places of many
+  // characters of one long line in order costs one walk over it, not one
+  // for each.
+  struct Contato {
+    size_t tappa = SIZE_MAX, byte = 0;
+    LuogoPo luogo;
+  };
+  mutable Contato contato_;
 };
 // A string to write: present, with `testo`.
 StringaPo stringaPo(std::string_view testo);
