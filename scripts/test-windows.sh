@@ -215,13 +215,13 @@ confronta "$exe64" "${lanciatore64[@]}"
 # --- the end-to-end tests against each exe -----------------------------------
 # ctest prints its own count and time; the line after it names the exe, how
 # it ran, how many tests and how long they took.
-suite() {  # name exe filter launcher...
-  local nome=$1 exe=$2 filtro=$3 t=$SECONDS n
-  shift 3
+suite() {  # name exe filter round-trip-cases launcher...
+  local nome=$1 exe=$2 filtro=$3 casi=$4 t=$SECONDS n
+  shift 4
   local -a scelta=()
   [ -n "$filtro" ] && scelta=(-R "$filtro")
   n=$(ctest --test-dir build -N "${scelta[@]}" | sed -n 's/^Total Tests: //p')
-  VL2DUMP_WINDOWS=1 VL2DUMP_PROGRAMMA="$exe" VL2DUMP_LANCIATORE="$(citato "$@")" \
+  VL2DUMP_WINDOWS=1 VL2DUMP_PROGRAMMA="$exe" VL2DUMP_LANCIATORE="$(citato "$@")" VL2DUMP_CASI_ANDATA_RITORNO="$casi" \
     ctest --test-dir build --output-on-failure --timeout 900 -j"$(nproc)" "${scelta[@]}"
   echo "windows: $nome: $n tests against $exe ($(citato "$@")) passed in $(secondi "$t")"
 }
@@ -229,9 +229,13 @@ suite() {  # name exe filter launcher...
 # the format: the console bytes, paths and names, folder runs, the checks of
 # what a file is, the sample and the faults. The format's own tests (dump,
 # insert, check, PO) run the same code on both and run against the 32-bit exe.
-filtro64=${VL2DUMP_TEST_64-'^(Platform|Runner|Cartelle|Salvaguardie|Letture|Invocazioni|DumpUtf8|Esempio|Guasti)\.'}
+filtro64=${VL2DUMP_TEST_64-'^(Platform|Runner|Cartelle|Salvaguardie|Letture|Invocazioni|DumpUtf8|Esempio|Guasti|RoundTripRun)\.'}
 # VL2DUMP_TEST_32 narrows the 32-bit run (a ctest regular expression) while
 # working on one part; unset, every test runs.
-suite "32-bit release exe, $come" "$exe32" "${VL2DUMP_TEST_32-}" "${lanciatore32[@]}"
-suite "64-bit exe, wine64" "$exe64" "$filtro64" "${lanciatore64[@]}"
+# The round trip through the program starts the exe three times a case: under
+# qemu a start costs about a second, so the 32-bit run takes the first 40 of
+# its generated data files, and the 64-bit run, native, all 300 (empty: the
+# test's own number).
+suite "32-bit release exe, $come" "$exe32" "${VL2DUMP_TEST_32-}" 40 "${lanciatore32[@]}"
+suite "64-bit exe, wine64" "$exe64" "$filtro64" "" "${lanciatore64[@]}"
 echo "windows: the Windows part took $(secondi "$inizio") in all"
