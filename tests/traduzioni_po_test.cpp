@@ -234,6 +234,30 @@ std::vector<std::pair<std::string, Byte>> fileDiProva() {
   return {{"scena01", leggiFile(VL2DUMP_ESEMPIO)}, {"sintetico", costruttore::fileSintetico({6144, 24, 7})}};
 }
 
+// The stanzas and the PO entries of each of them.
+struct Cifre {
+  unsigned long stanze, voci;
+};
+Cifre cifreDi(const std::string& nome) { return nome == "scena01" ? Cifre{3, 5} : Cifre{4, 89}; }
+
+// What -c and -v of a PO file print before their last line: the stanzas its
+// translation changes and its entries, and, when some are fuzzy or empty,
+// that those go into the game in the original language.
+std::string righeTraduzione(const std::string& po, unsigned long modificate, unsigned long stanze,
+                            unsigned long tradotte, unsigned long fuzzy, unsigned long daTradurre) {
+  std::string s = "Traduzione di " + po + ": " + std::to_string(modificate) +
+                  (modificate == 1 ? " stanza su " : " stanze su ") + std::to_string(stanze) +
+                  " con testo modificato, voci: " + std::to_string(tradotte) +
+                  (tradotte == 1 ? " tradotta, " : " tradotte, ") + std::to_string(fuzzy) +
+                  " da rivedere (fuzzy), " + std::to_string(daTradurre) + " da tradurre\n";
+  if (const unsigned long n = fuzzy + daTradurre; n > 0)
+    s += po + ": " + std::to_string(n) + (n == 1 ? " voce (" : " voci (") + std::to_string(fuzzy) +
+         " da rivedere, " + std::to_string(daTradurre) + " da tradurre) " + (n == 1 ? "entra" : "entrano") +
+         " nel gioco nella lingua originale: traducile nel file PO (e togli il segno fuzzy a quelle che hai "
+         "rivisto), poi rifai l'inserimento\n";
+  return s;
+}
+
 TEST_F(TraduzioniPo, EsportazioneDelCampione) {
   scriviFile(percorso("scena01.dat"), leggiFile(VL2DUMP_ESEMPIO));
   const Esecuzione e = esegui({"-e", "--po", percorso("scena01.dat"), percorso("scena01.po")});
@@ -384,10 +408,12 @@ TEST_F(TraduzioniPo, BabelLeggeEScrive) {
     ASSERT_EQ(shell("/usr/bin/python3 riscrivi.py " + q(nome + ".po") + " " + q("babel.pot")), 0) << errShell();
     ASSERT_EQ(shell("/usr/bin/python3 riscrivi.py " + q("it.po") + " " + q("babel.po")), 0) << errShell();
     EXPECT_EQ(leggiTesto(percorso("babel.po")).find("\"X-VL2dump-Blocco"), std::string::npos);
+    const Cifre c = cifreDi(nome);
     EXPECT_EQ(inserisci(dati, "babel.po", &e), atteso) << nome;
-    EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
+    EXPECT_EQ(e.uscita, console(righeTraduzione(percorso("babel.po"), c.stanze, c.stanze, c.voci, 0, 0) + RIUSCITA))
+        << e;
     EXPECT_EQ(inserisci(dati, "babel.pot", &e), dati) << nome;
-    EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
+    EXPECT_EQ(e.uscita, console(righeTraduzione(percorso("babel.pot"), 0, c.stanze, 0, 0, c.voci) + RIUSCITA)) << e;
     if (presente("pybabel")) {
       EXPECT_EQ(shell("pybabel compile -i " + q("babel.po") + " -o " + q("babel.mo")), 0) << errShell();
     }
@@ -434,10 +460,12 @@ TEST_F(TraduzioniPo, CharsetEAccentiScomposti) {
         ASSERT_NE(otto.find('\xE9'), std::string::npos);
         forme.push_back({charset, otto});
       }
+    const Cifre c = cifreDi(nome);
     for (const auto& [forma, testo] : forme) {
       scriviFile(percorso("forma.po"), testo);
       EXPECT_EQ(inserisci(dati, "forma.po", &e), atteso) << forma;
-      EXPECT_EQ(e.uscita, console(RIUSCITA)) << forma << e;
+      EXPECT_EQ(e.uscita, console(righeTraduzione(percorso("forma.po"), c.stanze, c.stanze, c.voci, 0, 0) + RIUSCITA))
+          << forma << e;
     }
 
     // The same translation in a UTF-8 document, its accents as marks.
@@ -562,7 +590,9 @@ TEST_F(TraduzioniPo, NuovaVersioneConMsgmerge) {
   corretto.replace(campo, corretto.find("\\n", campo) - campo, "\"" + riga);
   scriviFile(percorso("corretto.po"), corretto);
   EXPECT_EQ(inserisci(nuovo, "corretto.po", &e), b);
-  EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
+  // 0002:1 changed in the game: msgmerge leaves it fuzzy or empty; 0004:1 is new.
+  const unsigned long fuzzy = perChiave["0002:1"]->haFlag("fuzzy") ? 1 : 0;
+  EXPECT_EQ(e.uscita, console(righeTraduzione(percorso("corretto.po"), 2, 4, 2, fuzzy, 2 - fuzzy) + RIUSCITA)) << e;
 }
 
 // Every problem of a PO file at its line and column there, with the entry
