@@ -625,6 +625,21 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
     std::string righe;  // the problem lines, "{po}" for the file's path
     int errori = 1;
   };
+  // More than a hundred problems: the first hundred by place, the PO file's
+  // own (150 "<" alone in one msgstr, one more in a later entry, whose
+  // <new/> is gone: a warning) and the
+  // document's (a character the game lacks, found after them but placed
+  // before them), then one line that counts the rest.
+  const std::string centoPiu =
+      traduci(traduci(traduci(po, "0002:1", "Chiedi \xE2\x82\xAC"), "0002:2", std::string(150, '<')), "0100:1",
+              "a< b");
+  std::string primiCento =
+      "{po}:32:16: voce 0002:1: carattere non valido '\xE2\x82\xAC' (byte 80): la tabella dei caratteri del gioco "
+      "non ha il simbolo dell'euro: scrivere euro\n";
+  for (int colonna = 9; colonna < 9 + 99; ++colonna)
+    primiCento += "{po}:40:" + std::to_string(colonna) +
+                  ": voce 0002:2: il carattere < si scrive <; (come nel documento): un < da solo apre un comando\n";
+  primiCento += "{po}: altri 53 problemi non mostrati (52 errori e 1 avviso): correggi i primi e ricontrolla\n";
   const std::vector<Caso> casi = {
       {"msgctxt sconosciuto", sostituisci("msgctxt \"0002:3\"", "msgctxt \"0009:1\""), 1,
        "{po}:46:1: voce 0009:1 sconosciuta: il file dati non ha un testo con questo msgctxt (forse il file PO \xC3\xA8 "
@@ -675,6 +690,7 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
       {"fuzzy", traduci(sostituisci("#: scena01.txt:15\n#, no-wrap", "#: scena01.txt:15\n#, fuzzy, no-wrap"),
                         "0002:3", "Esci"),
        0, ""},
+      {"pi\xC3\xB9 di cento problemi", centoPiu, 1, primiCento, 152},
   };
   for (const Caso& c : casi) {
     scriviFile(percorso("it.po"), c.testo);
