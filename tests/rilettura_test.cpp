@@ -33,7 +33,7 @@ const std::string UN_CODICE = "Un codice {XX} che forma un comando non si pu\xC3
 
 std::string formaComando(const std::string& testo, const std::string& byte, const std::string& comando) {
   return testo + " forma un comando: il gioco (e il dump) leggerebbe i byte " + byte + " che cominciano qui come " +
-         comando + ", che il documento qui non ha. " + UN_CODICE;
+         comando + ", un comando che qui non hai scritto. " + UN_CODICE;
 }
 
 std::string conQuestiValori(const std::string& elemento, const std::string& byte, const std::string& comando) {
