@@ -99,8 +99,9 @@ TEST_F(InserimentoControllato, ScenariosOnAGeneratedDataFile) {
        luogo(base, stanzaDelPtr) + ": manca " + rigaPtr.substr(2)},
       // The copy goes before the ref: the second of the two is the original.
       {"duplicated ref", base.substr(0, ref - 2) + rigaRef + base.substr(ref - 2),
-       luogo(base.substr(0, ref - 2) + rigaRef + base.substr(ref - 2), ref + rigaRef.size()) + ": un altro <ref num=\"" +
-           numRef + "\"> si trova alla riga"},
+       luogo(base.substr(0, ref - 2) + rigaRef + base.substr(ref - 2), ref + rigaRef.size()) + ": un altro " +
+           rigaRef.substr(rigaRef.find("<ref "), rigaRef.find("/>") + 2 - rigaRef.find("<ref ")) +
+           " si trova alla riga"},
       {"wrong numStanze", "<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"0FFF\">" + base.substr(base.find('>') + 1),
        "1:1: numStanze=\"0FFF\" dice 4095 stanze"},
       {"missing </stanza>", senza(fineStanza - 2, 11),

@@ -151,7 +151,7 @@ TEST_F(InsertRun, PointerTheDataFileCannotPairIsAWarning) {
   const Insert r = inserisci(leggiTesto(percorso("orig.txt")), dat);
   EXPECT_EQ(r.run.stato, 0) << r.run;
   EXPECT_EQ(r.run.uscita, console(percorso("scena01.txt") +
-                                  ":3:1: avviso: il puntatore <ptr num=\"0000\"> non ha un <ref>, come nel file dati "
+                                  ":3:1: avviso: il puntatore <ptr type=\"10\" num=\"0000\"/> non ha un <ref>, come nel file dati "
                                   "(dove punta dentro un elemento): dopo l'inserimento vale 0\n"
                                   "Riferimenti e puntatori in numero diverso O___O\n" +
                                   RIUSCITA));
@@ -212,10 +212,10 @@ TEST_F(InsertRun, DocumentsThatCannotBeInsertedLeaveTheDataFile) {
       // A ref at 65,536: no 16-bit pointer can aim there; nor is it the data
       // file's.
       {documento("0001", "\n<stanza label=\"0005\">" + testoLungo + "\n<ref type=\"10\" num=\"002A\"/>\n</stanza>"), 1,
-       righe({":3:1: il riferimento <ref num=\"002A\"> cade a 65536 byte dall'inizio dell'area dati, oltre il limite "
-              "di 65535 dei puntatori",
-              ":3:1: il file dati non ha il riferimento <ref num=\"002A\">: un <ref> non si aggiunge e il suo numero "
-              "non si cambia"}) +
+       righe({":3:1: il riferimento <ref type=\"10\" num=\"002A\"/> cade a 65536 byte dall'inizio dell'area dati, oltre "
+              "il limite di 65535 dei puntatori",
+              ":3:1: il file dati non ha il riferimento <ref type=\"10\" num=\"002A\"/>: un <ref> non si aggiunge e il "
+              "suo numero non si cambia"}) +
            rifiutato(2)},
   };
   for (const Caso& c : casi) fallisce(c.documento, dat, c.stato, c.messaggio);

@@ -33,7 +33,7 @@ const std::string UN_CODICE = "Un codice {XX} che forma un comando non si pu\xC3
 
 std::string formaComando(const std::string& testo, const std::string& byte, const std::string& comando) {
   return testo + " forma un comando: il gioco (e il dump) leggerebbe i byte " + byte + " che cominciano qui come " +
-         comando + ", che il documento qui non ha. " + UN_CODICE;
+         comando + ", un comando che qui non hai scritto. " + UN_CODICE;
 }
 
 std::string conQuestiValori(const std::string& elemento, const std::string& byte, const std::string& comando) {
@@ -49,7 +49,11 @@ TEST_F(Rilettura, TextThatWritesACommandIsRefusedWhereItWasTyped) {
     std::string da, a;                // one edit of the dump
     std::vector<std::string> righe;   // "RIGA:COLONNA: messaggio"
     std::string dimensioni;           // the summary's sizes and progress
+    std::string cambiati = "";        // -v's line counting commands written as the document has them
   };
+  const std::string UN_COMANDO_CAMBIATO =
+      "1 comando del documento \xC3\xA8 diverso da quello del file dati e viene scritto come nel documento: se il "
+      "file dati viene da una versione pi\xC3\xB9 nuova del gioco, rifai il dump e riporta la traduzione\n";
   const std::string SENZA_MODIFICHE = "blocco di testo da 40 a 48 byte (+8), 1 stanza su 2 con testo modificato";
   const std::vector<Caso> casi = {
       {"a pointer aimed at 0000 before a sentence", "<text>Ciao", "<text>{03}{10}{00}{00}Ciao",
@@ -69,11 +73,11 @@ TEST_F(Rilettura, TextThatWritesACommandIsRefusedWhereItWasTyped) {
       {"an element whose bytes are a pointer", "</text>", "<op03 value=\"100000\"/>\n</text>",
        {"4:1: " + conQuestiValori("<op03 value=\"100000\"/>", "03 10 00 00", "<ptr type=\"10\" num=\"0000\"/>"),
         "4:1: avviso: <op03 value=\"100000\"/> aggiunto: il file dati qui non ha questo comando"},
-       "blocco di testo da 40 a 48 byte (+8), 0 stanze su 2 con testo modificato"},
+       "blocco di testo da 40 a 48 byte (+8), 0 stanze su 2 con testo modificato", UN_COMANDO_CAMBIATO},
       {"an element that takes the byte after it", "</text>", "<op1D value=\"0102\"/>\n</text>",
        {"4:1: " + conQuestiValori("<op1D value=\"0102\"/>", "1D 01 02 17", "<op1D value=\"010217\"/>"),
         "4:1: avviso: <op1D value=\"0102\"/> aggiunto: il file dati qui non ha questo comando"},
-       "blocco di testo da 40 a 48 byte (+8), 0 stanze su 2 con testo modificato"},
+       "blocco di testo da 40 a 48 byte (+8), 0 stanze su 2 con testo modificato", UN_COMANDO_CAMBIATO},
   };
   const Byte dat = datoBase();
   const Dump d = dumpa(dat, "a");
@@ -95,7 +99,7 @@ TEST_F(Rilettura, TextThatWritesACommandIsRefusedWhereItWasTyped) {
 
     const Esecuzione v = esegui({"-v", doc, datPath});
     EXPECT_EQ(v.stato, 1) << v;
-    EXPECT_EQ(v.uscita, console(righe + "Verifica di " + doc + ": 2 stanze, 1 puntatore, " + c.dimensioni + conti +
+    EXPECT_EQ(v.uscita, console(righe + c.cambiati + "Verifica di " + doc + ": 2 stanze, 1 puntatore, " + c.dimensioni + conti +
                                 "\n"))
         << v;
     EXPECT_EQ(v.errori, "");

@@ -234,6 +234,30 @@ std::vector<std::pair<std::string, Byte>> fileDiProva() {
   return {{"scena01", leggiFile(VL2DUMP_ESEMPIO)}, {"sintetico", costruttore::fileSintetico({6144, 24, 7})}};
 }
 
+// The stanzas and the PO entries of each of them.
+struct Cifre {
+  unsigned long stanze, voci;
+};
+Cifre cifreDi(const std::string& nome) { return nome == "scena01" ? Cifre{3, 5} : Cifre{4, 89}; }
+
+// What -c and -v of a PO file print before their last line: the stanzas its
+// translation changes and its entries, and, when some are fuzzy or empty,
+// that those go into the game in the original language.
+std::string righeTraduzione(const std::string& po, unsigned long modificate, unsigned long stanze,
+                            unsigned long tradotte, unsigned long fuzzy, unsigned long daTradurre) {
+  std::string s = "Traduzione di " + po + ": " + std::to_string(modificate) +
+                  (modificate == 1 ? " stanza su " : " stanze su ") + std::to_string(stanze) +
+                  " con testo modificato, voci: " + std::to_string(tradotte) +
+                  (tradotte == 1 ? " tradotta, " : " tradotte, ") + std::to_string(fuzzy) +
+                  " da rivedere (fuzzy), " + std::to_string(daTradurre) + " da tradurre\n";
+  if (const unsigned long n = fuzzy + daTradurre; n > 0)
+    s += po + ": " + std::to_string(n) + (n == 1 ? " voce (" : " voci (") + std::to_string(fuzzy) +
+         " da rivedere, " + std::to_string(daTradurre) + " da tradurre) " + (n == 1 ? "entra" : "entrano") +
+         " nel gioco nella lingua originale: traducile nel file PO (e togli il segno fuzzy a quelle che hai "
+         "rivisto), poi rifai l'inserimento\n";
+  return s;
+}
+
 TEST_F(TraduzioniPo, EsportazioneDelCampione) {
   scriviFile(percorso("scena01.dat"), leggiFile(VL2DUMP_ESEMPIO));
   const Esecuzione e = esegui({"-e", "--po", percorso("scena01.dat"), percorso("scena01.po")});
@@ -384,10 +408,12 @@ TEST_F(TraduzioniPo, BabelLeggeEScrive) {
     ASSERT_EQ(shell("/usr/bin/python3 riscrivi.py " + q(nome + ".po") + " " + q("babel.pot")), 0) << errShell();
     ASSERT_EQ(shell("/usr/bin/python3 riscrivi.py " + q("it.po") + " " + q("babel.po")), 0) << errShell();
     EXPECT_EQ(leggiTesto(percorso("babel.po")).find("\"X-VL2dump-Blocco"), std::string::npos);
+    const Cifre c = cifreDi(nome);
     EXPECT_EQ(inserisci(dati, "babel.po", &e), atteso) << nome;
-    EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
+    EXPECT_EQ(e.uscita, console(righeTraduzione(percorso("babel.po"), c.stanze, c.stanze, c.voci, 0, 0) + RIUSCITA))
+        << e;
     EXPECT_EQ(inserisci(dati, "babel.pot", &e), dati) << nome;
-    EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
+    EXPECT_EQ(e.uscita, console(righeTraduzione(percorso("babel.pot"), 0, c.stanze, 0, 0, c.voci) + RIUSCITA)) << e;
     if (presente("pybabel")) {
       EXPECT_EQ(shell("pybabel compile -i " + q("babel.po") + " -o " + q("babel.mo")), 0) << errShell();
     }
@@ -434,10 +460,12 @@ TEST_F(TraduzioniPo, CharsetEAccentiScomposti) {
         ASSERT_NE(otto.find('\xE9'), std::string::npos);
         forme.push_back({charset, otto});
       }
+    const Cifre c = cifreDi(nome);
     for (const auto& [forma, testo] : forme) {
       scriviFile(percorso("forma.po"), testo);
       EXPECT_EQ(inserisci(dati, "forma.po", &e), atteso) << forma;
-      EXPECT_EQ(e.uscita, console(RIUSCITA)) << forma << e;
+      EXPECT_EQ(e.uscita, console(righeTraduzione(percorso("forma.po"), c.stanze, c.stanze, c.voci, 0, 0) + RIUSCITA))
+          << forma << e;
     }
 
     // The same translation in a UTF-8 document, its accents as marks.
@@ -562,7 +590,9 @@ TEST_F(TraduzioniPo, NuovaVersioneConMsgmerge) {
   corretto.replace(campo, corretto.find("\\n", campo) - campo, "\"" + riga);
   scriviFile(percorso("corretto.po"), corretto);
   EXPECT_EQ(inserisci(nuovo, "corretto.po", &e), b);
-  EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
+  // 0002:1 changed in the game: msgmerge leaves it fuzzy or empty; 0004:1 is new.
+  const unsigned long fuzzy = perChiave["0002:1"]->haFlag("fuzzy") ? 1 : 0;
+  EXPECT_EQ(e.uscita, console(righeTraduzione(percorso("corretto.po"), 2, 4, 2, fuzzy, 2 - fuzzy) + RIUSCITA)) << e;
 }
 
 // Every problem of a PO file at its line and column there, with the entry
@@ -595,6 +625,21 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
     std::string righe;  // the problem lines, "{po}" for the file's path
     int errori = 1;
   };
+  // More than a hundred problems: the first hundred by place, the PO file's
+  // own (150 "<" alone in one msgstr, one more in a later entry, whose
+  // <new/> is gone: a warning) and the
+  // document's (a character the game lacks, found after them but placed
+  // before them), then one line that counts the rest.
+  const std::string centoPiu =
+      traduci(traduci(traduci(po, "0002:1", "Chiedi \xE2\x82\xAC"), "0002:2", std::string(150, '<')), "0100:1",
+              "a< b");
+  std::string primiCento =
+      "{po}:32:16: voce 0002:1: carattere non valido '\xE2\x82\xAC' (byte 80): la tabella dei caratteri del gioco "
+      "non ha il simbolo dell'euro: scrivere euro\n";
+  for (int colonna = 9; colonna < 9 + 99; ++colonna)
+    primiCento += "{po}:40:" + std::to_string(colonna) +
+                  ": voce 0002:2: il carattere < si scrive <; (come nel documento): un < da solo apre un comando\n";
+  primiCento += "{po}: altri 53 problemi non mostrati (52 errori e 1 avviso): correggi i primi e ricontrolla\n";
   const std::vector<Caso> casi = {
       {"msgctxt sconosciuto", sostituisci("msgctxt \"0002:3\"", "msgctxt \"0009:1\""), 1,
        "{po}:46:1: voce 0009:1 sconosciuta: il file dati non ha un testo con questo msgctxt (forse il file PO \xC3\xA8 "
@@ -645,6 +690,7 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
       {"fuzzy", traduci(sostituisci("#: scena01.txt:15\n#, no-wrap", "#: scena01.txt:15\n#, fuzzy, no-wrap"),
                         "0002:3", "Esci"),
        0, ""},
+      {"pi\xC3\xB9 di cento problemi", centoPiu, 1, primiCento, 152},
   };
   for (const Caso& c : casi) {
     scriviFile(percorso("it.po"), c.testo);

@@ -165,10 +165,11 @@ TEST(Encoder, PointersTakeTheirRefPositions) {
   EXPECT_EQ(r.esito, Esito::Ok);
   // With no data file to compare with, the document's own pairing is told.
   EXPECT_EQ(r.problemi, (std::vector<std::string>{
-                            "4:1: un altro <ref num=\"0005\"> si trova alla riga 3: il puntatore userebbe solo "
-                            "l'ultimo",
-                            "6:1: il puntatore <ptr num=\"0007\"> non ha un <ref> con lo stesso numero",
-                            "7:1: un altro <ptr num=\"0005\"> si trova alla riga 5: ogni puntatore ha un numero suo",
+                            "4:1: un altro <ref type=\"10\" num=\"0005\"/> si trova alla riga 3: il puntatore "
+                            "userebbe solo l'ultimo",
+                            "6:1: il puntatore <ptr type=\"20\" num=\"0007\"/> non ha un <ref> con lo stesso numero",
+                            "7:1: un altro <ptr type=\"10\" num=\"0005\"/> si trova alla riga 5: ogni puntatore ha un "
+                            "numero suo",
                         }));
   EXPECT_EQ(r.area, allineato({'A', 'B', 'C', 'D', 0x03, 0x10, 3, 0, 0x03, 0x20, 0, 0, 0x03, 0x10, 3, 0, 0x03,
                                0x20, 16, 0}));

@@ -206,20 +206,21 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
        {"13:1: " + dopoRadice}},
       {ref0, "", {refManca}},
       {ref0, "\n<ref type=\"10\" num=\"0001\"/>",
-       {refManca, "8:1: il file dati non ha il riferimento <ref num=\"0001\">: un <ref> non si aggiunge e il suo "
-                  "numero non si cambia"}},
+       {refManca, "8:1: il file dati non ha il riferimento <ref type=\"10\" num=\"0001\"/>: un <ref> non si "
+                  "aggiunge e il suo numero non si cambia"}},
       {ptr0, ptr0 + ptr0,
-       {"6:1: un altro <ptr num=\"0000\"> si trova alla riga 5: ogni puntatore ha un numero suo"}},
+       {"6:1: un altro <ptr type=\"10\" num=\"0000\"/> si trova alla riga 5: ogni puntatore ha un numero suo"}},
       {ref0, ref0 + ref0,
-       {"9:1: un altro <ref num=\"0000\"> si trova alla riga 8: il puntatore userebbe solo l'ultimo"}},
+       {"9:1: un altro <ref type=\"10\" num=\"0000\"/> si trova alla riga 8: il puntatore userebbe solo "
+        "l'ultimo"}},
       // A command of the data file deleted.
       {"Ciao\n</text>", "Ciao",
        {"4:1: manca </text>, che il file dati ha qui, dopo <text>: va rimesso com'era"}},
       // A ptr or ref moved to the other stanza, a ptr moved among the
       // commands of its stanza.
       {"\n</stanza>\n<stanza label=\"0002\">" + ref0, ref0 + "\n</stanza>\n<stanza label=\"0002\">",
-       {"6:1: <ref num=\"0000\"> \xC3\xA8 nella stanza 0001, ma il file dati lo ha nella stanza 0002: un <ref> si "
-        "sposta solo dentro la sua stanza"}},
+       {"6:1: <ref type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0001, ma il file dati lo ha nella stanza 0002: "
+        "un <ref> si sposta solo dentro la sua stanza"}},
       {ptr0 + "\n</stanza>\n<stanza label=\"0002\">", "\n</stanza>\n<stanza label=\"0002\">" + ptr0,
        {"7:1: <ptr type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0002, ma il file dati lo ha nella stanza 0001: "
         "un <ptr> resta nella sua stanza, al suo posto tra i comandi"}},
@@ -282,8 +283,8 @@ TEST_F(VerifyRun, LimitsAreReportedAndCheckingGoesOn) {
             righe({"7:1: la stanza 0002, l'ultima, finirebbe a 524288 byte dall'inizio dell'area dati, oltre il "
                    "limite di 524280: la sua fine andrebbe persa. Il testo \xC3\xA8 troppo lungo di 8 byte: va "
                    "accorciato, in questa stanza o in quelle prima",
-                   "8:1: il riferimento <ref num=\"0000\"> cade a 65544 byte dall'inizio dell'area dati, oltre il "
-                   "limite di 65535 dei puntatori",
+                   "8:1: il riferimento <ref type=\"10\" num=\"0000\"/> cade a 65544 byte dall'inizio dell'area "
+                   "dati, oltre il limite di 65535 dei puntatori",
                    "9:7: " + VIRGOLETTE}));
   EXPECT_NE(riepilogo(e).find(console(", 3 errori\n")), std::string::npos) << e;
   rifiuta(3, problemi(e));

@@ -193,7 +193,7 @@ Esito VLM2_inserisciCorpoStanza(std::string_view testo, size_t& pos, size_t posI
           break;
         }
         case Tipo::Riferimento:
-          if (dimDati >= LIMITE_BERSAGLIO && osservatore.riferimentoOltreLimite(luogo, numero, dimDati))
+          if (dimDati >= LIMITE_BERSAGLIO && osservatore.riferimentoOltreLimite(luogo, op[0], numero, dimDati))
             return Dopo::Fermato;
           puntatori.segnaRiferimento(numero, dimDati);
           osservatore.riferimento(luogo, op[0], numero, dimDati);

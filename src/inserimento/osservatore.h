@@ -53,7 +53,7 @@ class Osservatore {
   // A ref element marks a position that a 16-bit pointer cannot hold. True
   // stops the encoding there; otherwise the element is still recorded and
   // reported through riferimento().
-  virtual bool riferimentoOltreLimite(size_t pos, uint16_t num, uint32_t bersaglio) = 0;
+  virtual bool riferimentoOltreLimite(size_t pos, uint8_t tipo, uint16_t num, uint32_t bersaglio) = 0;
   // Whether a stanza whose end element is missing ends where the next stanza
   // start or the root end begins (so that the next stanza can be checked), or
   // runs on to the end of the text.

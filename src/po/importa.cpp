@@ -109,14 +109,14 @@ class Costruttore {
   // Text of the data file's dump.
   void sorgente(std::string_view s, uint32_t unita) {
     if (s.empty()) return;
-    pezzi.push_back({t_.size(), unita, UINT32_MAX, 0, false});
+    nuovo({t_.size(), unita, UINT32_MAX, 0, false});
     t_.append(s);
     atteso_ = SIZE_MAX;
   }
   // A character of the msgstr of entry `voce` at its byte `byte`, `n` bytes
   // long, as the Windows-1252 byte `b`.
   void copia(char b, uint32_t unita, uint32_t voce, size_t byte, size_t n) {
-    if (atteso_ != byte || voce != voce_) pezzi.push_back({t_.size(), unita, voce, byte, true});
+    if (atteso_ != byte || voce != voce_ || minori_) nuovo({t_.size(), unita, voce, byte, true});
     t_ += b;
     atteso_ = byte + n;
     voce_ = voce;
@@ -124,7 +124,7 @@ class Costruttore {
   // Characters of one byte of the msgstr of entry `voce`, from its byte
   // `byte` on, as they are.
   void copiaSeguiti(std::string_view t, uint32_t unita, uint32_t voce, size_t byte) {
-    if (atteso_ != byte || voce != voce_) pezzi.push_back({t_.size(), unita, voce, byte, true});
+    if (atteso_ != byte || voce != voce_ || minori_) nuovo({t_.size(), unita, voce, byte, true});
     t_.append(t);
     atteso_ = byte + t.size();
     voce_ = voce;
@@ -132,9 +132,18 @@ class Costruttore {
   // A character that stands for the msgstr's character at `byte` without
   // being it (the line feed before <new/>).
   void aggiunto(char b, uint32_t unita, uint32_t voce, size_t byte) {
-    pezzi.push_back({t_.size(), unita, voce, byte, false});
+    nuovo({t_.size(), unita, voce, byte, false});
     t_ += b;
     atteso_ = SIZE_MAX;
+  }
+  // A "<" alone at byte `byte` of the msgstr of entry `voce`, written "<;".
+  // A run of them is one piece: a line of a million "<" is not a million
+  // pieces in memory.
+  void minore(uint32_t unita, uint32_t voce, size_t byte) {
+    if (atteso_ != byte || voce != voce_ || !minori_) nuovo({t_.size(), unita, voce, byte, true, true});
+    t_ += "<;";
+    atteso_ = byte + 1;
+    voce_ = voce;
   }
   // A character Windows-1252 lacks.
   void mancante(char32_t c, std::string_view byte, uint32_t unita, uint32_t voce, size_t pos) {
@@ -151,8 +160,14 @@ class Costruttore {
   size_t dimensione() const { return t_.size(); }
 
  private:
+  void nuovo(const Pezzo& p) {
+    pezzi.push_back(p);
+    minori_ = p.minori;
+  }
+
   std::string& t_;
   std::vector<ProblemaConversione>& conv_;
+  bool minori_ = false;  // the last piece is a run of "<"
   size_t atteso_ = SIZE_MAX;
   uint32_t voce_ = UINT32_MAX;
 };
@@ -174,7 +189,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
   r.unita_ = unitaDelDocumento(sorgente, false);
   const Lista<VocePo>& voci = r.file_.voci;
   const std::vector<UnitaPo>& unita = r.unita_;
-  const auto problema = [&](LuogoPo l, Gravita g, std::string m) { r.problemi.push_back({l, g, std::move(m)}); };
+  const auto problema = [&](LuogoPo l, Gravita g, std::string m) { r.problemi.aggiungi(l, g, std::move(m)); };
   for (const ErrorePo& e : r.file_.errori)
     problema(e.luogo, Gravita::Errore, e.voce.empty() ? e.messaggio : "voce " + e.voce + ": " + e.messaggio);
 
@@ -185,7 +200,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
   // Its warning, and the problems of the entries that match no text (an
   // unknown msgctxt, or a msgid that is not its unit's), are kept apart
   // until it is known whether the file is another data file's.
-  std::vector<ProblemaPo> estranei;
+  ProblemiPo estranei;
   bool legameDiverso = false;
   // A charset the reader cannot read: its one error says it all, and the
   // entries' text is not what the file means (every text stays as it is).
@@ -209,12 +224,12 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
                         campo.c_str(), campo.c_str(), nostro.c_str()));
     legameDiverso = !legato.empty() && legati.campo != legame && legati.commento != legame;
     if (legameDiverso)
-      estranei.push_back({dove, Gravita::Avviso,
+      estranei.aggiungi(dove, Gravita::Avviso,
                formatta("il file PO è stato estratto da un altro file dati, o da un'altra versione di questo "
                         "(%s: %s, il file dati ha %s): controlla che sia la traduzione di questo file dati; se lo "
                         "è (come dopo msgmerge), metti nell'intestazione la riga %s: %s, come nel file estratto "
                         "ora, e l'avviso non torna",
-                        campo.c_str(), legato.c_str(), nostro.c_str(), campo.c_str(), nostro.c_str())});
+                        campo.c_str(), legato.c_str(), nostro.c_str(), campo.c_str(), nostro.c_str()));
   }
 
   // Every entry to its unit.
@@ -250,7 +265,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
     ++confrontate;
     if (k == NESSUNA_UNITA) {
       ++estranee;
-      estranei.push_back({inizio, Gravita::Errore,
+      estranei.aggiungi(inizio, Gravita::Errore,
                v.msgctxt.presente
                    ? nome + " sconosciuta: il file dati non ha un testo con questo msgctxt (forse il file PO è di un "
                                 "altro file dati): togli la voce, o rimetti il msgctxt che aveva"
@@ -258,7 +273,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
                    ? nome + ": il suo msgid è il testo di più voci, e senza msgctxt non si sa di quale: rimetti il "
                             "msgctxt che aveva nel file estratto"
                    : nome + " che non corrisponde a nessun testo del file dati: rimetti il msgctxt che aveva nel "
-                            "file estratto"});
+                            "file estratto");
       continue;
     }
     const std::string chiave = "voce " + unita[k].chiave;
@@ -271,9 +286,9 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
     }
     if (v.msgid.testo != unita[k].testo) {
       ++estranee;
-      estranei.push_back({v.msgid.parola, Gravita::Errore,
-                          chiave + ": il msgid è stato modificato, ma è il testo originale e deve restare com'era: "
-                                   "la traduzione va in msgstr"});
+      estranei.aggiungi(v.msgid.parola, Gravita::Errore,
+                        chiave + ": il msgid è stato modificato, ma è il testo originale e deve restare com'era: "
+                                 "la traduzione va in msgstr");
       rifiutata[k] = true;
       continue;
     }
@@ -294,7 +309,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
                       "(o il file dati da cui viene il file PO)",
                       static_cast<unsigned long>(estranee), static_cast<unsigned long>(confrontate)));
   else
-    for (ProblemaPo& p : estranei) r.problemi.push_back(std::move(p));
+    r.problemi.unisci(std::move(estranei));
 
   // Where a problem of a unit's text from the data file is told: at its
   // entry, or, without one, at the next entry (or the end of the file).
@@ -400,10 +415,12 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
           j += n;
           continue;
         }
-        problema(v.msgstr.luogo(j), Gravita::Errore,
-                 chiave + ": il carattere < si scrive <; (come nel documento): un < da solo apre un comando");
-        c.copia('<', uk, vi, j, 1);
-        c.aggiunto(';', uk, vi, j);
+        if (const LuogoPo l = v.msgstr.luogo(j); r.problemi.daTenere(l))
+          problema(l, Gravita::Errore,
+                   chiave + ": il carattere < si scrive <; (come nel documento): un < da solo apre un comando");
+        else
+          r.problemi.conta(Gravita::Errore);
+        c.minore(uk, vi, j);
         ++j;
         continue;
       }
@@ -423,7 +440,56 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
   c.sorgente(sorgente.substr(da), unita.empty() ? 0 : static_cast<uint32_t>(unita.size() - 1));
 
   r.pezzi_ = std::move(c.pezzi);
+  r.problemi.chiudi();
   return r;
+}
+
+namespace {
+
+// The order of the problems printed: by place, then as found.
+bool primaPo(const ProblemaPo& a, const ProblemaPo& b) {
+  if (a.luogo.riga != b.luogo.riga) return a.luogo.riga < b.luogo.riga;
+  return a.luogo.colonna != b.luogo.colonna ? a.luogo.colonna < b.luogo.colonna : a.ordine < b.ordine;
+}
+
+}  // namespace
+
+void ProblemiPo::aggiungi(LuogoPo luogo, Gravita g, std::string messaggio) {
+  ++(g == Gravita::Errore ? errori_ : avvisi_);
+  ProblemaPo p{luogo, g, std::move(messaggio), ordine_++};
+  // A heap of the MOSTRATI first by place, the last of them on top.
+  if (tenuti_.size() < RaccoltaProblemi::MOSTRATI) {
+    tenuti_.push_back(std::move(p));
+    std::push_heap(tenuti_.begin(), tenuti_.end(), primaPo);
+  } else if (primaPo(p, tenuti_.front())) {
+    std::pop_heap(tenuti_.begin(), tenuti_.end(), primaPo);
+    tenuti_.back() = std::move(p);
+    std::push_heap(tenuti_.begin(), tenuti_.end(), primaPo);
+  }
+}
+
+bool ProblemiPo::daTenere(LuogoPo luogo) const {
+  if (tenuti_.size() < RaccoltaProblemi::MOSTRATI) return true;
+  const LuogoPo& ultimo = tenuti_.front().luogo;
+  return luogo.riga != ultimo.riga ? luogo.riga < ultimo.riga : luogo.colonna < ultimo.colonna;
+}
+
+void ProblemiPo::unisci(ProblemiPo&& altri) {
+  altri.chiudi();
+  size_t errori = 0, avvisi = 0;
+  for (ProblemaPo& p : altri.tenuti_) {
+    ++(p.gravita == Gravita::Errore ? errori : avvisi);
+    aggiungi(p.luogo, p.gravita, std::move(p.messaggio));
+  }
+  // Those not kept there come after the MOSTRATI kept by place: not kept here either.
+  errori_ += altri.errori_ - errori;
+  avvisi_ += altri.avvisi_ - avvisi;
+  altri = ProblemiPo();
+}
+
+void ProblemiPo::chiudi() {
+  std::sort(tenuti_.begin(), tenuti_.end(),
+            [](const ProblemaPo& a, const ProblemaPo& b) { return a.ordine < b.ordine; });
 }
 
 LuogoPo TraduzionePo::luogo(size_t pos, std::string& chiave) const {
@@ -436,7 +502,8 @@ LuogoPo TraduzionePo::luogo(size_t pos, std::string& chiave) const {
   if (z.voce == NESSUNA) return z.unita < luogoUnita_.size() ? luogoUnita_[z.unita] : LuogoPo{1, 1};
   const StringaPo& s = file_.voci[z.voce].msgstr;
   size_t byte = z.byte;
-  if (z.seguito)
+  if (z.minori) byte += (pos - z.inizio) / 2;  // "<;" for each "<": both at the "<"
+  else if (z.seguito)
     for (size_t k = pos - z.inizio; k > 0 && byte < s.testo.size(); --k) {
       const size_t n = sequenzaUtf8(s.testo, byte);
       byte += n ? n : 1;

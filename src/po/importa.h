@@ -27,6 +27,40 @@ struct ProblemaPo {
   LuogoPo luogo;
   Gravita gravita;
   std::string messaggio;  // with "voce <msgctxt>: " when it concerns an entry
+  uint64_t ordine = 0;    // the order it was found in
+};
+
+// The problems of a PO file itself. Every one is counted, but only the
+// first RaccoltaProblemi::MOSTRATI by place are kept, the most -c and -v
+// print: a msgstr of a million "<" gives a screen to read, not a million
+// messages in memory.
+class ProblemiPo {
+ public:
+  void aggiungi(LuogoPo luogo, Gravita g, std::string messaggio);
+  // A problem at `luogo` found now would be kept: its message is worth making.
+  bool daTenere(LuogoPo luogo) const;
+  // A problem that daTenere says is not kept: only counted.
+  void conta(Gravita g) { ++(g == Gravita::Errore ? errori_ : avvisi_); }
+  // Those of `altri`, as if found now, one after the other.
+  void unisci(ProblemiPo&& altri);
+  // Done adding: the problems kept go back to the order they were found in.
+  void chiudi();
+
+  // The problems kept, in the order they were found in once chiudi() is done.
+  const std::vector<ProblemaPo>& tenuti() const { return tenuti_; }
+  size_t size() const { return tenuti_.size(); }
+  bool empty() const { return tenuti_.empty(); }
+  const ProblemaPo& operator[](size_t i) const { return tenuti_[i]; }
+  std::vector<ProblemaPo>::const_iterator begin() const { return tenuti_.begin(); }
+  std::vector<ProblemaPo>::const_iterator end() const { return tenuti_.end(); }
+  // All of them, kept or not.
+  size_t errori() const { return errori_; }
+  size_t avvisi() const { return avvisi_; }
+
+ private:
+  std::vector<ProblemaPo> tenuti_;  // a heap while adding, the last by place on top
+  size_t errori_ = 0, avvisi_ = 0;
+  uint64_t ordine_ = 0;
 };
 
 struct ConteggioVoci {
@@ -41,7 +75,7 @@ class TraduzionePo {
   // (Windows-1252, single line feeds), with each character of a msgstr
   // that Windows-1252 lacks left as SOSTITUTO and told in its problems.
   Conversione documento;
-  std::vector<ProblemaPo> problemi;
+  ProblemiPo problemi;
   ConteggioVoci voci;
 
   // The place in the PO file of position `pos` of documento.testo, and the
@@ -57,6 +91,7 @@ class TraduzionePo {
     uint32_t voce;      // the entry whose msgstr it comes from, or NESSUNA: from the data file
     size_t byte;        // the msgstr byte of its first character
     bool seguito;       // its characters are the msgstr's, one after the other; otherwise all at `byte`
+    bool minori = false;  // a run of "<" of the msgstr, each written "<;": two characters for each byte
   };
   static constexpr uint32_t NESSUNA = UINT32_MAX;
 

@@ -18,8 +18,7 @@ struct Riga {
 };
 
 size_t contaPo(const TraduzionePo& t, Gravita g) {
-  return static_cast<size_t>(
-      std::count_if(t.problemi.begin(), t.problemi.end(), [g](const ProblemaPo& p) { return p.gravita == g; }));
+  return g == Gravita::Errore ? t.problemi.errori() : t.problemi.avvisi();
 }
 
 }  // namespace

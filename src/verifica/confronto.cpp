@@ -18,28 +18,32 @@ namespace {
 
 unsigned long riga(const RaccoltaProblemi& v, size_t pos) { return static_cast<unsigned long>(v.righe()(pos).riga); }
 
+// A ptr or ref element quoted as the document has it.
+std::string citato(const Marca& m, bool ptr) {
+  return formatta("<%s type=\"%.2X\" num=\"%.4X\"/>", ptr ? "ptr" : "ref", m.tipo, m.num);
+}
+
 // The document's own ptr and ref elements, each number with its partner and
 // used once. Used where there is no data file's dump to compare with.
 void accoppiamenti(RaccoltaProblemi& v) {
-  std::map<uint16_t, size_t> primoPtr, primoRef;
-  for (const Marca& e : v.puntatori()) primoPtr.emplace(e.num, e.pos);
-  for (const Marca& e : v.riferimenti()) primoRef.emplace(e.num, e.pos);
+  std::map<uint16_t, const Marca*> primoPtr, primoRef;
+  for (const Marca& e : v.puntatori()) primoPtr.emplace(e.num, &e);
+  for (const Marca& e : v.riferimenti()) primoRef.emplace(e.num, &e);
   for (const Marca& e : v.puntatori()) {
-    const size_t primo = primoPtr[e.num];
-    if (primo != e.pos)
-      v.errore(e.pos, formatta("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo",
-                              e.num, riga(v, primo)));
+    const Marca& primo = *primoPtr[e.num];
+    if (primo.pos != e.pos)
+      v.errore(e.pos, formatta("un altro %s si trova alla riga %lu: ogni puntatore ha un numero suo",
+                              citato(primo, true).c_str(), riga(v, primo.pos)));
     if (!primoRef.count(e.num))
-      v.errore(e.pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref> con lo stesso numero", e.num));
+      v.errore(e.pos, formatta("il puntatore %s non ha un <ref> con lo stesso numero", citato(e, true).c_str()));
   }
   for (const Marca& e : v.riferimenti()) {
-    const size_t primo = primoRef[e.num];
-    if (primo != e.pos)
-      v.errore(e.pos, formatta("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
-                              "l'ultimo",
-                              e.num, riga(v, primo)));
+    const Marca& primo = *primoRef[e.num];
+    if (primo.pos != e.pos)
+      v.errore(e.pos, formatta("un altro %s si trova alla riga %lu: il puntatore userebbe solo l'ultimo",
+                              citato(primo, false).c_str(), riga(v, primo.pos)));
     if (!primoPtr.count(e.num))
-      v.errore(e.pos, formatta("il riferimento <ref num=\"%.4X\"> non ha un <ptr> con lo stesso numero", e.num));
+      v.errore(e.pos, formatta("il riferimento %s non ha un <ptr> con lo stesso numero", citato(e, false).c_str()));
   }
 }
 
@@ -403,9 +407,9 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
                                m.num));
   for (const Marca& m : v.riferimenti())
     if (!marche.conRef(m))
-      errore(m.pos, formatta("il file dati non ha il riferimento <ref num=\"%.4X\">: un <ref> non si aggiunge e il "
-                               "suo numero non si cambia",
-                               m.num));
+      errore(m.pos, formatta("il file dati non ha il riferimento %s: un <ref> non si aggiunge e il suo numero non "
+                               "si cambia",
+                               citato(m, false).c_str()));
   // The refs after the first of a number, by number.
   Lista<RiferimentoImpronta> altri(imp.altriRiferimenti.begin(), imp.altriRiferimenti.end());
   std::stable_sort(altri.begin(), altri.end(),
@@ -421,9 +425,9 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
     if (ptr.size() == 1 && scelto == ptr[0] && ptr[0]->tipo == p.tipo && ref.size() == p.nRef &&
         (p.nRef == 0 || (p.nRef == 1 && ref[0]->stanza == p.stanzaRef && ref[0]->tipo == p.tipo))) {
       if (p.nRef == 0)
-        avviso(ptr[0]->pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
-                                       "punta dentro un elemento): dopo l'inserimento vale 0",
-                                       static_cast<unsigned>(n)));
+        avviso(ptr[0]->pos, formatta("il puntatore %s non ha un <ref>, come nel file dati (dove punta dentro un "
+                                       "elemento): dopo l'inserimento vale 0",
+                                       citato(*ptr[0], true).c_str()));
       continue;
     }
     const std::string elementoPtr = testoComando(comandoPuntatore(p.tipo, static_cast<uint16_t>(n)));
@@ -435,8 +439,8 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
     const Marca* primo = scelto ? scelto : ptr.empty() ? nullptr : ptr[0];
     for (const Marca* m : ptr) {
       if (m != primo) {
-        errore(m->pos, formatta("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo",
-                                  static_cast<unsigned>(n), riga(v, primo->pos)));
+        errore(m->pos, formatta("un altro %s si trova alla riga %lu: ogni puntatore ha un numero suo",
+                                  citato(*primo, true).c_str(), riga(v, primo->pos)));
       } else if (!scelto) {
         errore(m->pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: un <ptr> resta "
                                   "nella sua stanza, al suo posto tra i comandi",
@@ -444,16 +448,16 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
                                   stanze[m->stanza].etichetta[1], etichetta(p.stanza).c_str()));
       }
       if (m->tipo != p.tipo)
-        errore(m->pos, formatta("il puntatore <ptr num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
-                                  static_cast<unsigned>(n), p.tipo, m->tipo));
+        errore(m->pos, formatta("il puntatore %s ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
+                                  citato(*m, true).c_str(), p.tipo, m->tipo));
     }
     if (p.nRef == 0) {
       // The pointer aims at no item start in the data file: its dump has no
       // ref for it either, and the translator cannot mend that.
       if (!ptr.empty())
-        avviso(primo->pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
-                                      "punta dentro un elemento): dopo l'inserimento vale 0",
-                                      static_cast<unsigned>(n)));
+        avviso(primo->pos, formatta("il puntatore %s non ha un <ref>, come nel file dati (dove punta dentro un "
+                                      "elemento): dopo l'inserimento vale 0",
+                                      citato(*primo, true).c_str()));
       continue;
     }
 
@@ -479,25 +483,24 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
         // Stanzas that share their bytes in the data file give its dump the
         // same ref more than once.
         if (&m != primoRef)
-          avviso(m.pos, formatta("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
-                                   "l'ultimo (come nel file dati)",
-                                   static_cast<unsigned>(n), riga(v, primoRef->pos)));
+          avviso(m.pos, formatta("un altro %s si trova alla riga %lu: il puntatore userebbe solo l'ultimo (come nel "
+                                   "file dati)",
+                                   citato(*primoRef, false).c_str(), riga(v, primoRef->pos)));
       } else if (!restanti.empty()) {
-        errore(m.pos, formatta("<ref num=\"%.4X\"> %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: "
-                                 "un <ref> si sposta solo dentro la sua stanza",
-                                 static_cast<unsigned>(n), E_GRAVE, stanze[m.stanza].etichetta[0],
+        errore(m.pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: un <ref> si "
+                                 "sposta solo dentro la sua stanza",
+                                 citato(m, false).c_str(), E_GRAVE, stanze[m.stanza].etichetta[0],
                                  stanze[m.stanza].etichetta[1], etichetta(restanti.front()).c_str()));
         restanti.erase(restanti.begin());
       } else {
         const Marca* altro = primoRef ? primoRef : ref[0] != &m ? ref[0] : nullptr;
         if (altro)
-          errore(m.pos, formatta("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
-                                   "l'ultimo",
-                                   static_cast<unsigned>(n), riga(v, altro->pos)));
+          errore(m.pos, formatta("un altro %s si trova alla riga %lu: il puntatore userebbe solo l'ultimo",
+                                   citato(*altro, false).c_str(), riga(v, altro->pos)));
       }
       if (m.tipo != p.tipo)
-        errore(m.pos, formatta("il riferimento <ref num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
-                                 static_cast<unsigned>(n), p.tipo, m.tipo));
+        errore(m.pos, formatta("il riferimento %s ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
+                                 citato(m, false).c_str(), p.tipo, m.tipo));
     }
     for (const uint32_t s : restanti) {
       errore(inizioStanza(s),

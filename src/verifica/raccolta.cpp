@@ -208,10 +208,10 @@ void RaccoltaProblemi::stanzaSenzaFine(size_t pos, const uint8_t* etichetta, siz
   errore(pos, std::move(m));
 }
 
-bool RaccoltaProblemi::riferimentoOltreLimite(size_t pos, uint16_t num, uint32_t bersaglio) {
+bool RaccoltaProblemi::riferimentoOltreLimite(size_t pos, uint8_t tipo, uint16_t num, uint32_t bersaglio) {
   oltreLimite_ = true;
   // Its place among the problems at one place is the one it was found in.
-  riferimentiOltreLimite_.push_back({pos, ordine_++, bersaglio, num});
+  riferimentiOltreLimite_.push_back({pos, ordine_++, bersaglio, num, tipo});
   return false;
 }
 
@@ -219,9 +219,9 @@ void RaccoltaProblemi::chiudi() {
   if (!scartaOltreLimite_)
     for (const OltreLimite& r : riferimentiOltreLimite_)
       aggiungi(r.pos, Gravita::Errore,
-               formatta("il riferimento <ref num=\"%.4X\"> cade a %u byte dall'inizio dell'area dati, oltre il "
-                        "limite di %u dei puntatori",
-                        r.num, r.bersaglio, LIMITE_BERSAGLIO - 1),
+               formatta("il riferimento <ref type=\"%.2X\" num=\"%.4X\"/> cade a %u byte dall'inizio dell'area "
+                        "dati, oltre il limite di %u dei puntatori",
+                        r.tipo, r.num, r.bersaglio, LIMITE_BERSAGLIO - 1),
                r.ordine);
   // Letters in UTF-8 in a document read as Windows-1252: it has no BOM, and
   // some character of it is not one of Windows-1252's (or it would have been

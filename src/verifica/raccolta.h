@@ -77,7 +77,7 @@ class RaccoltaProblemi final : public Osservatore {
   void inizioStanzaNonValido(size_t pos) override;
   void stanzaSenzaFine(size_t pos, const uint8_t* etichetta, size_t fine) override;
   bool stanzaOltreLimite(size_t pos, const uint8_t* etichetta, uint32_t inizio) override;
-  bool riferimentoOltreLimite(size_t pos, uint16_t num, uint32_t bersaglio) override;
+  bool riferimentoOltreLimite(size_t pos, uint8_t tipo, uint16_t num, uint32_t bersaglio) override;
   bool chiudeStanzeInterrotte() const override { return true; }
 
   // A stanza or a ref lay past what the format can hold.
@@ -141,6 +141,7 @@ class RaccoltaProblemi final : public Osservatore {
     uint64_t ordine;
     uint32_t bersaglio;
     uint16_t num;
+    uint8_t tipo;
   };
   std::vector<OltreLimite> riferimentiOltreLimite_;
   bool scartaOltreLimite_ = false;

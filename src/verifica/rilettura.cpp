@@ -208,9 +208,10 @@ class Rilettura {
       testo += ", con i byte 00 che l'inserimento aggiunge alla fine della stanza,";
     else if (a.dati < fineItem)
       testo += ", con quello che lo segue,";
-    v_.errore(da.pos, formatta("%s forma un comando: %s%s che cominciano qui come %s, che il documento qui non ha. Un "
-                               "codice {XX} che forma un comando non si pu\xC3\xB2 usare nel testo: scrivi il testo in "
-                               "un altro modo",
+    // Told the same way in a document and in a PO file's msgstr.
+    v_.errore(da.pos, formatta("%s forma un comando: %s%s che cominciano qui come %s, un comando che qui non hai "
+                               "scritto. Un codice {XX} che forma un comando non si pu\xC3\xB2 usare nel testo: scrivi "
+                               "il testo in un altro modo",
                                testo.c_str(), LEGGEREBBE, byteEsadecimali(area_ + pos, item.byte).c_str(),
                                comandoLetto(area_ + pos, item, numero).c_str()));
   }
