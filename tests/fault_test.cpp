@@ -157,7 +157,7 @@ TEST_F(Guasti, DataFileReplacedDuringTheInsertIsLeftToTheOtherProgram) {
     const Esecuzione e = inserisci(tradotto());
     EXPECT_EQ(e.stato, 2) << azione;
     EXPECT_EQ(e.uscita, nonRiuscita("Impossibile scrivere il file " + dat +
-                                    ": un altro programma lo ha cambiato nel frattempo, riprova; il file non \xC3\xA8 "
+                                    ": un altro programma l'ha cambiato nel frattempo, riprova; il file non \xC3\xA8 "
                                     "stato modificato"))
         << azione;
     if (azione == "altro") {
@@ -292,6 +292,24 @@ TEST_F(Guasti, HundredThousandInvalidCharacters) {
       << e;
   EXPECT_NE(e.uscita.find(console("100000 errori nel documento")), std::string::npos);
   nienteAltro();
+}
+
+TEST_F(Guasti, TheProblemsNotShownAgreeWithTheirNumber) {
+  struct Caso {
+    size_t virgolette;
+    std::string riga;
+  };
+  const std::vector<Caso> casi = {
+      {101, ": 1 altro problema non mostrato (1 errore): correggi i primi e ricontrolla\n"},
+      {102, ": altri 2 problemi non mostrati (2 errori): correggi i primi e ricontrolla\n"},
+  };
+  for (const Caso& c : casi) {
+    const Esecuzione e =
+        inserisci(tradotto("\n<text>Ciao" + std::string(c.virgolette, '"') + "\n<ptr type=\"10\" num=\"0000\"/>\n</text>"));
+    rifiutato(e, std::to_string(c.virgolette) + " quotation marks");
+    EXPECT_NE(e.uscita.find(console("\n" + doc + c.riga)), std::string::npos) << e;
+    nienteAltro();
+  }
 }
 
 // The dump run never writes the data file, whatever happens to its outputs.
@@ -511,7 +529,7 @@ TEST_F(Guasti, FolderInsertWritesOnlyTheFilesItChecked) {
   const std::vector<Caso> casi = {
       {"b.dat replaced before its turn",
        {{"VL2DUMP_PROVA_BERSAGLIO", b}, {"VL2DUMP_PROVA_AZIONE", pronto}},
-       ": un altro programma lo ha cambiato nel frattempo, riprova",
+       ": un altro programma l'ha cambiato nel frattempo, riprova",
        altro},
       {"the disk fails to take b.dat", {{"VL2DUMP_PROVA_RENAME_FALLITO", "2"}}, ": errore di sistema (Input/output error)",
        vecchio},

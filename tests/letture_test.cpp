@@ -207,7 +207,7 @@ TEST_F(Letture, StanzasDeletedAddedRepeatedOrSwapped) {
             {luogo(senza2, "<stanza label=\"0100\">") + ": manca la stanza 0002, che nel file dati viene dopo la "
                                                         "stanza 0001: va rimessa com'era"});
   rifiutato("stanza twice", ripetuta,
-            {"9:1: la stanza 0001 c'\xC3\xA8 due volte (l'altra \xC3\xA8 alla riga 2): il file dati la ha una volta "
+            {"9:1: la stanza 0001 c'\xC3\xA8 due volte (l'altra \xC3\xA8 alla riga 2): il file dati l'ha una volta "
              "sola"});
   rifiutato("stanzas swapped", scambiateOk,
             {luogo(scambiateOk, "<stanza label=\"0002\">") + ": la stanza 0002 \xC3\xA8 fuori posto: nel file dati "
@@ -218,6 +218,16 @@ TEST_F(Letture, StanzasDeletedAddedRepeatedOrSwapped) {
                                                             "aggiunge e la sua etichetta non si cambia",
              luogo(rinominata, "<stanza label=\"0003\">") + ": manca la stanza 0002, che nel file dati viene dopo la "
                                                             "stanza 0001: va rimessa com'era"});
+  // Most labels changed: one line, its count agreeing with one stanza or none.
+  const std::string dueRinominate = sostituito(rinominata, "<stanza label=\"0100\">", "<stanza label=\"0101\">");
+  const std::string treRinominate = sostituito(dueRinominate, "<stanza label=\"0001\">", "<stanza label=\"0004\">");
+  const std::string altroFile = "): il documento non \xC3\xA8 il dump di questo file dati";
+  rifiutato("two labels of three changed", dueRinominate,
+            {"1:1: le stanze del documento non sono quelle del file dati (solo 1 delle sue 3 ha un'etichetta del file "
+             "dati, al suo posto" + altroFile});
+  rifiutato("every label changed", treRinominate,
+            {"1:1: le stanze del documento non sono quelle del file dati (nessuna delle sue 3 ha un'etichetta del "
+             "file dati, al suo posto" + altroFile});
 }
 
 TEST_F(Letture, HintsForTheLettersItalianTextMayHold) {

@@ -215,13 +215,13 @@ TEST_F(Salvaguardie, PointersAndCommandsStayWhereTheScriptHasThem) {
   };
   const std::vector<Caso> casi = {
       {"ptr moved into another stanza", ptrAltrove,
-       riga(ptrAltrove, "<ptr ") + ": <ptr type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0002, ma il file dati lo "
-                                   "ha nella stanza 0100"},
+       riga(ptrAltrove, "<ptr ") + ": <ptr type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0002, ma il file dati "
+                                   "l'ha nella stanza 0100"},
       {"ptr moved before a command of its stanza", ptrPrima,
        riga(ptrPrima, "<ptr ") + ": <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i comandi della "
                                  "stanza: nel file dati viene dopo <op04 value=\"01\"/>"},
       {"ref moved into another stanza", refAltrove,
-       riga(refAltrove, "<ref ") + ": <ref num=\"0000\"> \xC3\xA8 nella stanza 0001, ma il file dati lo ha nella "
+       riga(refAltrove, "<ref ") + ": <ref num=\"0000\"> \xC3\xA8 nella stanza 0001, ma il file dati l'ha nella "
                                    "stanza 0002: un <ref> si sposta solo dentro la sua stanza"},
       {"the line </text>{00}{00}{00}{00} deleted", senzaFine,
        riga(senzaFine, "</stanza>") + ": manca </text>, che il file dati ha qui, dopo <text>: va rimesso com'era"},

@@ -186,10 +186,10 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
       // A ptr or ref moved to the other stanza, a ptr moved among the
       // commands of its stanza.
       {"\n</stanza>\n<stanza label=\"0002\">" + ref0, ref0 + "\n</stanza>\n<stanza label=\"0002\">",
-       {"6:1: <ref num=\"0000\"> \xC3\xA8 nella stanza 0001, ma il file dati lo ha nella stanza 0002: un <ref> si "
+       {"6:1: <ref num=\"0000\"> \xC3\xA8 nella stanza 0001, ma il file dati l'ha nella stanza 0002: un <ref> si "
         "sposta solo dentro la sua stanza"}},
       {ptr0 + "\n</stanza>\n<stanza label=\"0002\">", "\n</stanza>\n<stanza label=\"0002\">" + ptr0,
-       {"7:1: <ptr type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0002, ma il file dati lo ha nella stanza 0001: "
+       {"7:1: <ptr type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0002, ma il file dati l'ha nella stanza 0001: "
         "un <ptr> resta nella sua stanza, al suo posto tra i comandi"}},
       {"Ciao\n</text>" + ptr0, "Ciao" + ptr0 + "\n</text>",
        {"4:1: <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i comandi della stanza: nel file dati "

@@ -149,7 +149,7 @@ constexpr VoceMotivo MOTIVI[] = {
     {Motivo::InUsoOProtetto,
      "il file \xC3\xA8 in uso da un altro programma o \xC3\xA8 protetto: chiudi il gioco o l'editor che lo tiene "
      "aperto e riprova"},
-    {Motivo::Cambiato, "un altro programma lo ha cambiato nel frattempo, riprova"},
+    {Motivo::Cambiato, "un altro programma l'ha cambiato nel frattempo, riprova"},
     {Motivo::Utf16SenzaBom,
      "\xC3\xA8 salvato in UTF-16 senza BOM, che VL2dump non legge: salvalo come ANSI (Windows-1252) o come UTF-8 "
      "(nel Blocco note: File, Salva con nome, Codifica)"},

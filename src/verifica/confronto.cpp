@@ -74,10 +74,13 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
   uint32_t comuni = 0;
   for (const PassoAllineamento p : passi) comuni += p == PassoAllineamento::Uguale;
   if (2 * comuni < m) {
-    v.errore(0, formatta("le stanze del documento non sono quelle del file dati (solo %u delle sue %u hanno "
-                           "un'etichetta del file dati, al suo posto): il documento non %s il dump di questo file "
-                           "dati",
-                           comuni, m, E_GRAVE));
+    const std::string quante = m == 1        ? std::string("la sua sola stanza non ha")
+                               : comuni == 0 ? formatta("nessuna delle sue %u ha", m)
+                                           : formatta("solo %u delle sue %u %s", comuni, m,
+                                                      accordo(comuni, "ha", "hanno"));
+    v.errore(0, formatta("le stanze del documento non sono quelle del file dati (%s un'etichetta del file dati, al "
+                           "suo posto): il documento non %s il dump di questo file dati",
+                           quante.c_str(), E_GRAVE));
     return false;
   }
   // Labels that mostly match can still be another data file's (generated
@@ -135,7 +138,7 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
                               "cambia)",
                               e, E_GRAVE, dopoStanza(j).c_str()));
     } else if (auto q = appaiate.find(e); q != appaiate.end()) {
-      v.errore(s.pos, formatta("la stanza %.4X c'%s due volte (l'altra %s alla riga %lu): il file dati la ha una volta "
+      v.errore(s.pos, formatta("la stanza %.4X c'%s due volte (l'altra %s alla riga %lu): il file dati l'ha una volta "
                               "sola",
                               e, E_GRAVE, E_GRAVE, riga(v, doc[q->second].pos)));
     } else {
@@ -434,7 +437,7 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
         errore(m->pos, formatta("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo",
                                   static_cast<unsigned>(n), riga(v, primo->pos)));
       } else if (!scelto) {
-        errore(m->pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: un <ptr> resta "
+        errore(m->pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati l'ha nella stanza %s: un <ptr> resta "
                                   "nella sua stanza, al suo posto tra i comandi",
                                   elementoPtr.c_str(), E_GRAVE, stanze[m->stanza].etichetta[0],
                                   stanze[m->stanza].etichetta[1], etichetta(p.stanza).c_str()));
@@ -479,7 +482,7 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
                                    "l'ultimo (come nel file dati)",
                                    static_cast<unsigned>(n), riga(v, primoRef->pos)));
       } else if (!restanti.empty()) {
-        errore(m.pos, formatta("<ref num=\"%.4X\"> %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: "
+        errore(m.pos, formatta("<ref num=\"%.4X\"> %s nella stanza %.2X%.2X, ma il file dati l'ha nella stanza %s: "
                                  "un <ref> si sposta solo dentro la sua stanza",
                                  static_cast<unsigned>(n), E_GRAVE, stanze[m.stanza].etichetta[0],
                                  stanze[m.stanza].etichetta[1], etichetta(restanti.front()).c_str()));

@@ -84,8 +84,10 @@ std::string altriProblemi(const std::string& nomeDoc, unsigned long altriErrori,
   std::string quali;
   if (altriErrori > 0) quali = quanti(altriErrori, "errore", "errori");
   if (altriAvvisi > 0) quali += (quali.empty() ? "" : " e ") + quanti(altriAvvisi, "avviso", "avvisi");
-  return formatta("%s: altri %lu problemi non mostrati (%s): correggi i primi e ricontrolla\n", nomeDoc.c_str(),
-                  altriErrori + altriAvvisi, quali.c_str());
+  const unsigned long altri = altriErrori + altriAvvisi;
+  const std::string quanti = altri == 1 ? std::string("1 altro problema non mostrato")
+                                        : formatta("altri %lu problemi non mostrati", altri);
+  return formatta("%s: %s (%s): correggi i primi e ricontrolla\n", nomeDoc.c_str(), quanti.c_str(), quali.c_str());
 }
 
 std::string riepilogo(const Esame& v, const std::string& nomeDoc, const AggiuntaRiepilogo& aggiunta) {
