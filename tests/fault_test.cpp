@@ -240,7 +240,7 @@ TEST_F(Guasti, DocumentTruncatedAtEveryElementBoundary) {
       rifiutato(e, "cut at " + std::to_string(taglio));
       if (dentro) {
         const std::string etichetta = testo.substr(aperte + 15, 4);
-        EXPECT_NE(e.uscita.find("la stanza " + etichetta + " non ha l'elemento di chiusura </stanza>"),
+        EXPECT_NE(e.uscita.find("la stanza " + etichetta + " non ha il comando di chiusura </stanza>"),
                   std::string::npos)
             << taglio << e;
       }
@@ -262,7 +262,7 @@ TEST_F(Guasti, OddDocumentsAreRefusedAtTheirPlace) {
        ":3:9: carattere non valido (byte 00)"},
       {"UTF-8 letter Windows-1252 lacks",
        "\xEF\xBB\xBF" + tradotto("\n<text>Citt\xE2\x86\x92\n<ptr type=\"10\" num=\"0000\"/>\n</text>"),
-       ":3:11: carattere U+2192: Windows-1252 e la tabella dei caratteri del gioco non lo hanno"},
+       ":3:11: carattere '\xE2\x86\x92' (U+2192), che il gioco non ha: sostituiscilo con un carattere che il gioco ha (capitolo 8 della guida)"},
       {"pointer number FFFF",
        tradotto("\n<text>Ciao\n<ptr type=\"10\" num=\"FFFF\"/>\n</text>", "\n<ref type=\"10\" num=\"FFFF\"/>x\n<wait/>"),
        ":4:1: il file dati non ha un puntatore con il numero FFFF"},

@@ -197,17 +197,17 @@ TEST_F(InsertRun, DocumentsThatCannotBeInsertedLeaveTheDataFile) {
               ":6:1: avviso: </text> aggiunto: il file dati qui non ha questo comando"}) +
            rifiutato(1)},
       {documento("0001", "\n<stanza label=\"5\">\n</stanza>"), 1,
-       righe({":2:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali"}) +
+       righe({":2:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre da 0 a 9 o lettere da A a F"}) +
            rifiutato(1)},
       // The end element is missing.
       {"<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"0001\">\n<stanza label=\"0005\">abc", 1,
-       righe({":2:1: la stanza 0005 non ha l'elemento di chiusura </stanza> (il documento finisce prima)"}) +
+       righe({":2:1: la stanza 0005 non ha il comando di chiusura </stanza> (il documento finisce prima)"}) +
            rifiutato(1)},
       // A ref at 65,536: no 16-bit pointer can aim there; nor is it the data
       // file's.
       {documento("0001", "\n<stanza label=\"0005\">" + testoLungo + "\n<ref type=\"10\" num=\"002A\"/>\n</stanza>"), 1,
-       righe({":3:1: il riferimento <ref num=\"002A\"> cade a 65536 byte dall'inizio dell'area dati, oltre il limite "
-              "di 65535 dei puntatori",
+       righe({":3:1: testo troppo lungo: <ref num=\"002A\"> cadrebbe oltre il limite dei puntatori; accorcia di "
+              "almeno 1 carattere il testo prima di questo <ref>, in questa stanza o in quelle prima",
               ":3:1: il file dati non ha il riferimento <ref num=\"002A\">: un <ref> non si aggiunge e il suo numero "
               "non si cambia"}) +
            rifiutato(2)},
@@ -228,13 +228,12 @@ TEST_F(InsertRun, StanzaStartPastTheTableLimit) {
   for (uint8_t i = 0; i <= 8; ++i) stanze.push_back({{0, i}, {'z'}});
   fallisce(documento("0009", corpo), fileDati(bloccoCanonico(stanze)), 1,
            percorso("scena01.txt") +
-               ":18:1: la stanza 0008 inizierebbe a 524288 byte dall'inizio dell'area dati, oltre il limite di "
-               "524280\n" +
+               ":18:1: testo troppo lungo: la stanza 0008 comincerebbe oltre il limite del file dati; accorcia di "
+               "almeno 8 caratteri le stanze prima di questa\n" +
                percorso("scena01.txt") +
-               ":18:1: il testo \xC3\xA8 troppo lungo di almeno 65544 byte in tutto: la stanza 0008, l'ultima, "
-               "finirebbe a 589824 byte dall'inizio dell'area dati, oltre il limite di 524280; va accorciato, in questa "
-               "stanza o in quelle prima (ogni stanza occupa un multiplo di 8 byte: tagliando in pi\xC3\xB9 stanze "
-               "pu\xC3\xB2 servire qualche byte in pi\xC3\xB9, ricontrolla dopo)\n" +
+               ":18:1: testo troppo lungo: accorcia di almeno 65544 caratteri in tutto la stanza 0008, l'ultima, o "
+               "quelle prima (tagliando in pi\xC3\xB9 stanze pu\xC3\xB2 servirne qualcuno in pi\xC3\xB9: ricontrolla "
+               "dopo)\n" +
                rifiutato(2));
 }
 

@@ -99,28 +99,26 @@ TEST_F(Salvaguardie, LastStanzaCannotRunPastTheEndTheTableGivesIt) {
     return d.substr(p + 15, 4);
   };
   rifiutato("41 characters too many", allungato(doc, 41), dat,
-            riga(doc, "<stanza label=\"" + ultima(doc)) + ": la stanza " + ultima(doc) +
-                ", l'ultima, finirebbe a 524321 byte dall'inizio dell'area dati, oltre il limite di 524280: la sua "
-                "fine andrebbe persa. Il testo \xC3\xA8 troppo lungo di 41 byte");
+            riga(doc, "<stanza label=\"" + ultima(doc)) + ": testo troppo lungo: la fine della stanza " + ultima(doc) +
+                ", l'ultima, andrebbe persa; accorcia di almeno 41 caratteri questa stanza o quelle prima");
 
   // Text added early enough that the last stanza starts past the limit too:
   // besides the stanza that would start there, how much must go in all.
   const size_t primo = doc.find("<text>") + 6;
   const std::string presto = doc.substr(0, primo) + std::string(3000, 'y') + doc.substr(primo);
   rifiutato("3000 characters early on", presto, dat,
-            riga(doc, "<stanza label=\"" + ultima(doc)) + ": il testo \xC3\xA8 troppo lungo di almeno 3000 byte in "
-                "tutto: la stanza " + ultima(doc) + ", l'ultima, finirebbe a 527280 byte dall'inizio dell'area dati, "
-                "oltre il limite di 524280; va accorciato, in questa stanza o in quelle prima (ogni stanza occupa un "
-                "multiplo di 8 byte: tagliando in pi\xC3\xB9 stanze pu\xC3\xB2 servire qualche byte in pi\xC3\xB9, "
-                "ricontrolla dopo)");
+            riga(doc, "<stanza label=\"" + ultima(doc)) + ": testo troppo lungo: accorcia di almeno 3000 caratteri "
+                "in tutto la stanza " + ultima(doc) + ", l'ultima, o quelle prima (tagliando in pi\xC3\xB9 stanze "
+                "pu\xC3\xB2 servirne qualcuno in pi\xC3\xB9: ricontrolla dopo)");
 
   // A data area 64 bytes short of that: 65 characters are one byte too many,
   // 64 go in, and the dump of the result has the whole stanza.
   const Byte corto = costruttore::fileSintetico({costruttore::AREA_MASSIMA - 64, 0, 2});
   const std::string docCorto = dumpDi(corto, "corto");
   rifiutato("65 characters too many", allungato(docCorto, 65), corto,
-            riga(docCorto, "<stanza label=\"" + ultima(docCorto)) + ": la stanza " + ultima(docCorto) +
-                ", l'ultima, finirebbe a 524281 byte dall'inizio dell'area dati, oltre il limite di 524280");
+            riga(docCorto, "<stanza label=\"" + ultima(docCorto)) + ": testo troppo lungo: la fine della stanza " +
+                ultima(docCorto) + ", l'ultima, andrebbe persa; accorcia di almeno 1 carattere questa stanza o quelle "
+                "prima");
   scriviFile(percorso("a.txt"), allungato(docCorto, 64));
   ASSERT_EQ(esegui({"-c", percorso("a.txt"), percorso("a.dat")}).stato, 0);
   ASSERT_EQ(esegui({"-e", percorso("a.dat"), percorso("b.txt")}).stato, 0);

@@ -492,9 +492,9 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
        "{po}:48:11: voce 0002:3: il carattere < si scrive <; (come nel documento): un < da solo apre un comando\n"},
       {"carattere che il gioco non ha", traduci(po, "0002:3", "Esci \xE2\x82\xAC"), 1,
        "{po}:48:14: voce 0002:3: carattere non valido '\xE2\x82\xAC' (byte 80): la tabella dei caratteri del gioco "
-       "non ha il simbolo dell'euro: scrivere euro\n"},
+       "non ha il simbolo dell'euro: scrivi euro\n"},
       {"carattere che Windows-1252 non ha", traduci(po, "0002:3", "Esci \xC4\x9F"), 1,
-       "{po}:48:14: voce 0002:3: carattere U+011F: Windows-1252 e la tabella dei caratteri del gioco non lo hanno\n"},
+       "{po}:48:14: voce 0002:3: carattere '\xC4\x9F' (U+011F), che il gioco non ha: sostituiscilo con un carattere che il gioco ha (capitolo 8 della guida)\n"},
       {"seconda intestazione (due file uniti)", po + "\n" + intestazione, 1,
        "{po}:58:1: una seconda intestazione (msgid \"\" senza msgctxt): un file PO ne ha una sola, all'inizio; forse "
        "qui comincia un altro file PO unito a questo: togli questa intestazione\n"},

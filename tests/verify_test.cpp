@@ -87,8 +87,8 @@ class VerifyRun : public ConCartella {
 };
 
 const std::string VIRGOLETTE =
-    "carattere non valido '\"' (byte 22): le virgolette nel testo si scrivono con le virgolette alte chiuse "
-    "(byte 94 in Windows-1252)";
+    "carattere non valido '\"' (byte 22): virgolette: nel testo usa solo le virgolette alte chiuse \xE2\x80\x9D "
+    "(Alt+0148)";
 
 TEST_F(VerifyRun, CleanDocumentPassesWithItsSummaryAndWritesNothing) {
   // A dump of a data file with a pointer, checked unchanged, then with longer
@@ -139,31 +139,31 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
   const std::vector<Caso> casi = {
       {"Ciao", "Ci\"ao", {"3:9: " + VIRGOLETTE}},
       {"Ciao", "Per\xF2", {"3:10: carattere non valido '\xC3\xB2' (byte F2): la tabella dei caratteri del gioco non ha "
-                           "la o con l'accento grave: scrivere o'"}},
+                           "la o con l'accento grave: scrivi o'"}},
       // A broken element or {XX} code is one problem, told at its start.
       {"</text>\n<ptr", "</text>\n<op04 value=\"1\"/>\n<ptr",
        {"5:1: carattere non valido '<' (byte 3C): elemento non riconosciuto (controllare il nome e le cifre "
         "esadecimali); un \"<\" nel testo si scrive \"<;\""}},
       {"Ciao", "Ciao{0a}\"",
-       {"3:11: carattere non valido '{' (byte 7B): codice {XX} non riconosciuto (due cifre esadecimali maiuscole); "
+       {"3:11: carattere non valido '{' (byte 7B): codice {XX} non riconosciuto (due cifre da 0 a 9 o lettere maiuscole da A a F); "
         "una \"{\" nel testo si scrive \"{{\"",
         "3:15: " + VIRGOLETTE}},
       {"<stanza label=\"0002\">", "<stanza label=\"02\">",
        // The content of a stanza with a broken start is still checked.
-       {"7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali"}},
+       {"7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre da 0 a 9 o lettere da A a F"}},
       {"<stanza label=\"0002\">\n<ref type=\"10\" num=\"0000\"/>\n<text>Bene", "<stanza label=0002>\n<text>Be\"ne",
-       {"7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali", refManca,
+       {"7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre da 0 a 9 o lettere da A a F", refManca,
         "8:9: " + VIRGOLETTE}},
       {"</stanza>\n<stanza", "</stanza>\n\n<stanza",
-       {"7:1: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">"}},
+       {"7:1: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">; togli questo testo o rimetti com'era la riga <stanza ...>"}},
       {"</stanza>\n<stanza", "</stanza>xy\n<stanza",
-       {"6:10: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">"}},
+       {"6:10: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">; togli questo testo o rimetti com'era la riga <stanza ...>"}},
       {"\n</stanza>\n<stanza", "\n<stanza",
-       {"2:1: la stanza 0001 non ha l'elemento di chiusura </stanza> (va messo prima della riga 6)"}},
+       {"2:1: la stanza 0001 non ha il comando di chiusura </stanza> (rimettilo prima della riga 6)"}},
       {"\n</stanza>\n</velmoraDump>", "\n</velmoraDump>",
-       {"7:1: la stanza 0002 non ha l'elemento di chiusura </stanza> (va messo prima della riga 11)"}},
+       {"7:1: la stanza 0002 non ha il comando di chiusura </stanza> (rimettilo prima della riga 11)"}},
       {"\n</stanza>\n</velmoraDump>", "",
-       {"7:1: la stanza 0002 non ha l'elemento di chiusura </stanza> (il documento finisce prima)"}},
+       {"7:1: la stanza 0002 non ha il comando di chiusura </stanza> (il documento finisce prima)"}},
       {"numStanze=\"0002\"", "numStanze=\"0003\"",
        {"1:1: numStanze=\"0003\" dice 3 stanze, ma il documento ne ha 2"}},
       {"numStanze=\"0002\"", "numStanze=\"0001\"",
@@ -229,11 +229,10 @@ TEST_F(VerifyRun, LimitsAreReportedAndCheckingGoesOn) {
   const Esecuzione e = verifica(grande);
   EXPECT_EQ(e.stato, 1);
   EXPECT_EQ(problemi(e),
-            righe({"7:1: la stanza 0002, l'ultima, finirebbe a 524288 byte dall'inizio dell'area dati, oltre il "
-                   "limite di 524280: la sua fine andrebbe persa. Il testo \xC3\xA8 troppo lungo di 8 byte: va "
-                   "accorciato, in questa stanza o in quelle prima",
-                   "8:1: il riferimento <ref num=\"0000\"> cade a 65544 byte dall'inizio dell'area dati, oltre il "
-                   "limite di 65535 dei puntatori",
+            righe({"7:1: testo troppo lungo: la fine della stanza 0002, l'ultima, andrebbe persa; accorcia di "
+                   "almeno 8 caratteri questa stanza o quelle prima",
+                   "8:1: testo troppo lungo: <ref num=\"0000\"> cadrebbe oltre il limite dei puntatori; accorcia di "
+                   "almeno 9 caratteri il testo prima di questo <ref>, in questa stanza o in quelle prima",
                    "9:7: " + VIRGOLETTE}));
   EXPECT_NE(riepilogo(e).find(console(", 3 errori\n")), std::string::npos) << e;
   rifiuta(3, problemi(e));
@@ -297,7 +296,7 @@ TEST_F(VerifyRun, DocumentsSavedAsUtf8) {
   // at its line and column.
   e = verifica("\xEF\xBB\xBF" + sostituisci(BASE, "Bene", "B\xE2\x86\x92" "e\xC3(ne"));
   EXPECT_EQ(e.stato, 1) << e;
-  EXPECT_EQ(problemi(e), righe({"9:8: carattere U+2192: Windows-1252 e la tabella dei caratteri del gioco non lo hanno",
+  EXPECT_EQ(problemi(e), righe({"9:8: carattere '\xE2\x86\x92' (U+2192), che il gioco non ha: sostituiscilo con un carattere che il gioco ha (capitolo 8 della guida)",
                                 "9:10: sequenza UTF-8 non valida (byte C3): il carattere qui si \xC3\xA8 rovinato, va "
                                 "riscritto"}));
 
@@ -306,10 +305,8 @@ TEST_F(VerifyRun, DocumentsSavedAsUtf8) {
   e = verifica(sostituisci(BASE, "Bene", "\xC3\xA8 \xE2\x86\x92"));
   EXPECT_EQ(e.stato, 1) << e;
   EXPECT_EQ(problemi(e),
-            righe({"9:7: il documento sembra salvato in UTF-8 senza BOM (2 caratteri scritti in UTF-8, il primo qui), "
-                   "ma ha anche caratteri che Windows-1252 non ha, e per questo si legge come Windows-1252: salvarlo in "
-                   "UTF-8 con BOM, che mostra quali caratteri mancano, o come Windows-1252 (\"ANSI\"), e "
-                   "ricontrollarlo"}));
+            righe({"9:7: il documento sembra salvato in UTF-8 senza BOM (2 caratteri scritti in UTF-8, il primo qui): "
+                   "salvalo come UTF-8 con BOM (nel Blocco note: File, Salva con nome, Codifica) e ricontrollalo"}));
 
   // Windows-1252 letters of the table next to each other can look like UTF-8
   // bytes; where they decode to characters Windows-1252 lacks, the document
