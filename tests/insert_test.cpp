@@ -151,8 +151,8 @@ TEST_F(InsertRun, PointerTheDataFileCannotPairIsAWarning) {
   const Insert r = inserisci(leggiTesto(percorso("orig.txt")), dat);
   EXPECT_EQ(r.run.stato, 0) << r.run;
   EXPECT_EQ(r.run.uscita, console(percorso("scena01.txt") +
-                                  ":3:1: avviso: il puntatore <ptr num=\"0000\"> non ha un <ref>, come nel file dati "
-                                  "(dove punta dentro un elemento): dopo l'inserimento vale 0\n"
+                                  ":3:1: avviso: il puntatore <ptr num=\"0000\"> non ha un <ref> nemmeno nel file dati: "
+                                  "non c'\xC3\xA8 niente da correggere\n"
                                   "Riferimenti e puntatori in numero diverso O___O\n" +
                                   RIUSCITA));
   EXPECT_EQ(r.dat, fileDati(bloccoCanonico({{{0, 5}, {0x03, 0x10, 0x00, 0x00, 'a', 'b', 0, 0}}})));
@@ -192,9 +192,9 @@ TEST_F(InsertRun, DocumentsThatCannotBeInsertedLeaveTheDataFile) {
       {"", 2, "Il file " + doc + " non \xC3\xA8 un dump di questa versione - Operazione non riuscita\n"},
       // More stanzas announced than written.
       {documento("0002", STANZA_HI), 1,
-       righe({":1:1: numStanze=\"0002\" dice 2 stanze, ma il documento ne ha 1",
-              ":3:1: avviso: <text> aggiunto: il file dati qui non ha questo comando",
-              ":6:1: avviso: </text> aggiunto: il file dati qui non ha questo comando"}) +
+       righe({":1:1: numStanze=\"0002\" dice 2 stanze, ma il documento ne ha 1: rimetti la prima riga com'era",
+              ":3:1: avviso: <text> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto apposta, toglilo",
+              ":6:1: avviso: </text> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto apposta, toglilo"}) +
            rifiutato(1)},
       {documento("0001", "\n<stanza label=\"5\">\n</stanza>"), 1,
        righe({":2:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre da 0 a 9 o lettere da A a F"}) +

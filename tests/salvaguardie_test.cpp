@@ -217,10 +217,10 @@ TEST_F(Salvaguardie, PointersAndCommandsStayWhereTheScriptHasThem) {
                                    "l'ha nella stanza 0100"},
       {"ptr moved before a command of its stanza", ptrPrima,
        riga(ptrPrima, "<ptr ") + ": <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i comandi della "
-                                 "stanza: nel file dati viene dopo <op04 value=\"01\"/>"},
+                                 "stanza: rimettilo subito dopo <op04 value=\"01\"/>, come nel file dati"},
       {"ref moved into another stanza", refAltrove,
        riga(refAltrove, "<ref ") + ": <ref num=\"0000\"> \xC3\xA8 nella stanza 0001, ma il file dati l'ha nella "
-                                   "stanza 0002: un <ref> si sposta solo dentro la sua stanza"},
+                                   "stanza 0002: riportalo nella stanza 0002 (un <ref> si sposta solo dentro la sua stanza)"},
       {"the line </text>{00}{00}{00}{00} deleted", senzaFine,
        riga(senzaFine, "</stanza>") + ": manca </text>, che il file dati ha qui, dopo <text>: va rimesso com'era"},
   };
@@ -250,7 +250,7 @@ TEST_F(Salvaguardie, TwoPointersOfAStanzaSwapped) {
   rifiutato("ptr swapped", scambiati, dat,
             riga(scambiati, "<ptr type=\"10\"") +
                 ": <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i "
-                "comandi della stanza: nel file dati viene all'inizio della stanza");
+                "comandi della stanza: rimettilo all'inizio della stanza, come nel file dati");
 }
 
 TEST_F(Salvaguardie, EveryCopyOfASharedRefIsKept) {

@@ -146,10 +146,9 @@ TEST(Encoder, PointersTakeTheirRefPositions) {
   EXPECT_EQ(r.esito, Esito::Ok);
   // With no data file to compare with, the document's own pairing is told.
   EXPECT_EQ(r.problemi, (std::vector<std::string>{
-                            "4:1: un altro <ref num=\"0005\"> si trova alla riga 3: il puntatore userebbe solo "
-                            "l'ultimo",
+                            "4:1: un altro <ref num=\"0005\"> si trova alla riga 3: il puntatore userebbe solo l'ultimo, togli quello in pi\xC3\xB9",
                             "6:1: il puntatore <ptr num=\"0007\"> non ha un <ref> con lo stesso numero",
-                            "7:1: un altro <ptr num=\"0005\"> si trova alla riga 5: ogni puntatore ha un numero suo",
+                            "7:1: un altro <ptr num=\"0005\"> si trova alla riga 5: ogni puntatore ha un numero suo, togli quello in pi\xC3\xB9",
                         }));
   EXPECT_EQ(r.area, allineato({'A', 'B', 'C', 'D', 0x03, 0x10, 3, 0, 0x03, 0x20, 0, 0, 0x03, 0x10, 3, 0, 0x03,
                                0x20, 16, 0}));

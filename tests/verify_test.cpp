@@ -165,35 +165,36 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
       {"\n</stanza>\n</velmoraDump>", "",
        {"7:1: la stanza 0002 non ha il comando di chiusura </stanza> (il documento finisce prima)"}},
       {"numStanze=\"0002\"", "numStanze=\"0003\"",
-       {"1:1: numStanze=\"0003\" dice 3 stanze, ma il documento ne ha 2"}},
+       {"1:1: numStanze=\"0003\" dice 3 stanze, ma il documento ne ha 2: rimetti la prima riga com'era"}},
       {"numStanze=\"0002\"", "numStanze=\"0001\"",
-       {"1:1: numStanze=\"0001\" dice 1 stanza, ma il documento ne ha 2"}},
+       {"1:1: numStanze=\"0001\" dice 1 stanza, ma il documento ne ha 2: rimetti la prima riga com'era"}},
       {"version=\"" VL2DUMP_VERSIONE_DUMP "\"", "version=\"0.1b8\"",
        {"1:1: il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP
-        "\" numStanze=\"XXXX\">: non \xC3\xA8 un dump "
-        "di questa versione"}},
+        "\" numStanze=\"XXXX\">: la prima riga \xC3\xA8 stata modificata, o il file non \xC3\xA8 un documento di VL2dump"}},
       {ref0, "", {refManca}},
       {ref0, "\n<ref type=\"10\" num=\"0001\"/>",
        {refManca, "8:1: il file dati non ha il riferimento <ref num=\"0001\">: un <ref> non si aggiunge e il suo "
                   "numero non si cambia"}},
       {ptr0, ptr0 + ptr0,
-       {"6:1: un altro <ptr num=\"0000\"> si trova alla riga 5: ogni puntatore ha un numero suo"}},
+       {"6:1: un altro <ptr num=\"0000\"> si trova alla riga 5: ogni puntatore ha un numero suo, togli quello in pi\xC3\xB9"}},
       {ref0, ref0 + ref0,
-       {"9:1: un altro <ref num=\"0000\"> si trova alla riga 8: il puntatore userebbe solo l'ultimo"}},
+       {"9:1: un altro <ref num=\"0000\"> si trova alla riga 8: il puntatore userebbe solo l'ultimo, togli quello in pi\xC3\xB9"}},
+      // A type changed: the message gives the one to put back.
+      {ref0, "\n<ref type=\"20\" num=\"0000\"/>",
+       {"8:1: il riferimento <ref num=\"0000\"> ha type=\"10\" nel file dati, qui type=\"20\": rimetti type=\"10\""}},
       // A command of the data file deleted.
       {"Ciao\n</text>", "Ciao",
        {"4:1: manca </text>, che il file dati ha qui, dopo <text>: va rimesso com'era"}},
       // A ptr or ref moved to the other stanza, a ptr moved among the
       // commands of its stanza.
       {"\n</stanza>\n<stanza label=\"0002\">" + ref0, ref0 + "\n</stanza>\n<stanza label=\"0002\">",
-       {"6:1: <ref num=\"0000\"> \xC3\xA8 nella stanza 0001, ma il file dati l'ha nella stanza 0002: un <ref> si "
-        "sposta solo dentro la sua stanza"}},
+       {"6:1: <ref num=\"0000\"> \xC3\xA8 nella stanza 0001, ma il file dati l'ha nella stanza 0002: riportalo nella stanza 0002 (un <ref> si sposta solo dentro la sua stanza)"}},
       {ptr0 + "\n</stanza>\n<stanza label=\"0002\">", "\n</stanza>\n<stanza label=\"0002\">" + ptr0,
        {"7:1: <ptr type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0002, ma il file dati l'ha nella stanza 0001: "
-        "un <ptr> resta nella sua stanza, al suo posto tra i comandi"}},
+        "riportalo nella stanza 0001, al suo posto tra i comandi"}},
       {"Ciao\n</text>" + ptr0, "Ciao" + ptr0 + "\n</text>",
-       {"4:1: <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i comandi della stanza: nel file dati "
-        "viene dopo </text>, e un <ptr> resta dove si trova"}},
+       {"4:1: <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i comandi della stanza: rimettilo "
+        "subito dopo </text>, come nel file dati"}},
   };
   for (const Caso& c : casi) {
     for (const bool finiCrLf : {true, false}) {
@@ -255,8 +256,8 @@ TEST_F(VerifyRun, OtherElementChangesAreWarningsAndTheInsertGoesOn) {
   const std::vector<Caso> casi = {
       // A changed command and an added one.
       {"\n<text>Bene", "\n<portrait num=\"0003\"/>\n<text>Bene\n<pause/>",
-       {"9:1: avviso: <portrait num=\"0003\"/> aggiunto: il file dati qui non ha questo comando",
-        "11:1: avviso: <pause/> aggiunto: il file dati qui non ha questo comando"},
+       {"9:1: avviso: <portrait num=\"0003\"/> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto apposta, toglilo",
+        "11:1: avviso: <pause/> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto apposta, toglilo"},
        area(S0nuovo, {0x18, 0x00, 0x03, 0x17, 0x01, 'B', 'e', 'n', 'e', 0x1D, 0xFF, 0x0F, 0x17, 0x00})},
   };
   for (const Caso& c : casi) {

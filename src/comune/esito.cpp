@@ -52,7 +52,7 @@ struct VoceEsito {
 
 constexpr VoceEsito ESITI[] = {
     {Esito::Ok, 0, VL2DUMP_BANNER " - Operazione riuscita\n"},
-    {Esito::Memoria, 2, "Errore nell'allocazione della memoria - Operazione non riuscita\n"},
+    {Esito::Memoria, 2, "Errore nell'allocazione della memoria: chiudi altri programmi e riprova - Operazione non riuscita\n"},
     {Esito::Fermato, 1, ""},
     {Esito::Lettura, 2, "Impossibile leggere il file %s%m - Operazione non riuscita\n"},
     {Esito::Versione, 2, "Il file %s non \xC3\xA8 un dump di questa versione - Operazione non riuscita\n"},

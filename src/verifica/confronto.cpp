@@ -27,7 +27,8 @@ void accoppiamenti(RaccoltaProblemi& v) {
   for (const Marca& e : v.puntatori()) {
     const size_t primo = primoPtr[e.num];
     if (primo != e.pos)
-      v.errore(e.pos, formatta("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo",
+      v.errore(e.pos, formatta("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo, togli "
+                                  "quello in pi\xC3\xB9",
                               e.num, riga(v, primo)));
     if (!primoRef.count(e.num))
       v.errore(e.pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref> con lo stesso numero", e.num));
@@ -36,7 +37,7 @@ void accoppiamenti(RaccoltaProblemi& v) {
     const size_t primo = primoRef[e.num];
     if (primo != e.pos)
       v.errore(e.pos, formatta("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
-                              "l'ultimo",
+                              "l'ultimo, togli quello in pi\xC3\xB9",
                               e.num, riga(v, primo)));
     if (!primoPtr.count(e.num))
       v.errore(e.pos, formatta("il riferimento <ref num=\"%.4X\"> non ha un <ptr> con lo stesso numero", e.num));
@@ -331,8 +332,8 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
         break;
       case PassoAllineamento::Cambiato:
         rinviati.push_back({doc[i].pos, false,
-                            formatta("%s: nel file dati qui c'%s %s", testoComando(doc[i].c).c_str(),
-                                    E_GRAVE, testoComando(*dati[j]).c_str())});
+                            formatta("%s: nel file dati qui c'%s %s; se non l'hai cambiato apposta, rimettilo com'era",
+                                    testoComando(doc[i].c).c_str(), E_GRAVE, testoComando(*dati[j]).c_str())});
         ++i, ++j;
         break;
       case PassoAllineamento::Aggiunto:
@@ -340,7 +341,8 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
         // of place, told below.
         if (!doc[i].c.puntatore())
           rinviati.push_back({doc[i].pos, false,
-                              formatta("%s aggiunto: il file dati qui non ha questo comando",
+                              formatta("%s aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto "
+                                      "apposta, toglilo",
                                       testoComando(doc[i].c).c_str())});
         ++i;
         break;
@@ -348,10 +350,10 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
         if (dati[j]->puntatore()) {
           const Marca& m = *perNumero.scelto(dati[j]->numero());
           rinviati.push_back({m.pos, true,
-                              formatta("%s non %s al suo posto tra i comandi della stanza: nel file dati viene %s, e "
-                                      "un <ptr> resta dove si trova",
+                              formatta("%s non %s al suo posto tra i comandi della stanza: rimettilo %s%s, come nel "
+                                      "file dati",
                                       testoComando(comandoPuntatore(m.tipo, m.num)).c_str(), E_GRAVE,
-                                      primaDi(j).c_str())});
+                                      j == 0 ? "" : "subito ", primaDi(j).c_str())});
         } else {
           rinviati.push_back({dove(i), true,
                               formatta("manca %s, che il file dati ha qui, %s: va rimesso com'era",
@@ -420,9 +422,9 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
     if (ptr.size() == 1 && scelto == ptr[0] && ptr[0]->tipo == p.tipo && ref.size() == p.nRef &&
         (p.nRef == 0 || (p.nRef == 1 && ref[0]->stanza == p.stanzaRef && ref[0]->tipo == p.tipo))) {
       if (p.nRef == 0)
-        avviso(ptr[0]->pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
-                                       "punta dentro un elemento): dopo l'inserimento vale 0",
-                                       static_cast<unsigned>(n)));
+        avviso(ptr[0]->pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref> nemmeno nel file dati: non "
+                                       "c'%s niente da correggere",
+                                       static_cast<unsigned>(n), E_GRAVE));
       continue;
     }
     const std::string elementoPtr = testoComando(comandoPuntatore(p.tipo, static_cast<uint16_t>(n)));
@@ -434,25 +436,28 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
     const Marca* primo = scelto ? scelto : ptr.empty() ? nullptr : ptr[0];
     for (const Marca* m : ptr) {
       if (m != primo) {
-        errore(m->pos, formatta("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo",
+        errore(m->pos, formatta("un altro <ptr num=\"%.4X\"> si trova alla riga %lu: ogni puntatore ha un numero suo, togli "
+                                  "quello in pi\xC3\xB9",
                                   static_cast<unsigned>(n), riga(v, primo->pos)));
       } else if (!scelto) {
-        errore(m->pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati l'ha nella stanza %s: un <ptr> resta "
-                                  "nella sua stanza, al suo posto tra i comandi",
+        errore(m->pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati l'ha nella stanza %s: riportalo "
+                                  "nella stanza %s, al suo posto tra i comandi",
                                   elementoPtr.c_str(), E_GRAVE, stanze[m->stanza].etichetta[0],
-                                  stanze[m->stanza].etichetta[1], etichetta(p.stanza).c_str()));
+                                  stanze[m->stanza].etichetta[1], etichetta(p.stanza).c_str(),
+                                  etichetta(p.stanza).c_str()));
       }
       if (m->tipo != p.tipo)
-        errore(m->pos, formatta("il puntatore <ptr num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
-                                  static_cast<unsigned>(n), p.tipo, m->tipo));
+        errore(m->pos, formatta("il puntatore <ptr num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\": "
+                                  "rimetti type=\"%.2X\"",
+                                  static_cast<unsigned>(n), p.tipo, m->tipo, p.tipo));
     }
     if (p.nRef == 0) {
       // The pointer aims at no item start in the data file: its dump has no
       // ref for it either, and the translator cannot mend that.
       if (!ptr.empty())
-        avviso(primo->pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref>, come nel file dati (dove "
-                                      "punta dentro un elemento): dopo l'inserimento vale 0",
-                                      static_cast<unsigned>(n)));
+        avviso(primo->pos, formatta("il puntatore <ptr num=\"%.4X\"> non ha un <ref> nemmeno nel file dati: non "
+                                      "c'%s niente da correggere",
+                                      static_cast<unsigned>(n), E_GRAVE));
       continue;
     }
 
@@ -483,20 +488,22 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
                                    static_cast<unsigned>(n), riga(v, primoRef->pos)));
       } else if (!restanti.empty()) {
         errore(m.pos, formatta("<ref num=\"%.4X\"> %s nella stanza %.2X%.2X, ma il file dati l'ha nella stanza %s: "
-                                 "un <ref> si sposta solo dentro la sua stanza",
+                                 "riportalo nella stanza %s (un <ref> si sposta solo dentro la sua stanza)",
                                  static_cast<unsigned>(n), E_GRAVE, stanze[m.stanza].etichetta[0],
-                                 stanze[m.stanza].etichetta[1], etichetta(restanti.front()).c_str()));
+                                 stanze[m.stanza].etichetta[1], etichetta(restanti.front()).c_str(),
+                                 etichetta(restanti.front()).c_str()));
         restanti.erase(restanti.begin());
       } else {
         const Marca* altro = primoRef ? primoRef : ref[0] != &m ? ref[0] : nullptr;
         if (altro)
           errore(m.pos, formatta("un altro <ref num=\"%.4X\"> si trova alla riga %lu: il puntatore userebbe solo "
-                                   "l'ultimo",
+                                   "l'ultimo, togli quello in pi\xC3\xB9",
                                    static_cast<unsigned>(n), riga(v, altro->pos)));
       }
       if (m.tipo != p.tipo)
-        errore(m.pos, formatta("il riferimento <ref num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
-                                 static_cast<unsigned>(n), p.tipo, m.tipo));
+        errore(m.pos, formatta("il riferimento <ref num=\"%.4X\"> ha type=\"%.2X\" nel file dati, qui type=\"%.2X\": "
+                                 "rimetti type=\"%.2X\"",
+                                 static_cast<unsigned>(n), p.tipo, m.tipo, p.tipo));
     }
     for (const uint32_t s : restanti) {
       errore(inizioStanza(s),

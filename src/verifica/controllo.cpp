@@ -89,9 +89,9 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
   uint8_t conteggio[2];
   const int r = VLM2_strCompare(RADICE_INIZIO, testo, 0, conteggio);
   if (r < 0) {
-    v.errore(0, formatta("il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"XXXX\">: non %s "
-                             "un dump di questa versione",
-                             E_GRAVE));
+    v.errore(0, formatta("il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"XXXX\">: la prima "
+                             "riga %s stata modificata, o il file non %s un documento di VL2dump",
+                             E_GRAVE, E_GRAVE));
     return esito;
   }
   esito.dump = true;

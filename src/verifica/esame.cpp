@@ -39,7 +39,8 @@ void esamina(Esame& v, EsitoDati dati, const PreparaArea& prepara) {
     // the document lacks or has too many.
     const EsitoDocumento& d = v.documento;
     if (d.stanze != d.numStanze && !(v.confronto.fatto && v.confronto.stanzeDati == d.numStanze))
-      v.raccolta.errore(0, formatta("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u", d.numStanze,
+      v.raccolta.errore(0, formatta("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u: rimetti la prima riga com'era",
+                                    d.numStanze,
                                     quanti(d.numStanze, "stanza", "stanze").c_str(), d.stanze));
   }
   v.raccolta.chiudi();
