@@ -144,7 +144,7 @@ TEST_F(Cartelle, DumpOfAFolderIsTheDumpOfEachFile) {
   const Esecuzione daSolo = esegui({"-e", dati_ + "/scena01.dat", tradotto});
   EXPECT_EQ(di_nuovo.uscita,
             console(conPercorsi("[1/4] Citt\xC3\xA0.dat ... fatto\n"
-                                "[2/4] scena01.dat ... non riuscito\n",
+                                "[2/4] scena01.dat ... non sostituito (gi\xC3\xA0 modificato)\n",
                                 {{"dati", dati_}})) +
                 daSolo.uscita +
                 console(conPercorsi(
@@ -152,11 +152,11 @@ TEST_F(Cartelle, DumpOfAFolderIsTheDumpOfEachFile) {
                     "[4/4] scena05.dat ... fatto\n"
                     "File         Stanze  Modificate  Errori  Avvisi\n"
                     "Citt\xC3\xA0.dat         3           0       0       0\n"
-                    "scena01.dat       -           -       1       0  non riuscito\n"
+                    "scena01.dat       -           -       1       0  non sostituito (gi\xC3\xA0 modificato)\n"
                     "Scena03.DAT       1           0       0       0\n"
                     "scena05.dat       1           0       0       0\n"
                     "Totale            5           0       1       0\n"
-                    "Dump della cartella {dati} in {documenti}: 3 documenti scritti, 1 file dati non riuscito (vedi "
+                    "Dump della cartella {dati} in {documenti}: 3 documenti scritti, 1 file dati non estratto (vedi "
                     "sopra) - Operazione non riuscita\n",
                     {{"dati", dati_}, {"documenti", documenti}})));
   EXPECT_EQ(istantanea(documenti), attesiDoc);
@@ -222,7 +222,7 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
            "scena03.TXT       1           1       1       0\n" + righeFine +
            "Totale            6           2       2       1\n"
            "Nessun file dati della cartella {dati} \xC3\xA8 stato modificato: 2 errori (vedi sopra), da correggere "
-           "prima di inserire - Operazione non riuscita\n",
+           "prima di reinserire - Operazione non riuscita\n",
        Dati::Intatti},
       {"-c, one document with an error: nothing is written", soloErrore, "-c", 1,
        "[1/4] citt\xC3\xA0.txt ... nessun problema\n"
@@ -236,7 +236,7 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
            "scena05.dat       -           -       0       1  manca il documento\n"
            "Totale            6           2       1       1\n"
            "Nessun file dati della cartella {dati} \xC3\xA8 stato modificato: 1 errore (vedi sopra), da correggere "
-           "prima di inserire - Operazione non riuscita\n",
+           "prima di reinserire - Operazione non riuscita\n",
        Dati::Intatti},
       {"-v, every document passes", buoni, "-v", 0,
        "[1/4] citt\xC3\xA0.txt ... nessun problema\n"
@@ -261,7 +261,7 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
            "scena03.TXT       1           1       0       0  sostituito\n"
            "scena05.dat       -           -       0       1  manca il documento\n"
            "Totale            6           2       0       1\n"
-           "Inserimento della cartella {documenti} in {dati}: 3 file dati sostituiti, 1 senza documento lasciato "
+           "Reinserimento della cartella {documenti} in {dati}: 3 file dati sostituiti, 1 senza documento lasciato "
            "com'era - Operazione riuscita\n",
        Dati::ComeDaSoli},
   };
@@ -317,9 +317,9 @@ TEST_F(Cartelle, OneArgumentAsExplorerGivesIt) {
   const auto prima = istantanea(dati_);
   e = esegui({dat});
   EXPECT_EQ(e.stato, 2) << e;
-  EXPECT_EQ(e.uscita, console("Il documento " + txt + " esiste gi\xC3\xA0 e non lo sostituisco: per un nuovo dump di " +
+  EXPECT_EQ(e.uscita, console("Il documento " + txt + " esiste gi\xC3\xA0 e resta com'\xC3\xA8: per un nuovo dump di " +
                               dat + " sposta altrove o rinomina il documento e riprova, oppure scegli un altro nome "
-                              "dal prompt dei comandi (VL2dump -e origine.dat destinazione.txt) - Operazione non "
+                              "dal prompt dei comandi (VL2dump -e originale.dat documento.txt) - Operazione non "
                               "riuscita\n"));
   EXPECT_EQ(istantanea(dati_), prima);
 
@@ -385,7 +385,7 @@ TEST_F(Cartelle, WhatAFolderHoldsBesidesTheGame) {
     const Esecuzione e = esegui({comando, documenti, dati_});
     EXPECT_EQ(e.stato, 0) << comando << "\n" << e;
     EXPECT_NE(e.uscita.find(console("] LEGGIMI.txt ... avviso: non \xC3\xA8 un documento di VL2dump (n\xC3\xA9 un file "
-                                    "PO) e non ha un file dati: lo ignoro\n")),
+                                    "PO) e non ha un file dati: viene saltato\n")),
               std::string::npos)
         << e;
     EXPECT_NE(e.uscita.find(console("LEGGIMI.txt       -           -       0       1  ignorato\n")), std::string::npos)
@@ -424,6 +424,8 @@ TEST_F(Cartelle, WhatAFolderHoldsBesidesTheGame) {
                                   "solo: spostalo altrove, oppure scrivi i documenti in un'altra cartella\n")),
             std::string::npos)
       << e;
+  // Its row in the table says which document is already there.
+  EXPECT_NE(e.uscita.find(console("       1       0  c'\xC3\xA8 gi\xC3\xA0 il .po\n")), std::string::npos) << e;
   EXPECT_FALSE(fs::exists(po + "/scena01.txt"));
   EXPECT_TRUE(fs::exists(po + "/scena05.txt"));
   // A data file dropped on the program beside its PO file: no document is
@@ -472,8 +474,8 @@ TEST_F(Cartelle, WhatAFolderHoldsBesidesTheGame) {
   e = esegui({"-c", documenti, copia});
   EXPECT_EQ(e.stato, 2) << e;
   EXPECT_NE(e.uscita.find(console("errore: " + copia + "/collegamento.dat e " + copia +
-                                  "/scena01.dat sono lo stesso file dati (uno \xC3\xA8 un collegamento all'altro), "
-                                  "con due documenti: ")),
+                                  "/scena01.dat sono lo stesso file dati con due nomi (un collegamento "
+                                  "fisico), con due documenti: ")),
             std::string::npos)
       << e;
   EXPECT_EQ(istantanea(copia), primaCopia);

@@ -109,8 +109,8 @@ TEST_F(Guasti, DataFileThatCannotBeRewrittenStaysAsItWas) {
   e = inserisci(tradotto());
   EXPECT_EQ(e.stato, 1);
   EXPECT_EQ(e.uscita, console(dat + " \xC3\xA8 una cartella e " + doc +
-                              " no: VL2dump lavora su due file (VL2dump -c origine.txt destinazione.dat) o su due "
-                              "cartelle (VL2dump -c cartella_documenti cartella_dati)\n"));
+                              " no: VL2dump lavora su due file (VL2dump -c documento.txt copia-dell-originale.dat) o su due "
+                              "cartelle (VL2dump -c documenti tradotti)\n"));
   EXPECT_TRUE(fs::is_directory(dat));
   EXPECT_TRUE(fs::is_empty(dat));
   nienteAltro();
@@ -553,7 +553,7 @@ TEST_F(Guasti, FolderInsertWritesOnlyTheFilesItChecked) {
                             "b.txt        2           2       1       0  non sostituito\n"
                             "c.txt        2           2       0       0  sostituito\n"
                             "Totale       6           6       1       0\n"
-                            "Inserimento della cartella " + documenti + " in " + dati +
+                            "Reinserimento della cartella " + documenti + " in " + dati +
                             ": 2 file dati sostituiti, 1 non sostituito (vedi sopra) - Operazione non riuscita\n")
         << c.nome;
     EXPECT_EQ(istantanea(dati), (std::map<std::string, Byte>{{"a.dat", nuovo}, {"b.dat", c.dopo}, {"c.dat", nuovo}}))

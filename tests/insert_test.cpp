@@ -48,7 +48,7 @@ class InsertRun : public ConCartella {
   // The line with which -c refuses a document with errors.
   std::string rifiutato(int errori) const {
     return "Il file dati " + percorso("scena01.dat") + " non \xC3\xA8 stato modificato: " + std::to_string(errori) +
-           (errori == 1 ? " errore" : " errori") + " nel documento, da correggere prima di inserirlo\n";
+           (errori == 1 ? " errore" : " errori") + " nel documento, da correggere prima di reinserirlo\n";
   }
   std::string falliscePerLettura(const std::string& motivo) const {
     return "Impossibile leggere il file " + percorso("scena01.dat") +

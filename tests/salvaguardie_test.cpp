@@ -316,10 +316,9 @@ TEST_F(Salvaguardie, DumpNeverReplacesAnEditedDocument) {
     const auto stato = istantanea();
     const Esecuzione e = esegui({"-e", dat, doc});
     EXPECT_EQ(e.stato, 2) << e;
-    EXPECT_EQ(e.uscita, console("Il documento " + doc + " esiste e non \xC3\xA8 il dump di " + dat +
-                                " come lo scriverei ora: forse contiene una traduzione, e non lo sostituisco. Scrivi "
-                                "il dump in un altro file, oppure prima sposta altrove o rinomina il documento "
-                                "esistente" +
+    EXPECT_EQ(e.uscita, console("Il documento " + doc + " esiste gi\xC3\xA0 ed \xC3\xA8 stato modificato (forse contiene "
+                                "la tua traduzione), quindi resta com'\xC3\xA8: scrivi il dump di " + dat +
+                                " in un altro file, o prima sposta o rinomina questo documento" +
                                 NON_RIUSCITA));
     EXPECT_EQ(istantanea(), stato);
   }

@@ -78,7 +78,7 @@ class VerifyRun : public ConCartella {
     EXPECT_EQ(c.stato, 1) << c;
     EXPECT_EQ(c.uscita, righeProblemi + console("Il file dati " + dat_ + " non \xC3\xA8 stato modificato: " +
                                                 std::to_string(errori) + (errori == 1 ? " errore" : " errori") +
-                                                " nel documento, da correggere prima di inserirlo\n"))
+                                                " nel documento, da correggere prima di reinserirlo\n"))
         << c;
     EXPECT_EQ(leggiFile(dat_), prima);
   }

@@ -258,10 +258,12 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
     const auto altroTipo = giaLi.find(chiaveNome(base + (opzioni.po ? ".txt" : ".po")));
     const std::vector<std::string>& omonimi = perChiave[chiaveNome(base)];
     std::string doppio;
+    const char* notaDoppio = "nome doppio";
     if (omonimi.size() > 1) {
       doppio = "errore: " + unisciPercorso(cartellaDati, omonimi[0]) + " e " + unisciPercorso(cartellaDati, omonimi[1]) +
                " sono due file dati con lo stesso nome (diverso solo per maiuscole e minuscole): tienine uno solo";
     } else if (altroTipo != giaLi.end()) {
+      notaDoppio = opzioni.po ? "c'\xC3\xA8 gi\xC3\xA0 il .txt" : "c'\xC3\xA8 gi\xC3\xA0 il .po";
       doppio = "errore: c'" + std::string(E_GRAVE) + " gi\xC3\xA0 " + unisciPercorso(cartellaDoc, altroTipo->second) +
                ", un altro documento di questo file dati, e -c e -v ne vogliono uno solo: spostalo altrove, oppure "
                "scrivi i documenti in un'altra cartella";
@@ -270,7 +272,7 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
       ++falliti;
       riga.cifre.errori = 1;
       riga.gravita = Gravita::File;
-      riga.nota = "nome doppio";
+      riga.nota = notaDoppio;
       progresso(corsa, i, n, riga, doppio, "");
       corsa.righe.push_back(std::move(riga));
       continue;
@@ -286,9 +288,12 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
       uscita.scrivi(messaggio(r));
       riga.cifre.errori = 1;
       riga.gravita = Gravita::File;
-      riga.nota = "non riuscito";
+      // A document or PO file left alone on purpose: it holds a translation.
+      const bool giaModificato = r.esito == Esito::DocumentoModificato || r.esito == Esito::PoModificato ||
+                                 r.esito == Esito::PoSenzaOpzione;
+      riga.nota = giaModificato ? "non sostituito (gi\xC3\xA0 modificato)" : "non riuscito";
     }
-    progresso(corsa, i, n, riga, r.ok() ? "fatto" : "non riuscito", uscita.testo());
+    progresso(corsa, i, n, riga, r.ok() ? "fatto" : riga.nota, uscita.testo());
     corsa.righe.push_back(std::move(riga));
   }
 
@@ -297,7 +302,7 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
                              quanti(scritti, "documento scritto", "documenti scritti");
   if (falliti == 0) corsa.console.scrivi(inizio + " - Operazione riuscita\n");
   else
-    corsa.console.scrivi(inizio + ", " + quanti(falliti, "file dati non riuscito", "file dati non riusciti") +
+    corsa.console.scrivi(inizio + ", " + quanti(falliti, "file dati non estratto", "file dati non estratti") +
                          " (vedi sopra) - Operazione non riuscita\n");
   return esitoCorsa(corsa);
 }
@@ -362,7 +367,7 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
       // sits beside the data files): not a document, so no data file is
       // missing.
       esito = "avviso: non " + std::string(E_GRAVE) +
-              " un documento di VL2dump (n\xC3\xA9 un file PO) e non ha un file dati: lo ignoro";
+              " un documento di VL2dump (n\xC3\xA9 un file PO) e non ha un file dati: viene saltato";
       riga.conDocumento = false;
       riga.ignorato = true;
       riga.cifre.avvisi = 1;
@@ -434,8 +439,8 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
       const auto [it, nuovo] = perFile.emplace(std::make_pair(r.passo.dati.volume, r.passo.dati.numero), k);
       if (nuovo) continue;
       const RigaTabella& primo = corsa.righe[it->second];
-      corsa.console.scrivi("errore: " + primo.dati + " e " + r.dati + " sono lo stesso file dati (uno " + E_GRAVE +
-                           " un collegamento all'altro), con due documenti: " + primo.documento + " e " +
+      corsa.console.scrivi("errore: " + primo.dati + " e " + r.dati + " sono lo stesso file dati con due nomi (un collegamento fisico), con due "
+                           "documenti: " + primo.documento + " e " +
                            r.documento + "; tieni un solo documento per quel file dati\n");
       r.cifre.errori += 1;
       ++errori;
@@ -463,7 +468,7 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
     corsa.console.scrivi(tabella(corsa.righe));
     corsa.console.scrivi("Nessun file dati della cartella " + cartellaDati + " " + E_GRAVE +
                          " stato modificato: " + quanti(errori, "errore", "errori") +
-                         " (vedi sopra), da correggere prima di inserire - Operazione non riuscita\n");
+                         " (vedi sopra), da correggere prima di reinserire - Operazione non riuscita\n");
     return controllo;
   }
   // Every document passed: each data file is replaced in its turn, from its
@@ -487,7 +492,7 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
     }
   }
   corsa.console.scrivi(tabella(corsa.righe));
-  std::string s = "Inserimento della cartella " + cartellaDoc + " in " + cartellaDati + ": " +
+  std::string s = "Reinserimento della cartella " + cartellaDoc + " in " + cartellaDati + ": " +
                   quanti(sostituiti, "file dati sostituito", "file dati sostituiti");
   if (nonSostituiti > 0) {
     s += ", " + quanti(nonSostituiti, "non sostituito", "non sostituiti") + " (vedi sopra) - Operazione non riuscita";

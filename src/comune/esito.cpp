@@ -65,7 +65,7 @@ constexpr VoceEsito ESITI[] = {
     {Esito::UsoTipoSconosciuto, 1,
      "Il file %s non \xC3\xA8 un file .dat, .txt o .po: VL2dump lavora solo su questi e sulle cartelle, come dice il "
      "promemoria qui sotto\n%U"},
-    {Esito::Rifiutato, 1, "Il file dati %s non \xC3\xA8 stato modificato: %n nel documento, da correggere prima di inserirlo\n"},
+    {Esito::Rifiutato, 1, "Il file dati %s non \xC3\xA8 stato modificato: %n nel documento, da correggere prima di reinserirlo\n"},
     {Esito::Verificato, 0, ""},
     {Esito::ConProblemi, 1, ""},
     {Esito::Riscrittura, 2, "Impossibile scrivere il file %s%m; il file non \xC3\xA8 stato modificato - Operazione non riuscita\n"},
@@ -79,38 +79,38 @@ constexpr VoceEsito ESITI[] = {
      "Il documento %s e il file dati %t sono lo stesso file: servono il documento e il file dati originale (%u) - "
      "Operazione non riuscita\n"},
     {Esito::SembraDocumento, 2,
-     "Il file %s sembra un documento di dump, non un file dati: forse gli argomenti sono invertiti, l'ordine \xC3\xA8 "
-     "%u - Operazione non riuscita\n"},
+     "Il file %s sembra un documento di dump, non un file dati: forse hai scambiato i due nomi; l'ordine giusto "
+     "\xC3\xA8 %u - Operazione non riuscita\n"},
     {Esito::DocumentoModificato, 2,
-     "Il documento %s esiste e non \xC3\xA8 il dump di %t come lo scriverei ora: forse contiene una traduzione, e "
-     "non lo sostituisco. Scrivi il dump in un altro file, oppure prima sposta altrove o rinomina il documento "
-     "esistente - Operazione non riuscita\n"},
+     "Il documento %s esiste gi\xC3\xA0 ed \xC3\xA8 stato modificato (forse contiene la tua traduzione), quindi resta "
+     "com'\xC3\xA8: scrivi il dump di %t in un altro file, o prima sposta o rinomina questo documento - Operazione non "
+     "riuscita\n"},
     {Esito::SembraPo, 2,
-     "Il file %s sembra un file PO, non un file dati: forse gli argomenti sono invertiti, l'ordine \xC3\xA8 %u - "
+     "Il file %s sembra un file PO, non un file dati: forse hai scambiato i due nomi; l'ordine giusto \xC3\xA8 %u - "
      "Operazione non riuscita\n"},
     {Esito::PoSenzaOpzione, 2,
-     "Il file %s \xC3\xA8 un file PO, e -e senza --po scriverebbe al suo posto un documento: non lo sostituisco. "
+     "Il file %s \xC3\xA8 un file PO, e -e senza --po scriverebbe al suo posto un documento, quindi resta com'\xC3\xA8. "
      "Per estrarre un file PO si scrive VL2dump -e --po %t %s; per un documento scegli un altro nome (%u) - "
      "Operazione non riuscita\n"},
     {Esito::PoModificato, 2,
-     "Il file PO %s esiste e non \xC3\xA8 quello che estrarrei ora da %t: forse contiene una traduzione, e non lo "
-     "sostituisco. Per portare una traduzione su una nuova versione del file dati usa msgmerge (vedi il LEGGIMI); "
+     "Il file PO %s esiste gi\xC3\xA0 ed \xC3\xA8 stato modificato (forse contiene la tua traduzione), quindi resta "
+     "com'\xC3\xA8. Per portare una traduzione su una nuova versione del file dati usa msgmerge (vedi il LEGGIMI); "
      "altrimenti scrivi il file PO in un altro file, oppure prima sposta altrove o rinomina quello esistente - "
      "Operazione non riuscita\n"},
     {Esito::SembraDati, 2,
-     "Il file %s sembra un file dati, non un documento di dump: forse gli argomenti sono invertiti, l'ordine \xC3\xA8 "
-     "%u - Operazione non riuscita\n"},
+     "Il file %s sembra un file dati, non un documento di dump: forse hai scambiato i due nomi; l'ordine giusto "
+     "\xC3\xA8 %u - Operazione non riuscita\n"},
     {Esito::CartellaEFile, 1,
      "%s \xC3\xA8 una cartella e %t no: VL2dump lavora su due file (%u) o su due cartelle (%v)\n"},
     {Esito::StessaCartella, 2,
      "%s e %t sono la stessa cartella: i documenti vanno in una cartella diversa da quella dei file dati (%v) - "
      "Operazione non riuscita\n"},
     {Esito::SembraCartellaDocumenti, 2,
-     "La cartella %s sembra una cartella di documenti, non di file dati (ha documenti e nessun file .dat): forse gli "
-     "argomenti sono invertiti, l'ordine \xC3\xA8 %v - Operazione non riuscita\n"},
+     "La cartella %s sembra una cartella di documenti, non di file dati (ha documenti e nessun file .dat): forse hai "
+     "scambiato i due nomi; l'ordine giusto \xC3\xA8 %v - Operazione non riuscita\n"},
     {Esito::SembraCartellaDati, 2,
-     "La cartella %s sembra una cartella di file dati, non di documenti (ha file .dat e nessun documento): forse gli "
-     "argomenti sono invertiti, l'ordine \xC3\xA8 %v - Operazione non riuscita\n"},
+     "La cartella %s sembra una cartella di file dati, non di documenti (ha file .dat e nessun documento): forse hai "
+     "scambiato i due nomi; l'ordine giusto \xC3\xA8 %v - Operazione non riuscita\n"},
     {Esito::CartellaSenzaDati, 2,
      "Nella cartella %s non c'\xC3\xA8 nessun file .dat: indica la cartella dei file dati del gioco (%v) - Operazione "
      "non riuscita\n"},
@@ -122,7 +122,7 @@ constexpr VoceEsito ESITI[] = {
     {Esito::CartellaConErrori, 1, ""},
     {Esito::CartellaNonRiuscita, 2, ""},
     {Esito::DocumentoEsistente, 2,
-     "Il documento %t esiste gi\xC3\xA0 e non lo sostituisco: per un nuovo dump di %s sposta altrove o rinomina il "
+     "Il documento %t esiste gi\xC3\xA0 e resta com'\xC3\xA8: per un nuovo dump di %s sposta altrove o rinomina il "
      "documento e riprova, oppure scegli un altro nome dal prompt dei comandi (%u) - Operazione non riuscita\n"},
 };
 
@@ -164,11 +164,11 @@ constexpr VoceMotivo MOTIVI[] = {
 const char* ordine(Comando comando) {
   switch (comando) {
     case Comando::Inserimento:
-      return "VL2dump -c origine.txt destinazione.dat";
+      return "VL2dump -c documento.txt copia-dell-originale.dat";
     case Comando::Verifica:
       return "VL2dump -v documento.txt originale.dat";
     default:
-      return "VL2dump -e origine.dat destinazione.txt";
+      return "VL2dump -e originale.dat documento.txt";
   }
 }
 
@@ -176,11 +176,11 @@ const char* ordine(Comando comando) {
 const char* ordineCartelle(Comando comando) {
   switch (comando) {
     case Comando::Inserimento:
-      return "VL2dump -c cartella_documenti cartella_dati";
+      return "VL2dump -c documenti tradotti";
     case Comando::Verifica:
-      return "VL2dump -v cartella_documenti cartella_dati";
+      return "VL2dump -v documenti originali";
     default:
-      return "VL2dump -e cartella_dati cartella_documenti";
+      return "VL2dump -e originali documenti";
   }
 }
 
