@@ -12,6 +12,8 @@
 //             text); bytes/s counts the data area, po/s the PO file written.
 //   InsertPo: what -c does with a PO file whose every msgstr is filled (its
 //             msgid): bytes/s counts the PO file read; area/s the data area.
+//   MinoriDocumento, MinoriPo: a document or PO file with a line of "<" of
+//             the given length: per_byte is the time for each byte read.
 
 #include <benchmark/benchmark.h>
 
@@ -174,6 +176,30 @@ void InsertPo(benchmark::State& st) {
                                              benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
 }
 
+// A line of nothing but "<" (each an invalid character, never closed) in
+// a text of the smallest case's document, or in one msgstr of its PO file,
+// as -v and -c check it: the cost of each "<" must not grow with the line,
+// so the time per byte of input (per_byte) stays flat from 16 KiB to 1 MiB.
+// (In the PO file, the last entry's msgstr: the first is the header's.)
+std::string conRigaDiMinori(std::string t, const std::string& dopo, size_t n) {
+  const size_t p = t.rfind(dopo);
+  if (p != std::string::npos) t.insert(p + dopo.size(), std::string(n, '<'));
+  return t;
+}
+
+void Minori(benchmark::State& st, bool po) {
+  const Caso& c = caso(32768, 128);
+  const size_t n = static_cast<size_t>(st.range(0));
+  const std::string testo =
+      po ? conRigaDiMinori(c.po, "\nmsgstr \"", n) : conRigaDiMinori(c.documento, "\n<text>", n);
+  for (auto _ : st) benchmark::DoNotOptimize(inserisci(testo, c.file));
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(testo.size()));
+  st.counters["per_byte"] = benchmark::Counter(static_cast<double>(testo.size()),
+                                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+void MinoriDocumento(benchmark::State& st) { Minori(st, false); }
+void MinoriPo(benchmark::State& st) { Minori(st, true); }
+
 // 1x, 4x and 16x the smallest file at one pointer per 256 bytes, then the
 // largest data area with ever more pointers, up to one for every number a
 // document can write.
@@ -191,6 +217,9 @@ BENCHMARK(ExportPo)->Args({costruttore::AREA_MASSIMA, 2047})->Args({costruttore:
     ->ArgNames({"area", "ptr"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(InsertPo)->Args({costruttore::AREA_MASSIMA, 2047})->Args({costruttore::AREA_MASSIMA, 16384})
     ->ArgNames({"area", "ptr"})->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(MinoriDocumento)->RangeMultiplier(4)->Range(16 << 10, 1 << 20)->ArgName("lt")->Unit(benchmark::kMillisecond);
+BENCHMARK(MinoriPo)->RangeMultiplier(4)->Range(16 << 10, 1 << 20)->ArgName("lt")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -282,8 +282,40 @@ inline bool verificaAndataRitorno(const BloccoTesto& blocco, const Byte& file, B
     VERIFICA(esito == Esito::Fermato);
     return false;
   }
-  VERIFICA(esito == Esito::Ok);
   area.resize(allinea8(static_cast<uint32_t>(area.size())), 0);
+  std::vector<std::pair<uint16_t, uint16_t>> voci;  // label, start / 8
+  for (uint32_t i = 0; i < N; ++i)
+    voci.push_back({static_cast<uint16_t>(blocco.stanze[i].etichetta[0] << 8 | blocco.stanze[i].etichetta[1]),
+                    static_cast<uint16_t>(inizi[i] / 8)});
+  // That block read back by this walk: where the bytes of a text item make a
+  // command with the bytes after them (a code at a stanza's end and the
+  // padding, a command the old layout cut at the end of the data area), the
+  // game would read a command the document does not have there, and the
+  // insert refuses the document; otherwise it takes it.
+  {
+    BloccoTesto letto;
+    VERIFICA(analizzaBloccoTesto(costruttore::bloccoLibero(voci, area), letto) == Esito::Ok);
+    bool uguale = letto.stanze.size() == N;
+    for (uint32_t i = 0; i < N && uguale; ++i) {
+      const std::vector<Item> di = percorri(letto, letto.stanze[i]);
+      uint32_t a = inizi[i];
+      for (size_t k = 0; k < di.size() && uguale; ++k) {
+        if (k < walk[i].size()) {
+          const Item& atteso = walk[i][k];
+          uguale = di[k].inizio == a && di[k].lunghezza == atteso.lunghezza && di[k].puntatore == atteso.puntatore;
+          a += atteso.lunghezza;
+        } else {
+          uguale = di[k].lunghezza == 1;  // the padding: text
+        }
+      }
+      if (di.size() < walk[i].size()) uguale = false;
+    }
+    if (!uguale) {
+      VERIFICA(esito == Esito::Fermato);
+      return false;
+    }
+  }
+  VERIFICA(esito == Esito::Ok);
   // Of two refs with one number, the later one wins.
   for (const auto& [pos, n] : slot) {
     const int64_t t = posRef[n] < 0 ? 0 : posRef[n];
@@ -291,10 +323,6 @@ inline bool verificaAndataRitorno(const BloccoTesto& blocco, const Byte& file, B
     area[pos + 1] = static_cast<uint8_t>(t >> 8);
   }
 
-  std::vector<std::pair<uint16_t, uint16_t>> voci;  // label, start / 8
-  for (uint32_t i = 0; i < N; ++i)
-    voci.push_back({static_cast<uint16_t>(blocco.stanze[i].etichetta[0] << 8 | blocco.stanze[i].etichetta[1]),
-                    static_cast<uint16_t>(inizi[i] / 8)});
   VERIFICA(nuovo == costruttore::bloccoLibero(voci, area));
 
   // Already laid out as a rebuild lays it: every stanza where the previous

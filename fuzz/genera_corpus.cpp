@@ -119,6 +119,37 @@ int main(int argc, char** argv) {
       scriviFile((base / "po" / nome).string(), p);
     }
   }
+  // Inputs the size of real scenes, so that the fuzzers start from them
+  // (scripts/fuzz.sh lets inputs grow to 512 KiB): a synthetic text block of
+  // 192 KiB with a pointer per 256 bytes for the round trip, its dump for the
+  // insert, and for the PO target its export translated with long texts.
+  {
+    costruttore::OpzioniSintetiche o;
+    o.dimArea = 192u << 10;
+    o.numPuntatori = o.dimArea / 256;
+    const Byte grande = costruttore::bloccoSintetico(o);
+    scriviFile((base / "roundtrip" / "seme-grande.bin").string(), grande);
+    scriviFile((base / "insert" / "seme-grande.txt").string(), dumpDi(grande));
+
+    BloccoTesto b;
+    if (analizzaBloccoTesto(fuzz::bloccoTraduzioni(), b) != Esito::Ok) return 1;
+    FilePo f = leggiPo(esportaPo(b, documentoDelBlocco(b), "x.dat", "x.txt"));
+    std::mt19937 caso(7);
+    const std::vector<std::string> parole = {"la", "nave", "parte", "all'alba,", "è", "là", "città", "perché",
+                                             "<new/>", "<wait/>", "\n", "{{", "}}", "<;", "”", "ventitré"};
+    for (VocePo& v : f.voci) {
+      if (v.intestazione()) continue;
+      std::string t;
+      while (t.size() < (64u << 10)) {
+        t += parole[caso() % parole.size()];
+        t += ' ';
+      }
+      t += "fine";
+      v.msgstr = stringaPo(t);
+    }
+    scriviFile((base / "po" / "seme-grande.po").string(), scriviFilePo(f.voci));
+    n += 3;
+  }
   std::printf("%d seeds written to %s\n", n, argv[1]);
   return 0;
 }

@@ -20,11 +20,15 @@ falliti=0
 for bersaglio in dump insert roundtrip po; do
   mkdir -p "$lavoro/$bersaglio"
   log="$lavoro/$bersaglio.log"
+  # Documents, text blocks and PO files as long as a real scene's (the
+  # seeds have a few hundred KiB); a data file for the dump stays small.
+  lunghezza=524288
+  [ "$bersaglio" = dump ] && lunghezza=8192
   dizionario=()
   [ -f "fuzz/$bersaglio.dict" ] && dizionario=(-dict="fuzz/$bersaglio.dict")
   stato=0
   timeout --kill-after=30 $((secondi + 120)) \
-    "$build/fuzz/fuzz_$bersaglio" -max_total_time="$secondi" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+    "$build/fuzz/fuzz_$bersaglio" -max_total_time="$secondi" -timeout=10 -rss_limit_mb=2048 -max_len="$lunghezza" \
     -print_final_stats=1 -artifact_prefix="$lavoro/$bersaglio-" "${dizionario[@]}" \
     "$lavoro/$bersaglio" "fuzz/corpus/$bersaglio" >"$log" 2>&1 || stato=$?
   esecuzioni="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"

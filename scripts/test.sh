@@ -3,9 +3,10 @@
 # the normal build, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a bounded run of every fuzz target; then
 # builds the translators' Windows archive and checks its content
-# (scripts/controlla-release.sh), cross-builds the Windows VL2dump.exe and runs
-# the end-to-end tests against it under wine (scripts/test-windows.sh;
-# VL2DUMP_SKIP_WINDOWS=1 leaves both out).
+# (scripts/controlla-release.sh), and runs the end-to-end tests under wine
+# against that archive's 32-bit VL2dump.exe, and some of them against a 64-bit
+# build of it (scripts/test-windows.sh; VL2DUMP_SKIP_WINDOWS=1 leaves both
+# out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +15,7 @@ as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 export DEBIAN_FRONTEND=noninteractive
 as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
 as_root apt-get -o DPkg::Lock::Timeout=600 install -y -qq cmake g++ make libgtest-dev libbenchmark-dev \
-  clang libclang-rt-14-dev gettext translate-toolkit python3-polib >/dev/null
+  clang libclang-rt-14-dev gettext translate-toolkit python3-polib python3-babel >/dev/null
 
 jobs="$(nproc)"
 

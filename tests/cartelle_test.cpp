@@ -85,8 +85,11 @@ class Cartelle : public ConCartella {
   // of the data file `nome` (the data file it leaves), or -v (what it prints
   // before its summary line).
   Byte inserimentoDaSolo(const std::string& nome, const std::string& documento) {
+    return inserimentoDaSolo(gioco().at(nome), documento);
+  }
+  Byte inserimentoDaSolo(const Byte& file, const std::string& documento) {
     const std::string altrove = cartellaTemporanea();
-    scriviFile(altrove + "/a.dat", gioco().at(nome));
+    scriviFile(altrove + "/a.dat", file);
     scriviFile(altrove + "/a.txt", documento);
     const Esecuzione e = esegui({"-c", altrove + "/a.txt", altrove + "/a.dat"});
     EXPECT_EQ(e.stato, 0) << e;
@@ -215,7 +218,8 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
        inizioErrori + avviso + "\n" + testata + righeDue +
            "scena03.TXT       1           1       1       0\n" + righeFine +
            "Totale            6           2       2       1\n"
-           "Verifica della cartella {documenti} con i file dati di {dati}: 4 documenti, 2 errori, 1 avviso\n",
+           "Verifica della cartella {documenti} con i file dati di {dati}: 4 documenti, 2 stanze su 6 con testo "
+           "modificato, 2 errori, 1 avviso\n",
        Dati::Intatti},
       {"-c, every kind of problem: nothing is written", conErrori, "-c", 2,
        inizioErrori + avviso + ": il file dati resta com'\xC3\xA8\n" + testata + righeDue +
@@ -247,7 +251,8 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
            "scena03.TXT       1           1       0       0\n"
            "scena05.dat       -           -       0       1  manca il documento\n"
            "Totale            6           2       0       1\n"
-           "Verifica della cartella {documenti} con i file dati di {dati}: 3 documenti, 1 avviso\n",
+           "Verifica della cartella {documenti} con i file dati di {dati}: 3 documenti, 2 stanze su 6 con testo "
+           "modificato, 1 avviso\n",
        Dati::Intatti},
       {"-c, every document passes: each data file replaced", buoni, "-c", 0,
        "[1/4] citt\xC3\xA0.txt ... nessun problema\n"
@@ -362,11 +367,30 @@ TEST_F(Cartelle, OneArgumentAsExplorerGivesIt) {
     }
     EXPECT_EQ(istantanea(dati_), primaDiTutti) << c.argomento;
   }
-  // The folder: its documents checked (the PO file among them), each data
-  // file without one named.
+  // A document or a PO file dropped with no data file beside it: the check
+  // needs the data file of the same name in the same folder.
+  const std::string solo = percorso("solo");
+  fs::create_directory(solo);
+  for (const std::string nome : {"scena01.txt", "scena05.po"}) {
+    scriviFile(solo + "/" + nome, leggiFile(dati_ + "/" + nome));
+    const auto soloPrima = istantanea(solo);
+    const std::string base = nome.substr(0, nome.find('.'));
+    e = esegui({solo + "/" + nome});
+    EXPECT_EQ(e.stato, 2) << e;
+    EXPECT_EQ(e.uscita, console("Per controllare " + solo + "/" + nome + " serve il file dati con lo stesso nome "
+                                "nella stessa cartella, " + solo + "/" + base + ".dat, che non c'\xC3\xA8: copia "
+                                "l\xC3\xAC il file .dat originale del gioco (non tradotto) e trascina di nuovo il "
+                                "documento, oppure usa VL2dump -v documento.txt originale.dat - Operazione non "
+                                "riuscita\n"));
+    EXPECT_EQ(istantanea(solo), soloPrima);
+  }
+  // The folder: its documents checked (the PO file among them, whose bare
+  // header has no tie to its data file: a warning), each data file without
+  // one named.
   e = esegui({dati_});
   EXPECT_EQ(e.stato, 1) << e;
-  EXPECT_NE(e.uscita.find(console("Verifica della cartella " + dati_ + ": 3 documenti, 1 errore, 2 avvisi\n")),
+  EXPECT_NE(e.uscita.find(console("Verifica della cartella " + dati_ + ": 3 documenti, 0 stanze su 4 con testo modificato, voci: 0 tradotte, 0 da rivedere (fuzzy), "
+                                     "1 da tradurre, 1 errore, 3 avvisi\n")),
             std::string::npos)
       << e;
 }
@@ -520,6 +544,131 @@ TEST_F(Cartelle, FilePoNelleCartelle) {
   EXPECT_NE(e.uscita.find("scena01.po"), std::string::npos) << e;
   EXPECT_NE(e.uscita.find("scena01.txt"), std::string::npos) << e;
   EXPECT_EQ(istantanea(copia), prima);
+}
+
+// How far a translation has come, and what it would undo. A document made
+// before a game update (an <op04> the update changed) and a PO file with an
+// entry translated, one fuzzy and one left empty: -v and -c of one file and
+// of the folder count the commands written as the document has them and the
+// entries that go in in the original language, in their lines, the table's
+// columns and the totals.
+TEST_F(Cartelle, StaleDocumentsAndUntranslatedEntriesAreCounted) {
+  const std::string vecchio = percorso("vecchio"), nuovo = percorso("nuovo"), documenti = percorso("doc");
+  for (const std::string& d : {vecchio, nuovo}) fs::create_directory(d);
+  auto patch = [](uint8_t valore) {
+    return fileDati(bloccoCanonico({{{0x00, 0x01}, {0x04, valore, 0x17, 0x01, 'H', 'i', 0x1B, 0x17, 0x00}}}));
+  };
+  const Byte stanze = fileDati(bloccoCanonico({stanza(1, "One"), stanza(2, "Two"), stanza(3, "Three")}));
+  scriviFile(vecchio + "/a.dat", patch(1));
+  scriviFile(nuovo + "/a.dat", patch(2));
+  scriviFile(nuovo + "/b.dat", stanze);
+  ASSERT_EQ(esegui({"-e", vecchio, documenti}).stato, 0);
+  scriviFile(documenti + "/a.txt", sostituito(leggiTesto(documenti + "/a.txt"), "<text>Hi", "<text>Ciao"));
+  ASSERT_EQ(esegui({"-e", "--po", nuovo + "/b.dat", documenti + "/b.po"}).stato, 0);
+  std::string po = leggiTesto(documenti + "/b.po");
+  po = sostituito(po, "msgid \"One<wait/>\"\nmsgstr \"\"", "msgid \"One<wait/>\"\nmsgstr \"Uno<wait/>\"");
+  po = sostituito(po, "#, no-wrap\nmsgctxt \"0002:1\"", "#, fuzzy, no-wrap\nmsgctxt \"0002:1\"");
+  po = sostituito(po, "msgid \"Two<wait/>\"\nmsgstr \"\"", "msgid \"Two<wait/>\"\nmsgstr \"Due<wait/>\"");
+  scriviFile(documenti + "/b.po", po);
+  const std::string a = documenti + "/a.txt", b = documenti + "/b.po";
+  const std::string comando = a + ":3:1: avviso: <op04 value=\"01\"/>: nel file dati qui c'\xC3\xA8 <op04 value=\"02\"/>; se "
+                              "non l'hai cambiato apposta, rimettilo com'era\n";
+  const std::string unComando =
+      "1 comando del documento \xC3\xA8 diverso da quello del file dati e viene scritto come nel documento: se il "
+      "file dati viene da una versione pi\xC3\xB9 nuova del gioco, rifai il dump e riporta la traduzione\n";
+  const std::string voci = "Traduzione di " + b + ": 1 stanza su 3 con testo modificato, voci: 1 tradotta, "
+                           "1 da rivedere (fuzzy), 1 da tradurre\n" + b +
+                           ": 2 voci (1 da rivedere, 1 da tradurre) entrano nel gioco nella lingua originale: "
+                           "traducile nel file PO (e togli il segno fuzzy a quelle che hai rivisto), poi rifai "
+                           "l'inserimento\n";
+  const std::string tabella =
+      "File    Stanze  Modificate  Errori  Avvisi  Comandi diversi  Tradotte  Fuzzy  Da tradurre\n"
+      "a.txt        1           1       0       1                1         -      -            -\n"
+      "b.po         3           1       0       0                0         1      1            1\n"
+      "Totale       4           2       0       1                1         1      1            1\n";
+  const std::string comandiCartella =
+      "1 comando dei documenti \xC3\xA8 diverso da quello dei file dati e viene scritto come nel suo documento: se "
+      "i file dati vengono da una versione pi\xC3\xB9 nuova del gioco, rifai il dump e riporta la traduzione\n";
+  struct Caso {
+    std::vector<std::string> argomenti;
+    std::string uscita;
+  };
+  const std::vector<Caso> casi = {
+      {{"-v", a, nuovo + "/a.dat"},
+       comando + unComando + "Verifica di " + a + ": 1 stanza, 0 puntatori, blocco di testo da 28 a 36 byte (+8), "
+                                                  "1 stanza su 1 con testo modificato, 1 avviso\n"},
+      {{"-c", a, nuovo + "/a.dat"}, comando + unComando + RIUSCITA},
+      {{"-c", b, nuovo + "/b.dat"}, voci + RIUSCITA},
+      {{"-v", documenti, nuovo},
+       "[1/2] a.txt ... 1 avviso\n" + comando + "[2/2] b.po ... nessun problema\n" + tabella + comandiCartella +
+           "Verifica della cartella " + documenti + " con i file dati di " + nuovo +
+           ": 2 documenti, 2 stanze su 4 con testo modificato, voci: 1 tradotta, 1 da rivedere (fuzzy), 1 da "
+           "tradurre, 1 avviso\n"},
+      {{"-c", documenti, nuovo},
+       "[1/2] a.txt ... 1 avviso\n" + comando + "[2/2] b.po ... nessun problema\n" +
+           sostituito(sostituito(tabella, "-            -\n", "-            -  sostituito\n"), "1            1\nT",
+                      "1            1  sostituito\nT") +
+           "Traduzione nella cartella " + documenti + ": 2 stanze su 4 con testo modificato, voci: 1 tradotta, 1 da "
+           "rivedere (fuzzy), 1 da tradurre\n" + documenti + ": 2 voci (1 da rivedere, 1 da tradurre) entrano nel "
+           "gioco nella lingua originale: traducile nel file PO (e togli il segno fuzzy a quelle che hai rivisto), poi "
+           "rifai l'inserimento\n" + comandiCartella + "Reinserimento della cartella " + documenti + " in " + nuovo +
+           ": 2 file dati sostituiti - Operazione riuscita\n"},
+  };
+  for (const Caso& c : casi) {
+    scriviFile(nuovo + "/a.dat", patch(2));
+    scriviFile(nuovo + "/b.dat", stanze);
+    const Esecuzione e = esegui(c.argomenti);
+    EXPECT_EQ(e.stato, 0) << e;
+    EXPECT_EQ(e.uscita, console(c.uscita)) << e;
+  }
+  // The insert wrote the document's command: the update is undone, as the
+  // line said.
+  EXPECT_EQ(leggiFile(nuovo + "/a.dat"), inserimentoDaSolo(patch(1), leggiTesto(a)));
+}
+
+// Problems across a folder are capped as within one document: 60 bad
+// documents must not print 6,000 lines. The first documents' problem lines
+// fill the share of one document, cut where it ends; every progress line and
+// the table still count them all, and one line says how many were left out.
+TEST_F(Cartelle, ProblemLinesOfAFolderShareOneLimit) {
+  const std::string documenti = percorso("molti"), dati = percorso("dati3");
+  fs::create_directory(documenti);
+  fs::create_directory(dati);
+  const Byte file = fileDati(bloccoCanonico({stanza(1, "Hi")}));
+  for (const char* n : {"a", "b", "c"}) scriviFile(dati + "/" + n + ".dat", file);
+  ASSERT_EQ(esegui({"-e", dati + "/a.dat", documenti + "/a.txt"}).stato, 0);
+  const std::string sbagliato = sostituito(leggiTesto(documenti + "/a.txt"), "<text>Hi", "<text>" + std::string(60, '"'));
+  for (const char* n : {"a", "b", "c"}) scriviFile(documenti + "/" + n + ".txt", sbagliato);
+  const std::string righe = problemiDaSolo(documenti + "/a.txt", dati + "/a.dat");
+  ASSERT_EQ(std::count(righe.begin(), righe.end(), '\n'), 60) << righe;
+  // The first n problem lines of document `nome`.
+  auto prime = [&](const std::string& nome, size_t n) {
+    std::string r;
+    size_t inizio = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const size_t fine = righe.find('\n', inizio) + 1;
+      r += sostituito(righe.substr(inizio, fine - inizio), "/a.txt:", "/" + nome + ".txt:");
+      inizio = fine;
+    }
+    return r;
+  };
+  for (const char* comando : {"-v", "-c"}) {
+    const Esecuzione e = esegui({comando, documenti, dati});
+    EXPECT_EQ(e.stato, 1) << e;
+    const std::string attesa =
+        console("[1/3] a.txt ... 60 errori\n") + prime("a", 60) + console("[2/3] b.txt ... 60 errori\n") +
+        prime("b", 40) + console("[3/3] c.txt ... 60 errori\n") +
+        console(documenti + ": altri 80 problemi non mostrati (in 2 documenti, contati nella tabella): correggi i "
+                            "primi e ricontrolla\n"
+                            "File    Stanze  Modificate  Errori  Avvisi\n"
+                            "a.txt        1           1      60       0\n"
+                            "b.txt        1           1      60       0\n"
+                            "c.txt        1           1      60       0\n"
+                            "Totale       3           3     180       0\n");
+    EXPECT_EQ(e.uscita.substr(0, attesa.size()), attesa) << comando;
+    EXPECT_EQ(std::count(e.uscita.begin(), e.uscita.end(), '\n'), 3 + 100 + 1 + 5 + 1) << comando;
+    EXPECT_EQ(istantanea(dati).at("a.dat"), file) << comando;
+  }
 }
 
 // Waiting for a key is for a console window of the program's own, and only

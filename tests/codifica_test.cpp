@@ -3,9 +3,11 @@
 // insert reads, and the nearest forms of characters the game's table lacks.
 
 #include "formato/codifica.h"
+#include "formato/composizione.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -180,6 +182,94 @@ TEST(Conversione, ProblemsAreCountedInCharacters) {
     EXPECT_EQ(r.a(a.posizione), &p) << i;
   }
   for (size_t pos : {0u, 2u, 4u, 5u, 9u, 11u, 100u}) EXPECT_EQ(r.a(pos), nullptr) << pos;
+}
+
+// Accents written as combining marks (as macOS editors and some input
+// methods write them) are composed when a document is read: the same
+// Windows-1252 text as the composed form, in UTF-8 with or without a BOM and
+// in UTF-16. A mark that composes with nothing stays a problem, as before.
+TEST(Composizione, DocumentiConSegniCombinanti) {
+  const auto utf16 = [](std::u16string_view t, bool be) {
+    std::string r = be ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t c : t) {
+      const char a = static_cast<char>(c & 0xFF), b = static_cast<char>(c >> 8);
+      r += be ? b : a;
+      r += be ? a : b;
+    }
+    return r;
+  };
+  struct Caso {
+    const char* nome;
+    std::string documento;
+    Codifica codifica;
+    std::string testo;
+    std::vector<char32_t> problemi;  // the characters told, in order
+  };
+  const std::vector<Caso> casi = {
+      {"e and U+0301, no BOM", "Perch" "e\xCC\x81 cos\xC3\xAC", Codifica::Utf8SenzaBom, "Perch\xE9 cos\xEC", {}},
+      {"every accent Italian has, with a BOM", BOM_S + "a\xCC\x80 E\xCC\x80 e\xCC\x81 i\xCC\x80 o\xCC\x80 u\xCC\x80",
+       Codifica::Utf8ConBom, "\xE0 \xC8 \xE9 \xEC \xF2 \xF9", {}},
+      {"two marks that compose in turn: A, ring, acute gives U+01FA", "A\xCC\x8A\xCC\x81", Codifica::Windows1252,
+       "\x81", {0x01FA}},
+      {"a mark at the start, and after a letter it does not compose with", BOM_S + "\xCC\x81x\xCC\x81",
+       Codifica::Utf8ConBom, "\x81x\x81", {0x0301, 0x0301}},
+      {"a mark that composes to no Windows-1252 character", BOM_S + "e\xCC\x83", Codifica::Utf8ConBom, "\x81",
+       {0x1EBD}},
+      {"the mark right after eight ASCII bytes", "abcdefgE\xCC\x80 perch" "e\xCC\x81", Codifica::Utf8SenzaBom,
+       "abcdefg\xC8 perch\xE9", {}},
+      {"UTF-16 LE", utf16(u"Citt" u"a\u0300\r\n", false), Codifica::Utf16LE, "Citt\xE0\n", {}},
+      {"UTF-16 BE", utf16(u"na\u0303o", true), Codifica::Utf16BE, "n\xE3o", {}},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    // Without a BOM, a document whose only non-ASCII letter composes to no
+    // Windows-1252 character is no UTF-8 document of the game's characters.
+    EXPECT_EQ(rilevaCodifica(c.documento), c.codifica);
+    const Conversione r =
+        c.codifica == Codifica::Windows1252 ? daUtf8(c.documento) : convertiDocumento(c.codifica, c.documento);
+    EXPECT_EQ(r.testo, c.testo) << esadecimale(r.testo);
+    std::vector<char32_t> problemi;
+    for (const ProblemaConversione& p : r.problemi) problemi.push_back(p.carattere);
+    EXPECT_EQ(problemi, c.problemi);
+  }
+}
+
+// The table composes every character Windows-1252 holds that has a
+// canonical decomposition into a Latin letter and one mark, and no other.
+TEST(Composizione, OgniLetteraAccentataDiWindows1252) {
+  std::u32string composte;
+  for (char32_t c = 'A'; c <= 'z'; ++c)
+    for (char32_t m = 0x300; m < 0x370; ++m)
+      if (const char32_t k = componi(c, m); k && segnoCheCompone(m) && inWindows1252(k) >= 0) composte += k;
+  std::sort(composte.begin(), composte.end());
+  EXPECT_EQ(composte,
+            U"\u00C0\u00C1\u00C2\u00C3\u00C4\u00C5\u00C7\u00C8\u00C9\u00CA\u00CB\u00CC\u00CD\u00CE\u00CF\u00D1"
+            U"\u00D2\u00D3\u00D4\u00D5\u00D6\u00D9\u00DA\u00DB\u00DC\u00DD\u00E0\u00E1\u00E2\u00E3\u00E4\u00E5"
+            U"\u00E7\u00E8\u00E9\u00EA\u00EB\u00EC\u00ED\u00EE\u00EF\u00F1\u00F2\u00F3\u00F4\u00F5\u00F6\u00F9"
+            U"\u00FA\u00FB\u00FC\u00FD\u00FF\u0160\u0161\u0178\u017D\u017E");
+  EXPECT_EQ(componi('e', 0x0301), 0xE9u);
+  EXPECT_EQ(componi('x', 0x0301), 0u);
+  EXPECT_FALSE(segnoCheCompone('e'));
+}
+
+// The same on UTF-8 text as a PO file holds it: composed, and untouched
+// (no copy) when there is nothing to compose.
+TEST(Composizione, TestoUtf8) {
+  const std::vector<std::pair<std::string, std::string>> casi = {
+      {"caffe\xCC\x80 e\xCC\x81 \xE2\x80\x9D", "caff\xC3\xA8 \xC3\xA9 \xE2\x80\x9D"},
+      {"\xCC\x81" "a\xFF" "a\xCC\x80", "\xCC\x81" "a\xFF\xC3\xA0"},  // a mark alone, a byte that is no UTF-8
+      {"0123456789abcdefU\xCC\x88" "ber", "0123456789abcdef\xC3\x9C" "ber"},
+  };
+  for (const auto& [da, atteso] : casi) {
+    std::string out = "x";
+    ASSERT_TRUE(componiUtf8(da, out)) << esadecimale(da);
+    EXPECT_EQ(out, atteso) << esadecimale(out);
+  }
+  for (const std::string t : {"", "caff\xC3\xA8", "x\xCC\x81", "\xCC\x81"}) {
+    std::string out = "x";
+    EXPECT_FALSE(componiUtf8(t, out)) << esadecimale(t);
+    EXPECT_EQ(out, "x");
+  }
 }
 
 TEST(Conversione, TheStandInIsNoTextOfTheTable) {

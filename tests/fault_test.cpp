@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 
@@ -479,7 +480,9 @@ TEST_F(Guasti, DiskThatFailsWhileTheNewFilesArePutInPlace) {
     fs::remove(doc);
     fs::remove(log);
     if (c.traduzione) scriviFile(doc, c.argomenti[0] == "-e" ? dumpPrima : tradotto());
-    if (c.vecchioLog) scriviFile(log, crlf("un log di prima\n"));
+    if (c.vecchioLog)
+      scriviFile(log, crlf("VL2dump " VL2DUMP_VERSIONE_DUMP " - Opcode sospetti:\nOperatori sconosciuti:\nCodici non "
+                           "visualizabili usati: 8C\n"));
     const auto prima = istantanea(dir_);
     Esecuzione e;
     {
@@ -499,67 +502,213 @@ TEST_F(Guasti, DiskThatFailsWhileTheNewFilesArePutInPlace) {
 #endif
 }
 
-}  // namespace
-
-namespace {
-
-// A folder insert whose every document passed: a data file that another
-// program replaces before its turn is not written over, one the disk fails
-// to take stays as it was, and the others are still written; the run names
-// the one not written, says it in the table, and ends with status 2.
-TEST_F(Guasti, FolderInsertWritesOnlyTheFilesItChecked) {
+// A folder of originals the user cannot write to (a disc, a share, the
+// game's folder under Program Files): the log goes beside the document, and
+// the console says where, once per run. Root writes in a chmod'd folder, so
+// the fault library stands for the folder: every temporary file the program
+// tries to make in it fails as a protected folder fails.
+TEST_F(Guasti, LogBesideTheDocumentWhenTheDataFilesFolderIsProtected) {
 #ifndef VL2DUMP_SOSTITUZIONE
   GTEST_SKIP() << "needs LD_PRELOAD";
 #else
   const char* lanciatore = std::getenv("VL2DUMP_LANCIATORE");
   if (lanciatore && *lanciatore) GTEST_SKIP() << "the program runs under " << lanciatore;
-  const std::string documenti = percorso("documenti"), dati = percorso("dati"), b = dati + "/b.dat";
+  const std::string dati = percorso("dati"), documenti = percorso("documenti");
+  fs::create_directory(dati);
+  fs::create_directory(documenti);
+  ASSERT_EQ(esegui({"-e", dat, doc}).stato, 0);
+  const std::string dump = leggiTesto(doc), log = leggiTesto(dat + ".log");
+  fs::rename(dat, dati + "/scena01.dat");
+  scriviFile(dati + "/scena02.dat", vecchio);
+  fs::remove(doc);
+  fs::remove(dat + ".log");
+  const auto datiPrima = istantanea(dati);
+  const std::string protetta = ": non hai il permesso di scrivere nella sua cartella";
+  const auto riga = [&](const std::string& nome, const std::string& fine) {
+    return "Il log non pu\xC3\xB2 stare accanto a " + dati + "/" + nome + protetta +
+           ": lo scrivo accanto al documento, in " + documenti + "/" + nome + ".log" + fine + "\n";
+  };
+
+  Esecuzione e;
+  {
+    ConGuasto guasto({{"VL2DUMP_PROVA_CARTELLA_PROTETTA", dati}});
+    e = esegui({"-e", dati + "/scena01.dat", documenti + "/uno.txt"});
+  }
+  EXPECT_EQ(e.stato, 0) << e;
+  EXPECT_EQ(e.uscita, console(riga("scena01.dat", "") + RIUSCITA));
+  EXPECT_EQ(leggiTesto(documenti + "/uno.txt"), dump);
+  EXPECT_EQ(leggiTesto(documenti + "/scena01.dat.log"), log);
+  // Once there, the log beside the document is replaced as a log.
+  {
+    ConGuasto guasto({{"VL2DUMP_PROVA_CARTELLA_PROTETTA", dati}});
+    e = esegui({"-e", dati + "/scena01.dat", documenti + "/uno.txt"});
+  }
+  EXPECT_EQ(e.stato, 0) << e;
+  fs::remove_all(documenti);
+
+  // The folder run: every document written, every log beside it, said once.
+  {
+    ConGuasto guasto({{"VL2DUMP_PROVA_CARTELLA_PROTETTA", dati}});
+    e = esegui({"-e", dati, documenti});
+  }
+  EXPECT_EQ(e.stato, 0) << e;
+  const std::string detto = riga("scena01.dat", " (e cos\xC3\xAC ogni altro log di questa cartella che non pu\xC3\xB2 "
+                                                "stare accanto al suo file dati)");
+  const size_t dove = e.uscita.find(console(detto));
+  EXPECT_NE(dove, std::string::npos) << e;
+  EXPECT_EQ(e.uscita.find("Il log non pu", dove + 1), std::string::npos) << e;
+  for (const char* nome : {"scena01", "scena02"}) {
+    EXPECT_EQ(leggiTesto(documenti + "/" + nome + ".txt"), dump) << nome;
+    EXPECT_EQ(leggiTesto(documenti + "/" + nome + ".dat.log"), log) << nome;
+  }
+  EXPECT_EQ(istantanea(dati), datiPrima);
+#endif
+}
+
+}  // namespace
+
+namespace {
+
+// A folder insert whose every document passed writes every new data file,
+// synced, before it replaces any: a data file that another program replaces
+// before its turn, or a disk that fills up at the second file, leaves every
+// data file as it was and no temporary file behind, and says so. Only a
+// rename that fails (the game holding the file) leaves the others replaced:
+// the run names them, and the same command run again finishes the job,
+// giving exactly the files of a clean run.
+TEST_F(Guasti, FolderInsertReplacesNothingUntilEveryFileIsWritten) {
+#ifndef VL2DUMP_SOSTITUZIONE
+  GTEST_SKIP() << "needs LD_PRELOAD";
+#else
+  const char* lanciatore = std::getenv("VL2DUMP_LANCIATORE");
+  if (lanciatore && *lanciatore) GTEST_SKIP() << "the program runs under " << lanciatore;
+  const std::string documenti = percorso("documenti"), dati = percorso("dati");
+  const std::string a = dati + "/a.dat", b = dati + "/b.dat", c = dati + "/c.dat";
   const std::string pronto = percorso("altro.tmp");
   fs::create_directory(documenti);
   fs::create_directory(dati);
   for (const char* n : {"a", "b", "c"}) scriviFile(documenti + "/" + n + ".txt", tradotto());
   const Byte nuovo = atteso(tradotto());
   const Byte altro = fileDati(bloccoCanonico({{{0x00, 0x09}, {'n', 'u', 'o', 'v', 'o'}}}));
+  const std::string progresso = "[1/3] a.txt ... nessun problema\n"
+                                "[2/3] b.txt ... nessun problema\n"
+                                "[3/3] c.txt ... nessun problema\n";
+  const std::string testata = "File    Stanze  Modificate  Errori  Avvisi\n";
+  const std::string nonModificato = "; il file non \xC3\xA8 stato modificato - Operazione non riuscita\n";
+  const std::string nessuno = "Nessun file dati della cartella " + dati + " \xC3\xA8 stato modificato: " + b +
+                              " non si pu\xC3\xB2 scrivere (vedi sopra), e senza di esso non sostituisco gli altri, "
+                              "perch\xC3\xA9 il gioco resti intero; risolvi il problema e rilancia lo stesso comando - "
+                              "Operazione non riuscita\n";
+  const std::string soloB = testata +
+                            "a.txt        2           2       0       0\n"
+                            "b.txt        2           2       1       0  non sostituito\n"
+                            "c.txt        2           2       0       0\n"
+                            "Totale       6           6       1       0\n";
   struct Caso {
     std::string nome;
     std::vector<std::pair<std::string, std::string>> guasto;
-    std::string messaggio;
-    Byte dopo;  // b.dat afterwards
+    std::string uscita;
+    std::map<std::string, Byte> dopo;
   };
   const std::vector<Caso> casi = {
       {"b.dat replaced before its turn",
        {{"VL2DUMP_PROVA_BERSAGLIO", b}, {"VL2DUMP_PROVA_AZIONE", pronto}},
-       ": un altro programma l'ha cambiato nel frattempo, riprova",
-       altro},
-      {"the disk fails to take b.dat", {{"VL2DUMP_PROVA_RENAME_FALLITO", "2"}}, ": errore di sistema (Input/output error)",
-       vecchio},
+       progresso + "Impossibile scrivere il file " + b + ": un altro programma l'ha cambiato nel frattempo, riprova" +
+           nonModificato + soloB + nessuno,
+       {{"a.dat", vecchio}, {"b.dat", altro}, {"c.dat", vecchio}}},
+      {"the disk fills up at b.dat",
+       {{"VL2DUMP_PROVA_FSYNC_ERRNO", "28"}, {"VL2DUMP_PROVA_FSYNC_NUMERO", "2"}},
+       progresso + "Impossibile scrivere il file " + b + ": il disco \xC3\xA8 pieno, libera spazio e riprova" +
+           nonModificato + soloB + nessuno,
+       {{"a.dat", vecchio}, {"b.dat", vecchio}, {"c.dat", vecchio}}},
+      {"b.dat cannot take its place",
+       {{"VL2DUMP_PROVA_RENAME_FALLITO", "2"}},
+       progresso + "Impossibile scrivere il file " + b + ": errore di sistema (Input/output error)" + nonModificato +
+           testata +
+           "a.txt        2           2       0       0  sostituito\n"
+           "b.txt        2           2       1       0  non sostituito\n"
+           "c.txt        2           2       0       0  sostituito\n"
+           "Totale       6           6       1       0\n"
+           "Sostituiti solo " + a + ", " + c +
+           ": quando hai risolto il problema, rilancia lo stesso comando per finire l'inserimento\n"
+           "Reinserimento della cartella " + documenti + " in " + dati +
+           ": 2 file dati sostituiti, 1 non sostituito (vedi sopra) - Operazione non riuscita\n",
+       {{"a.dat", nuovo}, {"b.dat", vecchio}, {"c.dat", nuovo}}},
   };
-  for (const Caso& c : casi) {
+  for (const Caso& k : casi) {
     for (const char* n : {"a", "b", "c"}) scriviFile(dati + "/" + n + ".dat", vecchio);
     scriviFile(pronto, altro);
     Esecuzione e;
     {
-      ConGuasto guasto(c.guasto);
+      ConGuasto guasto(k.guasto);
       e = esegui({"-c", documenti, dati});
     }
-    EXPECT_EQ(e.stato, 2) << c.nome << "\n" << e;
-    EXPECT_EQ(e.uscita, "[1/3] a.txt ... nessun problema\n"
-                        "[2/3] b.txt ... nessun problema\n"
-                        "[3/3] c.txt ... nessun problema\n"
-                        "Impossibile scrivere il file " + b + c.messaggio +
-                            "; il file non \xC3\xA8 stato modificato - Operazione non riuscita\n"
-                            "File    Stanze  Modificate  Errori  Avvisi\n"
-                            "a.txt        2           2       0       0  sostituito\n"
-                            "b.txt        2           2       1       0  non sostituito\n"
-                            "c.txt        2           2       0       0  sostituito\n"
-                            "Totale       6           6       1       0\n"
-                            "Reinserimento della cartella " + documenti + " in " + dati +
-                            ": 2 file dati sostituiti, 1 non sostituito (vedi sopra) - Operazione non riuscita\n")
-        << c.nome;
-    EXPECT_EQ(istantanea(dati), (std::map<std::string, Byte>{{"a.dat", nuovo}, {"b.dat", c.dopo}, {"c.dat", nuovo}}))
-        << c.nome;
+    EXPECT_EQ(e.stato, 2) << k.nome << "\n" << e;
+    EXPECT_EQ(e.uscita, k.uscita) << k.nome;
+    EXPECT_EQ(istantanea(dati), k.dopo) << k.nome;
+
+    // The same command again, once the fault is gone: every data file as a
+    // clean run makes it.
+    if (k.dopo.at("b.dat") == altro) scriviFile(b, vecchio);
+    e = esegui({"-c", documenti, dati});
+    EXPECT_EQ(e.stato, 0) << k.nome << "\n" << e;
+    EXPECT_EQ(istantanea(dati), (std::map<std::string, Byte>{{"a.dat", nuovo}, {"b.dat", nuovo}, {"c.dat", nuovo}}))
+        << k.nome;
   }
 #endif
+}
+
+// A 32-bit program has 2 to 4 GiB of address space in all: a text block, a
+// document, or a data file to rebuild larger than that cannot be held. The
+// run ends with the out-of-memory message and status 2 and changes nothing;
+// a size is never cut to 32 bits (a document of 4 GiB and a few bytes read as
+// those few bytes would insert a different translation). The large files are
+// sparse, holes the disk does not store, so the test costs no space.
+TEST_F(Guasti, WhatDoesNotFitInA32BitProgramEndsOutOfMemory) {
+  if (!programma32Bit()) GTEST_SKIP() << "for the 32-bit exe: a 64-bit program has the memory to read these files";
+  constexpr uint64_t GIB = uint64_t{1} << 30;
+  const std::string testo = tradotto();
+  struct Caso {
+    const char* nome;
+    const char* comando;
+    uint64_t bloccoDichiarato;  // the text block the data file's header claims; 0: its own
+    uint64_t dimDati;           // the data file grown (with zeros) to this size; 0: as it is
+    uint64_t dimDocumento;      // the document grown to this size; 0: as it is
+  };
+  const Caso casi[] = {
+      {"a data file whose text block claims 3 GiB", "-e", 3 * GIB, 4 * GIB, 0},
+      {"a document of 3 GiB", "-c", 0, 0, 3 * GIB},
+      {"a document of 3 GiB checked", "-v", 0, 0, 3 * GIB},
+      {"a document of 4 GiB and a few bytes", "-c", 0, 0, 4 * GIB + testo.size()},
+      {"a data file of 5 GiB to rebuild", "-c", 0, 5 * GIB, 0},
+  };
+  for (const Caso& c : casi) {
+    fs::remove_all(doc);
+    Byte dati = vecchio;
+    if (c.bloccoDichiarato) costruttore::scrivi32(dati, 120, static_cast<uint32_t>(c.bloccoDichiarato));
+    scriviFile(dat, dati);
+    if (c.dimDati) fs::resize_file(dat, c.dimDati);
+    const std::string comando = c.comando;
+    if (comando != "-e") {
+      scriviFile(doc, testo);
+      if (c.dimDocumento) fs::resize_file(doc, c.dimDocumento);
+    }
+    const auto scritto = fs::last_write_time(dat);
+    const Esecuzione e = comando == "-e" ? esegui({"-e", dat, doc}) : esegui({c.comando, doc, dat});
+    EXPECT_EQ(e.stato, 2) << c.nome << "\n" << e;
+    EXPECT_EQ(e.uscita, nonRiuscita("Errore nell'allocazione della memoria")) << c.nome;
+    // The data file untouched (its bytes compared where the test wrote
+    // them: the rest is the holes), and nothing written beside it.
+    EXPECT_EQ(fs::file_size(dat), c.dimDati ? c.dimDati : dati.size()) << c.nome;
+    EXPECT_EQ(fs::last_write_time(dat), scritto) << c.nome;
+    std::ifstream in(dat, std::ios::binary);
+    Byte inizio(dati.size());
+    in.read(reinterpret_cast<char*>(inizio.data()), static_cast<std::streamsize>(inizio.size()));
+    EXPECT_EQ(inizio, dati) << c.nome;
+    const std::vector<std::string> restano =
+        comando == "-e" ? std::vector<std::string>{"scena01.dat"} : std::vector<std::string>{"scena01.dat", "scena01.txt"};
+    EXPECT_EQ(contenuto(), restano) << c.nome;
+  }
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(InserimentoControllato, ScenariosOnAGeneratedDataFile) {
       {"invalid character", base.substr(0, testo + 6) + "\"" + base.substr(testo + 6),
        luogo(base, testo + 6) + ": carattere non valido '\"'"},
       {"mistyped element", base.substr(0, testo) + "<tetx>" + base.substr(testo + 6),
-       luogo(base, testo) + ": carattere non valido '<'"},
+       luogo(base, testo) + ": comando non riconosciuto: <tetx> (ricopialo com'era nel dump)"},
       {"deleted ref", senza(ref - 2, rigaRef.size()),
        luogo(base, stanzaDelRef) + ": manca <ref type=\"" + rigaRef.substr(rigaRef.find("type=\"") + 6, 2) +
            "\" num=\"" + numRef + "\"/>"},

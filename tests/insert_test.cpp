@@ -187,8 +187,14 @@ TEST_F(InsertRun, DocumentsThatCannotBeInsertedLeaveTheDataFile) {
   const std::vector<Caso> casi = {
       {"<velmoraDump version=\"0.1b8\" numStanze=\"0001\">" + STANZA_HI, 2,
        "Il file " + doc + " non \xC3\xA8 un dump di questa versione - Operazione non riuscita\n"},
-      {"\n" + documento("0001", STANZA_HI), 2,
-       "Il file " + doc + " non \xC3\xA8 un dump di questa versione - Operazione non riuscita\n"},
+      // A blank line before the root start: told, with what to do, and the
+      // rest checked.
+      {"\n" + documento("0001", STANZA_HI), 1,
+       righe({":1:1: il documento deve cominciare con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP
+              "\" numStanze=\"0001\">, che qui \xC3\xA8 alla riga 2: togli la riga vuota prima",
+              ":4:1: avviso: <text> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto apposta, toglilo",
+              ":7:1: avviso: </text> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto apposta, toglilo"}) +
+           rifiutato(1)},
       {"", 2, "Il file " + doc + " non \xC3\xA8 un dump di questa versione - Operazione non riuscita\n"},
       // More stanzas announced than written.
       {documento("0002", STANZA_HI), 1,

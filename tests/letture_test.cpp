@@ -125,10 +125,14 @@ TEST_F(Letture, EveryFormAnEditorSavesInsertsTheSameDataFile) {
     EXPECT_EQ(leggiFile(percorso("a.dat")), atteso) << f.nome;
   }
 
-  // Without a BOM, UTF-16 is refused, with what to do instead.
-  for (const bool bigEndian : {false, true}) {
+  // Without a BOM, UTF-16 is refused, with what to do instead: recognised
+  // by its content, also when its first bytes hold characters of another
+  // page than Latin-1 (the curly quote is 1D 20), whatever its length.
+  const std::string virgolette = sostituito(tradotto, "Benvenuto", "\x94" "Ciao\x94");
+  for (const auto& [bigEndian, testo] : std::vector<std::pair<bool, std::string>>{
+           {false, tradotto}, {true, tradotto}, {false, virgolette}, {true, virgolette}}) {
     scriviFile(percorso("a.dat"), esempio);
-    scriviFile(percorso("a.txt"), utf16(tradotto, bigEndian, false));
+    scriviFile(percorso("a.txt"), utf16(testo, bigEndian, false));
     for (const char* comando : {"-v", "-c"}) {
       const Esecuzione e = esegui({comando, percorso("a.txt"), percorso("a.dat")});
       EXPECT_EQ(e.stato, 2) << e;

@@ -243,6 +243,45 @@ TEST(PoLettura, LuoghiNeiTestiLunghi) {
   EXPECT_EQ(g.voci[0].msgid.testo, "abcdefghijklmnopqrstuv");
 }
 
+// A file saved in the 8-bit charset its header declares (msgconv -t CP1252,
+// an old Windows tool) is read in it, as gettext reads it: the same text as
+// in UTF-8, each byte one column. Accents written as combining marks are
+// composed before reading.
+TEST(PoLettura, CharsetEAccenti) {
+  const auto file = [](const std::string& charset, const std::string& testo) {
+    return "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=" + charset + "\\n\"\n\nmsgid \"" + testo +
+           "\"\nmsgstr \"" + testo + "\\q\"\n";
+  };
+  struct Caso {
+    std::string charset, testo, utf8;
+  };
+  const std::vector<Caso> casi = {
+      {"CP1252", "Perch\xE9 \x80 \x94x\x94", "Perch\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Dx\xE2\x80\x9D"},
+      {"windows-1252", "\x9C\x9F", "\xC5\x93\xC5\xB8"},
+      {"ISO-8859-1", "Citt\xE0 \xA4", "Citt\xC3\xA0 \xC2\xA4"},
+      {"latin1", "\xE8", "\xC3\xA8"},
+      {"ISO-8859-15", "\xA4 \xBD \xE8", "\xE2\x82\xAC \xC5\x93 \xC3\xA8"},
+      {"UTF-8", "Perche\xCC\x81 cosi\xCC\x80", "Perch\xC3\xA9 cos\xC3\xAC"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.charset);
+    const FilePo f = leggiPo(file(c.charset, c.testo));
+    ASSERT_EQ(f.voci.size(), 2u);
+    EXPECT_EQ(f.voci[1].msgid.testo, c.utf8);
+    // The one problem (the \q put there), at the column of the file's bytes
+    // (a letter and its combining mark take one).
+    ASSERT_EQ(f.errori.size(), 1u);
+    const size_t colonna = 9 + c.testo.size() - (c.charset == "UTF-8" ? 4 : 0);
+    EXPECT_EQ(f.errori[0].luogo, (LuogoPo{5, colonna})) << f.errori[0].messaggio;
+    EXPECT_FALSE(f.charsetIlleggibile);
+  }
+  // A byte Windows-1252 leaves undefined is told where it is.
+  const FilePo g = leggiPo(file("CP1252", "a\x81"));
+  ASSERT_FALSE(g.errori.empty());
+  EXPECT_EQ(g.errori[0].luogo, (LuogoPo{4, 9}));
+  EXPECT_TRUE(g.errori[0].messaggio.starts_with("byte 81 non valido")) << g.errori[0].messaggio;
+}
+
 // Each broken input: its problems where they are, in order, and the entries
 // read around them.
 TEST(PoLettura, Errori) {
@@ -329,11 +368,13 @@ TEST(PoLettura, Errori) {
        {"1:12: le sequenze di escape danno un carattere UTF-8 non valido",
         "2:9: le sequenze di escape danno un carattere UTF-8 non valido"},
        {"caff\xE8", "ok"}},
-      {"a charset other than UTF-8, told at its name",
-       "msgid \"\"\nmsgstr \"\"\n\"Project-Id-Version: x\\n\"\n\"Content-Type: text/plain; charset=ISO-8859-1\\n\"" +
-           buona,
-       {"4:36: il file dichiara charset=ISO-8859-1: va salvato con la codifica UTF-8"},
-       {"", "ok"}},
+      {"a charset the reader does not read, told at its name as the only problem",
+       "msgid \"\"\nmsgstr \"\"\n\"Project-Id-Version: x\\n\"\n\"Content-Type: text/plain; charset=KOI8-R\\n\"" +
+           buona + "msgid \"\xE4\xC1\"\nmsgstr \"\"\n",
+       {"4:36: il file dichiara charset=KOI8-R, che non so leggere (leggo UTF-8, Windows-1252, ISO-8859-1 e "
+        "ISO-8859-15): salvalo con la codifica UTF-8, con charset=UTF-8 nell'intestazione, o convertilo con msgconv "
+        "-t UTF-8"},
+       {"", "ok", "\xE4\xC1"}},
       {"line numbers with CR LF and a CR alone",
        "msgid \"a\"\r\nmsgstr \"b\"\r\rmsgid \"c\\q\"\r\nmsgstr \"\"",
        {"4:9: sequenza di escape non valida \\q"},

@@ -85,6 +85,25 @@ std::string conRiga(const std::string& doc, const std::string& prima, const std:
   return doc.substr(0, p) + "\r\n" + riga + doc.substr(p);
 }
 
+// The text with every `da` in it turned into `a`.
+std::string ogni(std::string testo, const std::string& da, const std::string& a) {
+  for (size_t p = testo.find(da); p != std::string::npos; p = testo.find(da, p + a.size())) testo.replace(p, da.size(), a);
+  return testo;
+}
+
+// A Windows-1252 text saved as UTF-16 LE without a BOM, as an editor
+// would: of the upper half only the two characters the sample's dump has.
+std::string utf16SenzaBom(const std::string& w1252) {
+  std::string u;
+  for (const char c : w1252) {
+    const auto b = static_cast<unsigned char>(c);
+    EXPECT_TRUE(b < 0x80 || b == 0x94 || b >= 0xA0) << int{b};
+    if (b == 0x94) u += "\x1D\x20";
+    else u += std::string{c, '\0'};
+  }
+  return u;
+}
+
 TEST_F(Salvaguardie, LastStanzaCannotRunPastTheEndTheTableGivesIt) {
   // The largest data area: 41 more characters after the last <text> push
   // the last stanza's end 41 bytes past 524,280.
@@ -284,8 +303,8 @@ TEST_F(Salvaguardie, DumpNeverReplacesAnEditedDocument) {
   const std::string dump = leggiTesto(doc);
   std::string tradotto = dump;
   tradotto.replace(tradotto.find("Welcome"), 7, "Benvenuto");
-  // The unchanged dump, the same saved as UTF-8 with LF line ends, and a
-  // file that is no dump document are replaced.
+  // The unchanged dump, the same saved as UTF-8 with LF line ends or as
+  // UTF-16 without a BOM, and an empty file are replaced: nothing is lost.
   std::string utf8 = "\xEF\xBB\xBF";
   for (const char c : dump) {
     if (c == '\r') continue;
@@ -294,7 +313,7 @@ TEST_F(Salvaguardie, DumpNeverReplacesAnEditedDocument) {
     else utf8 += c;
   }
   // (And the dump with the final line end an editor adds.)
-  for (const std::string& prima : {dump, utf8, dump + "\r\n", std::string("appunti\r\n")}) {
+  for (const std::string& prima : {dump, utf8, dump + "\r\n", utf16SenzaBom(dump), std::string()}) {
     scriviFile(doc, prima);
     const Esecuzione e = esegui({"-e", dat, doc});
     EXPECT_EQ(e.stato, 0) << e;
@@ -302,8 +321,8 @@ TEST_F(Salvaguardie, DumpNeverReplacesAnEditedDocument) {
   }
   // A translation, and the dump of another data file, are not; nor is a
   // translation whose start was changed (a blank line or spaces before the
-  // root, an XML declaration, its letters' case), or that was saved as
-  // UTF-16 without a BOM.
+  // root, an XML declaration, its letters' case, its first line deleted),
+  // or that was saved as UTF-16 without a BOM.
   const Byte altro = fileDati(bloccoCanonico({{{0x00, 0x01}, {'x'}}}));
   scriviFile(percorso("altro.dat"), altro);
   ASSERT_EQ(esegui({"-e", percorso("altro.dat"), percorso("altro.txt")}).stato, 0);
@@ -311,7 +330,8 @@ TEST_F(Salvaguardie, DumpNeverReplacesAnEditedDocument) {
   maiuscole.replace(0, 12, "<VELMORADUMP");
   for (const char c : tradotto) utf16 += std::string{c, '\0'};
   for (const std::string& prima : {tradotto, leggiTesto(percorso("altro.txt")), "\r\n  " + tradotto,
-                                    "<?xml version=\"1.0\"?>\r\n" + tradotto, maiuscole, utf16}) {
+                                    "<?xml version=\"1.0\"?>\r\n" + tradotto, maiuscole, utf16,
+                                    tradotto.substr(tradotto.find("\r\n") + 2)}) {
     scriviFile(doc, prima);
     const auto stato = istantanea();
     const Esecuzione e = esegui({"-e", dat, doc});
@@ -330,9 +350,8 @@ TEST_F(Salvaguardie, LinksAreFollowed) {
   fs::create_directory(percorso("vero"));
   scriviFile(percorso("vero/scena01.dat"), esempio);
   fs::create_symlink("vero/scena01.dat", percorso("scena01.dat"));
-  // The dump through a link to a document: the document it names changes,
-  // the link stays.
-  scriviFile(percorso("vero/scena01.txt"), "appunti");
+  // The dump through a link to a document not made yet: the document it
+  // names is made, the link stays.
   fs::create_symlink("vero/scena01.txt", percorso("scena01.txt"));
   ASSERT_EQ(esegui({"-e", percorso("scena01.dat"), percorso("scena01.txt")}).stato, 0);
   EXPECT_TRUE(fs::is_symlink(percorso("scena01.txt")));
@@ -363,6 +382,167 @@ TEST_F(Salvaguardie, LinksAreFollowed) {
   ASSERT_EQ(esegui({"-c", percorso("vero/scena01.txt"), percorso("copia.dat")}).stato, 0);
   EXPECT_NE(leggiFile(percorso("copia.dat")), esempio);
   EXPECT_EQ(leggiFile(percorso("copia2.dat")), esempio);
+}
+
+// -e, single or of a folder, with or without --po, replaces an existing file
+// only when it holds the same text as the new one, in whatever encoding and
+// line ends (then nothing is lost); anything else is refused with status 2,
+// nothing written, and words that fit what the file seems to be.
+TEST_F(Salvaguardie, DumpReplacesOnlyAFileThatHoldsTheSameText) {
+  const std::string dat = percorso("scena01.dat"), doc = percorso("scena01.txt"), po = percorso("scena01.po");
+  scriviFile(dat, leggiFile(VL2DUMP_ESEMPIO));
+  ASSERT_EQ(esegui({"-e", dat, doc}).stato, 0);
+  ASSERT_EQ(esegui({"-e", "--po", dat, po}).stato, 0);
+  const std::string dump = leggiTesto(doc), esportato = leggiTesto(po);
+  fs::remove(doc);
+  fs::remove(po);
+  // The export as an editor may save it: with CR LF, or as UTF-16 LE (its
+  // characters are all of the first plane).
+  const std::string poCrLf = ogni(esportato, "\n", "\r\n");
+  std::string poUtf16 = "\xFF\xFE";
+  for (size_t i = 0; i < esportato.size();) {
+    const auto b = static_cast<unsigned char>(esportato[i]);
+    const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+    char32_t u = n == 1 ? b : n == 2 ? b & 0x1F : b & 0x0F;
+    for (size_t k = 1; k < n; ++k) u = u << 6 | (static_cast<unsigned char>(esportato[i + k]) & 0x3F);
+    poUtf16 += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    i += n;
+  }
+  const size_t voce = esportato.find("msgstr \"\"", esportato.find("Welcome"));
+  ASSERT_NE(voce, std::string::npos);
+  const std::string tradotto = esportato.substr(0, voce) + "msgstr \"Benvenuto\"" + esportato.substr(voce + 9);
+  const std::string appunti = "appunti: rivedere la scena 1\r\n";
+
+  const std::string altroFile = " esiste e non \xC3\xA8 un documento di dump n\xC3\xA9 un file PO: non lo sostituisco con "
+                                "il dump di " + dat + ", perch\xC3\xA9 il suo contenuto andrebbe perso. Scrivi il dump "
+                                "in un altro file, oppure prima sposta altrove, rinomina o cancella il file esistente";
+  struct Caso {
+    std::string nome, file, prima;
+    bool conPo;
+    std::string messaggio;  // empty: replaced by the new file
+  };
+  const std::vector<Caso> casi = {
+      {"notes under the document's name", doc, appunti, false, "Il file " + doc + altroFile},
+      {"notes under the PO file's name", po, appunti, true, "Il file " + po + altroFile},
+      {"a binary file", doc, std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), false, "Il file " + doc + altroFile},
+      {"the dump document under the PO file's name", po, dump, true,
+       "Il documento " + po + " esiste gi\xC3\xA0 ed \xC3\xA8 stato modificato (forse contiene la tua traduzione), "
+           "quindi resta com'\xC3\xA8: scrivi il dump di " + dat + " in un altro file, o prima sposta o rinomina "
+           "questo documento"},
+      {"a translated PO file", po, tradotto, true,
+       "Il file PO " + po + " esiste gi\xC3\xA0 ed \xC3\xA8 stato modificato (forse contiene la tua traduzione), "
+           "quindi resta com'\xC3\xA8. Per portare una traduzione su una nuova versione "
+           "del file dati usa msgmerge (vedi il LEGGIMI); altrimenti scrivi il file PO in un altro file, oppure prima "
+           "sposta altrove o rinomina quello esistente"},
+      {"the export saved with CR LF line ends", po, poCrLf, true, ""},
+      {"the export saved with a UTF-8 BOM", po, "\xEF\xBB\xBF" + esportato, true, ""},
+      {"the export saved as UTF-16", po, poUtf16, true, ""},
+      {"the export without its final line end", po, esportato.substr(0, esportato.size() - 1), true, ""},
+      {"an empty file under the PO file's name", po, "", true, ""},
+  };
+  for (const Caso& c : casi) {
+    fs::remove(doc);
+    fs::remove(po);
+    scriviFile(c.file, c.prima);
+    const auto prima = istantanea();
+    std::vector<std::string> argomenti = {"-e", dat, c.file};
+    if (c.conPo) argomenti.insert(argomenti.begin() + 1, "--po");
+    const Esecuzione e = esegui(argomenti);
+    if (c.messaggio.empty()) {
+      EXPECT_EQ(e.stato, 0) << c.nome << e;
+      EXPECT_EQ(leggiTesto(c.file), c.conPo ? esportato : dump) << c.nome;
+    } else {
+      EXPECT_EQ(e.stato, 2) << c.nome << e;
+      EXPECT_EQ(e.uscita, console(c.messaggio + NON_RIUSCITA)) << c.nome;
+      EXPECT_EQ(istantanea(), prima) << c.nome;
+    }
+  }
+
+  // The folder run: notes under one data file's document name are kept, the
+  // run fails, and the other data file is dumped.
+  fs::remove(doc);
+  fs::remove(po);
+  fs::create_directory(percorso("dati"));
+  fs::create_directory(percorso("documenti"));
+  fs::rename(dat, percorso("dati/scena01.dat"));
+  scriviFile(percorso("dati/scena02.dat"), leggiFile(VL2DUMP_ESEMPIO));
+  scriviFile(percorso("documenti/scena01.txt"), appunti);
+  const Esecuzione e = esegui({"-e", percorso("dati"), percorso("documenti")});
+  EXPECT_EQ(e.stato, 2) << e;
+  EXPECT_NE(e.uscita.find(console("Il file " + percorso("documenti/scena01.txt") +
+                                  ogni(altroFile, dat, percorso("dati/scena01.dat")) + NON_RIUSCITA)),
+            std::string::npos)
+      << e;
+  EXPECT_EQ(leggiTesto(percorso("documenti/scena01.txt")), appunti);
+  EXPECT_EQ(leggiTesto(percorso("documenti/scena02.txt")), dump);
+}
+
+// The log beside the data file replaces only a log: a file with other
+// content there, or what a link there leads to (the data file itself, a
+// translation, another scene's document), is refused before anything is
+// written; an old log, through a link too, is replaced and the link kept.
+TEST_F(Salvaguardie, TheLogReplacesOnlyALog) {
+  const std::string dat = percorso("scena01.dat"), doc = percorso("scena01.txt"), log = dat + ".log";
+  const Byte esempio = leggiFile(VL2DUMP_ESEMPIO);
+  scriviFile(dat, esempio);
+  ASSERT_EQ(esegui({"-e", dat, doc}).stato, 0);
+  const std::string dump = leggiTesto(doc), nuovoLog = leggiTesto(log);
+  const std::string vecchioLog = crlf("VL2dump 0.1b8 - Opcode sospetti:\n<op03 value=\"0A0B0C\"/>\n"
+                                      "Operatori sconosciuti: 05\nCodici non visualizabili usati:\n");
+  const std::string tradotto = ogni(dump, "Welcome", "Benvenuto");
+  scriviFile(percorso("scena02.txt"), tradotto);
+  const bool link = !programmaWindows();  // wine shows a symbolic link of Linux as a plain file
+  struct Caso {
+    std::string nome;
+    std::string contenuto, collegamento;  // the log's content, or the file a link in its place leads to
+    bool conPo;
+  };
+  const std::vector<Caso> casi = {
+      {"notes", "appunti\r\n", "", false},
+      {"the log with a line of the translator's", nuovoLog + "da controllare\r\n", "", false},
+      {"a link to the data file", "", "scena01.dat", false},
+      {"a link to the data file, --po", "", "scena01.dat", true},
+      {"a link to another scene's translation", "", "scena02.txt", false},
+  };
+  for (const Caso& c : casi) {
+    if (!c.collegamento.empty() && !link) continue;
+    fs::remove(log);
+    scriviFile(doc, dump);
+    if (c.collegamento.empty()) scriviFile(log, c.contenuto);
+    else fs::create_symlink(c.collegamento, log);
+    const auto prima = istantanea();
+    std::vector<std::string> argomenti = {"-e", dat, c.conPo ? percorso("scena01.po") : doc};
+    if (c.conPo) argomenti.insert(argomenti.begin() + 1, "--po");
+    const Esecuzione e = esegui(argomenti);
+    EXPECT_EQ(e.stato, 2) << c.nome << e;
+    EXPECT_EQ(e.uscita, console("Il file " + log + ", dove va il log del dump di " + dat +
+                                ", esiste e non \xC3\xA8 un log di VL2dump: non lo sostituisco, perch\xC3\xA9 il suo "
+                                "contenuto andrebbe perso. Prima sposta altrove, rinomina o cancella quel file, poi "
+                                "riprova" + NON_RIUSCITA))
+        << c.nome;
+    EXPECT_EQ(istantanea(), prima) << c.nome;
+  }
+  EXPECT_EQ(leggiFile(dat), esempio);
+  EXPECT_EQ(leggiTesto(percorso("scena02.txt")), tradotto);
+
+  // A log of another version, with LF line ends, and an empty file are
+  // replaced.
+  for (const std::string& prima : {vecchioLog, ogni(vecchioLog, "\r\n", "\n"), std::string()}) {
+    fs::remove(log);
+    scriviFile(log, prima);
+    const Esecuzione e = esegui({"-e", dat, doc});
+    EXPECT_EQ(e.stato, 0) << e;
+    EXPECT_EQ(leggiTesto(log), nuovoLog);
+  }
+  if (!link) return;
+  // Through a link, the old log it leads to is replaced and the link stays.
+  fs::remove(log);
+  scriviFile(percorso("vecchio.log"), vecchioLog);
+  fs::create_symlink("vecchio.log", log);
+  const Esecuzione e = esegui({"-e", dat, doc});
+  EXPECT_EQ(e.stato, 0) << e;
+  EXPECT_TRUE(fs::is_symlink(log));
+  EXPECT_EQ(leggiTesto(percorso("vecchio.log")), nuovoLog);
 }
 
 TEST_F(Salvaguardie, FifosAreRefusedWithoutWaiting) {

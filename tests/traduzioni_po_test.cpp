@@ -5,6 +5,7 @@
 // installed (the test script installs them), as a team's tools would take
 // them.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -359,6 +360,121 @@ TEST_F(TraduzioniPo, AndataERitorno) {
   }
 }
 
+// Babel reads the export (its language is set: an empty one stops Babel),
+// and a translation Babel writes back, which drops the tie from the header
+// fields but keeps it in the header comment, inserts as the original, with
+// no warning; pybabel compile takes it too.
+TEST_F(TraduzioniPo, BabelLeggeEScrive) {
+  if (std::system("/usr/bin/python3 -c 'import babel' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "Babel non installato (pacchetto Debian python3-babel)";
+  scriviFile(percorso("riscrivi.py"),
+             "import sys\n"
+             "from babel.messages.pofile import read_po, write_po\n"
+             "with open(sys.argv[1], 'rb') as f:\n"
+             "    c = read_po(f)\n"
+             "assert str(c.locale) == 'it', c.locale\n"
+             "with open(sys.argv[2], 'wb') as f:\n"
+             "    write_po(f, c)\n");
+  for (const auto& [nome, dati] : fileDiProva()) {
+    const std::string po = esporta(dati, nome, nome + ".po");
+    scriviFile(percorso("it.po"), tradotto(po, eAccentata));
+    Esecuzione e;
+    const Byte atteso = inserisci(dati, "it.po", &e);
+    ASSERT_EQ(e.stato, 0) << e;
+    ASSERT_EQ(shell("/usr/bin/python3 riscrivi.py " + q(nome + ".po") + " " + q("babel.pot")), 0) << errShell();
+    ASSERT_EQ(shell("/usr/bin/python3 riscrivi.py " + q("it.po") + " " + q("babel.po")), 0) << errShell();
+    EXPECT_EQ(leggiTesto(percorso("babel.po")).find("\"X-VL2dump-Blocco"), std::string::npos);
+    EXPECT_EQ(inserisci(dati, "babel.po", &e), atteso) << nome;
+    EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
+    EXPECT_EQ(inserisci(dati, "babel.pot", &e), dati) << nome;
+    EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
+    if (presente("pybabel")) {
+      EXPECT_EQ(shell("pybabel compile -i " + q("babel.po") + " -o " + q("babel.mo")), 0) << errShell();
+    }
+  }
+}
+
+// A translation saved in an 8-bit charset (msgconv -t CP1252, ISO-8859-1 or
+// -15), or with its accents written as combining marks, inserts the same
+// data file as the UTF-8 composed one; so does a document with such accents.
+// A charset the program does not read is one error at the header.
+TEST_F(TraduzioniPo, CharsetEAccentiScomposti) {
+  for (const auto& [nome, dati] : fileDiProva()) {
+    SCOPED_TRACE(nome);
+    const std::string po = esporta(dati, nome, nome + ".po");
+    const std::string it = tradotto(po, eAccentata);
+    scriviFile(percorso("it.po"), it);
+    Esecuzione e;
+    const Byte atteso = inserisci(dati, "it.po", &e);
+    ASSERT_EQ(e.stato, 0) << e;
+    ASSERT_NE(atteso, dati);
+
+    std::vector<std::pair<std::string, std::string>> forme;
+    // "é" as "e" and U+0301, everywhere (the msgid too).
+    std::string nfd;
+    for (size_t i = 0; i < it.size(); ++i)
+      if (it.compare(i, 2, "\xC3\xA9") == 0) {
+        nfd += "e\xCC\x81";
+        ++i;
+      } else {
+        nfd += it[i];
+      }
+    forme.push_back({"NFD", nfd});
+    // The ISO charsets lack the typographic quotes some texts have: those
+    // go through the charsets that hold every character of the file.
+    bool oltreLatin1 = false;
+    for (size_t i = 0; i < it.size(); ++i) oltreLatin1 |= static_cast<unsigned char>(it[i]) >= 0xC4;
+    std::vector<std::string> charset = {"CP1252"};
+    if (!oltreLatin1) charset.insert(charset.end(), {"ISO-8859-1", "ISO-8859-15"});
+    if (presente("msgconv"))
+      for (const std::string& charset : charset) {
+        ASSERT_EQ(shell("msgconv -t " + charset + " -o " + q("otto.po") + " " + q("it.po")), 0) << errShell();
+        const std::string otto = leggiTesto(percorso("otto.po"));
+        ASSERT_NE(otto.find("charset=" + charset), std::string::npos);
+        ASSERT_NE(otto.find('\xE9'), std::string::npos);
+        forme.push_back({charset, otto});
+      }
+    for (const auto& [forma, testo] : forme) {
+      scriviFile(percorso("forma.po"), testo);
+      EXPECT_EQ(inserisci(dati, "forma.po", &e), atteso) << forma;
+      EXPECT_EQ(e.uscita, console(RIUSCITA)) << forma << e;
+    }
+
+    // The same translation in a UTF-8 document, its accents as marks.
+    scriviFile(percorso(nome + "-doc.dat"), dati);
+    ASSERT_EQ(esegui({"-e", "--utf8", percorso(nome + "-doc.dat"), percorso(nome + "-doc.txt")}).stato, 0);
+    const std::string doc = leggiTesto(percorso(nome + "-doc.txt"));
+    std::string docNfd;
+    for (size_t i = 0; i < doc.size(); ++i) {
+      if (doc[i] == '<' && i + 1 < doc.size() && doc[i + 1] != ';') {
+        const size_t fine = doc.find('>', i);
+        docNfd += doc.substr(i, fine + 1 - i);
+        i = fine;
+      } else {
+        docNfd += doc[i] == 'e' ? std::string("e\xCC\x81") : std::string(1, doc[i]);
+      }
+    }
+    scriviFile(percorso("nfd.txt"), docNfd);
+    // (The same translation made in the document gives the same data file
+    // as the PO file: see AndataERitorno.)
+    EXPECT_EQ(inserisci(dati, "nfd.txt", &e), atteso);
+    EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
+
+    // KOI8-R: one error, at the charset's name; nothing written.
+    std::string koi = it;
+    koi.replace(koi.find("charset=UTF-8"), 13, "charset=KOI8-R");
+    scriviFile(percorso("koi.po"), koi);
+    EXPECT_EQ(inserisci(dati, "koi.po", &e), Byte{});
+    EXPECT_EQ(e.stato, 1) << e;
+    EXPECT_EQ(e.uscita.substr(0, e.uscita.find('\n') + 1),
+              console(percorso("koi.po") + ":10:36: il file dichiara charset=KOI8-R, che non so leggere (leggo UTF-8, "
+                                           "Windows-1252, ISO-8859-1 e ISO-8859-15): salvalo con la codifica UTF-8, "
+                                           "con charset=UTF-8 nell'intestazione, o convertilo con msgconv -t UTF-8\n"))
+        << e;
+    EXPECT_EQ(std::count(e.uscita.begin(), e.uscita.end(), '\n'), 2) << e;
+  }
+}
+
 // A spreadsheet: po2csv, then csv2po, which keeps the texts and the
 // references but not the msgctxt.
 TEST_F(TraduzioniPo, FoglioDiCalcolo) {
@@ -374,7 +490,21 @@ TEST_F(TraduzioniPo, FoglioDiCalcolo) {
     ASSERT_EQ(shell("csv2po " + q("it.csv") + " " + q("indietro.po")), 0) << errShell();
     EXPECT_EQ(leggiTesto(percorso("indietro.po")).find("msgctxt"), std::string::npos);
     EXPECT_EQ(inserisci(dati, "indietro.po", &e), atteso) << nome << e;
-    EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
+    // csv2po writes a header of its own: the tie to the data file is gone,
+    // and the one warning says how to put it back. Every entry came back
+    // translated: the line of the entries, then the success line.
+    const std::string avviso =
+        console(percorso("indietro.po") + ":2:1: avviso: il file PO non dice da quale file dati "
+                "\xC3\xA8 stato estratto (manca X-VL2dump-Blocco, nell'intestazione e nel suo commento: "
+                "forse l'ha tolto uno strumento): controlla che sia la traduzione di questo file dati, "
+                "e metti nell'intestazione la riga X-VL2dump-Blocco: " +
+                campoIntestazionePo(leggiPo(po), "X-VL2dump-Blocco") +
+                ", come nel file estratto ora da questo file dati\n");
+    const std::string voci = ", 0 da rivedere (fuzzy), 0 da tradurre\n";
+    EXPECT_TRUE(e.uscita.starts_with(avviso + console("Traduzione di " + percorso("indietro.po") + ": ")) &&
+                e.uscita.ends_with(console(voci + RIUSCITA)) &&
+                std::count(e.uscita.begin(), e.uscita.end(), '\n') == 3)
+        << e;
   }
 }
 
@@ -419,6 +549,20 @@ TEST_F(TraduzioniPo, NuovaVersioneConMsgmerge) {
   EXPECT_NE(e.uscita.find(console("avviso: il file PO \xC3\xA8 stato estratto da un altro file dati")), std::string::npos)
       << e;
   EXPECT_EQ(b, file({{1, "H\xE9llo th\xE9r\xE9"}, {2, "Good evening"}, {3, "S\xE9\xE9\x1Fyou lat\xE9r"}, {4, "Welcome"}}));
+  // The warning says which line silences it; with that line in the header
+  // (the field alone: the comment may keep the old tie) it is gone.
+  const std::string legame = campoIntestazionePo(leggiPo(leggiTesto(percorso("nuovo.pot"))), "X-VL2dump-Blocco");
+  const std::string riga = "X-VL2dump-Blocco: " + legame;
+  EXPECT_NE(e.uscita.find(console("(come dopo msgmerge), metti nell'intestazione la riga " + riga +
+                                  ", come nel file estratto ora, e l'avviso non torna\n")),
+            std::string::npos)
+      << e;
+  std::string corretto = leggiTesto(percorso("unito.po"));
+  const size_t campo = corretto.find("\"X-VL2dump-Blocco: ");
+  corretto.replace(campo, corretto.find("\\n", campo) - campo, "\"" + riga);
+  scriviFile(percorso("corretto.po"), corretto);
+  EXPECT_EQ(inserisci(nuovo, "corretto.po", &e), b);
+  EXPECT_EQ(e.uscita, console(RIUSCITA)) << e;
 }
 
 // Every problem of a PO file at its line and column there, with the entry

@@ -98,6 +98,7 @@ TEST(Encoder, CharactersAndElements) {
     std::vector<std::string> problemi;
   };
   const std::string nonValido = "carattere non valido ";
+  const auto byteDi = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
   const std::vector<Caso> casi = {
       {"\n<text>Hi\n\n<wait/>\n</text>", {0x17, 0x01, 0x48, 0x69, 0x1F, 0x1B, 0x17, 0x00}, {}},
       {"{17}{{}}<;\x94\xE8", {0x17, 0x7B, 0x7D, 0x3C, 0x22, 0xE8}, {}},
@@ -111,10 +112,26 @@ TEST(Encoder, CharactersAndElements) {
       // its two bytes are one problem, told for the whole document.
       {"\xC3\xA0", {}, {"2:22: il documento sembra salvato in UTF-8 senza BOM (1 carattere scritto in UTF-8, qui): "
                        "salvalo come UTF-8 con BOM (nel Blocco note: File, Salva con nome, Codifica) e ricontrollalo"}},
-      // A short operand is no element: its "<" is one problem, the rest text.
+      // A short operand is no element: one problem, the command quoted, the
+      // rest text.
       {"\n<op04 value=\"A\"/>", {0x1F, 'o', 'p', '0', '4', ' ', 'v', 'a', 'l', 'u', 'e', '=', 'A', '/', '>'},
-       {"3:1: " + nonValido + "'<' (byte 3C): elemento non riconosciuto (controllare il nome e le cifre "
+       {"3:1: comando non riconosciuto: <op04 value=\"A\"/> (ricopialo com'era nel dump); per scrivere < nel testo "
+        "usa <;"}},
+      // A command the game does not have, closing or not, in the text; a
+      // "<" that no name follows, or with no ">" after it on its line, is
+      // the character.
+      {"a<aspetta/>b</Fine>", byteDi("aaspetta/>b/Fine>"),
+       {"2:23: comando non riconosciuto: <aspetta/> (ricopialo com'era nel dump); per scrivere < nel testo usa <;",
+        "2:34: comando non riconosciuto: </Fine> (ricopialo com'era nel dump); per scrivere < nel testo usa <;"}},
+      {"1 < 2 >\n<x", {'1', ' ', ' ', '2', ' ', '>', 0x1F, 'x'},
+       {"2:24: " + nonValido + "'<' (byte 3C): elemento non riconosciuto (controllare il nome e le cifre "
+        "esadecimali); un \"<\" nel testo si scrive \"<;\"",
+        "3:1: " + nonValido + "'<' (byte 3C): elemento non riconosciuto (controllare il nome e le cifre "
         "esadecimali); un \"<\" nel testo si scrive \"<;\""}},
+      // Quoted as the console shows it, and cut when it is long.
+      {"<b\xE8 " + std::string(70, 'x') + ">", byteDi("b\xE8 " + std::string(70, 'x') + ">"),
+       {"2:22: comando non riconosciuto: <b\xC3\xA8 " + std::string(56, 'x') +
+        "... (ricopialo com'era nel dump); per scrivere < nel testo usa <;"}},
       {"\n<op10 value=\"0102030405060a\"/>\n<item num=\"0001\"/>", {0x10, 1, 2, 3, 4, 5, 6, 0x0A, 0x17, 0x80, 0, 1}, {}},
       // The encoder is given text whose line ends are already folded: a CR
       // there is a character the table lacks.

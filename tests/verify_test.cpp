@@ -136,14 +136,19 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
   const std::string refManca =
       "7:1: manca <ref type=\"10\" num=\"0000\"/>, che il file dati ha in questa stanza: senza, il puntatore non sa "
       "dove puntare";
+  const std::string radiceN = "<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"0002\">";
+  const std::string radice = "il documento deve cominciare con " + radiceN;
+  const std::string dopoRadice =
+      "testo dopo </velmoraDump>, la fine del documento: non entrerebbe nel gioco; toglilo, o spostalo nella "
+      "stanza dove va";
   const std::vector<Caso> casi = {
       {"Ciao", "Ci\"ao", {"3:9: " + VIRGOLETTE}},
       {"Ciao", "Per\xF2", {"3:10: carattere non valido '\xC3\xB2' (byte F2): la tabella dei caratteri del gioco non ha "
                            "la o con l'accento grave: scrivi o'"}},
       // A broken element or {XX} code is one problem, told at its start.
       {"</text>\n<ptr", "</text>\n<op04 value=\"1\"/>\n<ptr",
-       {"5:1: carattere non valido '<' (byte 3C): elemento non riconosciuto (controllare il nome e le cifre "
-        "esadecimali); un \"<\" nel testo si scrive \"<;\""}},
+       {"5:1: comando non riconosciuto: <op04 value=\"1\"/> (ricopialo com'era nel dump); per scrivere < nel "
+        "testo usa <;"}},
       {"Ciao", "Ciao{0a}\"",
        {"3:11: carattere non valido '{' (byte 7B): codice {XX} non riconosciuto (due cifre da 0 a 9 o lettere maiuscole da A a F); "
         "una \"{\" nel testo si scrive \"{{\"",
@@ -171,6 +176,34 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
       {"version=\"" VL2DUMP_VERSIONE_DUMP "\"", "version=\"0.1b8\"",
        {"1:1: il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP
         "\" numStanze=\"XXXX\">: la prima riga \xC3\xA8 stata modificata, o il file non \xC3\xA8 un documento di VL2dump"}},
+      // Lines before the root start, or spaces: what to take away, and the
+      // rest checked.
+      {"<velmoraDump", "\n<velmoraDump", {"1:1: " + radice + ", che qui \xC3\xA8 alla riga 2: togli la riga vuota prima"}},
+      {"<velmoraDump", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n\n<velmoraDump",
+       {"1:1: " + radice + ", che qui \xC3\xA8 alla riga 3: togli le 2 righe prima"}},
+      {"<velmoraDump", "\n \n\t<velmoraDump",
+       {"1:1: " + radice + ", che qui \xC3\xA8 alla riga 3: togli le 2 righe vuote prima"}},
+      {"<velmoraDump", "  <velmoraDump", {"1:1: " + radice + ", che qui \xC3\xA8 alla riga 1: togli gli spazi prima"}},
+      // Spaces and tabs no editor shows, named.
+      {"</stanza>\n<stanza", "</stanza> \n<stanza",
+       {"6:10: uno spazio dopo </stanza>: toglilo, dopo </stanza> la riga finisce"}},
+      {"</stanza>\n<stanza", "</stanza>\t\t\n<stanza",
+       {"6:10: 2 tabulazioni dopo </stanza>: togliele, dopo </stanza> la riga finisce"}},
+      {"</stanza>\n<stanza", "</stanza> \t \n<stanza",
+       {"6:10: 3 spazi e tabulazioni dopo </stanza>: toglili, dopo </stanza> la riga finisce"}},
+      {"numStanze=\"0002\">", "numStanze=\"0002\">  ",
+       {"1:" + std::to_string(radiceN.size() + 1) + ": 2 spazi dopo <velmoraDump ...>: toglili, dopo "
+        "<velmoraDump ...> la riga finisce"}},
+      // Text after the last stanza, before or after the root end: nothing
+      // of it would reach the game.
+      {"\n</stanza>\n</velmoraDump>", "\n</stanza>\nCiao\n</velmoraDump>",
+       {"12:1: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">; togli questo testo o "
+        "rimetti com'era la riga <stanza ...>"}},
+      {"\n</stanza>\n</velmoraDump>", "\n</stanza>\n</velmoraDump>\n\n  Una frase\n", {"14:3: " + dopoRadice}},
+      {"\n</stanza>\n</velmoraDump>", "\n</stanza>\n</velmoraDump>Una frase", {"12:15: " + dopoRadice}},
+      {"\n</stanza>\n</velmoraDump>",
+       "\n</stanza>\n</velmoraDump>\n<stanza label=\"0003\">\n<text>Ciao\n</text>\n</stanza>\n</velmoraDump>",
+       {"13:1: " + dopoRadice}},
       {ref0, "", {refManca}},
       {ref0, "\n<ref type=\"10\" num=\"0001\"/>",
        {refManca, "8:1: il file dati non ha il riferimento <ref num=\"0001\">: un <ref> non si aggiunge e il suo "
@@ -217,6 +250,24 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
   EXPECT_EQ(problemi(e), righe({refManca, "8:9: " + VIRGOLETTE}));
 }
 
+TEST_F(VerifyRun, BlankLinesAfterTheRootEndAreNoProblem) {
+  // Blank lines, spaces and tabs after </velmoraDump> (an editor's last line
+  // end) are nothing: -v passes, -c writes what the document without them
+  // gives.
+  scriviFile(doc_, crlf(BASE));
+  scriviFile(dat_, datBase());
+  ASSERT_EQ(esegui({"-c", doc_, dat_}).stato, 0);
+  const Byte atteso = leggiFile(dat_);
+  for (const std::string coda : {"\n", "\n\n \t\n  "}) {
+    const Esecuzione e = verifica(BASE + coda);
+    EXPECT_EQ(e.stato, 0) << e;
+    EXPECT_EQ(problemi(e), "") << e;
+    const Esecuzione c = esegui({"-c", doc_, dat_});
+    EXPECT_EQ(c.stato, 0) << c;
+    EXPECT_EQ(leggiFile(dat_), atteso);
+  }
+}
+
 TEST_F(VerifyRun, LimitsAreReportedAndCheckingGoesOn) {
   // The first stanza grows to 65,544 bytes with its padding, so the ref at
   // the second one's start lands past what a pointer holds; a problem after
@@ -260,17 +311,21 @@ TEST_F(VerifyRun, OtherElementChangesAreWarningsAndTheInsertGoesOn) {
         "11:1: avviso: <pause/> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto apposta, toglilo"},
        area(S0nuovo, {0x18, 0x00, 0x03, 0x17, 0x01, 'B', 'e', 'n', 'e', 0x1D, 0xFF, 0x0F, 0x17, 0x00})},
   };
+  // The line that counts them, before the last line of -v and -c.
+  const std::string contati = console(
+      "2 comandi del documento sono diversi da quelli del file dati e vengono scritti come nel documento: se il file "
+      "dati viene da una versione pi\xC3\xB9 nuova del gioco, rifai il dump e riporta la traduzione\n");
   for (const Caso& c : casi) {
     const Esecuzione e = verifica(sostituisci(BASE, c.da, c.a));
     EXPECT_EQ(e.stato, 0) << e;
-    EXPECT_EQ(problemi(e), righe(c.avvisi)) << e;
+    EXPECT_EQ(problemi(e), righe(c.avvisi) + contati) << e;
     const size_t n = c.avvisi.size();
     EXPECT_NE(riepilogo(e).find(console(", " + std::to_string(n) + (n == 1 ? " avviso\n" : " avvisi\n"))),
               std::string::npos)
         << e;
     const Esecuzione i = esegui({"-c", doc_, dat_});
     EXPECT_EQ(i.stato, 0) << i;
-    EXPECT_EQ(i.uscita, righe(c.avvisi) + console(RIUSCITA)) << i;
+    EXPECT_EQ(i.uscita, righe(c.avvisi) + contati + console(RIUSCITA)) << i;
     const Byte dat = leggiFile(dat_);
     ASSERT_GE(dat.size(), 256u + 16 + c.area.size()) << c.a;
     EXPECT_EQ(Byte(dat.begin() + 256 + 16, dat.begin() + 256 + 16 + static_cast<long>(c.area.size())), c.area) << c.a;

@@ -8,6 +8,7 @@
 
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
+#include "comandi/esame_file.h"
 #include "comune/console.h"
 #include "comune/testo.h"
 #include "filedati/blocco_testo.h"
@@ -15,6 +16,7 @@
 #include "piattaforma/elenco.h"
 #include "piattaforma/file.h"
 #include "piattaforma/percorsi.h"
+#include "verifica/raccolta.h"
 
 namespace vl2dump {
 
@@ -113,7 +115,39 @@ struct CorsaCartelle {
   std::string primo, secondo;
   Console& console;
   std::vector<RigaTabella> righe;
+  // The problem lines shown so far across the documents, at most as many as
+  // one document shows, and the problems left out past them.
+  size_t righeMostrate = 0;
+  unsigned long nonMostrati = 0, documentiNonMostrati = 0;
 };
+
+// A document's problem lines, within what is left of the run's share: as
+// within one file, a folder of many bad documents shows the first problems
+// (the progress lines and the table still count them all) and then how many
+// more there are.
+std::string entroIlLimite(CorsaCartelle& corsa, const std::string& uscita, const CifreFile& cifre) {
+  const size_t righe = static_cast<size_t>(std::count(uscita.begin(), uscita.end(), '\n'));
+  if (corsa.righeMostrate + righe <= RaccoltaProblemi::MOSTRATI) {
+    corsa.righeMostrate += righe;
+    return uscita;
+  }
+  const size_t resto = RaccoltaProblemi::MOSTRATI - corsa.righeMostrate;
+  size_t fine = 0;
+  for (size_t k = 0; k < resto; ++k) fine = uscita.find('\n', fine) + 1;
+  corsa.righeMostrate = RaccoltaProblemi::MOSTRATI;
+  const unsigned long problemi = cifre.errori + cifre.avvisi;
+  corsa.nonMostrati += problemi > resto ? problemi - resto : 0;
+  ++corsa.documentiNonMostrati;
+  return uscita.substr(0, fine);
+}
+
+// The line that closes the problem lines of a folder run that left some out.
+std::string altriNonMostrati(const CorsaCartelle& corsa) {
+  if (corsa.nonMostrati == 0) return {};
+  return corsa.primo + ": altri " + std::to_string(corsa.nonMostrati) + " problemi non mostrati (in " +
+         quanti(corsa.documentiNonMostrati, "documento", "documenti") +
+         ", contati nella tabella): correggi i primi e ricontrolla\n";
+}
 
 Risultato suCartella(Esito e, const std::string& cartella, Comando comando) {
   Risultato r(e, cartella);
@@ -148,34 +182,57 @@ std::string aSinistra(const std::string& testo, size_t n) {
 }
 
 // The summary table: one row per file with its stanzas, the stanzas whose
-// text differs from the data file's, its errors and warnings and a note,
-// then the totals. "-" where a file gave no figure.
+// text differs from the data file's, its errors and warnings, the commands
+// written as its document has them instead of the data file's (a column
+// only when a document has any), the entries of a PO file (columns only
+// when a PO file is among the documents) and a note, then the totals. "-"
+// where a file gave no figure.
 std::string tabella(const std::vector<RigaTabella>& righe) {
-  static constexpr const char* TITOLI[] = {"Stanze", "Modificate", "Errori", "Avvisi"};
+  enum Colonna { Stanze, Modificate, Errori, Avvisi, Comandi, Tradotte, Fuzzy, DaTradurre, Colonne };
+  static constexpr const char* TITOLI[Colonne] = {"Stanze", "Modificate",     "Errori", "Avvisi",
+                                                  "Comandi diversi", "Tradotte", "Fuzzy", "Da tradurre"};
+  bool mostra[Colonne] = {true, true, true, true, false, false, false, false};
+  for (const RigaTabella& r : righe) {
+    mostra[Comandi] = mostra[Comandi] || r.cifre.comandiCambiati > 0;
+    mostra[Tradotte] = mostra[Fuzzy] = mostra[DaTradurre] = mostra[Tradotte] || r.cifre.po;
+  }
   const std::string totale = "Totale";
   size_t largoNome = std::max<size_t>(larghezza("File"), larghezza(totale));
   for (const RigaTabella& r : righe) largoNome = std::max(largoNome, larghezza(r.nome));
-  auto riga = [&](const std::string& nome, const std::string (&valori)[4], const char* nota) {
+  auto riga = [&](const std::string& nome, const std::string (&valori)[Colonne], const char* nota) {
     std::string s = aSinistra(nome, largoNome);
-    for (size_t i = 0; i < 4; ++i) s += "  " + aDestra(valori[i], std::strlen(TITOLI[i]));
+    for (size_t i = 0; i < Colonne; ++i)
+      if (mostra[i]) s += "  " + aDestra(valori[i], std::strlen(TITOLI[i]));
     if (*nota) s += std::string("  ") + nota;
     return s + "\n";
   };
-  const std::string titoli[4] = {TITOLI[0], TITOLI[1], TITOLI[2], TITOLI[3]};
+  std::string titoli[Colonne];
+  for (size_t i = 0; i < Colonne; ++i) titoli[i] = TITOLI[i];
   std::string s = riga("File", titoli, "");
-  unsigned long somme[4] = {};
+  unsigned long somme[Colonne] = {};
   for (const RigaTabella& r : righe) {
-    const unsigned long numeri[4] = {r.cifre.stanze, r.cifre.modificate, r.cifre.errori, r.cifre.avvisi};
-    std::string valori[4];
-    for (size_t i = 0; i < 4; ++i) {
+    const CifreFile& c = r.cifre;
+    const unsigned long numeri[Colonne] = {c.stanze,   c.modificate, c.errori,    c.avvisi,
+                                           c.comandiCambiati, c.tradotte, c.daRivedere, c.daTradurre};
+    std::string valori[Colonne];
+    for (size_t i = 0; i < Colonne; ++i) {
       somme[i] += numeri[i];
-      valori[i] = i < 2 && !r.cifre.lette ? "-" : std::to_string(numeri[i]);
+      const bool senza = (i < Errori || i == Comandi) ? !c.lette : i >= Tradotte && !c.po;
+      valori[i] = senza ? "-" : std::to_string(numeri[i]);
     }
     s += riga(r.nome, valori, r.nota);
   }
-  const std::string valori[4] = {std::to_string(somme[0]), std::to_string(somme[1]), std::to_string(somme[2]),
-                                 std::to_string(somme[3])};
+  std::string valori[Colonne];
+  for (size_t i = 0; i < Colonne; ++i) valori[i] = std::to_string(somme[i]);
   return s + riga(totale, valori, "");
+}
+
+// The figures of every document the run read, added up.
+CifreFile totali(const CorsaCartelle& corsa) {
+  CifreFile t;
+  for (const RigaTabella& r : corsa.righe)
+    if (r.coppia) t.aggiungi(r.cifre);
+  return t;
 }
 
 Esito esitoCorsa(const CorsaCartelle& corsa) {
@@ -199,7 +256,7 @@ bool stanzeDelFile(const std::string& percorso, unsigned long& stanze) {
   IntestazioneDati intestazione;
   uint8_t parola[4];
   if (!f || controllaIntestazione(f.get(), intestazione, false) ||
-      std::fseek(f.get(), static_cast<long>(intestazione.posBlocco), SEEK_SET) != 0 ||
+      !vaiA(f.get(), intestazione.posBlocco) ||
       std::fread(parola, 1, 4, f.get()) != 4 || leggi32(parola) < 8)
     return false;
   stanze = (leggi32(parola) - 8) / 4;
@@ -241,6 +298,7 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
   }
 
   unsigned long scritti = 0, falliti = 0;
+  LogAccanto logAccanto;
   const size_t n = elenco.dati.size();
   for (size_t i = 0; i < n; ++i) {
     RigaTabella riga;
@@ -278,7 +336,7 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
       continue;
     }
     ConsoleInMemoria uscita;
-    const Risultato r = comandoDump(riga.dati.c_str(), riga.documento.c_str(), uscita, opzioni);
+    const Risultato r = comandoDump(riga.dati.c_str(), riga.documento.c_str(), uscita, opzioni, &logAccanto);
     if (r.ok()) {
       ++scritti;
       // A fresh dump: no stanza differs from the data file.
@@ -410,11 +468,15 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
           riga.nota = "non riuscito";
       }
       esito = riga.gravita == Gravita::File ? "non riuscito" : esitoControllo(riga.cifre);
-      uscitaFile = uscita.testo();
+      // A file's own failure is always told; its document's problems share
+      // the run's limit.
+      uscitaFile = riga.gravita == Gravita::File ? uscita.testo() : entroIlLimite(corsa, uscita.testo(), riga.cifre);
     }
     progresso(corsa, i++, n, riga, esito, uscitaFile);
     corsa.righe.push_back(std::move(riga));
   }
+
+  corsa.console.scrivi(altriNonMostrati(corsa));
 
   unsigned long errori = 0, avvisi = 0, documentiVisti = 0, senzaDocumento = 0;
   for (const RigaTabella& r : corsa.righe) {
@@ -452,9 +514,18 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
 
   if (!inserimento) {
     corsa.console.scrivi(tabella(corsa.righe));
+    corsa.console.scrivi(rigaComandiCambiati(totali(corsa).comandiCambiati, true));
     std::string s = "Verifica della cartella " + cartellaDoc;
     if (!stessa) s += " con i file dati di " + cartellaDati;
     s += ": " + quanti(documentiVisti, "documento", "documenti");
+    // How far the translation has come, as the summary of one document says it.
+    const CifreFile t = totali(corsa);
+    if (t.lette)
+      s += formatta(", %lu %s su %lu con testo modificato", t.modificate, t.modificate == 1 ? "stanza" : "stanze",
+                    t.stanze);
+    if (t.po)
+      s += ", voci: " + quanti(t.tradotte, "tradotta", "tradotte") +
+           formatta(", %lu da rivedere (fuzzy), %lu da tradurre", t.daRivedere, t.daTradurre);
     if (errori == 0 && avvisi == 0) s += ", nessun problema";
     if (errori > 0) s += ", " + quanti(errori, "errore", "errori");
     if (avvisi > 0) s += ", " + quanti(avvisi, "avviso", "avvisi");
@@ -471,21 +542,47 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
                          " (vedi sopra), da correggere prima di reinserire - Operazione non riuscita\n");
     return controllo;
   }
-  // Every document passed: each data file is replaced in its turn, from its
-  // document read again, and only while both are the files checked. A file
-  // that cannot be written is told, and the others still are.
-  unsigned long sostituiti = 0, nonSostituiti = 0;
+  // Every document passed. Each new data file is made again from its
+  // document read again, only while both are the files checked, and written
+  // to its temporary file and synced: every one of them before any takes its
+  // place, so that a disk that fills up, or a file another program changed
+  // meanwhile, leaves the whole game as it was. Only the renames come last,
+  // which need no space.
   for (RigaTabella& r : corsa.righe) {
     if (!r.coppia) continue;
     r.passo.scrivi = true;
     ConsoleInMemoria giaDetto;  // the warnings, printed by the first step
     const Risultato scritto = comandoInserimento(r.documento.c_str(), r.dati.c_str(), giaDetto, &r.passo);
-    if (scritto.ok()) {
+    if (scritto.ok()) continue;
+    corsa.console.scrivi(messaggio(scritto));
+    r.cifre.errori += 1;
+    r.gravita = Gravita::File;
+    r.nota = "non sostituito";
+    // The temporary files written so far go, and no data file is replaced.
+    for (RigaTabella& altra : corsa.righe) altra.passo.nuovo.reset();
+    corsa.console.scrivi(tabella(corsa.righe));
+    corsa.console.scrivi("Nessun file dati della cartella " + cartellaDati + " " + E_GRAVE +
+                         " stato modificato: " + r.dati + " non si pu\xC3\xB2 scrivere (vedi sopra), e senza di "
+                         "esso non sostituisco gli altri, perch\xC3\xA9 il gioco resti intero; risolvi il problema e "
+                         "rilancia lo stesso comando - Operazione non riuscita\n");
+    return Esito::CartellaNonRiuscita;
+  }
+  // Every new data file is written: each takes its place, while its data
+  // file is still the one checked. One that cannot (the game holding it
+  // open) is told, and the others still are replaced.
+  unsigned long sostituiti = 0, nonSostituiti = 0;
+  std::string quali;
+  for (RigaTabella& r : corsa.righe) {
+    if (!r.coppia) continue;
+    const Causa c = mettiSeUguale(*r.passo.nuovo, r.passo.dati);
+    r.passo.nuovo.reset();
+    if (!c) {
       ++sostituiti;
       r.nota = "sostituito";
+      quali += (quali.empty() ? "" : ", ") + r.dati;
     } else {
       ++nonSostituiti;
-      corsa.console.scrivi(messaggio(scritto));
+      corsa.console.scrivi(messaggio(Risultato(Esito::Riscrittura, r.dati, c)));
       r.cifre.errori += 1;
       r.gravita = Gravita::File;
       r.nota = "non sostituito";
@@ -495,8 +592,21 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
   std::string s = "Reinserimento della cartella " + cartellaDoc + " in " + cartellaDati + ": " +
                   quanti(sostituiti, "file dati sostituito", "file dati sostituiti");
   if (nonSostituiti > 0) {
+    // Stopped midway: which files are the new ones, and how to finish (the
+    // same command again inserts the rest, and gives the replaced ones the
+    // same bytes once more).
+    if (sostituiti > 0)
+      corsa.console.scrivi((sostituiti == 1 ? "Sostituito solo " : "Sostituiti solo ") + quali +
+                           ": quando hai risolto il problema, rilancia lo stesso comando per finire l'inserimento\n");
+    else
+      corsa.console.scrivi("Quando hai risolto il problema, rilancia lo stesso comando per finire l'inserimento\n");
     s += ", " + quanti(nonSostituiti, "non sostituito", "non sostituiti") + " (vedi sopra) - Operazione non riuscita";
   } else {
+    // What went into the game: the entries of the PO files, and the commands
+    // written as the documents have them.
+    const CifreFile t = totali(corsa);
+    if (t.po) corsa.console.scrivi(righeTraduzione(cartellaDoc, t, true));
+    corsa.console.scrivi(rigaComandiCambiati(t.comandiCambiati, true));
     if (senzaDocumento > 0)
       s += ", " + std::to_string(senzaDocumento) +
            (senzaDocumento == 1 ? " senza documento lasciato com'era" : " senza documento lasciati com'erano");

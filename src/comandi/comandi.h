@@ -3,12 +3,14 @@
 // command line, opens what it needs, runs its operation and returns the
 // result for main to report.
 
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "comune/esito.h"
 #include "dump/opzioni.h"
 #include "piattaforma/file.h"
+#include "piattaforma/sostituzione.h"
 
 namespace vl2dump {
 
@@ -34,7 +36,13 @@ struct CifreFile {
   unsigned long stanze = 0;      // of the document (-c, -v), of the data file (-e)
   unsigned long modificate = 0;  // stanzas whose text differs from the data file's: the translation's progress
   unsigned long errori = 0, avvisi = 0;  // the document's problems
+  unsigned long comandiCambiati = 0;     // commands changed or added, written as the document has them
+  bool po = false;                       // a PO file, whose entries are counted:
+  unsigned long tradotte = 0, daRivedere = 0, daTradurre = 0;  // translated, fuzzy, untranslated
   bool lette = false;  // the figures above were taken (the run got that far)
+
+  // Adds another file's figures, for the totals of a folder run.
+  void aggiungi(const CifreFile& altro);
 };
 
 // The figures of a document's check.
@@ -43,19 +51,30 @@ CifreFile cifreDi(const EsameDelFile& v);
 // -c of one document of a folder run, in two steps: first every document is
 // checked (`scrivi` false: every check, and the new image made, but nothing
 // written; the identities of the document and the data file are kept), and
-// only when none failed is each written (`scrivi` true: when both files are
-// still the ones checked).
+// only when none failed is each new data file written (`scrivi` true: when
+// both files are still the ones checked) to its temporary file, synced, and
+// left in `nuovo`: the folder run puts them all in place only once every one
+// is written (mettiSeUguale), and drops them all when one is not.
 struct PassoInserimento {
   bool scrivi = false;
   IdentitaFile documento, dati;  // as the first step read them
   CifreFile cifre;               // of the first step
+  std::unique_ptr<FileNuovo> nuovo;  // the second step's new data file, closed, not yet in place
+};
+
+// What a folder run of -e keeps of where its logs went: that it has said a
+// log went beside its document (a data file's folder could not take it), so
+// that it says so once.
+struct LogAccanto {
+  bool detto = false;
 };
 
 // -e: the data file `origine` dumped into the document `destinazione`, with
-// the log next to the data file ("<origine>.log"); in UTF-8 when the
-// options say so.
+// the log next to the data file ("<origine>.log"), or next to the document
+// when the data file's folder cannot take it (said on the console: once per
+// folder run with `accanto`); in UTF-8 when the options say so.
 Risultato comandoDump(const char* origine, const char* destinazione, Console& console,
-                      const OpzioniDump& opzioni = {});
+                      const OpzioniDump& opzioni = {}, LogAccanto* accanto = nullptr);
 
 // -c: the document `documento` inserted into the untranslated data file
 // `dati`, which is replaced; for a folder run, one of its two steps.

@@ -16,8 +16,12 @@ Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console
   esaminaFile(v, letti.documento.testo(), letti.dati.get());
   if (v.esame->dati.causa) return {Esito::Lettura, percorsoDat, v.esame->dati.causa};
   console.scrivi(v.righe(percorsoDoc));
-  if (cifre) *cifre = cifreDi(v);
-  else console.scrivi(v.riepilogo(percorsoDoc));
+  if (cifre) {
+    *cifre = cifreDi(v);
+  } else {
+    console.scrivi(rigaComandiCambiati(cifreDi(v).comandiCambiati, false));
+    console.scrivi(v.riepilogo(percorsoDoc));
+  }
   return v.errori() == 0 ? Esito::Verificato : Esito::ConProblemi;
 }
 
@@ -30,8 +34,28 @@ CifreFile cifreDi(const EsameDelFile& e) {
   c.modificate = v.confronto.appartiene ? v.confronto.stanzeModificate : 0;
   c.errori = static_cast<unsigned long>(e.errori());
   c.avvisi = static_cast<unsigned long>(e.avvisi());
+  c.comandiCambiati = v.confronto.appartiene ? v.confronto.comandiCambiati : 0;
+  if (e.po) {
+    c.po = true;
+    c.tradotte = static_cast<unsigned long>(e.po->voci.tradotte);
+    c.daRivedere = static_cast<unsigned long>(e.po->voci.daRivedere);
+    c.daTradurre = static_cast<unsigned long>(e.po->voci.daTradurre);
+  }
   c.lette = true;
   return c;
+}
+
+void CifreFile::aggiungi(const CifreFile& a) {
+  stanze += a.stanze;
+  modificate += a.modificate;
+  errori += a.errori;
+  avvisi += a.avvisi;
+  comandiCambiati += a.comandiCambiati;
+  po = po || a.po;
+  tradotte += a.tradotte;
+  daRivedere += a.daRivedere;
+  daTradurre += a.daTradurre;
+  lette = lette || a.lette;
 }
 
 Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre) {

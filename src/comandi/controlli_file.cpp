@@ -1,8 +1,11 @@
 #include "comandi/controlli_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "piattaforma/file.h"
 #include "piattaforma/sostituzione.h"
@@ -96,7 +99,7 @@ bool pareDati(FILE* f) {
   if (!leggiIntestazione(f, intestazione) || !intestazione.valida()) return false;
   if (intestazione.dimBlocco < H_MINIMO) return false;
   uint8_t parola[4];
-  if (std::fseek(f, static_cast<long>(intestazione.posBlocco), SEEK_SET) != 0 || std::fread(parola, 1, 4, f) != 4)
+  if (!vaiA(f, intestazione.posBlocco) || std::fread(parola, 1, 4, f) != 4)
     return false;
   const uint32_t H = leggi32(parola);
   return H >= H_MINIMO && H <= intestazione.dimBlocco && (H - H_MINIMO) % DIM_VOCE == 0;
@@ -131,6 +134,7 @@ Risultato apriPerDump(const char* origine, const char* destinazione, const std::
   else if (pareFilePoAperto(f.get())) r = dueFile(Esito::SembraPo, origine, {}, e);
   else if (stessoFile(destinazione, origine)) r = dueFile(Esito::DocumentoSuDati, origine, destinazione, e);
   else if (stessoFile(destinazione, log)) r = dueFile(Esito::DocumentoSuLog, log, destinazione, e);
+  else if (Risultato l = controllaLog(log, origine); !l.ok()) r = std::move(l);
   // A document replaces whatever file has its name: not a data file, which
   // only a slip of the fingers puts there.
   else if (chiedi(destinazione, [](FILE* d) { return !pareDocumento(d) && pareDati(d); }))
@@ -174,23 +178,43 @@ Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, cons
 
 namespace {
 
-// A document's text as the encoder reads it: Windows-1252 with single line
-// feeds, whatever encoding it was saved in.
-bool testoDocumento(const std::string& percorso, std::string& testo) {
+// The whole of a file's bytes; false when it cannot be read.
+bool tuttoIlFile(const std::string& percorso, std::string& byte) {
   Causa causa;
   const File f = apriLettura(percorso, causa);
-  Documento letto;
-  if (!f || !VLM2_leggiDocumento(f.get(), letto)) return false;
-  const std::string_view t = letto.testo();
-  const Codifica c = rilevaCodifica(t);
-  if (c == Codifica::Windows1252) testo.assign(t);
-  else testo = convertiDocumento(c, t).testo;
-  return true;
+  if (!f) return false;
+  char pezzo[size_t{64} << 10];
+  byte.clear();
+  for (;;) {
+    const size_t n = std::fread(pezzo, 1, sizeof pezzo, f.get());
+    byte.append(pezzo, n);
+    if (n < sizeof pezzo) return !std::ferror(f.get());
+  }
 }
 
-}  // namespace
-
-namespace {
+// A file's text as Windows-1252 with single line feeds and no line ends at
+// its very end (an editor's final newline), whatever encoding and line ends
+// it was saved with: Windows-1252, UTF-8 with or without a BOM, UTF-16 with
+// or without one. False when it cannot be read, or holds a character that
+// Windows-1252 lacks or a broken sequence (no dump or export has one, so
+// such a file is never the same text as one).
+bool testoInvariante(const std::string& percorso, std::string& testo) {
+  std::string byte;
+  if (!tuttoIlFile(percorso, byte)) return false;
+  Conversione c;
+  if (const std::optional<bool> be = utf16SenzaBomBigEndian(byte)) {
+    c = daUtf16(byte, *be);
+  } else {
+    const Codifica codifica = rilevaCodifica(byte);
+    if (codifica != Codifica::Utf16LE && codifica != Codifica::Utf16BE) VLM2_normalizzaFineRiga(byte);
+    if (codifica == Codifica::Windows1252) c.testo = std::move(byte);
+    else c = convertiDocumento(codifica, byte);
+  }
+  if (!c.problemi.empty()) return false;
+  testo = std::move(c.testo);
+  while (!testo.empty() && testo.back() == '\n') testo.pop_back();
+  return true;
+}
 
 // The two files hold the same bytes: compared a piece at a time, without
 // holding either in memory (the usual case: a dump over its own unchanged
@@ -208,6 +232,71 @@ bool stessiByte(const std::string& a, const std::string& b) {
   }
 }
 
+// The same text, as testoInvariante reads both: a dump document saved
+// again in another encoding or with other line ends, or a PO file that an
+// editor saved so, loses nothing when it is replaced.
+bool stessoTesto(const std::string& a, const std::string& b) {
+  if (stessiByte(a, b)) return true;
+  std::string x, y;
+  return testoInvariante(a, x) && testoInvariante(b, y) && x == y;
+}
+
+// A file a translator made from a dump document, even one whose start is
+// gone (its first line deleted or pasted over): the root element, or a
+// stanza's, in its first 4 KiB.
+bool pareTraduzione(FILE* f) {
+  if (pareDocumentoDaNonPerdere(f)) return true;
+  std::string t = inizioComeTesto(f, 4096);
+  for (char& c : t)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return t.find("<stanza") != std::string::npos;
+}
+
+// Whether the text is a log the dump writes (log.h), of any version, with
+// any line ends: its heading, a line for each 03 command, the two lists
+// (the second may be missing: a log cut short is still the program's).
+bool testoDiLog(std::string_view t) {
+  const auto esa = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+  };
+  // A list: " XX" for each code.
+  const auto lista = [&](std::string_view riga, std::string_view titolo) {
+    if (!riga.starts_with(titolo)) return false;
+    riga.remove_prefix(titolo.size());
+    if (riga.size() % 3 != 0) return false;
+    for (size_t i = 0; i < riga.size(); i += 3)
+      if (riga[i] != ' ' || !esa(riga.substr(i + 1, 2))) return false;
+    return true;
+  };
+  int parte = 0;  // 0 the heading, 1 the 03 lines, 2 the second list, 3 past the end
+  while (!t.empty()) {
+    const size_t fine = t.find_first_of("\r\n");
+    const std::string_view riga = t.substr(0, fine);
+    t.remove_prefix(fine == std::string_view::npos ? t.size() : fine);
+    if (t.starts_with("\r\n")) t.remove_prefix(2);
+    else if (!t.empty()) t.remove_prefix(1);
+    switch (parte) {
+      case 0:
+        if (!riga.starts_with("VL2dump ") || !riga.ends_with(" - Opcode sospetti:")) return false;
+        parte = 1;
+        break;
+      case 1:
+        if (lista(riga, "Operatori sconosciuti:")) parte = 2;
+        else if (!(riga.size() == 22 && riga.starts_with("<op03 value=\"") && esa(riga.substr(13, 6)) &&
+                   riga.ends_with("\"/>")))
+          return false;
+        break;
+      case 2:
+        if (!lista(riga, "Codici non visualizabili usati:")) return false;
+        parte = 3;
+        break;
+      default:
+        if (!riga.empty()) return false;
+    }
+  }
+  return parte >= 2;
+}
+
 }  // namespace
 
 bool documentoOPo(const std::string& percorso) {
@@ -218,24 +307,27 @@ bool documentoOPo(const std::string& percorso) {
 }
 
 FileEsistente fileDaNonSostituire(const std::string& esistente, const std::string& nuovo) {
-  if (chiedi(esistente, pareDocumentoDaNonPerdere)) {
-    if (stessiByte(esistente, nuovo)) return FileEsistente::Sostituibile;
-    std::string vecchio, fatto;
-    // One that cannot be read back is not known to be the same; a PO file
-    // is never the same as a document.
-    if (!chiedi(nuovo, pareDocumento) || !testoDocumento(esistente, vecchio) || !testoDocumento(nuovo, fatto))
-      return FileEsistente::Documento;
-    // Line ends at the very end (an editor's final newline) are no difference.
-    const auto senzaFine = [](std::string& t) {
-      while (!t.empty() && t.back() == '\n') t.pop_back();
-    };
-    senzaFine(vecchio);
-    senzaFine(fatto);
-    return vecchio == fatto ? FileEsistente::Sostituibile : FileEsistente::Documento;
-  }
-  if (chiedi(esistente, pareFilePoAperto))
-    return stessiByte(esistente, nuovo) ? FileEsistente::Sostituibile : FileEsistente::Po;
-  return FileEsistente::Sostituibile;
+  Causa causa;
+  const File f = apriLettura(esistente, causa);
+  if (!f) return causa.motivo == Motivo::NonEsiste ? FileEsistente::Sostituibile : FileEsistente::Altro;
+  // An empty file holds nothing to lose (Explorer's "New text document").
+  if (std::fseek(f.get(), 0, SEEK_END) == 0 && std::ftell(f.get()) == 0) return FileEsistente::Sostituibile;
+  if (stessoTesto(esistente, nuovo)) return FileEsistente::Sostituibile;
+  // What it is only chooses the words of the refusal.
+  if (pareFilePoAperto(f.get())) return FileEsistente::Po;
+  if (pareTraduzione(f.get())) return FileEsistente::Documento;
+  return FileEsistente::Altro;
+}
+
+Risultato controllaLog(const std::string& log, const char* origine) {
+  std::string testo;
+  Causa causa;
+  if (!apriLettura(log, causa)) return Esito::Ok;  // nothing there, or what crea() then refuses with its reason
+  // A log is small; a file far larger is none.
+  IdentitaFile id;
+  if (!identitaPercorso(log, id) || id.dimensione == 0) return Esito::Ok;
+  if (id.dimensione <= (size_t{64} << 20) && tuttoIlFile(log, testo) && testoDiLog(testo)) return Esito::Ok;
+  return dueFile(Esito::LogEsistente, log, origine, Comando::Dump);
 }
 
 }  // namespace vl2dump

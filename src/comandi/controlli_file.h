@@ -40,9 +40,10 @@ Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, cons
 // What an existing file at the place of a new dump document or PO file
 // holds that the new one would wipe.
 enum class FileEsistente {
-  Sostituibile,  // nothing: it does not exist, is neither, or is the same
+  Sostituibile,  // nothing: it does not exist, is empty, or holds the same text
   Documento,     // a dump document other than the new one (a translation, or the dump of another data file)
   Po,            // a PO file other than the new one
+  Altro,         // any other file (the translator's notes saved under that name...)
 };
 
 // Whether the file at `percorso` starts as a dump document (looked at as
@@ -51,8 +52,17 @@ enum class FileEsistente {
 bool documentoOPo(const std::string& percorso);
 
 // -e: whether the existing file `esistente` may be replaced by the new file
-// `nuovo`. A document read in either encoding, with either line ends, that
-// gives the same text is no difference; a PO file must be the same bytes.
+// `nuovo` (a dump document or a PO file): only when nothing would be lost,
+// that is when it is empty or holds the same text, read in any of the
+// encodings a document may have (Windows-1252, UTF-8, UTF-16, with or
+// without a BOM) and with any line ends, final ones aside. Anything else is
+// refused, and what it looks like chooses the words of the refusal.
 FileEsistente fileDaNonSostituire(const std::string& esistente, const std::string& nuovo);
+
+// -e: whether the log's place `log` may take the new log: nothing is there
+// (through a link, at its target), an empty file, or a log the dump wrote.
+// Anything else is refused with LogEsistente before anything is written
+// (file: the log, altro: the data file `origine`).
+Risultato controllaLog(const std::string& log, const char* origine);
 
 }  // namespace vl2dump

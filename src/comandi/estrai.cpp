@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "comandi/comandi.h"
@@ -25,13 +26,15 @@ namespace {
 Risultato metti(FileNuovo& documento, FileNuovo& log, const char* origine, const char* destinazione, bool po) {
   if (Causa c = documento.chiudi()) return {Esito::ScritturaDocumento, destinazione, c};
   if (Causa c = log.chiudi()) return {Esito::ScritturaLog, log.destinazione(), c};
-  // A document or a PO file that a translator has edited is never replaced
-  // by a fresh dump: that would wipe the translation.
+  // Only a file that holds nothing the new one lacks is replaced: a
+  // document or a PO file that a translator has edited, or any other file
+  // under that name, is kept.
   if (const FileEsistente e = fileDaNonSostituire(documento.finale(), documento.temporaneo());
       e != FileEsistente::Sostituibile) {
     // A dump document over a PO file: most likely --po was forgotten.
-    Risultato r(e == FileEsistente::Po ? (po ? Esito::PoModificato : Esito::PoSenzaOpzione)
-                                       : Esito::DocumentoModificato,
+    Risultato r(e == FileEsistente::Po          ? (po ? Esito::PoModificato : Esito::PoSenzaOpzione)
+                : e == FileEsistente::Documento ? Esito::DocumentoModificato
+                                                : Esito::AltroFileEsistente,
                 destinazione);
     r.comando = Comando::Dump;
     r.altro = origine;
@@ -46,21 +49,61 @@ Risultato metti(FileNuovo& documento, FileNuovo& log, const char* origine, const
   return Esito::Ok;
 }
 
-Risultato dump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni) {
+// Reasons a file cannot be made or replaced in its folder that another
+// folder may not share: the folder is protected, the disk read-only (a disc,
+// a share, the game's folder under Program Files), the old log read-only.
+bool cartellaNonScrivibile(const Causa& c) {
+  return c.motivo == Motivo::CartellaProtetta || c.motivo == Motivo::DiscoSolaLettura ||
+         c.motivo == Motivo::SolaLettura || c.motivo == Motivo::Permessi;
+}
+
+// The log's new file, made beside the data file ("<origine>.log"); when the
+// data file's folder cannot take it, beside the document instead (the log
+// is a help, not worth losing the dump for), which `altrove` then names.
+Risultato creaLog(std::optional<FileNuovo>& log, const char* origine, const char* destinazione,
+                  std::string& altrove) {
+  const std::string nome = std::string(origine) + ".log";
+  Causa c = log.emplace(nome).crea();
+  if (!c) return Esito::Ok;
+  const std::string accanto = unisciPercorso(cartellaDi(destinazione), nomeDi(origine) + ".log");
+  if (!cartellaNonScrivibile(c) || stessoFile(accanto, nome) || stessoFile(accanto, destinazione))
+    return {Esito::Apertura, nome, c};
+  if (Risultato r = controllaLog(accanto, origine); !r.ok()) return r;
+  if (Causa d = log.emplace(accanto).crea()) return {Esito::Apertura, accanto, d};
+  altrove = testoMotivo(c);
+  return Esito::Ok;
+}
+
+// Where the log went, when it is not beside the data file: said once for a
+// single file, once for a whole folder run.
+void diciDoveLog(const char* origine, const FileNuovo& log, const std::string& perche, Console& console,
+                 LogAccanto* accanto) {
+  if (accanto && accanto->detto) return;
+  std::string riga = "Il log non pu\xC3\xB2 stare accanto a " + std::string(origine) + perche +
+                     ": lo scrivo accanto al documento, in " + log.destinazione();
+  if (accanto) {
+    accanto->detto = true;
+    riga += " (e cos\xC3\xAC ogni altro log di questa cartella che non pu\xC3\xB2 stare accanto al suo file dati)";
+  }
+  console.scrivi(riga + "\n");
+}
+
+Risultato dump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni,
+               LogAccanto* accanto) {
   const std::string nomeLog = std::string(origine) + ".log";
   File sorgente;
   if (Risultato r = apriPerDump(origine, destinazione, nomeLog, sorgente); !r.ok()) return r;
 
-  FileNuovo documento(destinazione), log(nomeLog);
-  Risultato r;
-  if (Causa c = documento.crea()) r = {Esito::Apertura, destinazione, c};
-  else if (Causa c = log.crea()) r = {Esito::Apertura, nomeLog, c};
-  if (!r.ok()) return r;
+  FileNuovo documento(destinazione);
+  std::optional<FileNuovo> log;
+  std::string altrove;
+  if (Causa c = documento.crea()) return {Esito::Apertura, destinazione, c};
+  if (Risultato r = creaLog(log, origine, destinazione, altrove); !r.ok()) return r;
 
   errno = 0;
   Causa perche;
   std::vector<uint8_t> sconosciuti;
-  const Esito esito = VLM2_dumpa(sorgente.get(), documento.flusso(), log.flusso(), perche, sconosciuti, opzioni);
+  const Esito esito = VLM2_dumpa(sorgente.get(), documento.flusso(), log->flusso(), perche, sconosciuti, opzioni);
   // The reason of a failed write, before anything else can change errno.
   const Causa scrittura = esito == Esito::ScritturaDocumento || esito == Esito::ScritturaLog
                               ? causaPosix(errno, false)
@@ -76,16 +119,18 @@ Risultato dump(const char* origine, const char* destinazione, Console& console, 
     case Esito::ScritturaDocumento:
       return {esito, destinazione, scrittura};
     case Esito::ScritturaLog:
-      return {esito, nomeLog, scrittura};
+      return {esito, log->destinazione(), scrittura};
     default:
       return esito;
   }
-  return metti(documento, log, origine, destinazione, false);
+  Risultato r = metti(documento, *log, origine, destinazione, false);
+  if (r.ok() && !altrove.empty()) diciDoveLog(origine, *log, altrove, console, accanto);
+  return r;
 }
 
 // -e --po: the PO file of the data file's text, made in memory from its
 // dump document, and the same log as the dump's.
-Risultato dumpPo(const char* origine, const char* destinazione, Console& console) {
+Risultato dumpPo(const char* origine, const char* destinazione, Console& console, LogAccanto* accanto) {
   const std::string nomeLog = std::string(origine) + ".log";
   File sorgente;
   if (Risultato r = apriPerDump(origine, destinazione, nomeLog, sorgente); !r.ok()) return r;
@@ -106,23 +151,29 @@ Risultato dumpPo(const char* origine, const char* destinazione, Console& console
   nomeDocumento += ".txt";
   const std::string po = esportaPo(blocco, documento, nomeDati, nomeDocumento);
 
-  FileNuovo file(destinazione), log(nomeLog);
+  FileNuovo file(destinazione);
+  std::optional<FileNuovo> log;
+  std::string altrove;
   if (Causa c = file.crea()) return {Esito::Apertura, destinazione, c};
-  if (Causa c = log.crea()) return {Esito::Apertura, nomeLog, c};
+  if (Risultato r = creaLog(log, origine, destinazione, altrove); !r.ok()) return r;
   errno = 0;
   if (std::fwrite(po.data(), 1, po.size(), file.flusso()) != po.size())
     return {Esito::ScritturaDocumento, destinazione, causaPosix(errno, false)};
   errno = 0;
-  if (std::fwrite(testoLog.data(), 1, testoLog.size(), log.flusso()) != testoLog.size())
-    return {Esito::ScritturaLog, nomeLog, causaPosix(errno, false)};
-  return metti(file, log, origine, destinazione, true);
+  if (std::fwrite(testoLog.data(), 1, testoLog.size(), log->flusso()) != testoLog.size())
+    return {Esito::ScritturaLog, log->destinazione(), causaPosix(errno, false)};
+  Risultato r = metti(file, *log, origine, destinazione, true);
+  if (r.ok() && !altrove.empty()) diciDoveLog(origine, *log, altrove, console, accanto);
+  return r;
 }
 
 }  // namespace
 
-Risultato comandoDump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni) {
+Risultato comandoDump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni,
+                      LogAccanto* accanto) {
   return senzaMemoriaEsaurita([&] {
-    return opzioni.po ? dumpPo(origine, destinazione, console) : dump(origine, destinazione, console, opzioni);
+    return opzioni.po ? dumpPo(origine, destinazione, console, accanto)
+                      : dump(origine, destinazione, console, opzioni, accanto);
   });
 }
 

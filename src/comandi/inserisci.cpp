@@ -72,8 +72,24 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
     return {r, percorsoDat};
   letti.dati.reset();
   if (passo && !passo->scrivi) return Esito::Ok;
+  if (passo) {
+    // Written and synced, not yet in place: the folder run renames it once
+    // every data file of the game is written.
+    if (Causa c = sostituibile(percorsoDat)) return {Esito::Riscrittura, percorsoDat, c};
+    passo->nuovo = std::make_unique<FileNuovo>(percorsoDat);
+    if (Causa c = preparaSostituzione(*passo->nuovo, immagine.data(), immagine.size())) {
+      passo->nuovo.reset();
+      return {Esito::Riscrittura, percorsoDat, c};
+    }
+    return Esito::Ok;
+  }
   if (Causa c = sostituisciFile(percorsoDat, immagine.data(), immagine.size(), letta))
     return {Esito::Riscrittura, percorsoDat, c};
+  // What went into the game (a folder run gives the totals): the entries of
+  // a PO file, and the commands written as the document has them.
+  const CifreFile cifre = cifreDi(esame);
+  if (cifre.po) console.scrivi(righeTraduzione(percorsoDoc, cifre, false));
+  console.scrivi(rigaComandiCambiati(cifre.comandiCambiati, false));
   return Esito::Ok;
 }
 

@@ -55,9 +55,18 @@ Risultato unArgomento(const std::string& percorso, Console& console) {
     if (r.ok()) console.scrivi("Documento scritto: " + documento + "\n");
     return r;
   }
-  // A PO file is a document too, recognised by its content.
-  if (nomeDocumento(nome))
-    return comandoVerifica(percorso.c_str(), accanto(ESTENSIONE_DATI).c_str(), console);
+  // A PO file is a document too, recognised by its content. The check needs
+  // the data file beside it: a document dropped on its own is told so.
+  if (nomeDocumento(nome)) {
+    const std::string dati = accanto(ESTENSIONE_DATI);
+    if (!esiste(dati)) {
+      Risultato r(Esito::DatiAccantoMancanti, dati);
+      r.altro = percorso;
+      r.comando = Comando::Verifica;
+      return r;
+    }
+    return comandoVerifica(percorso.c_str(), dati.c_str(), console);
+  }
   return {Esito::UsoTipoSconosciuto, percorso};
 }
 

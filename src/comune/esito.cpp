@@ -85,6 +85,14 @@ constexpr VoceEsito ESITI[] = {
      "Il documento %s esiste gi\xC3\xA0 ed \xC3\xA8 stato modificato (forse contiene la tua traduzione), quindi resta "
      "com'\xC3\xA8: scrivi il dump di %t in un altro file, o prima sposta o rinomina questo documento - Operazione non "
      "riuscita\n"},
+    {Esito::AltroFileEsistente, 2,
+     "Il file %s esiste e non \xC3\xA8 un documento di dump n\xC3\xA9 un file PO: non lo sostituisco con il dump di %t, "
+     "perch\xC3\xA9 il suo contenuto andrebbe perso. Scrivi il dump in un altro file, oppure prima sposta altrove, "
+     "rinomina o cancella il file esistente - Operazione non riuscita\n"},
+    {Esito::LogEsistente, 2,
+     "Il file %s, dove va il log del dump di %t, esiste e non \xC3\xA8 un log di VL2dump: non lo sostituisco, "
+     "perch\xC3\xA9 il suo contenuto andrebbe perso. Prima sposta altrove, rinomina o cancella quel file, poi riprova "
+     "- Operazione non riuscita\n"},
     {Esito::SembraPo, 2,
      "Il file %s sembra un file PO, non un file dati: forse hai scambiato i due nomi; l'ordine giusto \xC3\xA8 %u - "
      "Operazione non riuscita\n"},
@@ -124,6 +132,10 @@ constexpr VoceEsito ESITI[] = {
     {Esito::DocumentoEsistente, 2,
      "Il documento %t esiste gi\xC3\xA0 e resta com'\xC3\xA8: per un nuovo dump di %s sposta altrove o rinomina il "
      "documento e riprova, oppure scegli un altro nome dal prompt dei comandi (%u) - Operazione non riuscita\n"},
+    {Esito::DatiAccantoMancanti, 2,
+     "Per controllare %t serve il file dati con lo stesso nome nella stessa cartella, %s, che non c'\xC3\xA8: copia "
+     "l\xC3\xAC il file .dat originale del gioco (non tradotto) e trascina di nuovo il documento, oppure usa %u - "
+     "Operazione non riuscita\n"},
 };
 
 // The reasons, after the path and a colon.
@@ -205,6 +217,8 @@ const VoceEsito& voce(Esito e) {
 }  // namespace
 
 int statoUscita(Esito e) { return voce(e).stato; }
+
+std::string testoMotivo(const Causa& c) { return motivo(c); }
 
 std::string messaggio(const Risultato& r) {
   const std::string testo = voce(r.esito).testo;

@@ -41,6 +41,8 @@ enum class [[nodiscard]] Esito : int {
   PoModificato,            // -e --po: the PO file exists and is not this export (file: the PO file, altro: the data file)
   PoSenzaOpzione,          // -e without --po: the destination is a PO file (file: the PO file, altro: the data file)
   DocumentoModificato,     // -e: the document exists and is not this dump (file: the document, altro: the data file)
+  AltroFileEsistente,      // -e: the destination is neither a document nor a PO file (file: it, altro: the data file)
+  LogEsistente,            // -e: the log's place holds a file that is no log (file: the log, altro: the data file)
   // Folder runs and the one-argument forms (comandi/cartelle.h).
   CartellaEFile,           // a folder and a path that is none (file: the folder, altro: the other path)
   StessaCartella,          // -e, -c: one folder given twice (file, altro: the two paths)
@@ -53,6 +55,7 @@ enum class [[nodiscard]] Esito : int {
   CartellaConErrori,       // a folder run: documents with errors, no file problem (all on the console)
   CartellaNonRiuscita,     // a folder run: a file problem (all on the console)
   DocumentoEsistente,      // one argument, a data file: its document exists (file: the data file, altro: the document)
+  DatiAccantoMancanti,     // one argument, a document: no data file beside it (file: the data file, altro: the document)
 };
 
 struct [[nodiscard]] Risultato {
@@ -75,5 +78,9 @@ int statoUscita(Esito e);
 // The console text main prints for a result (empty when the operation has
 // already said everything), line feeds as "\n", UTF-8 (see Console).
 std::string messaggio(const Risultato& r);
+
+// A reason as the messages give it after a path: ": " and its text, or
+// nothing when there is none.
+std::string testoMotivo(const Causa& c);
 
 }  // namespace vl2dump

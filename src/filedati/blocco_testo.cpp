@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <cstdint>
 #include <string>
 
 #include "filedati/byte.h"
 #include "filedati/disposizione.h"
+#include "piattaforma/file.h"
 
 namespace vl2dump {
 
@@ -64,8 +66,8 @@ Esito analizzaBloccoTesto(const std::vector<uint8_t>& byte, BloccoTesto& blocco)
 
 namespace {
 
-bool leggiEsatti(FILE* f, long pos, uint8_t* dest, size_t n) {
-  if (std::fseek(f, pos, SEEK_SET) != 0) return false;
+bool leggiEsatti(FILE* f, uint64_t pos, uint8_t* dest, size_t n) {
+  if (!vaiA(f, pos)) return false;
   return n == 0 || std::fread(dest, 1, n, f) == n;
 }
 
@@ -105,7 +107,7 @@ Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche) {
   const uint32_t pos = intestazione.posBlocco, dim = intestazione.dimBlocco;
   Memoria letto = memoria(dim);
   errno = 0;
-  if (!leggiEsatti(dat, static_cast<long>(pos), letto.get(), dim)) {
+  if (!leggiEsatti(dat, pos, letto.get(), dim)) {
     perche = causaPosix(errno, false);
     return Esito::Lettura;
   }
@@ -120,15 +122,18 @@ Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche) {
   return disponi(std::move(letto), dim, blocco);
 }
 
+size_t dopoIlBlocco(const IntestazioneDati& intestazione) {
+  const uint64_t coda = intestazione.dimFile - intestazione.posBlocco - intestazione.dimBlocco;
+  if (coda > static_cast<uint64_t>(PTRDIFF_MAX)) throw std::bad_alloc();
+  return static_cast<size_t>(coda);
+}
+
 bool IntestazioneDati::troppoCorto() const { return dimFile < FINE_INTESTAZIONE; }
 bool IntestazioneDati::bloccoNellIntestazione() const { return !troppoCorto() && posBlocco < FINE_INTESTAZIONE; }
 bool IntestazioneDati::bloccoFuoriFile() const { return !troppoCorto() && uint64_t{posBlocco} + dimBlocco > dimFile; }
 
 bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione) {
-  if (std::fseek(dat, 0, SEEK_END) != 0) return false;
-  const long fine = std::ftell(dat);
-  if (fine < 0) return false;
-  intestazione.dimFile = static_cast<uint64_t>(fine);
+  if (!dimensioneAperto(dat, intestazione.dimFile)) return false;
   // The dump reads the two words from a file that holds them; the rewrite
   // needs the whole header (troppoCorto()).
   if (intestazione.dimFile < OFF_POS_BLOCCO + 4) return true;
@@ -143,9 +148,9 @@ bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione) {
 Esito completaImmagine(FILE* dat, const IntestazioneDati& intestazione, uint8_t* h, size_t nuovaDim) {
   const uint32_t vecchiaDim = intestazione.dimBlocco;
   const uint32_t pos = intestazione.posBlocco;
-  const size_t coda = static_cast<size_t>(intestazione.dimFile - pos - vecchiaDim);
+  const size_t coda = dopoIlBlocco(intestazione);
   if (!leggiEsatti(dat, 0, h, pos)) return Esito::Lettura;
-  if (!leggiEsatti(dat, static_cast<long>(pos + vecchiaDim), h + pos + nuovaDim, coda)) return Esito::Lettura;
+  if (!leggiEsatti(dat, uint64_t{pos} + vecchiaDim, h + pos + nuovaDim, coda)) return Esito::Lettura;
 
   // Sections after the text block move by the change in size (wrapping in 32
   // bits); a zero word marks an absent section and stays zero, except the one
@@ -168,10 +173,12 @@ Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8
 
   size_t nuovaDim = 0;
   for (const auto& parte : nuovoBlocco) nuovaDim += parte.size();
-  const size_t coda = static_cast<size_t>(intestazione.dimFile - pos - intestazione.dimBlocco);
   // The image is assembled once: the data file's bytes before and after the
   // old text block are read straight into it, around the new one.
   try {
+    const size_t coda = dopoIlBlocco(intestazione);
+    constexpr uint64_t LIMITE = PTRDIFF_MAX;  // the largest object there can be
+    if (pos > LIMITE - coda || nuovaDim > LIMITE - coda - pos) throw std::bad_alloc();
     immagine.resize(pos + nuovaDim + coda);
   } catch (const std::bad_alloc&) {
     return Esito::Memoria;

@@ -1,6 +1,7 @@
 #pragma once
 // Reading the text block of a data file and splicing a new one in.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -60,6 +61,12 @@ struct IntestazioneDati {
   // A rewrite can replace the text block.
   bool valida() const { return !troppoCorto() && !bloccoNellIntestazione() && !bloccoFuoriFile(); }
 };
+
+// The bytes of the data file after its old text block, which a rewrite keeps
+// in memory. More than one object can hold in this process (a 32-bit
+// program's address space: a data file of several GiB) throws
+// std::bad_alloc, as running out of memory does, rather than wrap.
+size_t dopoIlBlocco(const IntestazioneDati& intestazione);
 
 // Reads the size and the header words of an open data file (the words at 120
 // and 124 only when the file is long enough to hold them). False when a seek, a size

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formato/composizione.h"
+
 namespace vl2dump {
 
 namespace {
@@ -55,11 +57,33 @@ Passo passo(std::string_view t, size_t p) {
   return {c, n};
 }
 
+// A step that takes in the combining marks after the character that compose
+// with it (see composizione.h): "e" U+0301 is one step, "é".
+Passo passoComposto(std::string_view t, size_t p) {
+  Passo s = passo(t, p);
+  if (s.c == NESSUNO) return s;
+  while (p + s.n < t.size() && static_cast<unsigned char>(t[p + s.n]) >= 0x80) {
+    const Passo m = passo(t, p + s.n);
+    if (m.c == NESSUNO || !segnoCheCompone(m.c)) break;
+    const char32_t c = componi(s.c, m.c);
+    if (!c) break;
+    s.c = c;
+    s.n += m.n;
+  }
+  return s;
+}
+
 // True when the 8 bytes at p are all ASCII.
 bool ascii8(std::string_view t, size_t p) {
   uint64_t x;
   std::memcpy(&x, t.data() + p, 8);
   return (x & 0x8080808080808080u) == 0;
+}
+
+// True when the 8 bytes at p are all ASCII and what follows them is no mark
+// that would compose with the last of them.
+bool asciiSenzaSegni(std::string_view t, size_t p) {
+  return p + 8 <= t.size() && ascii8(t, p) && (p + 8 == t.size() || static_cast<unsigned char>(t[p + 8]) < 0x80);
 }
 
 }  // namespace
@@ -105,18 +129,29 @@ size_t sequenzaUtf8(std::string_view t, size_t p) {
 
 bool conBomUtf16(std::string_view t) { return t.starts_with(BOM_UTF16LE) || t.starts_with(BOM_UTF16BE); }
 
-bool utf16SenzaBom(std::string_view t) {
-  if (conBomUtf16(t)) return false;
-  const size_t n = std::min<size_t>(t.size(), 512) & ~size_t{1};
-  if (n < 4) return false;
-  // Which byte of each pair is NUL: the same one throughout, the other never.
-  bool nulPari = true, nulDispari = true;
+bool utf16SenzaBom(std::string_view t) { return utf16SenzaBomBigEndian(t).has_value(); }
+
+std::optional<bool> utf16SenzaBomBigEndian(std::string_view t) {
+  if (conBomUtf16(t)) return std::nullopt;
+  const size_t n = std::min<size_t>(t.size(), INIZIO_UTF16) & ~size_t{1};
+  if (n < 4) return std::nullopt;
+  // NUL bytes at even and at odd places. Text saved as Windows-1252 or UTF-8
+  // has none; ASCII and Latin-1 saved as UTF-16 have one in every pair, on
+  // the high byte's side. A character of its own page (a curly quote,
+  // U+201D, is 1D 20) has none, and a rare one such as U+0100 has it on the
+  // other side: most pairs, not all, decide, so that the verdict does not
+  // hang on which characters the first bytes happen to hold.
+  size_t pari = 0, dispari = 0;
   for (size_t i = 0; i < n; i += 2) {
-    const bool pari = t[i] == '\0', dispari = t[i + 1] == '\0';
-    nulPari = nulPari && pari && !dispari;
-    nulDispari = nulDispari && dispari && !pari;
+    pari += t[i] == '\0';
+    dispari += t[i + 1] == '\0';
   }
-  return nulPari || nulDispari;
+  const size_t coppie = n / 2;
+  const auto molti = [&](size_t k) { return k * 4 >= coppie * 3; };
+  const auto pochi = [&](size_t k) { return k * 16 <= coppie; };
+  if (molti(dispari) && pochi(pari)) return false;  // little-endian: the high byte second
+  if (molti(pari) && pochi(dispari)) return true;
+  return std::nullopt;
 }
 
 Codifica rilevaCodifica(std::string_view documento) {
@@ -125,11 +160,11 @@ Codifica rilevaCodifica(std::string_view documento) {
   if (documento.starts_with(BOM)) return Codifica::Utf8ConBom;
   bool multibyte = false;
   for (size_t p = 0; p < documento.size();) {
-    if (p + 8 <= documento.size() && ascii8(documento, p)) {
+    if (asciiSenzaSegni(documento, p)) {
       p += 8;
       continue;
     }
-    const Passo s = passo(documento, p);
+    const Passo s = passoComposto(documento, p);
     if (s.c == NESSUNO || inWindows1252(s.c) < 0) return Codifica::Windows1252;
     multibyte |= s.n > 1;
     p += s.n;
@@ -163,18 +198,21 @@ Conversione daUtf8(std::string_view documento) {
   const size_t inizio = documento.starts_with(BOM) ? BOM.size() : 0;
   r.testo.reserve(documento.size() - inizio);
   for (size_t p = inizio; p < documento.size();) {
-    if (p + 8 <= documento.size() && ascii8(documento, p)) {
+    if (asciiSenzaSegni(documento, p)) {
       r.testo.append(documento.data() + p, 8);
       p += 8;
       continue;
     }
-    const Passo s = passo(documento, p);
+    const Passo s = passoComposto(documento, p);
     const int b = s.c == NESSUNO ? -1 : inWindows1252(s.c);
     if (b >= 0) {
       r.testo += static_cast<char>(b);
     } else {
-      ProblemaConversione q{r.testo.size(), p, s.c, static_cast<uint8_t>(s.n), {}};
-      std::memcpy(q.byte, documento.data() + p, s.n);
+      // (A composed character may take more bytes than the four kept: the
+      // bytes are shown only for a malformed sequence, which is never one.)
+      const uint32_t n = std::min<uint32_t>(s.n, sizeof ProblemaConversione::byte);
+      ProblemaConversione q{r.testo.size(), p, s.c, static_cast<uint8_t>(n), {}};
+      std::memcpy(q.byte, documento.data() + p, n);
       r.problemi.push_back(q);
       r.testo += SOSTITUTO;
     }
@@ -193,6 +231,7 @@ Conversione daUtf16(std::string_view documento, bool bigEndian) {
     return bigEndian ? (a << 8 | b) : (b << 8 | a);
   };
   auto problema = [&](size_t p, char32_t c, size_t n) {
+    n = std::min(n, sizeof ProblemaConversione::byte);
     ProblemaConversione q{r.testo.size(), p, c, static_cast<uint8_t>(n), {}};
     std::memcpy(q.byte, documento.data() + p, n);
     r.problemi.push_back(q);
@@ -209,6 +248,14 @@ Conversione daUtf16(std::string_view documento, bool bigEndian) {
       problema(p, NESSUNO, 2);  // a surrogate without its partner
       p += 2;
       continue;
+    }
+    // The combining marks after it that compose with it (all such marks a
+    // Latin letter takes are single units).
+    while (c != '\r' && p + n + 2 <= documento.size() && segnoCheCompone(unita(p + n))) {
+      const char32_t composto = componi(c, unita(p + n));
+      if (!composto) break;
+      c = composto;
+      n += 2;
     }
     if (c == '\r') {
       // CR LF, or a CR alone: one line feed.

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +34,16 @@ inline constexpr std::string_view BOM_UTF16BE = "\xFE\xFF";
 
 // The text starts with a UTF-16 BOM.
 bool conBomUtf16(std::string_view t);
-// A document saved as UTF-16 without a BOM: in its first bytes (up to 512),
-// one byte of every two is NUL and the other never is, as ASCII text is in
-// UTF-16. Such a document cannot be told from other bytes for sure, and is
-// refused rather than guessed.
+// A document saved as UTF-16 without a BOM, recognised by its content
+// whatever its length: in its first bytes (up to INIZIO_UTF16), most pairs
+// of bytes have a NUL on one side, as ASCII and Latin-1 text has in UTF-16,
+// and hardly any on the other. Such a document cannot be told from other
+// bytes for sure, and is refused rather than guessed.
+inline constexpr size_t INIZIO_UTF16 = size_t{4} << 10;
 bool utf16SenzaBom(std::string_view t);
+// The same, with its byte order: true for big-endian, false for
+// little-endian, nothing when the text is no UTF-16 without a BOM.
+std::optional<bool> utf16SenzaBomBigEndian(std::string_view t);
 
 // No character: an undefined Windows-1252 byte, or a malformed UTF-8 sequence.
 inline constexpr char32_t NESSUNO = 0xFFFFFFFF;

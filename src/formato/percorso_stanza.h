@@ -28,11 +28,12 @@
 
 namespace vl2dump {
 
+// The walk over a data area of `dimArea` bytes at `area`: a text block read
+// from a data file, or the new one an insert has just encoded (read back as
+// the game will read it).
 template <class Visitatore>
-void percorriStanza(const BloccoTesto& blocco, const Stanza& stanza, const IndiceRiferimenti& indice,
+void percorriStanza(const uint8_t* area, uint32_t dimArea, const Stanza& stanza, const IndiceRiferimenti& indice,
                     Visitatore& visitatore) {
-  const uint8_t* area = blocco.area();
-  const uint32_t dimArea = blocco.dimArea();
   bool soloCaratteri = false;
   // The next position at or after pos that a pointer aims at: positions only
   // grow within a stanza, so one search per stanza finds them all.
@@ -54,6 +55,12 @@ void percorriStanza(const BloccoTesto& blocco, const Stanza& stanza, const Indic
     visitatore.comando(pos, item);
     pos += item.byte;
   }
+}
+
+template <class Visitatore>
+void percorriStanza(const BloccoTesto& blocco, const Stanza& stanza, const IndiceRiferimenti& indice,
+                    Visitatore& visitatore) {
+  percorriStanza(blocco.area(), blocco.dimArea(), stanza, indice, visitatore);
 }
 
 }  // namespace vl2dump

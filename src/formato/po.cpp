@@ -7,6 +7,7 @@
 
 #include "comune/otto_byte.h"
 #include "formato/codifica.h"
+#include "formato/composizione.h"
 
 namespace vl2dump {
 
@@ -126,13 +127,63 @@ std::string mostraCaratterePo(std::string_view riga, size_t p) {
   return s;
 }
 
+// The charsets a PO file is read in: UTF-8 (and a template's CHARSET), and
+// the 8-bit ones a Windows tool or msgconv leaves, read as gettext reads them.
+enum class CharsetPo { utf8, windows1252, latin1, latin9, altro };
+
+CharsetPo riconosciCharsetPo(std::string_view nome) {
+  std::string n;
+  for (const char c : nome)
+    if (c != '-' && c != '_') n += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  if (n == "utf8" || n == "charset") return CharsetPo::utf8;
+  if (n == "cp1252" || n == "windows1252") return CharsetPo::windows1252;
+  if (n == "iso88591" || n == "latin1" || n == "l1") return CharsetPo::latin1;
+  if (n == "iso885915" || n == "latin9" || n == "l9") return CharsetPo::latin9;
+  return CharsetPo::altro;
+}
+
+// The bytes of a file in an 8-bit charset as UTF-8: each byte one character,
+// so every line and column stays where it was. A byte Windows-1252 leaves
+// undefined stays as it is, and is told as a byte that is no UTF-8.
+std::string daOttoBitPo(std::string_view byte, CharsetPo charset) {
+  std::string r;
+  r.reserve(byte.size() + byte.size() / 8);
+  for (const char c : byte) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    char32_t u = b;
+    if (charset == CharsetPo::windows1252 && b >= 0x80) {
+      u = daWindows1252(b);
+    } else if (charset == CharsetPo::latin9) {
+      // Where ISO-8859-15 differs from ISO-8859-1.
+      static constexpr std::pair<uint8_t, char32_t> DIVERSI[] = {{0xA4, 0x20AC}, {0xA6, 0x0160}, {0xA8, 0x0161},
+                                                                 {0xB4, 0x017D}, {0xB8, 0x017E}, {0xBC, 0x0152},
+                                                                 {0xBD, 0x0153}, {0xBE, 0x0178}};
+      for (const auto& [da, a] : DIVERSI)
+        if (b == da) u = a;
+    }
+    if (u == NESSUNO) {
+      r += c;
+      continue;
+    }
+    char utf8[4];
+    r.append(utf8, inUtf8(u, utf8));
+  }
+  return r;
+}
+
 // Reads a PO file line by line. An entry is built in `voce` from its first
 // comment or keyword on, and ends at the first comment, msgctxt or msgid
 // after its keywords, or at the end of the file. Blank lines end nothing
 // but a string: gettext reads them as white space between the keywords.
 class LettorePo {
  public:
-  explicit LettorePo(bool commenti) : commenti_(commenti) {}
+  // `convertito`: the bytes were turned into UTF-8 from the 8-bit charset
+  // the header declares (which is then no problem).
+  LettorePo(bool commenti, bool convertito) : commenti_(commenti), convertito_(convertito) {}
+
+  // The 8-bit charset the header declares, when the bytes are to be read
+  // again in it (utf8 otherwise).
+  CharsetPo daRileggere = CharsetPo::utf8;
 
   FilePo leggi(std::string_view byte) {
     if (byte.starts_with(BOM_PO)) byte.remove_prefix(BOM_PO.size());
@@ -157,6 +208,7 @@ class LettorePo {
   };
 
   const bool commenti_;
+  const bool convertito_;
   FilePo file_;
   size_t numero_ = 0;
   std::string_view riga_;
@@ -283,7 +335,9 @@ class LettorePo {
       case '|':  // the previous text of a fuzzy entry
         break;
       default:
-        if (commenti_) voce_.commenti.push_back(testo(resto));
+        // The first entry's are kept always: the header's comment may hold
+        // what a tool dropped from its fields (see the PO export).
+        if (commenti_ || file_.voci.empty()) voce_.commenti.push_back(testo(resto));
     }
   }
 
@@ -612,16 +666,24 @@ class LettorePo {
           size_t a = da;
           while (a < valore.size() && valore[a] != ';' && !spazioPo(valore[a])) ++a;
           const std::string_view nome = valore.substr(da, a - da);
-          if (ugualiSenzaMaiuscolePo(nome, "UTF-8") || ugualiSenzaMaiuscolePo(nome, "utf8") ||
-              ugualiSenzaMaiuscolePo(nome, "CHARSET"))
+          const CharsetPo charset = riconosciCharsetPo(nome);
+          if (charset == CharsetPo::utf8 || (charset != CharsetPo::altro && convertito_)) return;
+          if (charset != CharsetPo::altro) {
+            daRileggere = charset;
             return;
+          }
           const size_t byte = inizio + duePunti + 1 + da;
           const LuogoPo l = it->msgstr.luogo(byte);
           std::string mostrato;
           for (size_t i = 0; i < nome.size(); i += lunghezzaCaratterePo(nome, i))
             mostrato += mostraCaratterePo(nome, i);
+          // Read as UTF-8, the file would give a problem at every letter
+          // that is not ASCII: this one says it all.
+          file_.errori.clear();
+          file_.charsetIlleggibile = true;
           errore(l, "il file dichiara charset=" + mostrato +
-                        ": va salvato con la codifica UTF-8, con charset=UTF-8 nell'intestazione");
+                        ", che non so leggere (leggo UTF-8, Windows-1252, ISO-8859-1 e ISO-8859-15): salvalo con la "
+                        "codifica UTF-8, con charset=UTF-8 nell'intestazione, o convertilo con msgconv -t UTF-8");
           return;
         }
         return;
@@ -655,13 +717,20 @@ LuogoPo StringaPo::luogo(size_t i) const {
   if (t.fermo) return t.luogo;
   // The characters from the stop on, one column each, up to the one byte i
   // belongs to.
+  const size_t k = static_cast<size_t>(it - tappe_.begin());
   LuogoPo l = t.luogo;
-  for (size_t b = t.byte; b < i;) {
+  size_t b = t.byte;
+  if (contato_.tappa == k && contato_.byte <= i) {
+    b = contato_.byte;
+    l = contato_.luogo;
+  }
+  while (b < i) {
     const size_t n = lunghezzaCaratterePo(testo, b);
     if (b + n > i) break;
     b += n;
     ++l.colonna;
   }
+  contato_ = {k, b, l};
   return l;
 }
 
@@ -676,7 +745,15 @@ bool VocePo::haFlag(std::string_view f) const { return std::find(flag.begin(), f
 
 bool VocePo::intestazione() const { return msgid.presente && msgid.testo.empty() && !msgctxt.presente; }
 
-FilePo leggiPo(std::string_view byte, bool commenti) { return LettorePo(commenti).leggi(byte); }
+FilePo leggiPo(std::string_view byte, bool commenti) {
+  std::string composto;
+  LettorePo utf8(commenti, false);
+  FilePo file = utf8.leggi(componiUtf8(byte, composto) ? std::string_view(composto) : byte);
+  if (utf8.daRileggere == CharsetPo::utf8) return file;
+  // An 8-bit charset has no combining marks: nothing to compose.
+  if (byte.starts_with(BOM_PO)) byte.remove_prefix(BOM_PO.size());
+  return LettorePo(commenti, true).leggi(daOttoBitPo(byte, utf8.daRileggere));
+}
 
 bool pareFilePo(std::string_view byte) {
   if (byte.starts_with(BOM_PO)) byte.remove_prefix(BOM_PO.size());

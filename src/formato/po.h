@@ -24,11 +24,12 @@
 // "#|" lines keep the previous msgid of a fuzzy entry, and "#~" lines an
 // obsolete entry that no longer has a text: both are left out when reading.
 //
-// The reader takes UTF-8 only, and reports every problem with its place
-// instead of stopping at the first.
+// The reader takes UTF-8 (and the 8-bit charsets leggiPo names), and
+// reports every problem with its place instead of stopping at the first.
 
 #include <cstddef>
 #include <span>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,6 +82,15 @@ class StringaPo {
   std::vector<Tappa> tappe_;
   size_t segnati_ = 0;
   LuogoPo fine_;
+  // The last place counted inside a stop's run of characters: a question at
+  // or after it goes on from there, so asking for the places of many
+  // characters of one long line in order costs one walk over it, not one
+  // for each.
+  struct Contato {
+    size_t tappa = SIZE_MAX, byte = 0;
+    LuogoPo luogo;
+  };
+  mutable Contato contato_;
 };
 // A string to write: present, with `testo`.
 StringaPo stringaPo(std::string_view testo);
@@ -117,6 +127,9 @@ struct FilePo {
   std::vector<ErrorePo> errori;
   // Just after the file's last line end: the place of what has none in it.
   LuogoPo fine{1, 1};
+  // The header declares a charset the reader does not read: its one error
+  // is the only one, and the entries' text is not what the file means.
+  bool charsetIlleggibile = false;
 };
 
 // Reads the bytes of a PO file: UTF-8 with or without a BOM, lines ending in
@@ -124,9 +137,15 @@ struct FilePo {
 // one goes into `errori` with its place, and reading goes on at the next
 // line. An entry whose msgid was read is kept even when it has problems, so
 // the caller can tell more about it; every entry is kept, repeated ones too.
-// A header whose Content-Type names a charset other than UTF-8 is a problem.
+// A file whose header declares Windows-1252 (CP1252) or ISO-8859-1 or -15
+// is read in that charset, as gettext reads it (each byte one character, so
+// the places are the file's); a header that declares any other charset is
+// one problem, the file's only one. The text is composed (see composizione.h)
+// before it is read: an accent written as a combining mark is one character,
+// and takes one column.
 // Without `commenti` the "# " and "#." comments are left out (a reader
-// that only needs the strings, the references and the flags).
+// that only needs the strings, the references and the flags), but for the
+// "# " comments of the first entry (the header's).
 FilePo leggiPo(std::string_view byte, bool commenti = true);
 
 // Whether the bytes look like a PO file: after an optional BOM, blank lines

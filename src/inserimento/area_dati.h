@@ -23,7 +23,7 @@ class AreaDati {
   AreaDati() = default;
   // `davanti` bytes of room before the area and `capacita` from its start.
   AreaDati(size_t davanti, size_t capacita)
-      : buf_(memoria(davanti + capacita)), davanti_(davanti), capacita_(capacita) {}
+      : buf_(memoria(somma(davanti, capacita))), davanti_(davanti), capacita_(capacita) {}
 
   uint8_t* byte() { return buf_.get() + davanti_; }
   const uint8_t* byte() const { return buf_.get() + davanti_; }
@@ -40,8 +40,9 @@ class AreaDati {
 
  private:
   void cresci(size_t n) {
-    const size_t nuova = n > 2 * capacita_ ? n : 2 * capacita_;
-    Memoria b = memoria(davanti_ + nuova);
+    const size_t doppia = somma(capacita_, capacita_);
+    const size_t nuova = n > doppia ? n : doppia;
+    Memoria b = memoria(somma(davanti_, nuova));
     if (buf_) std::memcpy(b.get(), buf_.get(), davanti_ + capacita_);
     buf_ = std::move(b);
     capacita_ = nuova;

@@ -69,9 +69,21 @@ bool finisceQui(std::string_view testo, size_t& pos, AreaDati& area, uint32_t& d
 
 // The element, stanza end or table entry starting with a line feed whose
 // text, less that line feed, is at `pos` (the first in trying order): the
-// characters it takes, and the candidate in `c`; 0 when there is none.
-int senzaACapo(std::string_view testo, size_t pos, uint8_t* op, uint16_t& c) {
-  for (c = CANDIDATO_FINE_STANZA; c < NUM_CANDIDATI; ++c) {
+// characters it takes, and the candidate in `c`; 0 when there is none. Only
+// the candidates that start with a line feed and the character at `pos` are
+// tried: a line of many "<" costs a few comparisons for each, not one for
+// every candidate.
+int senzaACapo(const Candidati& d, std::string_view testo, size_t pos, uint8_t* op, uint16_t& c) {
+  const auto [primo, ultimo] = d.per('\n', static_cast<unsigned char>(testo[pos]));
+  // The eight characters a candidate's first eight are checked against: the
+  // line feed, then the text.
+  unsigned char b[8] = {'\n'};
+  std::memcpy(b + 1, testo.data() + pos, std::min<size_t>(7, testo.size() - pos));
+  uint64_t testo8;
+  std::memcpy(&testo8, b, 8);
+  for (const uint16_t* k = primo; k != ultimo; ++k) {
+    c = *k;
+    if (!d.prefissoUguale(c, testo8)) continue;
     const std::string_view t = testoCandidato(c);
     if (t.size() < 2 || t[0] != '\n') continue;
     if (c >= CANDIDATO_TABELLA) {
@@ -103,9 +115,12 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
     // (told), the start still counts.
     bool testoPrima = false;
     if (r <= 0) {
+      // Searched on this line only: a search to the end of the text at each
+      // stanza start that fails would cost time with the square of the text.
       const size_t fineRiga = std::min(testo.find('\n', q), testo.size());
       const std::string_view elemento(STANZA_INIZIO + 1);
-      const size_t s = testo.find(elemento.substr(0, elemento.find(SEGNAPOSTO)), q);
+      const size_t f = testo.substr(q, fineRiga - q).find(elemento.substr(0, elemento.find(SEGNAPOSTO)));
+      const size_t s = f == std::string_view::npos ? f : q + f;
       if (s < fineRiga && (r = VLM2_strCompare(STANZA_INIZIO + 1, testo, s, op)) > 0) {
         q = s;
         testoPrima = true;
@@ -121,14 +136,21 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
   }
   voce[0] = op[0];
   voce[1] = op[1];
+  pos += static_cast<size_t>(inizio);
+  return VLM2_inserisciCorpoStanza(testo, pos, posInizio, op, area, dimDati, puntatori, osservatore);
+}
+
+Esito VLM2_inserisciCorpoStanza(std::string_view testo, size_t& pos, size_t posInizio, const uint8_t* etichettaStanza,
+                                AreaDati& area, uint32_t& dimDati, TabellePuntatori& puntatori,
+                                Osservatore& osservatore) {
+  uint8_t op[8];
   // The label as the observer is told it: the entry may lie in front of the
   // area, which moves if it has to grow.
-  const uint8_t etichetta[2] = {op[0], op[1]};
+  const uint8_t etichetta[2] = {etichettaStanza[0], etichettaStanza[1]};
   // The stanza table stores start / 8 in 16 bits.
   if (dimDati >= LIMITE_INIZIO && osservatore.stanzaOltreLimite(posInizio, etichetta, dimDati))
     return Esito::Fermato;
   osservatore.stanza(posInizio, etichetta, dimDati);
-  pos += static_cast<size_t>(inizio);
 
   const Candidati& d = tuttiICandidati();
   const size_t n = testo.size();
@@ -205,7 +227,7 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
     // element it is, and the observer tells where it belongs.
     if (!preso && c0 == '<') {
       uint16_t c;
-      const int r = senzaACapo(testo, pos, op, c);
+      const int r = senzaACapo(d, testo, pos, op, c);
       if (r > 0 && osservatore.elementoFuoriRiga(pos, static_cast<size_t>(r))) {
         preso = true;
         dopo = applica(c, pos, static_cast<size_t>(r));

@@ -29,6 +29,14 @@ struct TabellePuntatori;
 Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, uint32_t& dimDati,
                            uint8_t* voce, TabellePuntatori& puntatori, Osservatore& osservatore);
 
+// Encodes a stanza's content from `pos` on, as VLM2_inserisciStanza does
+// after the start element: the stanza is told to the observer at `posInizio`
+// with the label `etichetta`. For a stanza whose start element is there but
+// broken, so that its content is still checked where it lies.
+Esito VLM2_inserisciCorpoStanza(std::string_view testo, size_t& pos, size_t posInizio, const uint8_t* etichetta,
+                                AreaDati& area, uint32_t& dimDati, TabellePuntatori& puntatori,
+                                Osservatore& osservatore);
+
 // The smallest multiple of 8 not below n.
 constexpr uint32_t allinea8(uint32_t n) { return (n + 7u) & ~7u; }
 

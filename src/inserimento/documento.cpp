@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
+#include "piattaforma/file.h"
 #include "piattaforma/memoria.h"
 #include "formato/codifica.h"
 
@@ -67,10 +69,12 @@ void VLM2_normalizzaFineRiga(std::string& testo) {
 // kept as it is: its line ends are two bytes each, folded when it is
 // converted.
 bool VLM2_leggiDocumento(FILE* f, Documento& doc) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return false;
-  const long dimLong = std::ftell(f);
-  if (dimLong < 0 || std::fseek(f, 0, SEEK_SET) != 0) return false;
-  const size_t dim = static_cast<size_t>(dimLong);
+  uint64_t dimFile = 0;
+  if (!dimensioneAperto(f, dimFile) || std::fseek(f, 0, SEEK_SET) != 0) return false;
+  // A document larger than any object of this process (in a 32-bit program,
+  // 2 GiB) cannot be held: out of memory, never a cut at the wrapped size.
+  if (dimFile > static_cast<uint64_t>(PTRDIFF_MAX)) throw std::bad_alloc();
+  const size_t dim = static_cast<size_t>(dimFile);
   doc.byte = memoria(dim);
   char* const t = reinterpret_cast<char*>(doc.byte.get());
   constexpr size_t PEZZO = size_t{64} << 10;

@@ -22,7 +22,8 @@ struct Documento {
 // Reads a dump document from the start of its byte stream, with every line
 // end as a single line feed; a document saved as UTF-16 (it starts with its
 // BOM) is read as it is, its line ends folded by its conversion. False on a
-// failed seek, size query or read.
+// failed seek, size query or read; std::bad_alloc when it does not fit in
+// memory (a 32-bit program holds at most 2 GiB in one piece).
 bool VLM2_leggiDocumento(FILE* f, Documento& doc);
 
 // Turns every line end of a document (CR LF, LF, a CR alone) into a single

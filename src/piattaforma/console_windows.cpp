@@ -33,6 +33,9 @@ void scriviConsole(std::string_view testo) {
   std::string b(static_cast<size_t>(m), '\0');
   if (m > 0) WideCharToMultiByte(850, WC_NO_BEST_FIT_CHARS, w.data(), n, b.data(), m, "?", nullptr);
   std::fwrite(b.data(), 1, b.size(), stdout);
+  // Out as it is written, not held until exit: a folder run's progress is
+  // there to read while it runs, and after a run that was killed.
+  std::fflush(stdout);
 }
 
 }  // namespace vl2dump

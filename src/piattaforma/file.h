@@ -25,6 +25,14 @@ using File = std::unique_ptr<FILE, ChiudiFile>;
 // opened for reading, which would wait for a writer), it may not be read...
 File apriLettura(const std::string& percorso, Causa& causa);
 
+// Moves an open stream to byte `pos` from the start, and gives the size of
+// the file it reads (moving it to the end): in 64 bits on every system. The
+// C library's fseek and ftell take a long, which Windows keeps at 32 bits
+// even in a 64-bit program, so past 2 GiB they would fail or wrap. False when
+// the system refuses, with errno set.
+bool vaiA(FILE* f, uint64_t pos);
+bool dimensioneAperto(FILE* f, uint64_t& dim);
+
 // What tells a file from another one put in its place, and its content from
 // a later change: the file's device and number, its size, and the times of
 // its last changes.

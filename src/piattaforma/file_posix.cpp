@@ -23,6 +23,23 @@ IdentitaFile identitaDi(const struct stat& info) {
 
 }  // namespace
 
+bool vaiA(FILE* f, uint64_t pos) {
+  static_assert(sizeof(off_t) == 8, "a 64-bit file offset");
+  if (pos > static_cast<uint64_t>(INT64_MAX)) {
+    errno = EINVAL;
+    return false;
+  }
+  return ::fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
+}
+
+bool dimensioneAperto(FILE* f, uint64_t& dim) {
+  if (::fseeko(f, 0, SEEK_END) != 0) return false;
+  const off_t fine = ::ftello(f);
+  if (fine < 0) return false;
+  dim = static_cast<uint64_t>(fine);
+  return true;
+}
+
 File apriLettura(const std::string& percorso, Causa& causa) {
   // Opened without waiting: a FIFO would otherwise hold the open until some
   // other program writes to it. Anything but a regular file is then refused

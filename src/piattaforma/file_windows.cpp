@@ -26,6 +26,22 @@ IdentitaFile identitaDi(HANDLE h, bool& ok) {
 
 }  // namespace
 
+bool vaiA(FILE* f, uint64_t pos) {
+  if (pos > static_cast<uint64_t>(INT64_MAX)) {
+    errno = EINVAL;
+    return false;
+  }
+  return _fseeki64(f, static_cast<__int64>(pos), SEEK_SET) == 0;
+}
+
+bool dimensioneAperto(FILE* f, uint64_t& dim) {
+  if (_fseeki64(f, 0, SEEK_END) != 0) return false;
+  const __int64 fine = _ftelli64(f);
+  if (fine < 0) return false;
+  dim = static_cast<uint64_t>(fine);
+  return true;
+}
+
 File apriLettura(const std::string& percorso, Causa& causa) {
   const std::wstring w = largo(percorso);
   File f(_wfopen(w.c_str(), L"rb"));

@@ -28,6 +28,15 @@ class LiberaMemoria {
 };
 using Memoria = std::unique_ptr<uint8_t[], LiberaMemoria>;
 
+// a + b bytes, for a buffer: std::bad_alloc when no object can be that large
+// (PTRDIFF_MAX), rather than a sum that wraps. In a 32-bit program that is
+// 2 GiB, which the sizes of a large data file or document reach.
+inline size_t somma(size_t a, size_t b) {
+  constexpr size_t LIMITE = PTRDIFF_MAX;
+  if (a > LIMITE || b > LIMITE - a) throw std::bad_alloc();
+  return a + b;
+}
+
 // n bytes; throws std::bad_alloc when there is no memory.
 Memoria memoria(size_t n);
 

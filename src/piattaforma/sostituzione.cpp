@@ -41,21 +41,29 @@ EsitoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale) {
   return {};
 }
 
-Causa sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n, const IdentitaFile& letto) {
-  if (Causa c = sostituibile(percorso)) return c;
-  FileNuovo nuovo(percorso);
+Causa preparaSostituzione(FileNuovo& nuovo, const uint8_t* dati, size_t n) {
   if (Causa c = nuovo.crea()) return c;
   if (n != 0 && std::fwrite(dati, 1, n, nuovo.flusso()) != n) {
     const int e = errno;
     (void)nuovo.chiudi();
     return causaPosix(e, false);
   }
-  if (Causa c = nuovo.chiudi()) return c;
-  // Still the file that was read, as it was read (the flush above can take a
+  return nuovo.chiudi();
+}
+
+Causa mettiSeUguale(FileNuovo& nuovo, const IdentitaFile& letto) {
+  // Still the file that was read, as it was read (the flush can take a
   // while, and another program may have been at work meanwhile).
   IdentitaFile ora;
-  if (!identitaPercorso(percorso, ora) || !(ora == letto)) return Motivo::Cambiato;
+  if (!identitaPercorso(nuovo.destinazione(), ora) || !(ora == letto)) return Motivo::Cambiato;
   return nuovo.metti();
+}
+
+Causa sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n, const IdentitaFile& letto) {
+  if (Causa c = sostituibile(percorso)) return c;
+  FileNuovo nuovo(percorso);
+  if (Causa c = preparaSostituzione(nuovo, dati, n)) return c;
+  return mettiSeUguale(nuovo, letto);
 }
 
 }  // namespace vl2dump

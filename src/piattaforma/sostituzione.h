@@ -92,6 +92,17 @@ EsitoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale);
 // temporary file is removed, and the reason is returned.
 Causa sostituisciFile(const std::string& percorso, const uint8_t* dati, size_t n, const IdentitaFile& letto);
 
+// sostituisciFile in two halves, for a run that replaces several files as
+// one (a folder insert): every new file is written and synced first, and
+// only when all are is any put in place. preparaSostituzione writes the
+// bytes to the temporary file of `nuovo` (made for the original's path),
+// syncs and closes it; on failure nothing is left once `nuovo` goes. Then
+// mettiSeUguale puts it in place when the original is still the file that
+// `letto` identified; otherwise (Motivo::Cambiato) the temporary file goes
+// when `nuovo` does.
+Causa preparaSostituzione(FileNuovo& nuovo, const uint8_t* dati, size_t n);
+Causa mettiSeUguale(FileNuovo& nuovo, const IdentitaFile& letto);
+
 // Each system's own steps, for sostituzione.cpp.
 // An empty new file with a name of its own beside `destinazione`.
 Causa creaSegnaposto(const std::string& destinazione, std::string& nome);

@@ -1,5 +1,7 @@
 #include "po/esporta.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 
@@ -18,6 +20,33 @@ std::string legameBlocco(const BloccoTesto& blocco) {
   char s[40];
   std::snprintf(s, sizeof s, "%lu %016" PRIx64, static_cast<unsigned long>(blocco.dim()), h);
   return s;
+}
+
+LegamiPo legamiDelFile(const FilePo& file) {
+  LegamiPo l;
+  l.campo = campoIntestazionePo(file, CAMPO_LEGAME);
+  const auto it = std::find_if(file.voci.begin(), file.voci.end(), [](const VocePo& v) { return v.intestazione(); });
+  if (it == file.voci.end()) return l;
+  // The two words after the field's name: its size and its hash, whatever
+  // the comment has around them. Babel wraps a long comment line, perhaps
+  // right there: the lines are read as one.
+  std::string commento;
+  for (const std::string& c : it->commenti) commento.append(c).append(" ");
+  const std::string nome = std::string(CAMPO_LEGAME) + ":";
+  const size_t p = commento.find(nome);
+  if (p == std::string::npos) return l;
+  std::string_view resto = std::string_view(commento).substr(p + nome.size());
+  const auto parola = [&resto] {
+    while (!resto.empty() && resto.front() == ' ') resto.remove_prefix(1);
+    size_t n = 0;
+    while (n < resto.size() && std::isalnum(static_cast<unsigned char>(resto[n]))) ++n;
+    const std::string_view w = resto.substr(0, n);
+    resto.remove_prefix(n);
+    return w;
+  };
+  const std::string_view dim = parola(), hash = parola();
+  if (!dim.empty() && !hash.empty()) l.commento = std::string(dim) + " " + std::string(hash);
+  return l;
 }
 
 std::string documentoDelBlocco(const BloccoTesto& blocco, std::string* log, std::vector<uint8_t>* sconosciuti) {
@@ -44,18 +73,21 @@ std::string esportaPo(const BloccoTesto& blocco, std::string_view documento, std
   std::string po;
   po.reserve(stima);
   // The fields msgfmt -c asks for, with the values a new template has until
-  // the team fills them in: the language is the team's to say.
+  // the team fills them in, but the language: an empty one stops Babel (and
+  // pybabel, and the tools built on it), and the game's translators write
+  // Italian.
   po += scriviVocePo(intestazionePo({{"Project-Id-Version", "Velmora 2 " + std::string(nomeDati)},
                                      {"PO-Revision-Date", "YEAR-MO-DA HO:MI+ZONE"},
                                      {"Last-Translator", "FULL NAME <EMAIL@ADDRESS>"},
                                      {"Language-Team", "LANGUAGE <LL@li.org>"},
-                                     {"Language", ""},
+                                     {"Language", "it"},
                                      {"MIME-Version", "1.0"},
                                      {"Content-Type", "text/plain; charset=UTF-8"},
                                      {"Content-Transfer-Encoding", "8bit"},
                                      {"X-Generator", "VL2dump " VL2DUMP_VERSIONE},
                                      {std::string(CAMPO_LEGAME), legameBlocco(blocco)}},
-                                    {"Testo di " + std::string(nomeDati) + " da tradurre (estratto con VL2dump)."}));
+                                    {"Testo di " + std::string(nomeDati) + " da tradurre (estratto con VL2dump). " +
+                                     std::string(CAMPO_LEGAME) + ": " + legameBlocco(blocco)}));
   const std::string riferimento = std::string(nomeDocumento) + ":";
   // One entry, filled again for every unit: its strings and lists keep
   // their room from one unit to the next.

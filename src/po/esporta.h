@@ -6,11 +6,23 @@
 #include <vector>
 
 #include "filedati/blocco_testo.h"
+#include "formato/po.h"
 
 namespace vl2dump {
 
 // The header field that ties a PO file to the text block it was made from.
 inline constexpr std::string_view CAMPO_LEGAME = "X-VL2dump-Blocco";
+
+// The tie is also written into the header's comment, as a sentence of its
+// first line ("... (estratto con VL2dump). X-VL2dump-Blocco: 3456 9c0a..."):
+// a tool that rebuilds the header from the fields it knows (Babel) drops the
+// field but keeps the comment, and msgmerge, msgcat and translate-toolkit
+// keep both (Babel may wrap the comment's line: its lines are read as one).
+// The ties a PO file holds, each empty when it is not there.
+struct LegamiPo {
+  std::string campo, commento;
+};
+LegamiPo legamiDelFile(const FilePo& file);
 
 // The value of that field for a text block: its size in bytes and a 64-bit
 // FNV-1a hash of its bytes, in hexadecimal ("3456 9c0a1b2c3d4e5f60").

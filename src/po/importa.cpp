@@ -187,16 +187,34 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
   // until it is known whether the file is another data file's.
   std::vector<ProblemaPo> estranei;
   bool legameDiverso = false;
-  for (const VocePo& v : voci) {
-    if (!v.intestazione()) continue;
-    const std::string legato = campoIntestazionePo(r.file_, CAMPO_LEGAME);
-    legameDiverso = !legato.empty() && legato != legame;
+  // A charset the reader cannot read: its one error says it all, and the
+  // entries' text is not what the file means (every text stays as it is).
+  const bool illeggibile = r.file_.charsetIlleggibile;
+  if (illeggibile) r.file_.voci.clear();
+  if (!illeggibile && !legame.empty()) {
+    const auto intestazione =
+        std::find_if(voci.begin(), voci.end(), [](const VocePo& v) { return v.intestazione(); });
+    const LuogoPo dove = intestazione != voci.end() ? intestazione->msgid.parola : LuogoPo{1, 1};
+    // The field, or the copy in the header's comment where a tool dropped
+    // the field: either one naming this text block is enough.
+    const LegamiPo legati = legamiDelFile(r.file_);
+    const std::string& legato = legati.campo.empty() ? legati.commento : legati.campo;
+    const std::string campo(CAMPO_LEGAME), nostro(legame);
+    if (legato.empty())
+      problema(dove, Gravita::Avviso,
+               formatta("il file PO non dice da quale file dati è stato estratto (manca %s, nell'intestazione e "
+                        "nel suo commento: forse l'ha tolto uno strumento): controlla che sia la traduzione di questo "
+                        "file dati, e metti nell'intestazione la riga %s: %s, come nel file estratto ora da questo file "
+                        "dati",
+                        campo.c_str(), campo.c_str(), nostro.c_str()));
+    legameDiverso = !legato.empty() && legati.campo != legame && legati.commento != legame;
     if (legameDiverso)
-      estranei.push_back({v.msgid.parola, Gravita::Avviso,
+      estranei.push_back({dove, Gravita::Avviso,
                formatta("il file PO è stato estratto da un altro file dati, o da un'altra versione di questo "
-                        "(%s: %s, il file dati ha %s): controlla che sia la traduzione di questo file dati",
-                        std::string(CAMPO_LEGAME).c_str(), legato.c_str(), std::string(legame).c_str())});
-    break;
+                        "(%s: %s, il file dati ha %s): controlla che sia la traduzione di questo file dati; se lo "
+                        "è (come dopo msgmerge), metti nell'intestazione la riga %s: %s, come nel file estratto "
+                        "ora, e l'avviso non torna",
+                        campo.c_str(), legato.c_str(), nostro.c_str(), campo.c_str(), nostro.c_str())});
   }
 
   // Every entry to its unit.
@@ -299,7 +317,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
     da = u.fine;
     const std::string chiave = "voce " + u.chiave;
     if (voceDi[k] == SIZE_MAX) {
-      if (!rifiutata[k] && !altroFile)
+      if (!rifiutata[k] && !altroFile && !illeggibile)
         problema(r.luogoUnita_[k], Gravita::Avviso,
                  formatta("manca la %s (riga %lu del documento): resta il testo originale", chiave.c_str(),
                           static_cast<unsigned long>(u.riga)));

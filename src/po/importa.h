@@ -71,7 +71,10 @@ class TraduzionePo {
 
 // The translation in the PO file `po` (its bytes, as read) of the data file
 // whose dump document is `sorgente` (see documentoDelBlocco) and whose text
-// block has the tie `legame` (see legameBlocco).
+// block has the tie `legame` (see legameBlocco). The file's tie (its header
+// field, or the copy in the header's comment) is checked against it: another
+// tie, or none, is a warning. An empty `legame` checks nothing (a caller
+// without a data file).
 TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std::string_view legame);
 
 }  // namespace vl2dump

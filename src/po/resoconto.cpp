@@ -14,7 +14,7 @@ struct Riga {
   LuogoPo luogo;
   size_t ordine;
   Gravita gravita;
-  std::string testo;  // the message, the entry's key in it
+  const std::string* testo;  // the message, the entry's key in it (not copied: there may be millions)
 };
 
 size_t contaPo(const TraduzionePo& t, Gravita g) {
@@ -26,25 +26,40 @@ size_t contaPo(const TraduzionePo& t, Gravita g) {
 
 std::string righeProblemiPo(const Esame& v, const TraduzionePo& t, const std::string& nomePo) {
   std::vector<Riga> righe;
-  for (const ProblemaPo& p : t.problemi)
-    righe.push_back({p.luogo, righe.size(), p.gravita,
-                     (p.gravita == Gravita::Avviso ? std::string(AVVISO) : std::string()) + p.messaggio});
+  righe.reserve(t.problemi.size() + v.raccolta.problemi().size());
+  for (const ProblemaPo& p : t.problemi) righe.push_back({p.luogo, righe.size(), p.gravita, &p.messaggio});
+  // The document's problems (at most MOSTRATI), with their entry's key.
+  std::vector<std::string> messaggi;
+  messaggi.reserve(v.raccolta.problemi().size());
   std::string chiave;
   for (const Problema& p : v.raccolta.problemi()) {
     const LuogoPo l = t.luogo(p.pos, chiave);
     std::string m = p.messaggio;
     if (!chiave.empty()) m.insert(m.starts_with(AVVISO) ? AVVISO.size() : 0, "voce " + chiave + ": ");
-    righe.push_back({l, righe.size(), p.gravita, std::move(m)});
+    messaggi.push_back(std::move(m));
+    righe.push_back({l, righe.size(), Gravita::Errore, nullptr});
   }
-  std::stable_sort(righe.begin(), righe.end(), [](const Riga& a, const Riga& b) {
-    return a.luogo.riga != b.luogo.riga ? a.luogo.riga < b.luogo.riga : a.luogo.colonna < b.luogo.colonna;
-  });
-  if (righe.size() > RaccoltaProblemi::MOSTRATI) righe.resize(RaccoltaProblemi::MOSTRATI);
+  for (size_t i = 0, k = t.problemi.size(); i < messaggi.size(); ++i) {
+    righe[k + i].testo = &messaggi[i];
+    righe[k + i].gravita = v.raccolta.problemi()[i].gravita;
+  }
+  // The first MOSTRATI by place, in the order found at one place: only
+  // those are sorted.
+  const size_t mostrate = std::min(righe.size(), RaccoltaProblemi::MOSTRATI);
+  std::partial_sort(righe.begin(), righe.begin() + static_cast<ptrdiff_t>(mostrate), righe.end(),
+                    [](const Riga& a, const Riga& b) {
+                      if (a.luogo.riga != b.luogo.riga) return a.luogo.riga < b.luogo.riga;
+                      return a.luogo.colonna != b.luogo.colonna ? a.luogo.colonna < b.luogo.colonna
+                                                                : a.ordine < b.ordine;
+                    });
+  righe.resize(mostrate);
   std::string s;
   unsigned long errori = 0, avvisi = 0;
   for (const Riga& r : righe) {
-    s += formatta("%s:%lu:%lu: %s\n", nomePo.c_str(), static_cast<unsigned long>(r.luogo.riga),
-                  static_cast<unsigned long>(r.luogo.colonna), r.testo.c_str());
+    s += formatta("%s:%lu:%lu: %s%s\n", nomePo.c_str(), static_cast<unsigned long>(r.luogo.riga),
+                  static_cast<unsigned long>(r.luogo.colonna),
+                  r.ordine < t.problemi.size() && r.gravita == Gravita::Avviso ? std::string(AVVISO).c_str() : "",
+                  r.testo->c_str());
     (r.gravita == Gravita::Errore ? errori : avvisi) += 1;
   }
   const AggiuntaRiepilogo a = aggiuntaPo(t);

@@ -236,6 +236,7 @@ struct EsitoStanza {
   bool giudicata = false;  // it has enough commands with operands to tell
   bool diversa = false;    // most of them are not the data file's
   uint32_t conOperandi = 0, ritrovati = 0;
+  uint32_t cambiati = 0;   // commands changed or added: warnings, written as the document has them
 };
 
 // A command of the document's stanza: an element, or a ptr element in the
@@ -334,16 +335,19 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
         rinviati.push_back({doc[i].pos, false,
                             formatta("%s: nel file dati qui c'%s %s; se non l'hai cambiato apposta, rimettilo com'era",
                                     testoComando(doc[i].c).c_str(), E_GRAVE, testoComando(*dati[j]).c_str())});
+        ++esito.cambiati;
         ++i, ++j;
         break;
       case PassoAllineamento::Aggiunto:
         // A ptr element the pairing left aside is the data file's too: out
         // of place, told below.
-        if (!doc[i].c.puntatore())
+        if (!doc[i].c.puntatore()) {
           rinviati.push_back({doc[i].pos, false,
                               formatta("%s aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto "
                                       "apposta, toglilo",
                                       testoComando(doc[i].c).c_str())});
+          ++esito.cambiati;
+        }
         ++i;
         break;
       case PassoAllineamento::Tolto:
@@ -571,7 +575,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
   // Every stanza's commands first: whether the document is the dump of this
   // data file shows only once they all are compared.
   std::vector<Rinviato> rinviati;
-  uint32_t giudicate = 0, diverse = 0;
+  uint32_t giudicate = 0, diverse = 0, cambiati = 0;
   std::vector<char> diversa(v.stanze().size(), 0);
   for (size_t i = 0; i < v.stanze().size(); ++i) {
     const StanzaDoc& s = v.stanze()[i];
@@ -580,6 +584,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
     const size_t primoRinviato = rinviati.size();
     const EsitoStanza e = comandiStanza(v, static_cast<uint32_t>(i), *imp, d, marche, rinviati);
     giudicate += e.giudicata;
+    if (!e.diversa) cambiati += e.cambiati;
     if (e.diversa) {
       // One line for the stanza instead of one per command.
       ++diverse;
@@ -604,6 +609,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
     esito.appartiene = false;
     return esito;
   }
+  esito.comandiCambiati = cambiati;
   for (Rinviato& r : rinviati) {
     if (r.errore) v.errore(r.pos, std::move(r.messaggio));
     else v.avviso(r.pos, std::move(r.messaggio));

@@ -19,6 +19,10 @@ struct EsitoConfronto {
   bool appartiene = false;  // the document is a dump of that data file
   uint32_t stanzeModificate = 0;
   uint32_t stanzeDati = 0;
+  // Commands of the document changed from the data file's, or added (each a
+  // warning): the insert writes them as the document has them, which from a
+  // document older than the data file undoes a patch of the game.
+  uint32_t comandiCambiati = 0;
 };
 
 // Adds the problems to `v` (whose encoding is over). Without the data file's

@@ -1,5 +1,6 @@
 #include "verifica/controllo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -21,63 +22,56 @@ namespace {
 // What a stanza element starts with in the document, up to its label digits.
 constexpr std::string_view PREFISSO_STANZA = "\n<stanza label=\"";
 
-// Hands what the encoder reports on a copy of part of the document on to
-// `d`, with places turned back into places of the document: a place `p` of
-// the copy past its first `n` characters is `p + spostamento` in the
-// document; a place inside those `n` characters is `inizio`.
-class Spostata final : public Osservatore {
- public:
-  Spostata(Osservatore& d, size_t n, ptrdiff_t spostamento, size_t inizio)
-      : d_(d), n_(n), spostamento_(spostamento), inizio_(inizio) {}
-  size_t luogo(size_t p) const {
-    return p < n_ ? inizio_ : static_cast<size_t>(static_cast<ptrdiff_t>(p) + spostamento_);
-  }
-
-  void stanza(size_t p, const uint8_t* e, uint32_t i) override { d_.stanza(luogo(p), e, i); }
-  void puntatore(size_t p, uint8_t t, uint16_t n, uint32_t s) override { d_.puntatore(luogo(p), t, n, s); }
-  void riferimento(size_t p, uint8_t t, uint16_t n, uint32_t b) override { d_.riferimento(luogo(p), t, n, b); }
-  void comando(size_t p, uint8_t e, const uint8_t* o, uint32_t i) override { d_.comando(luogo(p), e, o, i); }
-  void fineStanza(size_t p, uint32_t f) override { d_.fineStanza(luogo(p), f); }
-  void carattereNonValido(size_t p, uint8_t c) override { d_.carattereNonValido(luogo(p), c); }
-  bool elementoFuoriRiga(size_t p, size_t n) override { return d_.elementoFuoriRiga(luogo(p), n); }
-  void inizioStanzaNonValido(size_t p) override { d_.inizioStanzaNonValido(luogo(p)); }
-  void stanzaSenzaFine(size_t p, const uint8_t* e, size_t f) override { d_.stanzaSenzaFine(luogo(p), e, luogo(f)); }
-  bool stanzaOltreLimite(size_t p, const uint8_t* e, uint32_t i) override { return d_.stanzaOltreLimite(luogo(p), e, i); }
-  bool riferimentoOltreLimite(size_t p, uint16_t n, uint32_t b) override {
-    return d_.riferimentoOltreLimite(luogo(p), n, b);
-  }
-  bool chiudeStanzeInterrotte() const override { return d_.chiudeStanzeInterrotte(); }
-
- private:
-  Osservatore& d_;
-  size_t n_;
-  ptrdiff_t spostamento_;
-  size_t inizio_;
-};
-
 // Encodes the content of a stanza whose start element is there but broken
 // (`riga` is its "<"), so that its problems and its ptr and ref elements are
-// not lost: the rest of the document goes behind a well-formed start, and the
-// encoder runs on that copy. Leaves `pos` where the stanza stopped.
+// not lost: the stanza goes on from the end of that line, as if it had a
+// well-formed start there. Leaves `pos` where the stanza stopped.
 void codificaDopoInizioRotto(std::string_view testo, size_t riga, size_t& pos, AreaDati& area,
                              uint32_t& dimDati, TabellePuntatori& puntatori, Osservatore& d) {
-  constexpr std::string_view inizio = "\n<stanza label=\"0000\">";
-  size_t fineRiga = testo.find('\n', riga);
-  if (fineRiga == std::string_view::npos) fineRiga = testo.size();
-  std::string copia(inizio);
-  copia.append(testo.substr(fineRiga));
-  const ptrdiff_t spostamento = static_cast<ptrdiff_t>(fineRiga) - static_cast<ptrdiff_t>(inizio.size());
-  Spostata s(d, inizio.size(), spostamento, riga);
-  size_t p = 0;
-  uint8_t voce[DIM_VOCE] = {};
-  (void)VLM2_inserisciStanza(copia, p, area, dimDati, voce, puntatori, s);
-  pos = s.luogo(p);
+  pos = std::min(testo.find('\n', riga), testo.size());
+  constexpr uint8_t etichetta[2] = {0, 0};
+  (void)VLM2_inserisciCorpoStanza(testo, pos, riga, etichetta, area, dimDati, puntatori, d);
 }
 
 // Nothing but blank space, then the root end or the end of the text.
 bool soloFine(std::string_view t, size_t pos) {
   while (pos < t.size() && (t[pos] == '\n' || t[pos] == '\r' || t[pos] == ' ' || t[pos] == '\t')) ++pos;
   return pos == t.size() || t.compare(pos, std::string_view(RADICE_FINE).size() - 1, RADICE_FINE + 1) == 0;
+}
+
+bool vuoto(char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; }
+
+// The root start on a later line (spaces before it on its line allowed),
+// where a document has lines before it (a blank line, an XML declaration):
+// its "<", and what it matched in `r`; npos when there is none.
+size_t radiceDopo(std::string_view testo, int& r, uint8_t* conteggio) {
+  const std::string_view nome = std::string_view(RADICE_INIZIO).substr(0, std::string_view(RADICE_INIZIO).find(' '));
+  for (size_t p = testo.find(nome); p != std::string_view::npos; p = testo.find(nome, p + 1)) {
+    size_t a = p;
+    while (a > 0 && (testo[a - 1] == ' ' || testo[a - 1] == '\t')) --a;
+    if (a > 0 && testo[a - 1] != '\n') continue;
+    if ((r = VLM2_strCompare(RADICE_INIZIO, testo, p, conteggio)) >= 0) return p;
+  }
+  return std::string_view::npos;
+}
+
+// Tells what stands before the root start at `p`, at the start of the
+// document: the next step is to take it away.
+void primaDellaRadice(std::string_view testo, size_t p, const uint8_t* conteggio, RaccoltaProblemi& v) {
+  const std::string radice = formatta("<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"%.2X%.2X\">",
+                                      conteggio[0], conteggio[1]);
+  const size_t inizioRiga = testo.rfind('\n', p) == std::string_view::npos ? 0 : testo.rfind('\n', p) + 1;
+  const unsigned long righe = static_cast<unsigned long>(std::count(testo.begin(), testo.begin() + inizioRiga, '\n'));
+  std::string cosa;
+  if (righe == 0) {
+    cosa = "togli gli spazi prima";
+  } else {
+    const bool vuote = std::all_of(testo.begin(), testo.begin() + inizioRiga, vuoto);
+    cosa = righe == 1 ? std::string(vuote ? "togli la riga vuota prima" : "togli la riga prima")
+                      : formatta("togli le %lu righe%s prima", righe, vuote ? " vuote" : "");
+  }
+  v.errore(0, formatta("il documento deve cominciare con %s, che qui %s alla riga %lu: %s", radice.c_str(), E_GRAVE,
+                       righe + 1, cosa.c_str()));
 }
 
 }  // namespace
@@ -87,7 +81,14 @@ AreaDati areaSemplice(size_t tabella, size_t capacita) { return AreaDati(tabella
 EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, const PreparaArea& prepara) {
   EsitoDocumento esito;
   uint8_t conteggio[2];
-  const int r = VLM2_strCompare(RADICE_INIZIO, testo, 0, conteggio);
+  int r = VLM2_strCompare(RADICE_INIZIO, testo, 0, conteggio);
+  size_t radice = 0;
+  // A dump's root start after lines that must go: told, and the dump
+  // checked from there on.
+  if (r < 0 && (radice = radiceDopo(testo, r, conteggio)) != std::string_view::npos) {
+    primaDellaRadice(testo, radice, conteggio, v);
+    r += static_cast<int>(radice);
+  }
   if (r < 0) {
     v.errore(0, formatta("il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"XXXX\">: la prima "
                              "riga %s stata modificata, o il file non %s un documento di VL2dump",
@@ -113,12 +114,8 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
   puntatori.ptr.reserve((testo.size() - pos) / (std::strlen(elementi[el::PTR].modello) + 3));
   uint32_t dimDati = 0;
   while (!soloFine(testo, pos)) {
-    if (esito.stanze >= N) {
-      // The insert reads no further than numStanze stanzas; any more are
-      // still checked, and counted.
-      pos = testo.find(PREFISSO_STANZA, pos);
-      if (pos == std::string_view::npos) break;
-    }
+    // The insert reads no further than numStanze stanzas; any more are
+    // still checked, and counted, and so is anything else there.
     allineaConZeri(area, dimDati);
     // The entries of the stanzas the insert reads go to the table; a stanza
     // past numStanze is checked in a scratch entry.
@@ -145,7 +142,18 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
       continue;
     }
     pos = testo.find(PREFISSO_STANZA, prima + 1);
-    if (pos == std::string_view::npos) break;
+    if (pos == std::string_view::npos) pos = std::min(testo.find(RADICE_FINE, prima + 1), testo.size());
+  }
+  // Nothing but blank lines after the root end: text there would never
+  // reach the game.
+  const std::string_view radiceFine = std::string_view(RADICE_FINE).substr(1);
+  while (pos < testo.size() && vuoto(testo[pos])) ++pos;
+  if (testo.compare(pos, radiceFine.size(), radiceFine) == 0) {
+    pos += radiceFine.size();
+    while (pos < testo.size() && vuoto(testo[pos])) ++pos;
+    if (pos < testo.size())
+      v.errore(pos, "testo dopo </velmoraDump>, la fine del documento: non entrerebbe nel gioco; toglilo, o "
+                    "spostalo nella stanza dove va");
   }
   // The last stanza the insert reads runs up to 524,280 at most: any byte
   // of it past that would be lost.
@@ -170,6 +178,7 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
                                    quanti(ultima.fineDati - FINE_ULTIMA_STANZA, "carattere", "caratteri").c_str()));
   }
   esito.numStanze = N;
+  esito.posRadice = radice;
   if (esito.stanze < N || v.oltreLimite()) esito.interrotto = true;
   esito.dimBlocco = dimIntestazione(esito.stanze) + allinea8(dimDati);
   allineaConZeri(area, dimDati);

@@ -22,6 +22,7 @@ class RaccoltaProblemi;
 struct EsitoDocumento {
   bool dump = false;  // the root element matched
   uint32_t numStanze = 0;  // what the root element says
+  size_t posRadice = 0;    // the root element's "<"
   uint32_t stanze = 0;     // what the document has
   // A stanza could not be encoded up to its end element (its start is
   // broken, its end missing, it lies past what the format can hold), or the

@@ -5,6 +5,7 @@
 #include "comune/testo.h"
 #include "filedati/blocco_testo.h"
 #include "inserimento/puntatori.h"
+#include "verifica/rilettura.h"
 
 namespace vl2dump {
 
@@ -31,6 +32,8 @@ void esamina(Esame& v, FILE* dat, const PreparaArea& prepara) {
 void esamina(Esame& v, EsitoDati dati, const PreparaArea& prepara) {
   v.dati = std::move(dati);
   v.documento = controllaDocumento(v.testo, v.raccolta, prepara);
+  // What was written, read back as the game reads it.
+  rileggiBlocco(v.raccolta, v.documento);
   if (v.documento.dump) {
     v.confronto =
         confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, v.dati.blocco.area(), v.documento.area.byte());
@@ -39,9 +42,10 @@ void esamina(Esame& v, EsitoDati dati, const PreparaArea& prepara) {
     // the document lacks or has too many.
     const EsitoDocumento& d = v.documento;
     if (d.stanze != d.numStanze && !(v.confronto.fatto && v.confronto.stanzeDati == d.numStanze))
-      v.raccolta.errore(0, formatta("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u: rimetti la prima riga com'era",
-                                    d.numStanze,
-                                    quanti(d.numStanze, "stanza", "stanze").c_str(), d.stanze));
+      v.raccolta.errore(d.posRadice,
+                        formatta("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u: rimetti la prima riga com'era",
+                                 d.numStanze,
+                                 quanti(d.numStanze, "stanza", "stanze").c_str(), d.stanze));
   }
   v.raccolta.chiudi();
 }

@@ -21,6 +21,22 @@ size_t minimo(Tipo t) {
   return m;
 }
 
+// Document text quoted in a message (UTF-8): at most 60 characters, control
+// characters and bytes Windows-1252 leaves undefined as "?".
+std::string citazione(std::string_view t) {
+  constexpr size_t MASSIMO = 60;
+  std::string s;
+  for (size_t i = 0; i < t.size() && i < MASSIMO; ++i) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    const char32_t u = daWindows1252(c);
+    char utf8[4];
+    if (c < 0x20 || c == 0x7F || u == NESSUNO || (u >= 0x80 && u < 0xA0)) s += '?';
+    else s.append(utf8, inUtf8(u, utf8));
+  }
+  if (t.size() > MASSIMO) s += "...";
+  return s;
+}
+
 }  // namespace
 
 RaccoltaProblemi::RaccoltaProblemi(std::string_view testo, const Conversione* conversione)
@@ -114,7 +130,7 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
   // of a {XX} code that was not, is the same problem.
   if (pos < silenzioFino_ && (c != '<' && c != '{')) return;
   if (c == '<') {
-    const size_t fine = testo_.find_first_of(">\n", pos);
+    const size_t fine = chiusuraDa(pos);
     silenzioFino_ = fine == std::string_view::npos || testo_[fine] == '\n' ? fine : fine + 1;
   } else if (c == '{') {
     silenzioFino_ = pos + 4;
@@ -122,6 +138,17 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
   if (!daTenere(pos)) {
     ++errori_;  // counted, never shown: no message to make
     return;
+  }
+  // A "<" that a name follows, closed by a ">" on its line: a command the
+  // game does not have, or one whose name or digits were changed.
+  if (c == '<' && silenzioFino_ != std::string_view::npos && testo_[silenzioFino_ - 1] == '>') {
+    const size_t i = pos + 1 + (testo_[pos + 1] == '/' ? 1 : 0);
+    const unsigned char l = static_cast<unsigned char>(testo_[i]);
+    if ((l >= 'a' && l <= 'z') || (l >= 'A' && l <= 'Z')) {
+      errore(pos, "comando non riconosciuto: " + citazione(testo_.substr(pos, silenzioFino_ - pos)) +
+                      " (ricopialo com'era nel dump); per scrivere < nel testo usa <;");
+      return;
+    }
   }
   // The character quoted as the messages are written, in UTF-8 (the
   // console shows it in its own code page); a control character or a byte
@@ -138,6 +165,14 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
   errore(pos, std::move(m));
 }
 
+size_t RaccoltaProblemi::chiusuraDa(size_t pos) {
+  if (pos < chiusuraCercataDa_ || pos > chiusura_) {
+    chiusuraCercataDa_ = pos;
+    chiusura_ = testo_.find_first_of(">\n", pos);
+  }
+  return chiusura_;
+}
+
 bool RaccoltaProblemi::elementoFuoriRiga(size_t pos, size_t n) {
   // A stanza's start and end have no text after them on their line.
   const std::string_view e = testo_.substr(pos, n);
@@ -151,12 +186,31 @@ bool RaccoltaProblemi::elementoFuoriRiga(size_t pos, size_t n) {
 void RaccoltaProblemi::inizioStanzaNonValido(size_t pos) {
   // The place is the line where the stanza start should stand.
   const size_t luogo = pos + (pos < testo_.size() && testo_[pos] == '\n' ? 1 : 0);
-  if (testo_.compare(luogo, 7, "<stanza") == 0)
+  if (testo_.compare(luogo, 7, "<stanza") == 0) {
     errore(luogo, "inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre da 0 a 9 o "
                   "lettere da A a F");
-  else
-    errore(luogo, "testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">; togli questo "
-                  "testo o rimetti com'era la riga <stanza ...>");
+    return;
+  }
+  // Spaces or tabs at the end of the line of </stanza> (or of the root
+  // start), which an editor does not show: named for what they are.
+  size_t fine = luogo, spazi = 0;
+  for (; fine < testo_.size() && (testo_[fine] == ' ' || testo_[fine] == '\t'); ++fine) spazi += testo_[fine] == ' ';
+  const size_t inizioRiga = luogo == 0 ? 0 : testo_.rfind('\n', luogo - 1) + 1;
+  const std::string_view prima = testo_.substr(inizioRiga, luogo - inizioRiga);
+  const std::string_view elemento = prima.starts_with("<velmoraDump") ? "<velmoraDump ...>" : prima;
+  if (fine > luogo && (fine == testo_.size() || testo_[fine] == '\n') &&
+      (prima == "</stanza>" || elemento != prima)) {
+    const size_t n = fine - luogo;
+    const std::string cosa = spazi == n   ? (n == 1 ? std::string("uno spazio") : formatta("%lu spazi", n))
+                             : spazi == 0 ? (n == 1 ? std::string("una tabulazione") : formatta("%lu tabulazioni", n))
+                                          : formatta("%lu spazi e tabulazioni", n);
+    const char* togli = n == 1 ? (spazi ? "toglilo" : "toglila") : (spazi ? "toglili" : "togliele");
+    errore(luogo, formatta("%s dopo %s: %s, dopo %s la riga finisce", cosa.c_str(), std::string(elemento).c_str(),
+                           togli, std::string(elemento).c_str()));
+    return;
+  }
+  errore(luogo, "testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">; togli questo "
+                "testo o rimetti com'era la riga <stanza ...>");
 }
 
 void RaccoltaProblemi::stanzaSenzaFine(size_t pos, const uint8_t* etichetta, size_t fine) {

@@ -148,6 +148,11 @@ class RaccoltaProblemi final : public Osservatore {
   unsigned long sequenzeUtf8_ = 0;
   size_t primaUtf8_ = 0, fineUtf8_ = 0;
   size_t silenzioFino_ = 0;
+  // The first ">" or line feed at or after a place (npos: none), and the
+  // place it was searched from: the same answer holds for every place in
+  // between, so a line of many "<" is searched once, not once for each.
+  size_t chiusuraDa(size_t pos);
+  size_t chiusuraCercataDa_ = 1, chiusura_ = 0;
 };
 
 }  // namespace vl2dump

@@ -97,6 +97,22 @@ bool programmaWindows() {
   return w && std::strcmp(w, "1") == 0;
 }
 
+bool programma32Bit() {
+  if (!programmaWindows()) return false;
+  const char* programma = std::getenv("VL2DUMP_PROGRAMMA");
+  if (!programma || !*programma) return false;
+  // "MZ", the offset of "PE\0\0" at 0x3C, then the machine: 0x014C, i386.
+  const int fd = open(programma, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char testa[4096] = {};
+  const ssize_t n = leggi(fd, reinterpret_cast<char*>(testa), sizeof testa);
+  close(fd);
+  if (n < 0x40 || testa[0] != 'M' || testa[1] != 'Z') return false;
+  const size_t pe = testa[0x3C] | testa[0x3D] << 8 | testa[0x3E] << 16 | size_t{testa[0x3F]} << 24;
+  if (pe + 6 > static_cast<size_t>(n) || std::memcmp(testa + pe, "PE\0\0", 4) != 0) return false;
+  return (testa[pe + 4] | testa[pe + 5] << 8) == 0x014C;
+}
+
 std::vector<std::string> paroleComando(const std::string& comando) {
   std::vector<std::string> parole;
   std::string parola;

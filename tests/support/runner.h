@@ -43,6 +43,11 @@ void dimenticaEsecuzioni();
 // run through a launcher such as wine.
 bool programmaWindows();
 
+// True when the program under test is a 32-bit Windows exe (the one the
+// release archive ships), told by the machine its PE header names: a 32-bit
+// process holds at most 2 to 4 GiB, so some files cannot fit there.
+bool programma32Bit();
+
 // The console bytes the program prints for `testo` (written with "\n" line
 // ends and UTF-8 letters, such as the "è" of a message or the "à" of a file
 // name) into a pipe: CR LF and code page 850 for the Windows build

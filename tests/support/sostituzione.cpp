@@ -9,9 +9,16 @@
 //                            that is renamed over the data file
 //
 // It also stands for a disk that fails: every fsync() fails with the errno
-// VL2DUMP_PROVA_FSYNC_ERRNO when that is set (28 is a full disk), and the
+// VL2DUMP_PROVA_FSYNC_ERRNO when that is set (28 is a full disk), or only
+// the one numbered VL2DUMP_PROVA_FSYNC_NUMERO (from 1) when that is set too
+// (a disk that fills up while a run writes several files), and the
 // rename() numbered VL2DUMP_PROVA_RENAME_FALLITO (from 1, in the order the
 // program calls them) fails with EIO, leaving both names as they were.
+//
+// And for a folder nobody may write to (a disc, a share, the game's folder
+// under Program Files), which a test run as root cannot make with chmod:
+// every temporary file the program tries to make in the folder
+// VL2DUMP_PROVA_CARTELLA_PROTETTA fails with EACCES.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -25,7 +32,7 @@
 namespace {
 
 bool fatto = false;
-int rinominati = 0;
+int rinominati = 0, sincronizzati = 0;
 
 int veroRename(const char* da, const char* a) {
   using Rename = int (*)(const char*, const char*);
@@ -54,11 +61,26 @@ extern "C" int fsync(int fd) {
   using Fsync = int (*)(int);
   static const Fsync vero = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
   sostituisci();
+  const char* quale = std::getenv("VL2DUMP_PROVA_FSYNC_NUMERO");
+  if (quale && ++sincronizzati != std::atoi(quale)) return vero(fd);
   if (const char* numero = std::getenv("VL2DUMP_PROVA_FSYNC_ERRNO")) {
     errno = std::atoi(numero);
     return -1;
   }
   return vero(fd);
+}
+
+extern "C" int mkstemps(char* modello, int suffisso) {
+  using Mkstemps = int (*)(char*, int);
+  static const Mkstemps vero = reinterpret_cast<Mkstemps>(dlsym(RTLD_NEXT, "mkstemps"));
+  if (const char* protetta = std::getenv("VL2DUMP_PROVA_CARTELLA_PROTETTA")) {
+    const size_t n = std::strlen(protetta);
+    if (std::strncmp(modello, protetta, n) == 0 && modello[n] == '/' && !std::strchr(modello + n + 1, '/')) {
+      errno = EACCES;
+      return -1;
+    }
+  }
+  return vero(modello, suffisso);
 }
 
 extern "C" int rename(const char* da, const char* a) {
