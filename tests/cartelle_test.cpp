@@ -580,7 +580,7 @@ TEST_F(Cartelle, StaleDocumentsAndUntranslatedEntriesAreCounted) {
                            "1 da rivedere (fuzzy), 1 da tradurre\n" + b +
                            ": 2 voci (1 da rivedere, 1 da tradurre) entrano nel gioco nella lingua originale: "
                            "traducile nel file PO (e togli il segno fuzzy a quelle che hai rivisto), poi rifai "
-                           "l'inserimento\n";
+                           "il reinserimento\n";
   const std::string tabella =
       "File    Stanze  Modificate  Errori  Avvisi  Comandi diversi  Tradotte  Fuzzy  Da tradurre\n"
       "a.txt        1           1       0       1                1         -      -            -\n"
@@ -611,7 +611,7 @@ TEST_F(Cartelle, StaleDocumentsAndUntranslatedEntriesAreCounted) {
            "Traduzione nella cartella " + documenti + ": 2 stanze su 4 con testo modificato, voci: 1 tradotta, 1 da "
            "rivedere (fuzzy), 1 da tradurre\n" + documenti + ": 2 voci (1 da rivedere, 1 da tradurre) entrano nel "
            "gioco nella lingua originale: traducile nel file PO (e togli il segno fuzzy a quelle che hai rivisto), poi "
-           "rifai l'inserimento\n" + comandiCartella + "Reinserimento della cartella " + documenti + " in " + nuovo +
+           "rifai il reinserimento\n" + comandiCartella + "Reinserimento della cartella " + documenti + " in " + nuovo +
            ": 2 file dati sostituiti - Operazione riuscita\n"},
   };
   for (const Caso& c : casi) {
@@ -624,6 +624,17 @@ TEST_F(Cartelle, StaleDocumentsAndUntranslatedEntriesAreCounted) {
   // The insert wrote the document's command: the update is undone, as the
   // line said.
   EXPECT_EQ(leggiFile(nuovo + "/a.dat"), inserimentoDaSolo(patch(1), leggiTesto(a)));
+
+  // One entry left in the original language: the line speaks of it alone.
+  scriviFile(b, sostituito(po, "#, fuzzy, no-wrap\nmsgctxt \"0002:1\"", "#, no-wrap\nmsgctxt \"0002:1\""));
+  scriviFile(nuovo + "/b.dat", stanze);
+  const Esecuzione e = esegui({"-c", b, nuovo + "/b.dat"});
+  EXPECT_EQ(e.stato, 0) << e;
+  EXPECT_EQ(e.uscita, console("Traduzione di " + b + ": 2 stanze su 3 con testo modificato, voci: 2 tradotte, 0 da "
+                              "rivedere (fuzzy), 1 da tradurre\n" + b + ": 1 voce (0 da rivedere, 1 da tradurre) "
+                              "entra nel gioco nella lingua originale: traducila nel file PO (e togli il segno fuzzy "
+                              "se l'hai rivista), poi rifai il reinserimento\n" + RIUSCITA))
+      << e;
 }
 
 // Problems across a folder are capped as within one document: 60 bad

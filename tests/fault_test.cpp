@@ -526,7 +526,8 @@ TEST_F(Guasti, LogBesideTheDocumentWhenTheDataFilesFolderIsProtected) {
   const std::string protetta = ": non hai il permesso di scrivere nella sua cartella";
   const auto riga = [&](const std::string& nome, const std::string& fine) {
     return "Il log non pu\xC3\xB2 stare accanto a " + dati + "/" + nome + protetta +
-           ": lo scrivo accanto al documento, in " + documenti + "/" + nome + ".log" + fine + "\n";
+           ": VL2dump lo scrive accanto al documento, in " + documenti + "/" + nome + ".log" + fine +
+           "; non serve fare nulla\n";
   };
 
   Esecuzione e;
@@ -596,7 +597,7 @@ TEST_F(Guasti, FolderInsertReplacesNothingUntilEveryFileIsWritten) {
   const std::string testata = "File    Stanze  Modificate  Errori  Avvisi\n";
   const std::string nonModificato = "; il file non \xC3\xA8 stato modificato - Operazione non riuscita\n";
   const std::string nessuno = "Nessun file dati della cartella " + dati + " \xC3\xA8 stato modificato: " + b +
-                              " non si pu\xC3\xB2 scrivere (vedi sopra), e senza di esso non sostituisco gli altri, "
+                              " non si pu\xC3\xB2 scrivere (vedi sopra), e gli altri restano com'erano "
                               "perch\xC3\xA9 il gioco resti intero; risolvi il problema e rilancia lo stesso comando - "
                               "Operazione non riuscita\n";
   const std::string soloB = testata +
@@ -630,7 +631,7 @@ TEST_F(Guasti, FolderInsertReplacesNothingUntilEveryFileIsWritten) {
            "c.txt        2           2       0       0  sostituito\n"
            "Totale       6           6       1       0\n"
            "Sostituiti solo " + a + ", " + c +
-           ": quando hai risolto il problema, rilancia lo stesso comando per finire l'inserimento\n"
+           ": quando hai risolto il problema, rilancia lo stesso comando per finire il reinserimento\n"
            "Reinserimento della cartella " + documenti + " in " + dati +
            ": 2 file dati sostituiti, 1 non sostituito (vedi sopra) - Operazione non riuscita\n",
        {{"a.dat", nuovo}, {"b.dat", vecchio}, {"c.dat", nuovo}}},

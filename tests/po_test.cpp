@@ -371,7 +371,7 @@ TEST(PoLettura, Errori) {
       {"a charset the reader does not read, told at its name as the only problem",
        "msgid \"\"\nmsgstr \"\"\n\"Project-Id-Version: x\\n\"\n\"Content-Type: text/plain; charset=KOI8-R\\n\"" +
            buona + "msgid \"\xE4\xC1\"\nmsgstr \"\"\n",
-       {"4:36: il file dichiara charset=KOI8-R, che non so leggere (leggo UTF-8, Windows-1252, ISO-8859-1 e "
+       {"4:36: il file dichiara charset=KOI8-R, che VL2dump non legge (legge UTF-8, Windows-1252, ISO-8859-1 e "
         "ISO-8859-15): salvalo con la codifica UTF-8, con charset=UTF-8 nell'intestazione, o convertilo con msgconv "
         "-t UTF-8"},
        {"", "ok", "\xE4\xC1"}},

@@ -37,7 +37,7 @@ std::string formaComando(const std::string& testo, const std::string& byte, cons
 }
 
 std::string conQuestiValori(const std::string& elemento, const std::string& byte, const std::string& comando) {
-  return elemento + " non si pu\xC3\xB2 inserire con questi valori: il gioco (e il dump) leggerebbe i byte " + byte +
+  return elemento + " non si pu\xC3\xB2 reinserire con questi valori: il gioco (e il dump) leggerebbe i byte " + byte +
          " che cominciano qui come " + comando + "; rimettilo com'era nel dump del file dati";
 }
 
@@ -63,7 +63,7 @@ TEST_F(Rilettura, TextThatWritesACommandIsRefusedWhereItWasTyped) {
        {"3:11: " + formaComando("{1D}, con quello che lo segue,", "1D 17 00 03", "<op1D value=\"170003\"/>")},
        SENZA_MODIFICHE},
       {"a code at a stanza's end, with the padding", "{00}{00}{00}{00}", "{17}",
-       {"5:28: " + formaComando("{17}, con i byte 00 che l'inserimento aggiunge alla fine della stanza,", "17 00",
+       {"5:28: " + formaComando("{17}, con i byte 00 che il reinserimento aggiunge alla fine della stanza,", "17 00",
                                 "</text>")},
        "blocco di testo da 40 a 40 byte (+0), 1 stanza su 2 con testo modificato"},
       {"an element whose bytes are a pointer", "</text>", "<op03 value=\"100000\"/>\n</text>",

@@ -336,9 +336,9 @@ TEST_F(Salvaguardie, DumpNeverReplacesAnEditedDocument) {
     const auto stato = istantanea();
     const Esecuzione e = esegui({"-e", dat, doc});
     EXPECT_EQ(e.stato, 2) << e;
-    EXPECT_EQ(e.uscita, console("Il documento " + doc + " esiste gi\xC3\xA0 ed \xC3\xA8 stato modificato (forse contiene "
-                                "la tua traduzione), quindi resta com'\xC3\xA8: scrivi il dump di " + dat +
-                                " in un altro file, o prima sposta o rinomina questo documento" +
+    EXPECT_EQ(e.uscita, console("Il documento " + doc + " esiste gi\xC3\xA0 e non \xC3\xA8 quello che il dump di " + dat +
+                                " scriverebbe ora (forse contiene la tua traduzione), quindi resta com'\xC3\xA8: "
+                                "scrivi il dump in un altro file, o prima sposta o rinomina questo documento" +
                                 NON_RIUSCITA));
     EXPECT_EQ(istantanea(), stato);
   }
@@ -413,9 +413,9 @@ TEST_F(Salvaguardie, DumpReplacesOnlyAFileThatHoldsTheSameText) {
   const std::string tradotto = esportato.substr(0, voce) + "msgstr \"Benvenuto\"" + esportato.substr(voce + 9);
   const std::string appunti = "appunti: rivedere la scena 1\r\n";
 
-  const std::string altroFile = " esiste e non \xC3\xA8 un documento di dump n\xC3\xA9 un file PO: non lo sostituisco con "
-                                "il dump di " + dat + ", perch\xC3\xA9 il suo contenuto andrebbe perso. Scrivi il dump "
-                                "in un altro file, oppure prima sposta altrove, rinomina o cancella il file esistente";
+  const std::string altroFile = " esiste gi\xC3\xA0 e non \xC3\xA8 un dump n\xC3\xA9 un file PO, quindi resta "
+                                "com'\xC3\xA8 (il suo contenuto andrebbe perso): scrivi il dump di " + dat + " in un "
+                                "altro file, o prima sposta, rinomina o cancella questo file";
   struct Caso {
     std::string nome, file, prima;
     bool conPo;
@@ -426,12 +426,12 @@ TEST_F(Salvaguardie, DumpReplacesOnlyAFileThatHoldsTheSameText) {
       {"notes under the PO file's name", po, appunti, true, "Il file " + po + altroFile},
       {"a binary file", doc, std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), false, "Il file " + doc + altroFile},
       {"the dump document under the PO file's name", po, dump, true,
-       "Il documento " + po + " esiste gi\xC3\xA0 ed \xC3\xA8 stato modificato (forse contiene la tua traduzione), "
-           "quindi resta com'\xC3\xA8: scrivi il dump di " + dat + " in un altro file, o prima sposta o rinomina "
-           "questo documento"},
+       "Il documento " + po + " esiste gi\xC3\xA0 e non \xC3\xA8 quello che il dump di " + dat +
+           " scriverebbe ora (forse contiene la tua traduzione), quindi resta com'\xC3\xA8: scrivi il dump in un "
+           "altro file, o prima sposta o rinomina questo documento"},
       {"a translated PO file", po, tradotto, true,
-       "Il file PO " + po + " esiste gi\xC3\xA0 ed \xC3\xA8 stato modificato (forse contiene la tua traduzione), "
-           "quindi resta com'\xC3\xA8. Per portare una traduzione su una nuova versione "
+       "Il file PO " + po + " esiste gi\xC3\xA0 e non \xC3\xA8 quello che VL2dump estrarrebbe ora da " + dat +
+           " (forse contiene la tua traduzione), quindi resta com'\xC3\xA8. Per portare una traduzione su una nuova versione "
            "del file dati usa msgmerge (vedi il LEGGIMI); altrimenti scrivi il file PO in un altro file, oppure prima "
            "sposta altrove o rinomina quello esistente"},
       {"the export saved with CR LF line ends", po, poCrLf, true, ""},
@@ -516,9 +516,9 @@ TEST_F(Salvaguardie, TheLogReplacesOnlyALog) {
     const Esecuzione e = esegui(argomenti);
     EXPECT_EQ(e.stato, 2) << c.nome << e;
     EXPECT_EQ(e.uscita, console("Il file " + log + ", dove va il log del dump di " + dat +
-                                ", esiste e non \xC3\xA8 un log di VL2dump: non lo sostituisco, perch\xC3\xA9 il suo "
-                                "contenuto andrebbe perso. Prima sposta altrove, rinomina o cancella quel file, poi "
-                                "riprova" + NON_RIUSCITA))
+                                ", esiste gi\xC3\xA0 e non \xC3\xA8 un log di VL2dump, quindi resta com'\xC3\xA8 (il "
+                                "suo contenuto andrebbe perso): prima sposta, rinomina o cancella quel file, poi rifai "
+                                "il dump" + NON_RIUSCITA))
         << c.nome;
     EXPECT_EQ(istantanea(), prima) << c.nome;
   }

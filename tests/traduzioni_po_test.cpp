@@ -467,7 +467,7 @@ TEST_F(TraduzioniPo, CharsetEAccentiScomposti) {
     EXPECT_EQ(inserisci(dati, "koi.po", &e), Byte{});
     EXPECT_EQ(e.stato, 1) << e;
     EXPECT_EQ(e.uscita.substr(0, e.uscita.find('\n') + 1),
-              console(percorso("koi.po") + ":10:36: il file dichiara charset=KOI8-R, che non so leggere (leggo UTF-8, "
+              console(percorso("koi.po") + ":10:36: il file dichiara charset=KOI8-R, che VL2dump non legge (legge UTF-8, "
                                            "Windows-1252, ISO-8859-1 e ISO-8859-15): salvalo con la codifica UTF-8, "
                                            "con charset=UTF-8 nell'intestazione, o convertilo con msgconv -t UTF-8\n"))
         << e;
@@ -704,8 +704,9 @@ TEST_F(TraduzioniPo, NonSostituisceUnaTraduzione) {
   scriviFile(percorso("scena01.po"), it);
   const Esecuzione e = esegui({"-e", "--po", percorso("scena01.dat"), percorso("scena01.po")});
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Il file PO " + percorso("scena01.po") + " esiste gi\xC3\xA0 ed \xC3\xA8 stato modificato "
-                              "(forse contiene la tua traduzione), quindi resta com'\xC3\xA8. Per portare una traduzione su "
+  EXPECT_EQ(e.uscita, console("Il file PO " + percorso("scena01.po") + " esiste gi\xC3\xA0 e non \xC3\xA8 quello che VL2dump "
+                              "estrarrebbe ora da " + percorso("scena01.dat") + " (forse contiene la tua "
+                              "traduzione), quindi resta com'\xC3\xA8. Per portare una traduzione su "
                               "una nuova versione del file dati usa msgmerge (vedi il LEGGIMI); altrimenti scrivi il "
                               "file PO in un altro file, oppure prima sposta altrove o rinomina quello esistente - "
                               "Operazione non riuscita\n"));

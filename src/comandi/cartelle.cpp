@@ -562,9 +562,9 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
     for (RigaTabella& altra : corsa.righe) altra.passo.nuovo.reset();
     corsa.console.scrivi(tabella(corsa.righe));
     corsa.console.scrivi("Nessun file dati della cartella " + cartellaDati + " " + E_GRAVE +
-                         " stato modificato: " + r.dati + " non si pu\xC3\xB2 scrivere (vedi sopra), e senza di "
-                         "esso non sostituisco gli altri, perch\xC3\xA9 il gioco resti intero; risolvi il problema e "
-                         "rilancia lo stesso comando - Operazione non riuscita\n");
+                         " stato modificato: " + r.dati + " non si pu\xC3\xB2 scrivere (vedi sopra), e gli altri "
+                         "restano com'erano perch\xC3\xA9 il gioco resti intero; risolvi il problema e rilancia lo "
+                         "stesso comando - Operazione non riuscita\n");
     return Esito::CartellaNonRiuscita;
   }
   // Every new data file is written: each takes its place, while its data
@@ -597,9 +597,9 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
     // same bytes once more).
     if (sostituiti > 0)
       corsa.console.scrivi((sostituiti == 1 ? "Sostituito solo " : "Sostituiti solo ") + quali +
-                           ": quando hai risolto il problema, rilancia lo stesso comando per finire l'inserimento\n");
+                           ": quando hai risolto il problema, rilancia lo stesso comando per finire il reinserimento\n");
     else
-      corsa.console.scrivi("Quando hai risolto il problema, rilancia lo stesso comando per finire l'inserimento\n");
+      corsa.console.scrivi("Quando hai risolto il problema, rilancia lo stesso comando per finire il reinserimento\n");
     s += ", " + quanti(nonSostituiti, "non sostituito", "non sostituiti") + " (vedi sopra) - Operazione non riuscita";
   } else {
     // What went into the game: the entries of the PO files, and the commands

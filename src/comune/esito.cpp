@@ -82,17 +82,17 @@ constexpr VoceEsito ESITI[] = {
      "Il file %s sembra un documento di dump, non un file dati: forse hai scambiato i due nomi; l'ordine giusto "
      "\xC3\xA8 %u - Operazione non riuscita\n"},
     {Esito::DocumentoModificato, 2,
-     "Il documento %s esiste gi\xC3\xA0 ed \xC3\xA8 stato modificato (forse contiene la tua traduzione), quindi resta "
-     "com'\xC3\xA8: scrivi il dump di %t in un altro file, o prima sposta o rinomina questo documento - Operazione non "
-     "riuscita\n"},
+     "Il documento %s esiste gi\xC3\xA0 e non \xC3\xA8 quello che il dump di %t scriverebbe ora (forse contiene la tua "
+     "traduzione), quindi resta com'\xC3\xA8: scrivi il dump in un altro file, o prima sposta o rinomina questo "
+     "documento - Operazione non riuscita\n"},
     {Esito::AltroFileEsistente, 2,
-     "Il file %s esiste e non \xC3\xA8 un documento di dump n\xC3\xA9 un file PO: non lo sostituisco con il dump di %t, "
-     "perch\xC3\xA9 il suo contenuto andrebbe perso. Scrivi il dump in un altro file, oppure prima sposta altrove, "
-     "rinomina o cancella il file esistente - Operazione non riuscita\n"},
+     "Il file %s esiste gi\xC3\xA0 e non \xC3\xA8 un dump n\xC3\xA9 un file PO, quindi resta com'\xC3\xA8 (il suo contenuto "
+     "andrebbe perso): scrivi il dump di %t in un altro file, o prima sposta, rinomina o cancella questo file - "
+     "Operazione non riuscita\n"},
     {Esito::LogEsistente, 2,
-     "Il file %s, dove va il log del dump di %t, esiste e non \xC3\xA8 un log di VL2dump: non lo sostituisco, "
-     "perch\xC3\xA9 il suo contenuto andrebbe perso. Prima sposta altrove, rinomina o cancella quel file, poi riprova "
-     "- Operazione non riuscita\n"},
+     "Il file %s, dove va il log del dump di %t, esiste gi\xC3\xA0 e non \xC3\xA8 un log di VL2dump, quindi resta "
+     "com'\xC3\xA8 (il suo contenuto andrebbe perso): prima sposta, rinomina o cancella quel file, poi rifai il dump - "
+     "Operazione non riuscita\n"},
     {Esito::SembraPo, 2,
      "Il file %s sembra un file PO, non un file dati: forse hai scambiato i due nomi; l'ordine giusto \xC3\xA8 %u - "
      "Operazione non riuscita\n"},
@@ -101,10 +101,10 @@ constexpr VoceEsito ESITI[] = {
      "Per estrarre un file PO si scrive VL2dump -e --po %t %s; per un documento scegli un altro nome (%u) - "
      "Operazione non riuscita\n"},
     {Esito::PoModificato, 2,
-     "Il file PO %s esiste gi\xC3\xA0 ed \xC3\xA8 stato modificato (forse contiene la tua traduzione), quindi resta "
-     "com'\xC3\xA8. Per portare una traduzione su una nuova versione del file dati usa msgmerge (vedi il LEGGIMI); "
-     "altrimenti scrivi il file PO in un altro file, oppure prima sposta altrove o rinomina quello esistente - "
-     "Operazione non riuscita\n"},
+     "Il file PO %s esiste gi\xC3\xA0 e non \xC3\xA8 quello che VL2dump estrarrebbe ora da %t (forse contiene la tua "
+     "traduzione), quindi resta com'\xC3\xA8. Per portare una traduzione su una nuova versione del file dati usa "
+     "msgmerge (vedi il LEGGIMI); altrimenti scrivi il file PO in un altro file, oppure prima sposta altrove o "
+     "rinomina quello esistente - Operazione non riuscita\n"},
     {Esito::SembraDati, 2,
      "Il file %s sembra un file dati, non un documento di dump: forse hai scambiato i due nomi; l'ordine giusto "
      "\xC3\xA8 %u - Operazione non riuscita\n"},

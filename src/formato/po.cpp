@@ -682,7 +682,7 @@ class LettorePo {
           file_.errori.clear();
           file_.charsetIlleggibile = true;
           errore(l, "il file dichiara charset=" + mostrato +
-                        ", che non so leggere (leggo UTF-8, Windows-1252, ISO-8859-1 e ISO-8859-15): salvalo con la "
+                        ", che VL2dump non legge (legge UTF-8, Windows-1252, ISO-8859-1 e ISO-8859-15): salvalo con la "
                         "codifica UTF-8, con charset=UTF-8 nell'intestazione, o convertilo con msgconv -t UTF-8");
           return;
         }
