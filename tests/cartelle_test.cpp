@@ -138,7 +138,8 @@ TEST_F(Cartelle, DumpOfAFolderIsTheDumpOfEachFile) {
   EXPECT_EQ(istantanea(documenti), attesiDoc);
 
   // Again over its own documents, and with a translation among them: the
-  // dump of that file is refused as it is for one file, the others are done.
+  // dump of that file is refused as it is for one file, but the way out is
+  // another folder; the others are done.
   const std::string tradotto = percorso("nuova/documenti/scena01.txt");
   scriviFile(tradotto, sostituito(leggiTesto(tradotto), "<text>Hi", "<text>Ciao"));
   attesiDoc["scena01.txt"] = leggiFile(tradotto);
@@ -149,7 +150,7 @@ TEST_F(Cartelle, DumpOfAFolderIsTheDumpOfEachFile) {
             console(conPercorsi("[1/4] Citt\xC3\xA0.dat ... fatto\n"
                                 "[2/4] scena01.dat ... non sostituito (gi\xC3\xA0 modificato)\n",
                                 {{"dati", dati_}})) +
-                daSolo.uscita +
+                sostituito(daSolo.uscita, "scrivi il dump in un altro file", "scrivi i documenti in un'altra cartella") +
                 console(conPercorsi(
                     "[3/4] Scena03.DAT ... fatto\n"
                     "[4/4] scena05.dat ... fatto\n"
@@ -212,7 +213,9 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
                                    "[2/5] scena01.txt ... nessun problema\n"
                                    "[3/5] scena03.TXT ... 1 errore\n"
                                    "{problemi}"
-                                   "[4/5] scena04.txt ... errore: manca il file dati {dati}/scena04.dat\n";
+                                   "[4/5] scena04.txt ... errore: manca il file dati {dati}/scena04.dat: "
+                                   "copia l\xC3\xAC il file .dat originale del gioco, o sposta altrove questo "
+                                   "documento\n";
   const std::vector<Caso> casi = {
       {"-v, every kind of problem", conErrori, "-v", 2,
        inizioErrori + avviso + "\n" + testata + righeDue +
@@ -534,6 +537,20 @@ TEST_F(Cartelle, FilePoNelleCartelle) {
   EXPECT_EQ(e.stato, 0) << e;
   EXPECT_EQ(leggiFile(copia + "/scena01.dat"),
             inserimentoDaSolo("scena01.dat", sostituito(dumpDaSolo("scena01.dat").first, "<text>Hi", "<text>Ciao")));
+
+  // The folder exported again over the translated PO file: it stays, and the
+  // way out is another folder.
+  e = esegui({"-e", "--po", dati_, po});
+  EXPECT_EQ(e.stato, 2) << e;
+  EXPECT_NE(e.uscita.find(console("Il file PO " + po + "/scena01.po esiste gi\xC3\xA0 e non \xC3\xA8 quello che VL2dump "
+                                  "estrarrebbe ora da " + dati_ + "/scena01.dat (forse contiene la tua traduzione), "
+                                  "quindi resta com'\xC3\xA8. Per portare una traduzione su una nuova versione del file "
+                                  "dati usa msgmerge (vedi il LEGGIMI); altrimenti scrivi i file PO in un'altra "
+                                  "cartella, oppure prima sposta altrove o rinomina quello esistente - Operazione non "
+                                  "riuscita\n")),
+            std::string::npos)
+      << e;
+  EXPECT_EQ(leggiTesto(po + "/scena01.po"), tradotto);
 
   // A document beside the PO file of the same data file.
   for (const auto& [nome, file] : gioco()) scriviFile(copia + "/" + nome, file);

@@ -215,7 +215,7 @@ TEST_F(InsertRun, DocumentsThatCannotBeInsertedLeaveTheDataFile) {
        righe({":3:1: testo troppo lungo: <ref num=\"002A\"> cadrebbe oltre il limite dei puntatori; accorcia di "
               "almeno 1 carattere il testo prima di questo <ref>, in questa stanza o in quelle prima",
               ":3:1: il file dati non ha il riferimento <ref num=\"002A\">: un <ref> non si aggiunge e il suo numero "
-              "non si cambia"}) +
+              "non si cambia: se l'hai aggiunto toglilo, se ne hai cambiato il numero rimettilo com'era"}) +
            rifiutato(2)},
   };
   for (const Caso& c : casi) fallisce(c.documento, dat, c.stato, c.messaggio);

@@ -172,14 +172,14 @@ TEST_F(Letture, ElementsMustStartTheirLine) {
   const std::string rientrato = sostituito(dump, "\r\n<op04 ", "\r\n  <op04 ");
   const std::string dice =
       " deve stare all'inizio di una riga (il suo testo pu\xC3\xB2 seguirlo sulla stessa riga): "
-      "va a capo prima del \"<\"";
+      "vai a capo prima del \"<\"";
   rifiutato("ref inside a sentence", refNelTesto, {luogo(refNelTesto, ref) + ": " + ref + dice});
   rifiutato("wait joined to the line above", waitUnito, {luogo(waitUnito, "<wait/>") + ": <wait/>" + dice});
   rifiutato("indented element", rientrato, {luogo(rientrato, "<op04 ") + ": <op04 value=\"01\"/>" + dice});
   // A stanza start, indented or joined to the end of the stanza before: the
   // stanza still counts (no stanza is missing), told once at its start.
   const std::string inizio = "<stanza label=\"0002\">";
-  const std::string diceStanza = " deve stare all'inizio di una riga: va a capo prima del \"<\"";
+  const std::string diceStanza = " deve stare all'inizio di una riga: vai a capo prima del \"<\"";
   const std::string stanzaRientrata = sostituito(dump, "\r\n" + inizio, "\r\n\t" + inizio);
   const std::string stanzaUnita = sostituito(dump, "</stanza>\r\n" + inizio, "</stanza>" + inizio);
   rifiutato("indented stanza", stanzaRientrata, {luogo(stanzaRientrata, inizio) + ": " + inizio + diceStanza});

@@ -619,8 +619,8 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
        "{po}:49:1: voce 0002:3: stringa non chiusa: manca la \" finale (una \" nel testo si scrive \\\")\n",
        2},
       {"escape sbagliato", traduci(po, "0002:3", "Es\\qci"), 1,
-       "{po}:48:11: voce 0002:3: sequenza di escape non valida \\q: una \\ nel testo si scrive \\\\ (gli escape sono \\n \\t "
-       "\\\" \\\\ e pochi altri)\n"},
+       "{po}:48:11: voce 0002:3: sequenza con la barra \\ non valida \\q: una \\ nel testo si scrive \\\\ (le sequenze "
+       "valide sono \\n \\t \\\" \\\\ e poche altre)\n"},
       {"a capo all'inizio", traduci(po, "0002:3", "\\nEsci"), 1,
        "{po}:48:1: voce 0002:3: il msgstr comincia con \\n e il msgid no: il testo va a capo all'inizio come "
        "l'originale\n"},

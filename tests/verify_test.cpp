@@ -207,7 +207,7 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
       {ref0, "", {refManca}},
       {ref0, "\n<ref type=\"10\" num=\"0001\"/>",
        {refManca, "8:1: il file dati non ha il riferimento <ref num=\"0001\">: un <ref> non si aggiunge e il suo "
-                  "numero non si cambia"}},
+                  "numero non si cambia: se l'hai aggiunto toglilo, se ne hai cambiato il numero rimettilo com'era"}},
       {ptr0, ptr0 + ptr0,
        {"6:1: un altro <ptr num=\"0000\"> si trova alla riga 5: ogni puntatore ha un numero suo, togli quello in pi\xC3\xB9"}},
       {ref0, ref0 + ref0,

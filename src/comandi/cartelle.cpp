@@ -343,7 +343,12 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
       riga.cifre.lette = stanzeDelFile(riga.dati, riga.cifre.stanze);
     } else {
       ++falliti;
-      uscita.scrivi(messaggio(r));
+      // An edited document or PO file: the whole folder goes into another
+      // folder, not this one file under another name.
+      Risultato detto = r;
+      if (r.esito == Esito::DocumentoModificato) detto.esito = Esito::DocumentoModificatoInCartella;
+      if (r.esito == Esito::PoModificato) detto.esito = Esito::PoModificatoInCartella;
+      uscita.scrivi(messaggio(detto));
       riga.cifre.errori = 1;
       riga.gravita = Gravita::File;
       // A document or PO file left alone on purpose: it holds a translation.
@@ -431,7 +436,8 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
       riga.cifre.avvisi = 1;
       riga.nota = "ignorato";
     } else if (coppia.dati.empty()) {
-      esito = "errore: manca il file dati " + unisciPercorso(cartellaDati, baseNome(riga.nome) + ESTENSIONE_DATI);
+      esito = "errore: manca il file dati " + unisciPercorso(cartellaDati, baseNome(riga.nome) + ESTENSIONE_DATI) +
+              ": copia l\xC3\xAC il file .dat originale del gioco, o sposta altrove questo documento";
       riga.cifre.errori = 1;
       riga.gravita = Gravita::File;
       riga.nota = "manca il file dati";

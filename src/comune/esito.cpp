@@ -86,13 +86,22 @@ constexpr VoceEsito ESITI[] = {
      "traduzione), quindi resta com'\xC3\xA8: scrivi il dump in un altro file, o prima sposta o rinomina questo "
      "documento - Operazione non riuscita\n"},
     {Esito::AltroFileEsistente, 2,
-     "Il file %s esiste gi\xC3\xA0 e non \xC3\xA8 un dump n\xC3\xA9 un file PO, quindi resta com'\xC3\xA8 (il suo contenuto "
-     "andrebbe perso): scrivi il dump di %t in un altro file, o prima sposta, rinomina o cancella questo file - "
+     "Il file %s esiste gi\xC3\xA0 e non \xC3\xA8 un dump n\xC3\xA9 un file PO, quindi resta com'\xC3\xA8 (il suo "
+     "contenuto andrebbe perso): scrivi il dump di %t in un altro file, o prima sposta, rinomina o cancella questo file - "
      "Operazione non riuscita\n"},
     {Esito::LogEsistente, 2,
      "Il file %s, dove va il log del dump di %t, esiste gi\xC3\xA0 e non \xC3\xA8 un log di VL2dump, quindi resta "
      "com'\xC3\xA8 (il suo contenuto andrebbe perso): prima sposta, rinomina o cancella quel file, poi rifai il dump - "
      "Operazione non riuscita\n"},
+    {Esito::DocumentoModificatoInCartella, 2,
+     "Il documento %s esiste gi\xC3\xA0 e non \xC3\xA8 quello che il dump di %t scriverebbe ora (forse contiene la tua "
+     "traduzione), quindi resta com'\xC3\xA8: scrivi i documenti in un'altra cartella, o prima sposta o rinomina "
+     "questo documento - Operazione non riuscita\n"},
+    {Esito::PoModificatoInCartella, 2,
+     "Il file PO %s esiste gi\xC3\xA0 e non \xC3\xA8 quello che VL2dump estrarrebbe ora da %t (forse contiene la tua "
+     "traduzione), quindi resta com'\xC3\xA8. Per portare una traduzione su una nuova versione del file dati usa "
+     "msgmerge (vedi il LEGGIMI); altrimenti scrivi i file PO in un'altra cartella, oppure prima sposta altrove o "
+     "rinomina quello esistente - Operazione non riuscita\n"},
     {Esito::SembraPo, 2,
      "Il file %s sembra un file PO, non un file dati: forse hai scambiato i due nomi; l'ordine giusto \xC3\xA8 %u - "
      "Operazione non riuscita\n"},

@@ -404,12 +404,14 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
   for (const Marca& m : v.puntatori())
     if (!marche.conPtr(m))
       errore(m.pos, formatta("il file dati non ha un puntatore con il numero %.4X: un <ptr> non si aggiunge e il "
-                               "suo numero non si cambia",
+                               "suo numero non si cambia: se l'hai aggiunto toglilo, se ne hai cambiato il numero "
+                               "rimettilo com'era",
                                m.num));
   for (const Marca& m : v.riferimenti())
     if (!marche.conRef(m))
       errore(m.pos, formatta("il file dati non ha il riferimento <ref num=\"%.4X\">: un <ref> non si aggiunge e il "
-                               "suo numero non si cambia",
+                               "suo numero non si cambia: se l'hai aggiunto toglilo, se ne hai cambiato il numero "
+                               "rimettilo com'era",
                                m.num));
   // The refs after the first of a number, by number.
   Lista<RiferimentoImpronta> altri(imp.altriRiferimenti.begin(), imp.altriRiferimenti.end());

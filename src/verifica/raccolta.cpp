@@ -179,7 +179,7 @@ bool RaccoltaProblemi::elementoFuoriRiga(size_t pos, size_t n) {
   const bool diStanza = e.starts_with("<stanza") || e.starts_with("</stanza");
   errore(pos, std::string(e) + " deve stare all'inizio di una riga" +
                   (diStanza ? "" : " (il suo testo pu\xC3\xB2 seguirlo sulla stessa riga)") +
-                  ": va a capo prima del \"<\"");
+                  ": vai a capo prima del \"<\"");
   return true;
 }
 
