@@ -138,7 +138,8 @@ TEST_F(Cartelle, DumpOfAFolderIsTheDumpOfEachFile) {
   EXPECT_EQ(istantanea(documenti), attesiDoc);
 
   // Again over its own documents, and with a translation among them: the
-  // dump of that file is refused as it is for one file, the others are done.
+  // dump of that file is refused as it is for one file, but the way out is
+  // another folder; the others are done.
   const std::string tradotto = percorso("nuova/documenti/scena01.txt");
   scriviFile(tradotto, sostituito(leggiTesto(tradotto), "<text>Hi", "<text>Ciao"));
   attesiDoc["scena01.txt"] = leggiFile(tradotto);
@@ -147,19 +148,19 @@ TEST_F(Cartelle, DumpOfAFolderIsTheDumpOfEachFile) {
   const Esecuzione daSolo = esegui({"-e", dati_ + "/scena01.dat", tradotto});
   EXPECT_EQ(di_nuovo.uscita,
             console(conPercorsi("[1/4] Citt\xC3\xA0.dat ... fatto\n"
-                                "[2/4] scena01.dat ... non riuscito\n",
+                                "[2/4] scena01.dat ... non sostituito (gi\xC3\xA0 modificato)\n",
                                 {{"dati", dati_}})) +
-                daSolo.uscita +
+                sostituito(daSolo.uscita, "scrivi il dump in un altro file", "scrivi i documenti in un'altra cartella") +
                 console(conPercorsi(
                     "[3/4] Scena03.DAT ... fatto\n"
                     "[4/4] scena05.dat ... fatto\n"
                     "File         Stanze  Modificate  Errori  Avvisi\n"
                     "Citt\xC3\xA0.dat         3           0       0       0\n"
-                    "scena01.dat       -           -       1       0  non riuscito\n"
+                    "scena01.dat       -           -       1       0  non sostituito (gi\xC3\xA0 modificato)\n"
                     "Scena03.DAT       1           0       0       0\n"
                     "scena05.dat       1           0       0       0\n"
                     "Totale            5           0       1       0\n"
-                    "Dump della cartella {dati} in {documenti}: 3 documenti scritti, 1 file dati non riuscito (vedi "
+                    "Dump della cartella {dati} in {documenti}: 3 documenti scritti, 1 file dati non estratto (vedi "
                     "sopra) - Operazione non riuscita\n",
                     {{"dati", dati_}, {"documenti", documenti}})));
   EXPECT_EQ(istantanea(documenti), attesiDoc);
@@ -212,7 +213,9 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
                                    "[2/5] scena01.txt ... nessun problema\n"
                                    "[3/5] scena03.TXT ... 1 errore\n"
                                    "{problemi}"
-                                   "[4/5] scena04.txt ... errore: manca il file dati {dati}/scena04.dat\n";
+                                   "[4/5] scena04.txt ... errore: manca il file dati {dati}/scena04.dat: "
+                                   "copia l\xC3\xAC il file .dat originale del gioco, o sposta altrove questo "
+                                   "documento\n";
   const std::vector<Caso> casi = {
       {"-v, every kind of problem", conErrori, "-v", 2,
        inizioErrori + avviso + "\n" + testata + righeDue +
@@ -226,7 +229,7 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
            "scena03.TXT       1           1       1       0\n" + righeFine +
            "Totale            6           2       2       1\n"
            "Nessun file dati della cartella {dati} \xC3\xA8 stato modificato: 2 errori (vedi sopra), da correggere "
-           "prima di inserire - Operazione non riuscita\n",
+           "prima di reinserire - Operazione non riuscita\n",
        Dati::Intatti},
       {"-c, one document with an error: nothing is written", soloErrore, "-c", 1,
        "[1/4] citt\xC3\xA0.txt ... nessun problema\n"
@@ -240,7 +243,7 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
            "scena05.dat       -           -       0       1  manca il documento\n"
            "Totale            6           2       1       1\n"
            "Nessun file dati della cartella {dati} \xC3\xA8 stato modificato: 1 errore (vedi sopra), da correggere "
-           "prima di inserire - Operazione non riuscita\n",
+           "prima di reinserire - Operazione non riuscita\n",
        Dati::Intatti},
       {"-v, every document passes", buoni, "-v", 0,
        "[1/4] citt\xC3\xA0.txt ... nessun problema\n"
@@ -266,7 +269,7 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
            "scena03.TXT       1           1       0       0  sostituito\n"
            "scena05.dat       -           -       0       1  manca il documento\n"
            "Totale            6           2       0       1\n"
-           "Inserimento della cartella {documenti} in {dati}: 3 file dati sostituiti, 1 senza documento lasciato "
+           "Reinserimento della cartella {documenti} in {dati}: 3 file dati sostituiti, 1 senza documento lasciato "
            "com'era - Operazione riuscita\n",
        Dati::ComeDaSoli},
   };
@@ -322,9 +325,9 @@ TEST_F(Cartelle, OneArgumentAsExplorerGivesIt) {
   const auto prima = istantanea(dati_);
   e = esegui({dat});
   EXPECT_EQ(e.stato, 2) << e;
-  EXPECT_EQ(e.uscita, console("Il documento " + txt + " esiste gi\xC3\xA0 e non lo sostituisco: per un nuovo dump di " +
+  EXPECT_EQ(e.uscita, console("Il documento " + txt + " esiste gi\xC3\xA0 e resta com'\xC3\xA8: per un nuovo dump di " +
                               dat + " sposta altrove o rinomina il documento e riprova, oppure scegli un altro nome "
-                              "dal prompt dei comandi (VL2dump -e origine.dat destinazione.txt) - Operazione non "
+                              "dal prompt dei comandi (VL2dump -e originale.dat documento.txt) - Operazione non "
                               "riuscita\n"));
   EXPECT_EQ(istantanea(dati_), prima);
 
@@ -409,7 +412,7 @@ TEST_F(Cartelle, WhatAFolderHoldsBesidesTheGame) {
     const Esecuzione e = esegui({comando, documenti, dati_});
     EXPECT_EQ(e.stato, 0) << comando << "\n" << e;
     EXPECT_NE(e.uscita.find(console("] LEGGIMI.txt ... avviso: non \xC3\xA8 un documento di VL2dump (n\xC3\xA9 un file "
-                                    "PO) e non ha un file dati: lo ignoro\n")),
+                                    "PO) e non ha un file dati: viene saltato\n")),
               std::string::npos)
         << e;
     EXPECT_NE(e.uscita.find(console("LEGGIMI.txt       -           -       0       1  ignorato\n")), std::string::npos)
@@ -448,6 +451,8 @@ TEST_F(Cartelle, WhatAFolderHoldsBesidesTheGame) {
                                   "solo: spostalo altrove, oppure scrivi i documenti in un'altra cartella\n")),
             std::string::npos)
       << e;
+  // Its row in the table says which document is already there.
+  EXPECT_NE(e.uscita.find(console("       1       0  c'\xC3\xA8 gi\xC3\xA0 il .po\n")), std::string::npos) << e;
   EXPECT_FALSE(fs::exists(po + "/scena01.txt"));
   EXPECT_TRUE(fs::exists(po + "/scena05.txt"));
   // A data file dropped on the program beside its PO file: no document is
@@ -496,8 +501,8 @@ TEST_F(Cartelle, WhatAFolderHoldsBesidesTheGame) {
   e = esegui({"-c", documenti, copia});
   EXPECT_EQ(e.stato, 2) << e;
   EXPECT_NE(e.uscita.find(console("errore: " + copia + "/collegamento.dat e " + copia +
-                                  "/scena01.dat sono lo stesso file dati (uno \xC3\xA8 un collegamento all'altro), "
-                                  "con due documenti: ")),
+                                  "/scena01.dat sono lo stesso file dati con due nomi (un collegamento "
+                                  "fisico), con due documenti: ")),
             std::string::npos)
       << e;
   EXPECT_EQ(istantanea(copia), primaCopia);
@@ -532,6 +537,20 @@ TEST_F(Cartelle, FilePoNelleCartelle) {
   EXPECT_EQ(e.stato, 0) << e;
   EXPECT_EQ(leggiFile(copia + "/scena01.dat"),
             inserimentoDaSolo("scena01.dat", sostituito(dumpDaSolo("scena01.dat").first, "<text>Hi", "<text>Ciao")));
+
+  // The folder exported again over the translated PO file: it stays, and the
+  // way out is another folder.
+  e = esegui({"-e", "--po", dati_, po});
+  EXPECT_EQ(e.stato, 2) << e;
+  EXPECT_NE(e.uscita.find(console("Il file PO " + po + "/scena01.po esiste gi\xC3\xA0 e non \xC3\xA8 quello che VL2dump "
+                                  "estrarrebbe ora da " + dati_ + "/scena01.dat (forse contiene la tua traduzione), "
+                                  "quindi resta com'\xC3\xA8. Per portare una traduzione su una nuova versione del file "
+                                  "dati usa msgmerge (vedi il LEGGIMI); altrimenti scrivi i file PO in un'altra "
+                                  "cartella, oppure prima sposta altrove o rinomina quello esistente - Operazione non "
+                                  "riuscita\n")),
+            std::string::npos)
+      << e;
+  EXPECT_EQ(leggiTesto(po + "/scena01.po"), tradotto);
 
   // A document beside the PO file of the same data file.
   for (const auto& [nome, file] : gioco()) scriviFile(copia + "/" + nome, file);
@@ -569,7 +588,8 @@ TEST_F(Cartelle, StaleDocumentsAndUntranslatedEntriesAreCounted) {
   po = sostituito(po, "msgid \"Two<wait/>\"\nmsgstr \"\"", "msgid \"Two<wait/>\"\nmsgstr \"Due<wait/>\"");
   scriviFile(documenti + "/b.po", po);
   const std::string a = documenti + "/a.txt", b = documenti + "/b.po";
-  const std::string comando = a + ":3:1: avviso: <op04 value=\"01\"/>: nel file dati qui c'\xC3\xA8 <op04 value=\"02\"/>\n";
+  const std::string comando = a + ":3:1: avviso: <op04 value=\"01\"/>: nel file dati qui c'\xC3\xA8 <op04 value=\"02\"/>; se "
+                              "non l'hai cambiato apposta, rimettilo com'era\n";
   const std::string unComando =
       "1 comando del documento \xC3\xA8 diverso da quello del file dati e viene scritto come nel documento: se il "
       "file dati viene da una versione pi\xC3\xB9 nuova del gioco, rifai il dump e riporta la traduzione\n";
@@ -577,7 +597,7 @@ TEST_F(Cartelle, StaleDocumentsAndUntranslatedEntriesAreCounted) {
                            "1 da rivedere (fuzzy), 1 da tradurre\n" + b +
                            ": 2 voci (1 da rivedere, 1 da tradurre) entrano nel gioco nella lingua originale: "
                            "traducile nel file PO (e togli il segno fuzzy a quelle che hai rivisto), poi rifai "
-                           "l'inserimento\n";
+                           "il reinserimento\n";
   const std::string tabella =
       "File    Stanze  Modificate  Errori  Avvisi  Comandi diversi  Tradotte  Fuzzy  Da tradurre\n"
       "a.txt        1           1       0       1                1         -      -            -\n"
@@ -608,7 +628,7 @@ TEST_F(Cartelle, StaleDocumentsAndUntranslatedEntriesAreCounted) {
            "Traduzione nella cartella " + documenti + ": 2 stanze su 4 con testo modificato, voci: 1 tradotta, 1 da "
            "rivedere (fuzzy), 1 da tradurre\n" + documenti + ": 2 voci (1 da rivedere, 1 da tradurre) entrano nel "
            "gioco nella lingua originale: traducile nel file PO (e togli il segno fuzzy a quelle che hai rivisto), poi "
-           "rifai l'inserimento\n" + comandiCartella + "Inserimento della cartella " + documenti + " in " + nuovo +
+           "rifai il reinserimento\n" + comandiCartella + "Reinserimento della cartella " + documenti + " in " + nuovo +
            ": 2 file dati sostituiti - Operazione riuscita\n"},
   };
   for (const Caso& c : casi) {
@@ -621,6 +641,17 @@ TEST_F(Cartelle, StaleDocumentsAndUntranslatedEntriesAreCounted) {
   // The insert wrote the document's command: the update is undone, as the
   // line said.
   EXPECT_EQ(leggiFile(nuovo + "/a.dat"), inserimentoDaSolo(patch(1), leggiTesto(a)));
+
+  // One entry left in the original language: the line speaks of it alone.
+  scriviFile(b, sostituito(po, "#, fuzzy, no-wrap\nmsgctxt \"0002:1\"", "#, no-wrap\nmsgctxt \"0002:1\""));
+  scriviFile(nuovo + "/b.dat", stanze);
+  const Esecuzione e = esegui({"-c", b, nuovo + "/b.dat"});
+  EXPECT_EQ(e.stato, 0) << e;
+  EXPECT_EQ(e.uscita, console("Traduzione di " + b + ": 2 stanze su 3 con testo modificato, voci: 2 tradotte, 0 da "
+                              "rivedere (fuzzy), 1 da tradurre\n" + b + ": 1 voce (0 da rivedere, 1 da tradurre) "
+                              "entra nel gioco nella lingua originale: traducila nel file PO (e togli il segno fuzzy "
+                              "se l'hai rivista), poi rifai il reinserimento\n" + RIUSCITA))
+      << e;
 }
 
 // Problems across a folder are capped as within one document: 60 bad

@@ -296,10 +296,12 @@ TEST(FormeVicine, WhatTheTableLacksAndWhatToWrite) {
     const int b = inWindows1252(c);
     EXPECT_TRUE(b < 0 || !scrivibili.count(static_cast<unsigned char>(b))) << std::hex << uint32_t(c);
     for (unsigned char x : f->testo) EXPECT_TRUE(scrivibili.count(x)) << std::hex << uint32_t(c);
-    // The console shows no letter beyond ASCII but "è".
+    // The console shows no letter beyond ASCII but "è", and no mark but the
+    // closing quote, given with its Alt code for a console that lacks it.
     const std::string consiglio = f->consiglio;
     for (size_t i = 0; i < consiglio.size(); ++i) {
       if (consiglio.compare(i, 2, "\xC3\xA8") == 0) ++i;
+      else if (consiglio.compare(i, 14, "\xE2\x80\x9D (Alt+0148)") == 0) i += 13;
       else EXPECT_LT(static_cast<unsigned char>(consiglio[i]), 0x80) << consiglio;
     }
   }

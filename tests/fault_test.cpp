@@ -110,8 +110,8 @@ TEST_F(Guasti, DataFileThatCannotBeRewrittenStaysAsItWas) {
   e = inserisci(tradotto());
   EXPECT_EQ(e.stato, 1);
   EXPECT_EQ(e.uscita, console(dat + " \xC3\xA8 una cartella e " + doc +
-                              " no: VL2dump lavora su due file (VL2dump -c origine.txt destinazione.dat) o su due "
-                              "cartelle (VL2dump -c cartella_documenti cartella_dati)\n"));
+                              " no: VL2dump lavora su due file (VL2dump -c documento.txt copia-dell-originale.dat) o su due "
+                              "cartelle (VL2dump -c documenti tradotti)\n"));
   EXPECT_TRUE(fs::is_directory(dat));
   EXPECT_TRUE(fs::is_empty(dat));
   nienteAltro();
@@ -158,7 +158,7 @@ TEST_F(Guasti, DataFileReplacedDuringTheInsertIsLeftToTheOtherProgram) {
     const Esecuzione e = inserisci(tradotto());
     EXPECT_EQ(e.stato, 2) << azione;
     EXPECT_EQ(e.uscita, nonRiuscita("Impossibile scrivere il file " + dat +
-                                    ": un altro programma lo ha cambiato nel frattempo, riprova; il file non \xC3\xA8 "
+                                    ": un altro programma l'ha cambiato nel frattempo, riprova; il file non \xC3\xA8 "
                                     "stato modificato"))
         << azione;
     if (azione == "altro") {
@@ -241,7 +241,7 @@ TEST_F(Guasti, DocumentTruncatedAtEveryElementBoundary) {
       rifiutato(e, "cut at " + std::to_string(taglio));
       if (dentro) {
         const std::string etichetta = testo.substr(aperte + 15, 4);
-        EXPECT_NE(e.uscita.find("la stanza " + etichetta + " non ha l'elemento di chiusura </stanza>"),
+        EXPECT_NE(e.uscita.find("la stanza " + etichetta + " non ha il comando di chiusura </stanza>"),
                   std::string::npos)
             << taglio << e;
       }
@@ -263,7 +263,7 @@ TEST_F(Guasti, OddDocumentsAreRefusedAtTheirPlace) {
        ":3:9: carattere non valido (byte 00)"},
       {"UTF-8 letter Windows-1252 lacks",
        "\xEF\xBB\xBF" + tradotto("\n<text>Citt\xE2\x86\x92\n<ptr type=\"10\" num=\"0000\"/>\n</text>"),
-       ":3:11: carattere U+2192: Windows-1252 e la tabella dei caratteri del gioco non lo hanno"},
+       ":3:11: carattere '\xE2\x86\x92' (U+2192), che il gioco non ha: sostituiscilo con un carattere che il gioco ha (capitolo 8 della guida)"},
       {"pointer number FFFF",
        tradotto("\n<text>Ciao\n<ptr type=\"10\" num=\"FFFF\"/>\n</text>", "\n<ref type=\"10\" num=\"FFFF\"/>x\n<wait/>"),
        ":4:1: il file dati non ha un puntatore con il numero FFFF"},
@@ -293,6 +293,24 @@ TEST_F(Guasti, HundredThousandInvalidCharacters) {
       << e;
   EXPECT_NE(e.uscita.find(console("100000 errori nel documento")), std::string::npos);
   nienteAltro();
+}
+
+TEST_F(Guasti, TheProblemsNotShownAgreeWithTheirNumber) {
+  struct Caso {
+    size_t virgolette;
+    std::string riga;
+  };
+  const std::vector<Caso> casi = {
+      {101, ": 1 altro problema non mostrato (1 errore): correggi i primi e ricontrolla\n"},
+      {102, ": altri 2 problemi non mostrati (2 errori): correggi i primi e ricontrolla\n"},
+  };
+  for (const Caso& c : casi) {
+    const Esecuzione e =
+        inserisci(tradotto("\n<text>Ciao" + std::string(c.virgolette, '"') + "\n<ptr type=\"10\" num=\"0000\"/>\n</text>"));
+    rifiutato(e, std::to_string(c.virgolette) + " quotation marks");
+    EXPECT_NE(e.uscita.find(console("\n" + doc + c.riga)), std::string::npos) << e;
+    nienteAltro();
+  }
 }
 
 // The dump run never writes the data file, whatever happens to its outputs.
@@ -508,7 +526,8 @@ TEST_F(Guasti, LogBesideTheDocumentWhenTheDataFilesFolderIsProtected) {
   const std::string protetta = ": non hai il permesso di scrivere nella sua cartella";
   const auto riga = [&](const std::string& nome, const std::string& fine) {
     return "Il log non pu\xC3\xB2 stare accanto a " + dati + "/" + nome + protetta +
-           ": lo scrivo accanto al documento, in " + documenti + "/" + nome + ".log" + fine + "\n";
+           ": VL2dump lo scrive accanto al documento, in " + documenti + "/" + nome + ".log" + fine +
+           "; non serve fare nulla\n";
   };
 
   Esecuzione e;
@@ -578,7 +597,7 @@ TEST_F(Guasti, FolderInsertReplacesNothingUntilEveryFileIsWritten) {
   const std::string testata = "File    Stanze  Modificate  Errori  Avvisi\n";
   const std::string nonModificato = "; il file non \xC3\xA8 stato modificato - Operazione non riuscita\n";
   const std::string nessuno = "Nessun file dati della cartella " + dati + " \xC3\xA8 stato modificato: " + b +
-                              " non si pu\xC3\xB2 scrivere (vedi sopra), e senza di esso non sostituisco gli altri, "
+                              " non si pu\xC3\xB2 scrivere (vedi sopra), e gli altri restano com'erano "
                               "perch\xC3\xA9 il gioco resti intero; risolvi il problema e rilancia lo stesso comando - "
                               "Operazione non riuscita\n";
   const std::string soloB = testata +
@@ -595,7 +614,7 @@ TEST_F(Guasti, FolderInsertReplacesNothingUntilEveryFileIsWritten) {
   const std::vector<Caso> casi = {
       {"b.dat replaced before its turn",
        {{"VL2DUMP_PROVA_BERSAGLIO", b}, {"VL2DUMP_PROVA_AZIONE", pronto}},
-       progresso + "Impossibile scrivere il file " + b + ": un altro programma lo ha cambiato nel frattempo, riprova" +
+       progresso + "Impossibile scrivere il file " + b + ": un altro programma l'ha cambiato nel frattempo, riprova" +
            nonModificato + soloB + nessuno,
        {{"a.dat", vecchio}, {"b.dat", altro}, {"c.dat", vecchio}}},
       {"the disk fills up at b.dat",
@@ -612,8 +631,8 @@ TEST_F(Guasti, FolderInsertReplacesNothingUntilEveryFileIsWritten) {
            "c.txt        2           2       0       0  sostituito\n"
            "Totale       6           6       1       0\n"
            "Sostituiti solo " + a + ", " + c +
-           ": quando hai risolto il problema, rilancia lo stesso comando per finire l'inserimento\n"
-           "Inserimento della cartella " + documenti + " in " + dati +
+           ": quando hai risolto il problema, rilancia lo stesso comando per finire il reinserimento\n"
+           "Reinserimento della cartella " + documenti + " in " + dati +
            ": 2 file dati sostituiti, 1 non sostituito (vedi sopra) - Operazione non riuscita\n",
        {{"a.dat", nuovo}, {"b.dat", vecchio}, {"c.dat", nuovo}}},
   };

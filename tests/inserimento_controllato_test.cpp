@@ -106,7 +106,7 @@ TEST_F(InserimentoControllato, ScenariosOnAGeneratedDataFile) {
        "1:1: numStanze=\"0FFF\" dice 4095 stanze"},
       {"missing </stanza>", senza(fineStanza - 2, 11),
        luogo(base, primaStanza) + ": la stanza " + base.substr(primaStanza + 15, 4) +
-           " non ha l'elemento di chiusura </stanza>"},
+           " non ha il comando di chiusura </stanza>"},
       {"document of another data file", altro, "1:1: le stanze del documento non sono quelle del file dati"},
       {"deleted </text>", senza(elemento(base, "</text>") - 2, 9),
        luogo(base, elemento(base, "</text>")) + ": manca </text>, che il file dati ha qui"},

@@ -48,7 +48,7 @@ class InsertRun : public ConCartella {
   // The line with which -c refuses a document with errors.
   std::string rifiutato(int errori) const {
     return "Il file dati " + percorso("scena01.dat") + " non \xC3\xA8 stato modificato: " + std::to_string(errori) +
-           (errori == 1 ? " errore" : " errori") + " nel documento, da correggere prima di inserirlo\n";
+           (errori == 1 ? " errore" : " errori") + " nel documento, da correggere prima di reinserirlo\n";
   }
   std::string falliscePerLettura(const std::string& motivo) const {
     return "Impossibile leggere il file " + percorso("scena01.dat") +
@@ -151,8 +151,8 @@ TEST_F(InsertRun, PointerTheDataFileCannotPairIsAWarning) {
   const Insert r = inserisci(leggiTesto(percorso("orig.txt")), dat);
   EXPECT_EQ(r.run.stato, 0) << r.run;
   EXPECT_EQ(r.run.uscita, console(percorso("scena01.txt") +
-                                  ":3:1: avviso: il puntatore <ptr type=\"10\" num=\"0000\"/> non ha un <ref>, come nel file dati "
-                                  "(dove punta dentro un elemento): dopo l'inserimento vale 0\n"
+                                  ":3:1: avviso: il puntatore <ptr type=\"10\" num=\"0000\"/> non ha un <ref> nemmeno nel file dati: "
+                                  "non c'\xC3\xA8 niente da correggere\n"
                                   "Riferimenti e puntatori in numero diverso O___O\n" +
                                   RIUSCITA));
   EXPECT_EQ(r.dat, fileDati(bloccoCanonico({{{0, 5}, {0x03, 0x10, 0x00, 0x00, 'a', 'b', 0, 0}}})));
@@ -192,30 +192,30 @@ TEST_F(InsertRun, DocumentsThatCannotBeInsertedLeaveTheDataFile) {
       {"\n" + documento("0001", STANZA_HI), 1,
        righe({":1:1: il documento deve cominciare con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP
               "\" numStanze=\"0001\">, che qui \xC3\xA8 alla riga 2: togli la riga vuota prima",
-              ":4:1: avviso: <text> aggiunto: il file dati qui non ha questo comando",
-              ":7:1: avviso: </text> aggiunto: il file dati qui non ha questo comando"}) +
+              ":4:1: avviso: <text> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto apposta, toglilo",
+              ":7:1: avviso: </text> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto apposta, toglilo"}) +
            rifiutato(1)},
       {"", 2, "Il file " + doc + " non \xC3\xA8 un dump di questa versione - Operazione non riuscita\n"},
       // More stanzas announced than written.
       {documento("0002", STANZA_HI), 1,
-       righe({":1:1: numStanze=\"0002\" dice 2 stanze, ma il documento ne ha 1",
-              ":3:1: avviso: <text> aggiunto: il file dati qui non ha questo comando",
-              ":6:1: avviso: </text> aggiunto: il file dati qui non ha questo comando"}) +
+       righe({":1:1: numStanze=\"0002\" dice 2 stanze, ma il documento ne ha 1: rimetti la prima riga com'era",
+              ":3:1: avviso: <text> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto apposta, toglilo",
+              ":6:1: avviso: </text> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto apposta, toglilo"}) +
            rifiutato(1)},
       {documento("0001", "\n<stanza label=\"5\">\n</stanza>"), 1,
-       righe({":2:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali"}) +
+       righe({":2:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre da 0 a 9 o lettere da A a F"}) +
            rifiutato(1)},
       // The end element is missing.
       {"<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"0001\">\n<stanza label=\"0005\">abc", 1,
-       righe({":2:1: la stanza 0005 non ha l'elemento di chiusura </stanza> (il documento finisce prima)"}) +
+       righe({":2:1: la stanza 0005 non ha il comando di chiusura </stanza> (il documento finisce prima)"}) +
            rifiutato(1)},
       // A ref at 65,536: no 16-bit pointer can aim there; nor is it the data
       // file's.
       {documento("0001", "\n<stanza label=\"0005\">" + testoLungo + "\n<ref type=\"10\" num=\"002A\"/>\n</stanza>"), 1,
-       righe({":3:1: il riferimento <ref type=\"10\" num=\"002A\"/> cade a 65536 byte dall'inizio dell'area dati, oltre "
-              "il limite di 65535 dei puntatori",
-              ":3:1: il file dati non ha il riferimento <ref type=\"10\" num=\"002A\"/>: un <ref> non si aggiunge e il "
-              "suo numero non si cambia"}) +
+       righe({":3:1: testo troppo lungo: <ref type=\"10\" num=\"002A\"/> cadrebbe oltre il limite dei puntatori; accorcia di "
+              "almeno 1 carattere il testo prima di questo <ref>, in questa stanza o in quelle prima",
+              ":3:1: il file dati non ha il riferimento <ref type=\"10\" num=\"002A\"/>: un <ref> non si aggiunge e il suo numero "
+              "non si cambia: se l'hai aggiunto toglilo, se ne hai cambiato il numero rimettilo com'era"}) +
            rifiutato(2)},
   };
   for (const Caso& c : casi) fallisce(c.documento, dat, c.stato, c.messaggio);
@@ -234,13 +234,12 @@ TEST_F(InsertRun, StanzaStartPastTheTableLimit) {
   for (uint8_t i = 0; i <= 8; ++i) stanze.push_back({{0, i}, {'z'}});
   fallisce(documento("0009", corpo), fileDati(bloccoCanonico(stanze)), 1,
            percorso("scena01.txt") +
-               ":18:1: la stanza 0008 inizierebbe a 524288 byte dall'inizio dell'area dati, oltre il limite di "
-               "524280\n" +
+               ":18:1: testo troppo lungo: la stanza 0008 comincerebbe oltre il limite del file dati; accorcia di "
+               "almeno 8 caratteri le stanze prima di questa\n" +
                percorso("scena01.txt") +
-               ":18:1: il testo \xC3\xA8 troppo lungo di almeno 65544 byte in tutto: la stanza 0008, l'ultima, "
-               "finirebbe a 589824 byte dall'inizio dell'area dati, oltre il limite di 524280; va accorciato, in questa "
-               "stanza o in quelle prima (ogni stanza occupa un multiplo di 8 byte: tagliando in pi\xC3\xB9 stanze "
-               "pu\xC3\xB2 servire qualche byte in pi\xC3\xB9, ricontrolla dopo)\n" +
+               ":18:1: testo troppo lungo: accorcia di almeno 65544 caratteri in tutto la stanza 0008, l'ultima, o "
+               "quelle prima (tagliando in pi\xC3\xB9 stanze pu\xC3\xB2 servirne qualcuno in pi\xC3\xB9: ricontrolla "
+               "dopo)\n" +
                rifiutato(2));
 }
 

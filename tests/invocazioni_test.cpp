@@ -66,16 +66,14 @@ TEST_F(Invocazioni, WrongCommandLinesChangeNothingAndNameTheirFile) {
                                  "byte dal byte 256) uscirebbe dal file, che ha " + std::to_string(rotto.size()) +
                                  " byte";
 
-  const std::string ordineE = "VL2dump -e origine.dat destinazione.txt";
-  const std::string ordineC = "VL2dump -c origine.txt destinazione.dat";
+  const std::string ordineE = "VL2dump -e originale.dat documento.txt";
+  const std::string ordineC = "VL2dump -c documento.txt copia-dell-originale.dat";
   const std::string ordineV = "VL2dump -v documento.txt originale.dat";
   auto sembraDump = [](const std::string& file, const std::string& ordine) {
-    return "Il file {" + file + "} sembra un documento di dump, non un file dati: forse gli argomenti sono invertiti, "
-           "l'ordine \xC3\xA8 " + ordine + NON_RIUSCITA;
+    return "Il file {" + file + "} sembra un documento di dump, non un file dati: forse hai scambiato i due nomi; l'ordine giusto \xC3\xA8 " + ordine + NON_RIUSCITA;
   };
   auto sembraDati = [](const std::string& file, const std::string& ordine) {
-    return "Il file {" + file + "} sembra un file dati, non un documento di dump: forse gli argomenti sono invertiti, "
-           "l'ordine \xC3\xA8 " + ordine + NON_RIUSCITA;
+    return "Il file {" + file + "} sembra un file dati, non un documento di dump: forse hai scambiato i due nomi; l'ordine giusto \xC3\xA8 " + ordine + NON_RIUSCITA;
   };
   const std::string cartella = ": \xC3\xA8 una cartella, non un file\n";
   // A folder next to a file: a usage error (status 1) that shows both forms.
@@ -84,9 +82,9 @@ TEST_F(Invocazioni, WrongCommandLinesChangeNothingAndNameTheirFile) {
     return "{" + laCartella + "} \xC3\xA8 una cartella e {" + ilFile + "} no: VL2dump lavora su due file (" + ordine +
            ") o su due cartelle (" + ordineCartelle + ")\n";
   };
-  const std::string cartelleE = "VL2dump -e cartella_dati cartella_documenti";
-  const std::string cartelleC = "VL2dump -c cartella_documenti cartella_dati";
-  const std::string cartelleV = "VL2dump -v cartella_documenti cartella_dati";
+  const std::string cartelleE = "VL2dump -e originali documenti";
+  const std::string cartelleC = "VL2dump -c documenti tradotti";
+  const std::string cartelleV = "VL2dump -v documenti originali";
 
   struct Caso {
     std::string nome;
@@ -181,16 +179,14 @@ TEST_F(Invocazioni, WrongCommandLinesChangeNothingAndNameTheirFile) {
            cartelleC + ")" + NON_RIUSCITA},
       {"-e, folders swapped", partita, {"-e", "{documenti}", "{dati}"},
        "La cartella {documenti} sembra una cartella di documenti, non di file dati (ha documenti e nessun file .dat): "
-       "forse gli argomenti sono invertiti, l'ordine \xC3\xA8 " + cartelleE + NON_RIUSCITA},
+       "forse hai scambiato i due nomi; l'ordine giusto \xC3\xA8 " + cartelleE + NON_RIUSCITA},
       {"-c, folders swapped", partita, {"-c", "{dati}", "{documenti}"},
-       "La cartella {dati} sembra una cartella di file dati, non di documenti (ha file .dat e nessun documento): forse "
-       "gli argomenti sono invertiti, l'ordine \xC3\xA8 " + cartelleC + NON_RIUSCITA},
+       "La cartella {dati} sembra una cartella di file dati, non di documenti (ha file .dat e nessun documento): forse hai scambiato i due nomi; l'ordine giusto \xC3\xA8 " + cartelleC + NON_RIUSCITA},
       {"-v, folders swapped", partita, {"-v", "{dati}", "{documenti}"},
-       "La cartella {dati} sembra una cartella di file dati, non di documenti (ha file .dat e nessun documento): forse "
-       "gli argomenti sono invertiti, l'ordine \xC3\xA8 " + cartelleV + NON_RIUSCITA},
+       "La cartella {dati} sembra una cartella di file dati, non di documenti (ha file .dat e nessun documento): forse hai scambiato i due nomi; l'ordine giusto \xC3\xA8 " + cartelleV + NON_RIUSCITA},
       {"-c, documents given for the data files", partita, {"-c", "{documenti}", "{dati/vecchi}"},
        "La cartella {dati/vecchi} sembra una cartella di documenti, non di file dati (ha documenti e nessun file "
-       ".dat): forse gli argomenti sono invertiti, l'ordine \xC3\xA8 " + cartelleC + NON_RIUSCITA},
+       ".dat): forse hai scambiato i due nomi; l'ordine giusto \xC3\xA8 " + cartelleC + NON_RIUSCITA},
       {"-e, no data file in the folder, the folder of documents not made", partita, {"-e", "{vuota}", "{nuova}"},
        "Nella cartella {vuota} non c'\xC3\xA8 nessun file .dat: indica la cartella dei file dati del gioco (" +
            cartelleE + ")" + NON_RIUSCITA},

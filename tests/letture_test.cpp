@@ -158,9 +158,9 @@ TEST_F(Letture, Utf16CharactersTheGameLacksAtTheirPlace) {
   metti("Z", std::string("\x3D\xD8", 2));          // a high surrogate alone
   rifiutato("UTF-16", doc,
             {"4:10: carattere non valido '\xC3\xB2' (byte F2): la tabella dei caratteri del gioco non ha la o con "
-             "l'accento grave: scrivere o'",
-             "4:12: carattere U+2192: Windows-1252 e la tabella dei caratteri del gioco non lo hanno",
-             "4:14: carattere U+1F600: Windows-1252 e la tabella dei caratteri del gioco non lo hanno",
+             "l'accento grave: scrivi o'",
+             "4:12: carattere '\xE2\x86\x92' (U+2192), che il gioco non ha: sostituiscilo con un carattere che il gioco ha (capitolo 8 della guida)",
+             "4:14: carattere '\xF0\x9F\x98\x80' (U+1F600), che il gioco non ha: sostituiscilo con un carattere che il gioco ha (capitolo 8 della guida)",
              "4:16: sequenza UTF-16 non valida (byte 3D D8): il carattere qui si \xC3\xA8 rovinato, va riscritto"});
 }
 
@@ -172,14 +172,14 @@ TEST_F(Letture, ElementsMustStartTheirLine) {
   const std::string rientrato = sostituito(dump, "\r\n<op04 ", "\r\n  <op04 ");
   const std::string dice =
       " deve stare all'inizio di una riga (il suo testo pu\xC3\xB2 seguirlo sulla stessa riga): "
-      "va a capo prima del \"<\"";
+      "vai a capo prima del \"<\"";
   rifiutato("ref inside a sentence", refNelTesto, {luogo(refNelTesto, ref) + ": " + ref + dice});
   rifiutato("wait joined to the line above", waitUnito, {luogo(waitUnito, "<wait/>") + ": <wait/>" + dice});
   rifiutato("indented element", rientrato, {luogo(rientrato, "<op04 ") + ": <op04 value=\"01\"/>" + dice});
   // A stanza start, indented or joined to the end of the stanza before: the
   // stanza still counts (no stanza is missing), told once at its start.
   const std::string inizio = "<stanza label=\"0002\">";
-  const std::string diceStanza = " deve stare all'inizio di una riga: va a capo prima del \"<\"";
+  const std::string diceStanza = " deve stare all'inizio di una riga: vai a capo prima del \"<\"";
   const std::string stanzaRientrata = sostituito(dump, "\r\n" + inizio, "\r\n\t" + inizio);
   const std::string stanzaUnita = sostituito(dump, "</stanza>\r\n" + inizio, "</stanza>" + inizio);
   rifiutato("indented stanza", stanzaRientrata, {luogo(stanzaRientrata, inizio) + ": " + inizio + diceStanza});
@@ -189,7 +189,8 @@ TEST_F(Letture, ElementsMustStartTheirLine) {
   const std::string testoPrima = sostituito(dump, "\r\n" + inizio, "\r\nx" + inizio);
   rifiutato("text before a stanza start", testoPrima,
             {luogo(testoPrima, "x" + inizio) + ": testo fuori dalle stanze: qui deve cominciare una stanza, <stanza "
-                                               "label=\"XXXX\">",
+                                               "label=\"XXXX\">; togli questo testo o rimetti com'era la riga "
+                                               "<stanza ...>",
              luogo(testoPrima, inizio) + ": " + inizio + diceStanza});
   const std::string fineRientrata = sostituito(dump, "\r\n</stanza>\r\n" + inizio, "\r\n  </stanza>\r\n" + inizio);
   rifiutato("indented stanza end", fineRientrata,
@@ -211,7 +212,7 @@ TEST_F(Letture, StanzasDeletedAddedRepeatedOrSwapped) {
             {luogo(senza2, "<stanza label=\"0100\">") + ": manca la stanza 0002, che nel file dati viene dopo la "
                                                         "stanza 0001: va rimessa com'era"});
   rifiutato("stanza twice", ripetuta,
-            {"9:1: la stanza 0001 c'\xC3\xA8 due volte (l'altra \xC3\xA8 alla riga 2): il file dati la ha una volta "
+            {"9:1: la stanza 0001 c'\xC3\xA8 due volte (l'altra \xC3\xA8 alla riga 2): il file dati l'ha una volta "
              "sola"});
   rifiutato("stanzas swapped", scambiateOk,
             {luogo(scambiateOk, "<stanza label=\"0002\">") + ": la stanza 0002 \xC3\xA8 fuori posto: nel file dati "
@@ -222,6 +223,16 @@ TEST_F(Letture, StanzasDeletedAddedRepeatedOrSwapped) {
                                                             "aggiunge e la sua etichetta non si cambia",
              luogo(rinominata, "<stanza label=\"0003\">") + ": manca la stanza 0002, che nel file dati viene dopo la "
                                                             "stanza 0001: va rimessa com'era"});
+  // Most labels changed: one line, its count agreeing with one stanza or none.
+  const std::string dueRinominate = sostituito(rinominata, "<stanza label=\"0100\">", "<stanza label=\"0101\">");
+  const std::string treRinominate = sostituito(dueRinominate, "<stanza label=\"0001\">", "<stanza label=\"0004\">");
+  const std::string altroFile = "): il documento non \xC3\xA8 il dump di questo file dati";
+  rifiutato("two labels of three changed", dueRinominate,
+            {"1:1: le stanze del documento non sono quelle del file dati (solo 1 delle sue 3 ha un'etichetta del file "
+             "dati, al suo posto" + altroFile});
+  rifiutato("every label changed", treRinominate,
+            {"1:1: le stanze del documento non sono quelle del file dati (nessuna delle sue 3 ha un'etichetta del "
+             "file dati, al suo posto" + altroFile});
 }
 
 TEST_F(Letture, HintsForTheLettersItalianTextMayHold) {
@@ -230,16 +241,16 @@ TEST_F(Letture, HintsForTheLettersItalianTextMayHold) {
   };
   const std::string manca = "la tabella dei caratteri del gioco non ha ";
   const std::vector<Caso> casi = {
-      {"\xE1", "E1", manca + "la a con l'accento acuto: scrivere \xC3\xA0"},
-      {"\xED", "ED", manca + "la i con l'accento acuto: scrivere i'"},
-      {"\xF3", "F3", manca + "la o con l'accento acuto: scrivere o'"},
-      {"\xFA", "FA", manca + "la u con l'accento acuto: scrivere \xC3\xB9"},
-      {"\xC1", "C1", manca + "la A con l'accento acuto: scrivere \xC3\x80"},
-      {"\xCD", "CD", manca + "la I con l'accento acuto: scrivere I'"},
-      {"\xD3", "D3", manca + "la O con l'accento acuto: scrivere O'"},
-      {"\xDA", "DA", manca + "la U con l'accento acuto: scrivere U'"},
-      {"\x80", "80", manca + "il simbolo dell'euro: scrivere euro"},
-      {"\xA0", "A0", "spazio unificatore: " + manca.substr(0, manca.size() - 4) + " lo ha, usare uno spazio normale"},
+      {"\xE1", "E1", manca + "la a con l'accento acuto: scrivi \xC3\xA0"},
+      {"\xED", "ED", manca + "la i con l'accento acuto: scrivi i'"},
+      {"\xF3", "F3", manca + "la o con l'accento acuto: scrivi o'"},
+      {"\xFA", "FA", manca + "la u con l'accento acuto: scrivi \xC3\xB9"},
+      {"\xC1", "C1", manca + "la A con l'accento acuto: scrivi \xC3\x80"},
+      {"\xCD", "CD", manca + "la I con l'accento acuto: scrivi I'"},
+      {"\xD3", "D3", manca + "la O con l'accento acuto: scrivi O'"},
+      {"\xDA", "DA", manca + "la U con l'accento acuto: scrivi U'"},
+      {"\x80", "80", manca + "il simbolo dell'euro: scrivi euro"},
+      {"\xA0", "A0", "spazio unificatore: " + manca.substr(0, manca.size() - 4) + " ce l'ha, usa uno spazio normale"},
   };
   auto quotato = [](unsigned char b) {
     // The character as the messages quote it (UTF-8 of Windows-1252's).
@@ -254,7 +265,7 @@ TEST_F(Letture, HintsForTheLettersItalianTextMayHold) {
   }
   const std::string tab = sostituito(dump, "Welcome to", "Welcome\tto");
   rifiutato("tab", tab,
-            {"4:14: carattere non valido (byte 09): tabulazione: la tabella dei caratteri del gioco non la ha, usare "
+            {"4:14: carattere non valido (byte 09): tabulazione: la tabella dei caratteri del gioco non ce l'ha, usa "
              "degli spazi"});
 }
 

@@ -303,15 +303,16 @@ TEST(PoLettura, Errori) {
        {"abc\"", "ok"}},
       {"unknown escape, the string read on",
        "msgid \"a\\qb\\è\"\nmsgstr \"x\"" + buona,
-       {"1:9: sequenza di escape non valida \\q:", "1:12: sequenza di escape non valida \\è:"},
+       {"1:9: sequenza con la barra \\ non valida \\q:", "1:12: sequenza con la barra \\ non valida \\è:"},
        {"ab", "ok"}},
       {"\\x without digits",
        "msgid \"\\xg\"\nmsgstr \"x\"" + buona,
-       {"1:8: sequenza di escape non valida \\x:"},
+       {"1:8: sequenza con la barra \\ non valida \\x:"},
        {"g", "ok"}},
       {"escapes past a byte",
        "msgid \"\\400\\x100\"\nmsgstr \"x\"" + buona,
-       {"1:8: sequenza di escape fuori intervallo \\400", "1:12: sequenza di escape fuori intervallo \\x100"},
+       {"1:8: sequenza con la barra \\ fuori intervallo \\400",
+        "1:12: sequenza con la barra \\ fuori intervallo \\x100"},
        {"", "ok"}},
       {"raw controls",
        "msgid \"a\x01"
@@ -365,19 +366,19 @@ TEST(PoLettura, Errori) {
        {"caff\xE8 \xE8", "ok"}},
       {"escapes that make no UTF-8",
        "msgid \"caff\\xE8\"\nmsgstr \"\\303\\303\"" + buona,
-       {"1:12: le sequenze di escape danno un carattere UTF-8 non valido",
-        "2:9: le sequenze di escape danno un carattere UTF-8 non valido"},
+       {"1:12: le sequenze con la barra \\ (come \\xC3) danno un carattere UTF-8 non valido",
+        "2:9: le sequenze con la barra \\ (come \\xC3) danno un carattere UTF-8 non valido"},
        {"caff\xE8", "ok"}},
       {"a charset the reader does not read, told at its name as the only problem",
        "msgid \"\"\nmsgstr \"\"\n\"Project-Id-Version: x\\n\"\n\"Content-Type: text/plain; charset=KOI8-R\\n\"" +
            buona + "msgid \"\xE4\xC1\"\nmsgstr \"\"\n",
-       {"4:36: il file dichiara charset=KOI8-R, che non so leggere (leggo UTF-8, Windows-1252, ISO-8859-1 e "
+       {"4:36: il file dichiara charset=KOI8-R, che VL2dump non legge (legge UTF-8, Windows-1252, ISO-8859-1 e "
         "ISO-8859-15): salvalo con la codifica UTF-8, con charset=UTF-8 nell'intestazione, o convertilo con msgconv "
         "-t UTF-8"},
        {"", "ok", "\xE4\xC1"}},
       {"line numbers with CR LF and a CR alone",
        "msgid \"a\"\r\nmsgstr \"b\"\r\rmsgid \"c\\q\"\r\nmsgstr \"\"",
-       {"4:9: sequenza di escape non valida \\q"},
+       {"4:9: sequenza con la barra \\ non valida \\q"},
        {"a", "c"}},
   };
   for (const Caso& c : casi) {

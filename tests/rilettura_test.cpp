@@ -37,7 +37,7 @@ std::string formaComando(const std::string& testo, const std::string& byte, cons
 }
 
 std::string conQuestiValori(const std::string& elemento, const std::string& byte, const std::string& comando) {
-  return elemento + " non si pu\xC3\xB2 inserire con questi valori: il gioco (e il dump) leggerebbe i byte " + byte +
+  return elemento + " non si pu\xC3\xB2 reinserire con questi valori: il gioco (e il dump) leggerebbe i byte " + byte +
          " che cominciano qui come " + comando + "; rimettilo com'era nel dump del file dati";
 }
 
@@ -67,16 +67,18 @@ TEST_F(Rilettura, TextThatWritesACommandIsRefusedWhereItWasTyped) {
        {"3:11: " + formaComando("{1D}, con quello che lo segue,", "1D 17 00 03", "<op1D value=\"170003\"/>")},
        SENZA_MODIFICHE},
       {"a code at a stanza's end, with the padding", "{00}{00}{00}{00}", "{17}",
-       {"5:28: " + formaComando("{17}, con i byte 00 che l'inserimento aggiunge alla fine della stanza,", "17 00",
+       {"5:28: " + formaComando("{17}, con i byte 00 che il reinserimento aggiunge alla fine della stanza,", "17 00",
                                 "</text>")},
        "blocco di testo da 40 a 40 byte (+0), 1 stanza su 2 con testo modificato"},
       {"an element whose bytes are a pointer", "</text>", "<op03 value=\"100000\"/>\n</text>",
        {"4:1: " + conQuestiValori("<op03 value=\"100000\"/>", "03 10 00 00", "<ptr type=\"10\" num=\"0000\"/>"),
-        "4:1: avviso: <op03 value=\"100000\"/> aggiunto: il file dati qui non ha questo comando"},
+        "4:1: avviso: <op03 value=\"100000\"/> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto "
+        "apposta, toglilo"},
        "blocco di testo da 40 a 48 byte (+8), 0 stanze su 2 con testo modificato", UN_COMANDO_CAMBIATO},
       {"an element that takes the byte after it", "</text>", "<op1D value=\"0102\"/>\n</text>",
        {"4:1: " + conQuestiValori("<op1D value=\"0102\"/>", "1D 01 02 17", "<op1D value=\"010217\"/>"),
-        "4:1: avviso: <op1D value=\"0102\"/> aggiunto: il file dati qui non ha questo comando"},
+        "4:1: avviso: <op1D value=\"0102\"/> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto "
+        "apposta, toglilo"},
        "blocco di testo da 40 a 48 byte (+8), 0 stanze su 2 con testo modificato", UN_COMANDO_CAMBIATO},
   };
   const Byte dat = datoBase();
@@ -108,7 +110,7 @@ TEST_F(Rilettura, TextThatWritesACommandIsRefusedWhereItWasTyped) {
     EXPECT_EQ(i.stato, 1) << i;
     EXPECT_EQ(i.uscita, console(righe + "Il file dati " + datPath + " non \xC3\xA8 stato modificato: " +
                                 std::to_string(errori) + (errori == 1 ? " errore" : " errori") +
-                                " nel documento, da correggere prima di inserirlo\n"))
+                                " nel documento, da correggere prima di reinserirlo\n"))
         << i;
     EXPECT_EQ(i.errori, "");
     EXPECT_EQ(leggiFile(datPath), dat);
@@ -153,7 +155,7 @@ TEST_F(Rilettura, ATranslationInAPoFileIsToldAtItsPlaceThere) {
   EXPECT_EQ(i.uscita, console(percorso("a.po") + ":" + std::to_string(riga) + ":9: voce 0001:1: " +
                               formaComando("{17}{00}", "17 00", "</text>") + "\nIl file dati " + percorso("a.dat") +
                               " non \xC3\xA8 stato modificato: 1 errore nel documento, da correggere prima di "
-                              "inserirlo\n"))
+                              "reinserirlo\n"))
       << i;
   EXPECT_EQ(leggiFile(percorso("a.dat")), dat);
 }

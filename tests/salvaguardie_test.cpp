@@ -118,28 +118,26 @@ TEST_F(Salvaguardie, LastStanzaCannotRunPastTheEndTheTableGivesIt) {
     return d.substr(p + 15, 4);
   };
   rifiutato("41 characters too many", allungato(doc, 41), dat,
-            riga(doc, "<stanza label=\"" + ultima(doc)) + ": la stanza " + ultima(doc) +
-                ", l'ultima, finirebbe a 524321 byte dall'inizio dell'area dati, oltre il limite di 524280: la sua "
-                "fine andrebbe persa. Il testo \xC3\xA8 troppo lungo di 41 byte");
+            riga(doc, "<stanza label=\"" + ultima(doc)) + ": testo troppo lungo: la fine della stanza " + ultima(doc) +
+                ", l'ultima, andrebbe persa; accorcia di almeno 41 caratteri questa stanza o quelle prima");
 
   // Text added early enough that the last stanza starts past the limit too:
   // besides the stanza that would start there, how much must go in all.
   const size_t primo = doc.find("<text>") + 6;
   const std::string presto = doc.substr(0, primo) + std::string(3000, 'y') + doc.substr(primo);
   rifiutato("3000 characters early on", presto, dat,
-            riga(doc, "<stanza label=\"" + ultima(doc)) + ": il testo \xC3\xA8 troppo lungo di almeno 3000 byte in "
-                "tutto: la stanza " + ultima(doc) + ", l'ultima, finirebbe a 527280 byte dall'inizio dell'area dati, "
-                "oltre il limite di 524280; va accorciato, in questa stanza o in quelle prima (ogni stanza occupa un "
-                "multiplo di 8 byte: tagliando in pi\xC3\xB9 stanze pu\xC3\xB2 servire qualche byte in pi\xC3\xB9, "
-                "ricontrolla dopo)");
+            riga(doc, "<stanza label=\"" + ultima(doc)) + ": testo troppo lungo: accorcia di almeno 3000 caratteri "
+                "in tutto la stanza " + ultima(doc) + ", l'ultima, o quelle prima (tagliando in pi\xC3\xB9 stanze "
+                "pu\xC3\xB2 servirne qualcuno in pi\xC3\xB9: ricontrolla dopo)");
 
   // A data area 64 bytes short of that: 65 characters are one byte too many,
   // 64 go in, and the dump of the result has the whole stanza.
   const Byte corto = costruttore::fileSintetico({costruttore::AREA_MASSIMA - 64, 0, 2});
   const std::string docCorto = dumpDi(corto, "corto");
   rifiutato("65 characters too many", allungato(docCorto, 65), corto,
-            riga(docCorto, "<stanza label=\"" + ultima(docCorto)) + ": la stanza " + ultima(docCorto) +
-                ", l'ultima, finirebbe a 524281 byte dall'inizio dell'area dati, oltre il limite di 524280");
+            riga(docCorto, "<stanza label=\"" + ultima(docCorto)) + ": testo troppo lungo: la fine della stanza " +
+                ultima(docCorto) + ", l'ultima, andrebbe persa; accorcia di almeno 1 carattere questa stanza o quelle "
+                "prima");
   scriviFile(percorso("a.txt"), allungato(docCorto, 64));
   ASSERT_EQ(esegui({"-c", percorso("a.txt"), percorso("a.dat")}).stato, 0);
   ASSERT_EQ(esegui({"-e", percorso("a.dat"), percorso("b.txt")}).stato, 0);
@@ -234,14 +232,14 @@ TEST_F(Salvaguardie, PointersAndCommandsStayWhereTheScriptHasThem) {
   };
   const std::vector<Caso> casi = {
       {"ptr moved into another stanza", ptrAltrove,
-       riga(ptrAltrove, "<ptr ") + ": <ptr type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0002, ma il file dati lo "
-                                   "ha nella stanza 0100"},
+       riga(ptrAltrove, "<ptr ") + ": <ptr type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0002, ma il file dati "
+                                   "l'ha nella stanza 0100"},
       {"ptr moved before a command of its stanza", ptrPrima,
        riga(ptrPrima, "<ptr ") + ": <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i comandi della "
-                                 "stanza: nel file dati viene dopo <op04 value=\"01\"/>"},
+                                 "stanza: rimettilo subito dopo <op04 value=\"01\"/>, come nel file dati"},
       {"ref moved into another stanza", refAltrove,
-       riga(refAltrove, "<ref ") + ": <ref type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0001, ma il file dati lo "
-                                   "ha nella stanza 0002: un <ref> si sposta solo dentro la sua stanza"},
+       riga(refAltrove, "<ref ") + ": <ref type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0001, ma il file dati l'ha nella "
+                                   "stanza 0002: riportalo nella stanza 0002 (un <ref> si sposta solo dentro la sua stanza)"},
       {"the line </text>{00}{00}{00}{00} deleted", senzaFine,
        riga(senzaFine, "</stanza>") + ": manca </text>, che il file dati ha qui, dopo <text>: va rimesso com'era"},
   };
@@ -271,7 +269,7 @@ TEST_F(Salvaguardie, TwoPointersOfAStanzaSwapped) {
   rifiutato("ptr swapped", scambiati, dat,
             riga(scambiati, "<ptr type=\"10\"") +
                 ": <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i "
-                "comandi della stanza: nel file dati viene all'inizio della stanza");
+                "comandi della stanza: rimettilo all'inizio della stanza, come nel file dati");
 }
 
 TEST_F(Salvaguardie, EveryCopyOfASharedRefIsKept) {
@@ -338,10 +336,9 @@ TEST_F(Salvaguardie, DumpNeverReplacesAnEditedDocument) {
     const auto stato = istantanea();
     const Esecuzione e = esegui({"-e", dat, doc});
     EXPECT_EQ(e.stato, 2) << e;
-    EXPECT_EQ(e.uscita, console("Il documento " + doc + " esiste e non \xC3\xA8 il dump di " + dat +
-                                " come lo scriverei ora: forse contiene una traduzione, e non lo sostituisco. Scrivi "
-                                "il dump in un altro file, oppure prima sposta altrove o rinomina il documento "
-                                "esistente" +
+    EXPECT_EQ(e.uscita, console("Il documento " + doc + " esiste gi\xC3\xA0 e non \xC3\xA8 quello che il dump di " + dat +
+                                " scriverebbe ora (forse contiene la tua traduzione), quindi resta com'\xC3\xA8: "
+                                "scrivi il dump in un altro file, o prima sposta o rinomina questo documento" +
                                 NON_RIUSCITA));
     EXPECT_EQ(istantanea(), stato);
   }
@@ -416,9 +413,9 @@ TEST_F(Salvaguardie, DumpReplacesOnlyAFileThatHoldsTheSameText) {
   const std::string tradotto = esportato.substr(0, voce) + "msgstr \"Benvenuto\"" + esportato.substr(voce + 9);
   const std::string appunti = "appunti: rivedere la scena 1\r\n";
 
-  const std::string altroFile = " esiste e non \xC3\xA8 un documento di dump n\xC3\xA9 un file PO: non lo sostituisco con "
-                                "il dump di " + dat + ", perch\xC3\xA9 il suo contenuto andrebbe perso. Scrivi il dump "
-                                "in un altro file, oppure prima sposta altrove, rinomina o cancella il file esistente";
+  const std::string altroFile = " esiste gi\xC3\xA0 e non \xC3\xA8 un dump n\xC3\xA9 un file PO, quindi resta "
+                                "com'\xC3\xA8 (il suo contenuto andrebbe perso): scrivi il dump di " + dat + " in un "
+                                "altro file, o prima sposta, rinomina o cancella questo file";
   struct Caso {
     std::string nome, file, prima;
     bool conPo;
@@ -429,12 +426,12 @@ TEST_F(Salvaguardie, DumpReplacesOnlyAFileThatHoldsTheSameText) {
       {"notes under the PO file's name", po, appunti, true, "Il file " + po + altroFile},
       {"a binary file", doc, std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), false, "Il file " + doc + altroFile},
       {"the dump document under the PO file's name", po, dump, true,
-       "Il documento " + po + " esiste e non \xC3\xA8 il dump di " + dat +
-           " come lo scriverei ora: forse contiene una traduzione, e non lo sostituisco. Scrivi il dump in un altro "
-           "file, oppure prima sposta altrove o rinomina il documento esistente"},
+       "Il documento " + po + " esiste gi\xC3\xA0 e non \xC3\xA8 quello che il dump di " + dat +
+           " scriverebbe ora (forse contiene la tua traduzione), quindi resta com'\xC3\xA8: scrivi il dump in un "
+           "altro file, o prima sposta o rinomina questo documento"},
       {"a translated PO file", po, tradotto, true,
-       "Il file PO " + po + " esiste e non \xC3\xA8 quello che estrarrei ora da " + dat +
-           ": forse contiene una traduzione, e non lo sostituisco. Per portare una traduzione su una nuova versione "
+       "Il file PO " + po + " esiste gi\xC3\xA0 e non \xC3\xA8 quello che VL2dump estrarrebbe ora da " + dat +
+           " (forse contiene la tua traduzione), quindi resta com'\xC3\xA8. Per portare una traduzione su una nuova versione "
            "del file dati usa msgmerge (vedi il LEGGIMI); altrimenti scrivi il file PO in un altro file, oppure prima "
            "sposta altrove o rinomina quello esistente"},
       {"the export saved with CR LF line ends", po, poCrLf, true, ""},
@@ -519,9 +516,9 @@ TEST_F(Salvaguardie, TheLogReplacesOnlyALog) {
     const Esecuzione e = esegui(argomenti);
     EXPECT_EQ(e.stato, 2) << c.nome << e;
     EXPECT_EQ(e.uscita, console("Il file " + log + ", dove va il log del dump di " + dat +
-                                ", esiste e non \xC3\xA8 un log di VL2dump: non lo sostituisco, perch\xC3\xA9 il suo "
-                                "contenuto andrebbe perso. Prima sposta altrove, rinomina o cancella quel file, poi "
-                                "riprova" + NON_RIUSCITA))
+                                ", esiste gi\xC3\xA0 e non \xC3\xA8 un log di VL2dump, quindi resta com'\xC3\xA8 (il "
+                                "suo contenuto andrebbe perso): prima sposta, rinomina o cancella quel file, poi rifai "
+                                "il dump" + NON_RIUSCITA))
         << c.nome;
     EXPECT_EQ(istantanea(), prima) << c.nome;
   }

@@ -495,7 +495,7 @@ TEST_F(TraduzioniPo, CharsetEAccentiScomposti) {
     EXPECT_EQ(inserisci(dati, "koi.po", &e), Byte{});
     EXPECT_EQ(e.stato, 1) << e;
     EXPECT_EQ(e.uscita.substr(0, e.uscita.find('\n') + 1),
-              console(percorso("koi.po") + ":10:36: il file dichiara charset=KOI8-R, che non so leggere (leggo UTF-8, "
+              console(percorso("koi.po") + ":10:36: il file dichiara charset=KOI8-R, che VL2dump non legge (legge UTF-8, "
                                            "Windows-1252, ISO-8859-1 e ISO-8859-15): salvalo con la codifica UTF-8, "
                                            "con charset=UTF-8 nell'intestazione, o convertilo con msgconv -t UTF-8\n"))
         << e;
@@ -664,8 +664,8 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
        "{po}:49:1: voce 0002:3: stringa non chiusa: manca la \" finale (una \" nel testo si scrive \\\")\n",
        2},
       {"escape sbagliato", traduci(po, "0002:3", "Es\\qci"), 1,
-       "{po}:48:11: voce 0002:3: sequenza di escape non valida \\q: una \\ nel testo si scrive \\\\ (gli escape sono \\n \\t "
-       "\\\" \\\\ e pochi altri)\n"},
+       "{po}:48:11: voce 0002:3: sequenza con la barra \\ non valida \\q: una \\ nel testo si scrive \\\\ (le sequenze "
+       "valide sono \\n \\t \\\" \\\\ e poche altre)\n"},
       {"a capo all'inizio", traduci(po, "0002:3", "\\nEsci"), 1,
        "{po}:48:1: voce 0002:3: il msgstr comincia con \\n e il msgid no: il testo va a capo all'inizio come "
        "l'originale\n"},
@@ -675,15 +675,15 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
        "{po}:24:1: avviso: voce 0001:1: <wait/> \xC3\xA8 1 volta nel msgid e 0 nel msgstr: controlla che il gioco "
        "aspetti un tasto dove serve\n"},
       {"comando aggiunto", traduci(po, "0002:3", "Esci<pause/>ora"), 1,
-       "{po}:48:13: voce 0002:3: <pause/> nel msgstr: nel file PO il testo ha solo i segni <new/> e <wait/>, i "
-       "comandi del gioco stanno fuori dalle voci e non si aggiungono (toglilo)\n"},
+       "{po}:48:13: voce 0002:3: <pause/> nel msgstr: toglilo (nel file PO il testo ha solo i comandi <new/> e "
+       "<wait/>, gli altri stanno fuori dalle voci)\n"},
       {"minore da solo", traduci(po, "0002:3", "1 < 2"), 1,
        "{po}:48:11: voce 0002:3: il carattere < si scrive <; (come nel documento): un < da solo apre un comando\n"},
       {"carattere che il gioco non ha", traduci(po, "0002:3", "Esci \xE2\x82\xAC"), 1,
        "{po}:48:14: voce 0002:3: carattere non valido '\xE2\x82\xAC' (byte 80): la tabella dei caratteri del gioco "
-       "non ha il simbolo dell'euro: scrivere euro\n"},
+       "non ha il simbolo dell'euro: scrivi euro\n"},
       {"carattere che Windows-1252 non ha", traduci(po, "0002:3", "Esci \xC4\x9F"), 1,
-       "{po}:48:14: voce 0002:3: carattere U+011F: Windows-1252 e la tabella dei caratteri del gioco non lo hanno\n"},
+       "{po}:48:14: voce 0002:3: carattere '\xC4\x9F' (U+011F), che il gioco non ha: sostituiscilo con un carattere che il gioco ha (capitolo 8 della guida)\n"},
       {"seconda intestazione (due file uniti)", po + "\n" + intestazione, 1,
        "{po}:58:1: una seconda intestazione (msgid \"\" senza msgctxt): un file PO ne ha una sola, all'inizio; forse "
        "qui comincia un altro file PO unito a questo: togli questa intestazione\n"},
@@ -710,7 +710,7 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
         EXPECT_EQ(e.uscita.substr(console(righe).size()),
                   console("Il file dati " + percorso("scena01.dat") + " non \xC3\xA8 stato modificato: " +
                           std::to_string(c.errori) + (c.errori == 1 ? " errore" : " errori") +
-                          " nel documento, da correggere prima di inserirlo\n"))
+                          " nel documento, da correggere prima di reinserirlo\n"))
             << c.nome;
       }
     }
@@ -750,9 +750,9 @@ TEST_F(TraduzioniPo, NonSostituisceUnaTraduzione) {
   scriviFile(percorso("scena01.po"), it);
   const Esecuzione e = esegui({"-e", "--po", percorso("scena01.dat"), percorso("scena01.po")});
   EXPECT_EQ(e.stato, 2);
-  EXPECT_EQ(e.uscita, console("Il file PO " + percorso("scena01.po") + " esiste e non \xC3\xA8 quello che estrarrei "
-                              "ora da " + percorso("scena01.dat") +
-                              ": forse contiene una traduzione, e non lo sostituisco. Per portare una traduzione su "
+  EXPECT_EQ(e.uscita, console("Il file PO " + percorso("scena01.po") + " esiste gi\xC3\xA0 e non \xC3\xA8 quello che VL2dump "
+                              "estrarrebbe ora da " + percorso("scena01.dat") + " (forse contiene la tua "
+                              "traduzione), quindi resta com'\xC3\xA8. Per portare una traduzione su "
                               "una nuova versione del file dati usa msgmerge (vedi il LEGGIMI); altrimenti scrivi il "
                               "file PO in un altro file, oppure prima sposta altrove o rinomina quello esistente - "
                               "Operazione non riuscita\n"));
@@ -764,9 +764,9 @@ TEST_F(TraduzioniPo, NonSostituisceUnaTraduzione) {
     const Esecuzione d = esegui({"-e", percorso("scena01.dat"), percorso("scena01.po")});
     EXPECT_EQ(d.stato, 2);
     EXPECT_EQ(d.uscita, console("Il file " + percorso("scena01.po") + " \xC3\xA8 un file PO, e -e senza --po "
-                                "scriverebbe al suo posto un documento: non lo sostituisco. Per estrarre un file PO si "
+                                "scriverebbe al suo posto un documento, quindi resta com'\xC3\xA8. Per estrarre un file PO si "
                                 "scrive VL2dump -e --po " + percorso("scena01.dat") + " " + percorso("scena01.po") +
-                                "; per un documento scegli un altro nome (VL2dump -e origine.dat destinazione.txt) - "
+                                "; per un documento scegli un altro nome (VL2dump -e originale.dat documento.txt) - "
                                 "Operazione non riuscita\n"));
     EXPECT_EQ(leggiTesto(percorso("scena01.po")), prima);
   }
@@ -802,7 +802,7 @@ TEST_F(TraduzioniPo, NonSostituisceUnaTraduzione) {
     const Esecuzione r = esegui(a);
     EXPECT_EQ(r.stato, 2) << r;
     EXPECT_TRUE(r.uscita.starts_with(console("Il file " + percorso("scena01.po") + " sembra un file PO, non un file "
-                                             "dati: forse gli argomenti sono invertiti")))
+                                             "dati: forse hai scambiato i due nomi")))
         << r;
   }
   EXPECT_EQ(leggiFile(percorso("scena01.dat")), dati);

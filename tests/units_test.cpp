@@ -105,15 +105,13 @@ TEST(Encoder, CharactersAndElements) {
       {"\n<new/>x\n<pause/>\n<op1D value=\"FF0F\"/>", {0x1A, 'x', 0x1D, 0xFF, 0x0F, 0x1D, 0xFF, 0x0F}, {}},
       // The brace of an escape that is none, told once with its closing brace.
       {"{0a}", {0x30, 0x61}, {"2:22: " + nonValido + "'{' (byte 7B): codice {XX} non riconosciuto (due cifre "
-                             "esadecimali maiuscole); una \"{\" nel testo si scrive \"{{\""}},
-      {"\"", {}, {"2:22: " + nonValido + "'\"' (byte 22): le virgolette nel testo si scrivono con le virgolette "
-                 "alte chiuse (byte 94 in Windows-1252)"}},
+                             "da 0 a 9 o lettere maiuscole da A a F); una \"{\" nel testo si scrive \"{{\""}},
+      {"\"", {}, {"2:22: " + nonValido + "'\"' (byte 22): virgolette: nel testo usa solo le virgolette alte "
+                 "chiuse \xE2\x80\x9D (Alt+0148)"}},
       // An accented letter saved as UTF-8, in a text given as Windows-1252:
       // its two bytes are one problem, told for the whole document.
-      {"\xC3\xA0", {}, {"2:22: il documento sembra salvato in UTF-8 senza BOM (1 carattere scritto in UTF-8, qui), ma "
-                       "ha anche caratteri che Windows-1252 non ha, e per questo si legge come Windows-1252: salvarlo "
-                       "in UTF-8 con BOM, che mostra quali caratteri mancano, o come Windows-1252 (\"ANSI\"), e "
-                       "ricontrollarlo"}},
+      {"\xC3\xA0", {}, {"2:22: il documento sembra salvato in UTF-8 senza BOM (1 carattere scritto in UTF-8, qui): "
+                       "salvalo come UTF-8 con BOM (nel Blocco note: File, Salva con nome, Codifica) e ricontrollalo"}},
       // A short operand is no element: one problem, the command quoted, the
       // rest text.
       {"\n<op04 value=\"A\"/>", {0x1F, 'o', 'p', '0', '4', ' ', 'v', 'a', 'l', 'u', 'e', '=', 'A', '/', '>'},
@@ -165,11 +163,9 @@ TEST(Encoder, PointersTakeTheirRefPositions) {
   EXPECT_EQ(r.esito, Esito::Ok);
   // With no data file to compare with, the document's own pairing is told.
   EXPECT_EQ(r.problemi, (std::vector<std::string>{
-                            "4:1: un altro <ref type=\"10\" num=\"0005\"/> si trova alla riga 3: il puntatore "
-                            "userebbe solo l'ultimo",
+                            "4:1: un altro <ref type=\"10\" num=\"0005\"/> si trova alla riga 3: il puntatore userebbe solo l'ultimo, togli quello in pi\xC3\xB9",
                             "6:1: il puntatore <ptr type=\"20\" num=\"0007\"/> non ha un <ref> con lo stesso numero",
-                            "7:1: un altro <ptr type=\"10\" num=\"0005\"/> si trova alla riga 5: ogni puntatore ha un "
-                            "numero suo",
+                            "7:1: un altro <ptr type=\"10\" num=\"0005\"/> si trova alla riga 5: ogni puntatore ha un numero suo, togli quello in pi\xC3\xB9",
                         }));
   EXPECT_EQ(r.area, allineato({'A', 'B', 'C', 'D', 0x03, 0x10, 3, 0, 0x03, 0x20, 0, 0, 0x03, 0x10, 3, 0, 0x03,
                                0x20, 16, 0}));

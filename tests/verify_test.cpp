@@ -78,7 +78,7 @@ class VerifyRun : public ConCartella {
     EXPECT_EQ(c.stato, 1) << c;
     EXPECT_EQ(c.uscita, righeProblemi + console("Il file dati " + dat_ + " non \xC3\xA8 stato modificato: " +
                                                 std::to_string(errori) + (errori == 1 ? " errore" : " errori") +
-                                                " nel documento, da correggere prima di inserirlo\n"))
+                                                " nel documento, da correggere prima di reinserirlo\n"))
         << c;
     EXPECT_EQ(leggiFile(dat_), prima);
   }
@@ -87,8 +87,8 @@ class VerifyRun : public ConCartella {
 };
 
 const std::string VIRGOLETTE =
-    "carattere non valido '\"' (byte 22): le virgolette nel testo si scrivono con le virgolette alte chiuse "
-    "(byte 94 in Windows-1252)";
+    "carattere non valido '\"' (byte 22): virgolette: nel testo usa solo le virgolette alte chiuse \xE2\x80\x9D "
+    "(Alt+0148)";
 
 TEST_F(VerifyRun, CleanDocumentPassesWithItsSummaryAndWritesNothing) {
   // A dump of a data file with a pointer, checked unchanged, then with longer
@@ -144,39 +144,38 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
   const std::vector<Caso> casi = {
       {"Ciao", "Ci\"ao", {"3:9: " + VIRGOLETTE}},
       {"Ciao", "Per\xF2", {"3:10: carattere non valido '\xC3\xB2' (byte F2): la tabella dei caratteri del gioco non ha "
-                           "la o con l'accento grave: scrivere o'"}},
+                           "la o con l'accento grave: scrivi o'"}},
       // A broken element or {XX} code is one problem, told at its start.
       {"</text>\n<ptr", "</text>\n<op04 value=\"1\"/>\n<ptr",
        {"5:1: comando non riconosciuto: <op04 value=\"1\"/> (ricopialo com'era nel dump); per scrivere < nel "
         "testo usa <;"}},
       {"Ciao", "Ciao{0a}\"",
-       {"3:11: carattere non valido '{' (byte 7B): codice {XX} non riconosciuto (due cifre esadecimali maiuscole); "
+       {"3:11: carattere non valido '{' (byte 7B): codice {XX} non riconosciuto (due cifre da 0 a 9 o lettere maiuscole da A a F); "
         "una \"{\" nel testo si scrive \"{{\"",
         "3:15: " + VIRGOLETTE}},
       {"<stanza label=\"0002\">", "<stanza label=\"02\">",
        // The content of a stanza with a broken start is still checked.
-       {"7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali"}},
+       {"7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre da 0 a 9 o lettere da A a F"}},
       {"<stanza label=\"0002\">\n<ref type=\"10\" num=\"0000\"/>\n<text>Bene", "<stanza label=0002>\n<text>Be\"ne",
-       {"7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali", refManca,
+       {"7:1: inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre da 0 a 9 o lettere da A a F", refManca,
         "8:9: " + VIRGOLETTE}},
       {"</stanza>\n<stanza", "</stanza>\n\n<stanza",
-       {"7:1: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">"}},
+       {"7:1: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">; togli questo testo o rimetti com'era la riga <stanza ...>"}},
       {"</stanza>\n<stanza", "</stanza>xy\n<stanza",
-       {"6:10: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">"}},
+       {"6:10: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">; togli questo testo o rimetti com'era la riga <stanza ...>"}},
       {"\n</stanza>\n<stanza", "\n<stanza",
-       {"2:1: la stanza 0001 non ha l'elemento di chiusura </stanza> (va messo prima della riga 6)"}},
+       {"2:1: la stanza 0001 non ha il comando di chiusura </stanza> (rimettilo prima della riga 6)"}},
       {"\n</stanza>\n</velmoraDump>", "\n</velmoraDump>",
-       {"7:1: la stanza 0002 non ha l'elemento di chiusura </stanza> (va messo prima della riga 11)"}},
+       {"7:1: la stanza 0002 non ha il comando di chiusura </stanza> (rimettilo prima della riga 11)"}},
       {"\n</stanza>\n</velmoraDump>", "",
-       {"7:1: la stanza 0002 non ha l'elemento di chiusura </stanza> (il documento finisce prima)"}},
+       {"7:1: la stanza 0002 non ha il comando di chiusura </stanza> (il documento finisce prima)"}},
       {"numStanze=\"0002\"", "numStanze=\"0003\"",
-       {"1:1: numStanze=\"0003\" dice 3 stanze, ma il documento ne ha 2"}},
+       {"1:1: numStanze=\"0003\" dice 3 stanze, ma il documento ne ha 2: rimetti la prima riga com'era"}},
       {"numStanze=\"0002\"", "numStanze=\"0001\"",
-       {"1:1: numStanze=\"0001\" dice 1 stanza, ma il documento ne ha 2"}},
+       {"1:1: numStanze=\"0001\" dice 1 stanza, ma il documento ne ha 2: rimetti la prima riga com'era"}},
       {"version=\"" VL2DUMP_VERSIONE_DUMP "\"", "version=\"0.1b8\"",
        {"1:1: il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP
-        "\" numStanze=\"XXXX\">: non \xC3\xA8 un dump "
-        "di questa versione"}},
+        "\" numStanze=\"XXXX\">: la prima riga \xC3\xA8 stata modificata, o il file non \xC3\xA8 un documento di VL2dump"}},
       // Lines before the root start, or spaces: what to take away, and the
       // rest checked.
       {"<velmoraDump", "\n<velmoraDump", {"1:1: " + radice + ", che qui \xC3\xA8 alla riga 2: togli la riga vuota prima"}},
@@ -198,7 +197,8 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
       // Text after the last stanza, before or after the root end: nothing
       // of it would reach the game.
       {"\n</stanza>\n</velmoraDump>", "\n</stanza>\nCiao\n</velmoraDump>",
-       {"12:1: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">"}},
+       {"12:1: testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">; togli questo testo o "
+        "rimetti com'era la riga <stanza ...>"}},
       {"\n</stanza>\n</velmoraDump>", "\n</stanza>\n</velmoraDump>\n\n  Una frase\n", {"14:3: " + dopoRadice}},
       {"\n</stanza>\n</velmoraDump>", "\n</stanza>\n</velmoraDump>Una frase", {"12:15: " + dopoRadice}},
       {"\n</stanza>\n</velmoraDump>",
@@ -206,27 +206,28 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
        {"13:1: " + dopoRadice}},
       {ref0, "", {refManca}},
       {ref0, "\n<ref type=\"10\" num=\"0001\"/>",
-       {refManca, "8:1: il file dati non ha il riferimento <ref type=\"10\" num=\"0001\"/>: un <ref> non si "
-                  "aggiunge e il suo numero non si cambia"}},
+       {refManca, "8:1: il file dati non ha il riferimento <ref type=\"10\" num=\"0001\"/>: un <ref> non si aggiunge e il suo "
+                  "numero non si cambia: se l'hai aggiunto toglilo, se ne hai cambiato il numero rimettilo com'era"}},
       {ptr0, ptr0 + ptr0,
-       {"6:1: un altro <ptr type=\"10\" num=\"0000\"/> si trova alla riga 5: ogni puntatore ha un numero suo"}},
+       {"6:1: un altro <ptr type=\"10\" num=\"0000\"/> si trova alla riga 5: ogni puntatore ha un numero suo, togli quello in pi\xC3\xB9"}},
       {ref0, ref0 + ref0,
-       {"9:1: un altro <ref type=\"10\" num=\"0000\"/> si trova alla riga 8: il puntatore userebbe solo "
-        "l'ultimo"}},
+       {"9:1: un altro <ref type=\"10\" num=\"0000\"/> si trova alla riga 8: il puntatore userebbe solo l'ultimo, togli quello in pi\xC3\xB9"}},
+      // A type changed: the message gives the one to put back.
+      {ref0, "\n<ref type=\"20\" num=\"0000\"/>",
+       {"8:1: il riferimento <ref type=\"10\" num=\"0000\"/> ha type=\"10\" nel file dati, qui type=\"20\": rimetti type=\"10\""}},
       // A command of the data file deleted.
       {"Ciao\n</text>", "Ciao",
        {"4:1: manca </text>, che il file dati ha qui, dopo <text>: va rimesso com'era"}},
       // A ptr or ref moved to the other stanza, a ptr moved among the
       // commands of its stanza.
       {"\n</stanza>\n<stanza label=\"0002\">" + ref0, ref0 + "\n</stanza>\n<stanza label=\"0002\">",
-       {"6:1: <ref type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0001, ma il file dati lo ha nella stanza 0002: "
-        "un <ref> si sposta solo dentro la sua stanza"}},
+       {"6:1: <ref type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0001, ma il file dati l'ha nella stanza 0002: riportalo nella stanza 0002 (un <ref> si sposta solo dentro la sua stanza)"}},
       {ptr0 + "\n</stanza>\n<stanza label=\"0002\">", "\n</stanza>\n<stanza label=\"0002\">" + ptr0,
-       {"7:1: <ptr type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0002, ma il file dati lo ha nella stanza 0001: "
-        "un <ptr> resta nella sua stanza, al suo posto tra i comandi"}},
+       {"7:1: <ptr type=\"10\" num=\"0000\"/> \xC3\xA8 nella stanza 0002, ma il file dati l'ha nella stanza 0001: "
+        "riportalo nella stanza 0001, al suo posto tra i comandi"}},
       {"Ciao\n</text>" + ptr0, "Ciao" + ptr0 + "\n</text>",
-       {"4:1: <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i comandi della stanza: nel file dati "
-        "viene dopo </text>, e un <ptr> resta dove si trova"}},
+       {"4:1: <ptr type=\"10\" num=\"0000\"/> non \xC3\xA8 al suo posto tra i comandi della stanza: rimettilo "
+        "subito dopo </text>, come nel file dati"}},
   };
   for (const Caso& c : casi) {
     for (const bool finiCrLf : {true, false}) {
@@ -280,11 +281,10 @@ TEST_F(VerifyRun, LimitsAreReportedAndCheckingGoesOn) {
   const Esecuzione e = verifica(grande);
   EXPECT_EQ(e.stato, 1);
   EXPECT_EQ(problemi(e),
-            righe({"7:1: la stanza 0002, l'ultima, finirebbe a 524288 byte dall'inizio dell'area dati, oltre il "
-                   "limite di 524280: la sua fine andrebbe persa. Il testo \xC3\xA8 troppo lungo di 8 byte: va "
-                   "accorciato, in questa stanza o in quelle prima",
-                   "8:1: il riferimento <ref type=\"10\" num=\"0000\"/> cade a 65544 byte dall'inizio dell'area "
-                   "dati, oltre il limite di 65535 dei puntatori",
+            righe({"7:1: testo troppo lungo: la fine della stanza 0002, l'ultima, andrebbe persa; accorcia di "
+                   "almeno 8 caratteri questa stanza o quelle prima",
+                   "8:1: testo troppo lungo: <ref type=\"10\" num=\"0000\"/> cadrebbe oltre il limite dei puntatori; accorcia di "
+                   "almeno 9 caratteri il testo prima di questo <ref>, in questa stanza o in quelle prima",
                    "9:7: " + VIRGOLETTE}));
   EXPECT_NE(riepilogo(e).find(console(", 3 errori\n")), std::string::npos) << e;
   rifiuta(3, problemi(e));
@@ -307,8 +307,8 @@ TEST_F(VerifyRun, OtherElementChangesAreWarningsAndTheInsertGoesOn) {
   const std::vector<Caso> casi = {
       // A changed command and an added one.
       {"\n<text>Bene", "\n<portrait num=\"0003\"/>\n<text>Bene\n<pause/>",
-       {"9:1: avviso: <portrait num=\"0003\"/> aggiunto: il file dati qui non ha questo comando",
-        "11:1: avviso: <pause/> aggiunto: il file dati qui non ha questo comando"},
+       {"9:1: avviso: <portrait num=\"0003\"/> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto apposta, toglilo",
+        "11:1: avviso: <pause/> aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto apposta, toglilo"},
        area(S0nuovo, {0x18, 0x00, 0x03, 0x17, 0x01, 'B', 'e', 'n', 'e', 0x1D, 0xFF, 0x0F, 0x17, 0x00})},
   };
   // The line that counts them, before the last line of -v and -c.
@@ -352,7 +352,7 @@ TEST_F(VerifyRun, DocumentsSavedAsUtf8) {
   // at its line and column.
   e = verifica("\xEF\xBB\xBF" + sostituisci(BASE, "Bene", "B\xE2\x86\x92" "e\xC3(ne"));
   EXPECT_EQ(e.stato, 1) << e;
-  EXPECT_EQ(problemi(e), righe({"9:8: carattere U+2192: Windows-1252 e la tabella dei caratteri del gioco non lo hanno",
+  EXPECT_EQ(problemi(e), righe({"9:8: carattere '\xE2\x86\x92' (U+2192), che il gioco non ha: sostituiscilo con un carattere che il gioco ha (capitolo 8 della guida)",
                                 "9:10: sequenza UTF-8 non valida (byte C3): il carattere qui si \xC3\xA8 rovinato, va "
                                 "riscritto"}));
 
@@ -361,10 +361,8 @@ TEST_F(VerifyRun, DocumentsSavedAsUtf8) {
   e = verifica(sostituisci(BASE, "Bene", "\xC3\xA8 \xE2\x86\x92"));
   EXPECT_EQ(e.stato, 1) << e;
   EXPECT_EQ(problemi(e),
-            righe({"9:7: il documento sembra salvato in UTF-8 senza BOM (2 caratteri scritti in UTF-8, il primo qui), "
-                   "ma ha anche caratteri che Windows-1252 non ha, e per questo si legge come Windows-1252: salvarlo in "
-                   "UTF-8 con BOM, che mostra quali caratteri mancano, o come Windows-1252 (\"ANSI\"), e "
-                   "ricontrollarlo"}));
+            righe({"9:7: il documento sembra salvato in UTF-8 senza BOM (2 caratteri scritti in UTF-8, il primo qui): "
+                   "salvalo come UTF-8 con BOM (nel Blocco note: File, Salva con nome, Codifica) e ricontrollalo"}));
 
   // Windows-1252 letters of the table next to each other can look like UTF-8
   // bytes; where they decode to characters Windows-1252 lacks, the document

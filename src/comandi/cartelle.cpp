@@ -316,10 +316,12 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
     const auto altroTipo = giaLi.find(chiaveNome(base + (opzioni.po ? ".txt" : ".po")));
     const std::vector<std::string>& omonimi = perChiave[chiaveNome(base)];
     std::string doppio;
+    const char* notaDoppio = "nome doppio";
     if (omonimi.size() > 1) {
       doppio = "errore: " + unisciPercorso(cartellaDati, omonimi[0]) + " e " + unisciPercorso(cartellaDati, omonimi[1]) +
                " sono due file dati con lo stesso nome (diverso solo per maiuscole e minuscole): tienine uno solo";
     } else if (altroTipo != giaLi.end()) {
+      notaDoppio = opzioni.po ? "c'\xC3\xA8 gi\xC3\xA0 il .txt" : "c'\xC3\xA8 gi\xC3\xA0 il .po";
       doppio = "errore: c'" + std::string(E_GRAVE) + " gi\xC3\xA0 " + unisciPercorso(cartellaDoc, altroTipo->second) +
                ", un altro documento di questo file dati, e -c e -v ne vogliono uno solo: spostalo altrove, oppure "
                "scrivi i documenti in un'altra cartella";
@@ -328,7 +330,7 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
       ++falliti;
       riga.cifre.errori = 1;
       riga.gravita = Gravita::File;
-      riga.nota = "nome doppio";
+      riga.nota = notaDoppio;
       progresso(corsa, i, n, riga, doppio, "");
       corsa.righe.push_back(std::move(riga));
       continue;
@@ -341,12 +343,20 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
       riga.cifre.lette = stanzeDelFile(riga.dati, riga.cifre.stanze);
     } else {
       ++falliti;
-      uscita.scrivi(messaggio(r));
+      // An edited document or PO file: the whole folder goes into another
+      // folder, not this one file under another name.
+      Risultato detto = r;
+      if (r.esito == Esito::DocumentoModificato) detto.esito = Esito::DocumentoModificatoInCartella;
+      if (r.esito == Esito::PoModificato) detto.esito = Esito::PoModificatoInCartella;
+      uscita.scrivi(messaggio(detto));
       riga.cifre.errori = 1;
       riga.gravita = Gravita::File;
-      riga.nota = "non riuscito";
+      // A document or PO file left alone on purpose: it holds a translation.
+      const bool giaModificato = r.esito == Esito::DocumentoModificato || r.esito == Esito::PoModificato ||
+                                 r.esito == Esito::PoSenzaOpzione;
+      riga.nota = giaModificato ? "non sostituito (gi\xC3\xA0 modificato)" : "non riuscito";
     }
-    progresso(corsa, i, n, riga, r.ok() ? "fatto" : "non riuscito", uscita.testo());
+    progresso(corsa, i, n, riga, r.ok() ? "fatto" : riga.nota, uscita.testo());
     corsa.righe.push_back(std::move(riga));
   }
 
@@ -355,7 +365,7 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
                              quanti(scritti, "documento scritto", "documenti scritti");
   if (falliti == 0) corsa.console.scrivi(inizio + " - Operazione riuscita\n");
   else
-    corsa.console.scrivi(inizio + ", " + quanti(falliti, "file dati non riuscito", "file dati non riusciti") +
+    corsa.console.scrivi(inizio + ", " + quanti(falliti, "file dati non estratto", "file dati non estratti") +
                          " (vedi sopra) - Operazione non riuscita\n");
   return esitoCorsa(corsa);
 }
@@ -420,13 +430,14 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
       // sits beside the data files): not a document, so no data file is
       // missing.
       esito = "avviso: non " + std::string(E_GRAVE) +
-              " un documento di VL2dump (n\xC3\xA9 un file PO) e non ha un file dati: lo ignoro";
+              " un documento di VL2dump (n\xC3\xA9 un file PO) e non ha un file dati: viene saltato";
       riga.conDocumento = false;
       riga.ignorato = true;
       riga.cifre.avvisi = 1;
       riga.nota = "ignorato";
     } else if (coppia.dati.empty()) {
-      esito = "errore: manca il file dati " + unisciPercorso(cartellaDati, baseNome(riga.nome) + ESTENSIONE_DATI);
+      esito = "errore: manca il file dati " + unisciPercorso(cartellaDati, baseNome(riga.nome) + ESTENSIONE_DATI) +
+              ": copia l\xC3\xAC il file .dat originale del gioco, o sposta altrove questo documento";
       riga.cifre.errori = 1;
       riga.gravita = Gravita::File;
       riga.nota = "manca il file dati";
@@ -496,8 +507,8 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
       const auto [it, nuovo] = perFile.emplace(std::make_pair(r.passo.dati.volume, r.passo.dati.numero), k);
       if (nuovo) continue;
       const RigaTabella& primo = corsa.righe[it->second];
-      corsa.console.scrivi("errore: " + primo.dati + " e " + r.dati + " sono lo stesso file dati (uno " + E_GRAVE +
-                           " un collegamento all'altro), con due documenti: " + primo.documento + " e " +
+      corsa.console.scrivi("errore: " + primo.dati + " e " + r.dati + " sono lo stesso file dati con due nomi (un collegamento fisico), con due "
+                           "documenti: " + primo.documento + " e " +
                            r.documento + "; tieni un solo documento per quel file dati\n");
       r.cifre.errori += 1;
       ++errori;
@@ -534,7 +545,7 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
     corsa.console.scrivi(tabella(corsa.righe));
     corsa.console.scrivi("Nessun file dati della cartella " + cartellaDati + " " + E_GRAVE +
                          " stato modificato: " + quanti(errori, "errore", "errori") +
-                         " (vedi sopra), da correggere prima di inserire - Operazione non riuscita\n");
+                         " (vedi sopra), da correggere prima di reinserire - Operazione non riuscita\n");
     return controllo;
   }
   // Every document passed. Each new data file is made again from its
@@ -557,9 +568,9 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
     for (RigaTabella& altra : corsa.righe) altra.passo.nuovo.reset();
     corsa.console.scrivi(tabella(corsa.righe));
     corsa.console.scrivi("Nessun file dati della cartella " + cartellaDati + " " + E_GRAVE +
-                         " stato modificato: " + r.dati + " non si pu\xC3\xB2 scrivere (vedi sopra), e senza di "
-                         "esso non sostituisco gli altri, perch\xC3\xA9 il gioco resti intero; risolvi il problema e "
-                         "rilancia lo stesso comando - Operazione non riuscita\n");
+                         " stato modificato: " + r.dati + " non si pu\xC3\xB2 scrivere (vedi sopra), e gli altri "
+                         "restano com'erano perch\xC3\xA9 il gioco resti intero; risolvi il problema e rilancia lo "
+                         "stesso comando - Operazione non riuscita\n");
     return Esito::CartellaNonRiuscita;
   }
   // Every new data file is written: each takes its place, while its data
@@ -584,7 +595,7 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
     }
   }
   corsa.console.scrivi(tabella(corsa.righe));
-  std::string s = "Inserimento della cartella " + cartellaDoc + " in " + cartellaDati + ": " +
+  std::string s = "Reinserimento della cartella " + cartellaDoc + " in " + cartellaDati + ": " +
                   quanti(sostituiti, "file dati sostituito", "file dati sostituiti");
   if (nonSostituiti > 0) {
     // Stopped midway: which files are the new ones, and how to finish (the
@@ -592,9 +603,9 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
     // same bytes once more).
     if (sostituiti > 0)
       corsa.console.scrivi((sostituiti == 1 ? "Sostituito solo " : "Sostituiti solo ") + quali +
-                           ": quando hai risolto il problema, rilancia lo stesso comando per finire l'inserimento\n");
+                           ": quando hai risolto il problema, rilancia lo stesso comando per finire il reinserimento\n");
     else
-      corsa.console.scrivi("Quando hai risolto il problema, rilancia lo stesso comando per finire l'inserimento\n");
+      corsa.console.scrivi("Quando hai risolto il problema, rilancia lo stesso comando per finire il reinserimento\n");
     s += ", " + quanti(nonSostituiti, "non sostituito", "non sostituiti") + " (vedi sopra) - Operazione non riuscita";
   } else {
     // What went into the game: the entries of the PO files, and the commands

@@ -51,9 +51,11 @@ std::string righeTraduzione(const std::string& nome, const CifreFile& c, bool ca
   if (const unsigned long originali = c.daRivedere + c.daTradurre; originali > 0)
     s += nome + ": " + quanti(originali, "voce", "voci") +
          formatta(" (%lu da rivedere, %lu da tradurre) ", c.daRivedere, c.daTradurre) +
-         (originali == 1 ? "entra" : "entrano") +
-         " nel gioco nella lingua originale: traducile nel file PO (e togli il segno fuzzy a quelle che hai rivisto), "
-         "poi rifai l'inserimento\n";
+         (originali == 1 ? "entra nel gioco nella lingua originale: traducila nel file PO (e togli il segno fuzzy se "
+                           "l'hai rivista)"
+                         : "entrano nel gioco nella lingua originale: traducile nel file PO (e togli il segno fuzzy a "
+                           "quelle che hai rivisto)") +
+         ", poi rifai il reinserimento\n";
   return s;
 }
 

@@ -80,12 +80,12 @@ void diciDoveLog(const char* origine, const FileNuovo& log, const std::string& p
                  LogAccanto* accanto) {
   if (accanto && accanto->detto) return;
   std::string riga = "Il log non pu\xC3\xB2 stare accanto a " + std::string(origine) + perche +
-                     ": lo scrivo accanto al documento, in " + log.destinazione();
+                     ": VL2dump lo scrive accanto al documento, in " + log.destinazione();
   if (accanto) {
     accanto->detto = true;
     riga += " (e cos\xC3\xAC ogni altro log di questa cartella che non pu\xC3\xB2 stare accanto al suo file dati)";
   }
-  console.scrivi(riga + "\n");
+  console.scrivi(riga + "; non serve fare nulla\n");
 }
 
 Risultato dump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni,

@@ -52,7 +52,7 @@ struct VoceEsito {
 
 constexpr VoceEsito ESITI[] = {
     {Esito::Ok, 0, VL2DUMP_BANNER " - Operazione riuscita\n"},
-    {Esito::Memoria, 2, "Errore nell'allocazione della memoria - Operazione non riuscita\n"},
+    {Esito::Memoria, 2, "Errore nell'allocazione della memoria: chiudi altri programmi e riprova - Operazione non riuscita\n"},
     {Esito::Fermato, 1, ""},
     {Esito::Lettura, 2, "Impossibile leggere il file %s%m - Operazione non riuscita\n"},
     {Esito::Versione, 2, "Il file %s non \xC3\xA8 un dump di questa versione - Operazione non riuscita\n"},
@@ -65,7 +65,7 @@ constexpr VoceEsito ESITI[] = {
     {Esito::UsoTipoSconosciuto, 1,
      "Il file %s non \xC3\xA8 un file .dat, .txt o .po: VL2dump lavora solo su questi e sulle cartelle, come dice il "
      "promemoria qui sotto\n%U"},
-    {Esito::Rifiutato, 1, "Il file dati %s non \xC3\xA8 stato modificato: %n nel documento, da correggere prima di inserirlo\n"},
+    {Esito::Rifiutato, 1, "Il file dati %s non \xC3\xA8 stato modificato: %n nel documento, da correggere prima di reinserirlo\n"},
     {Esito::Verificato, 0, ""},
     {Esito::ConProblemi, 1, ""},
     {Esito::Riscrittura, 2, "Impossibile scrivere il file %s%m; il file non \xC3\xA8 stato modificato - Operazione non riuscita\n"},
@@ -79,46 +79,55 @@ constexpr VoceEsito ESITI[] = {
      "Il documento %s e il file dati %t sono lo stesso file: servono il documento e il file dati originale (%u) - "
      "Operazione non riuscita\n"},
     {Esito::SembraDocumento, 2,
-     "Il file %s sembra un documento di dump, non un file dati: forse gli argomenti sono invertiti, l'ordine \xC3\xA8 "
-     "%u - Operazione non riuscita\n"},
+     "Il file %s sembra un documento di dump, non un file dati: forse hai scambiato i due nomi; l'ordine giusto "
+     "\xC3\xA8 %u - Operazione non riuscita\n"},
     {Esito::DocumentoModificato, 2,
-     "Il documento %s esiste e non \xC3\xA8 il dump di %t come lo scriverei ora: forse contiene una traduzione, e "
-     "non lo sostituisco. Scrivi il dump in un altro file, oppure prima sposta altrove o rinomina il documento "
-     "esistente - Operazione non riuscita\n"},
+     "Il documento %s esiste gi\xC3\xA0 e non \xC3\xA8 quello che il dump di %t scriverebbe ora (forse contiene la tua "
+     "traduzione), quindi resta com'\xC3\xA8: scrivi il dump in un altro file, o prima sposta o rinomina questo "
+     "documento - Operazione non riuscita\n"},
     {Esito::AltroFileEsistente, 2,
-     "Il file %s esiste e non \xC3\xA8 un documento di dump n\xC3\xA9 un file PO: non lo sostituisco con il dump di %t, "
-     "perch\xC3\xA9 il suo contenuto andrebbe perso. Scrivi il dump in un altro file, oppure prima sposta altrove, "
-     "rinomina o cancella il file esistente - Operazione non riuscita\n"},
+     "Il file %s esiste gi\xC3\xA0 e non \xC3\xA8 un dump n\xC3\xA9 un file PO, quindi resta com'\xC3\xA8 (il suo "
+     "contenuto andrebbe perso): scrivi il dump di %t in un altro file, o prima sposta, rinomina o cancella questo file - "
+     "Operazione non riuscita\n"},
     {Esito::LogEsistente, 2,
-     "Il file %s, dove va il log del dump di %t, esiste e non \xC3\xA8 un log di VL2dump: non lo sostituisco, "
-     "perch\xC3\xA9 il suo contenuto andrebbe perso. Prima sposta altrove, rinomina o cancella quel file, poi riprova "
-     "- Operazione non riuscita\n"},
+     "Il file %s, dove va il log del dump di %t, esiste gi\xC3\xA0 e non \xC3\xA8 un log di VL2dump, quindi resta "
+     "com'\xC3\xA8 (il suo contenuto andrebbe perso): prima sposta, rinomina o cancella quel file, poi rifai il dump - "
+     "Operazione non riuscita\n"},
+    {Esito::DocumentoModificatoInCartella, 2,
+     "Il documento %s esiste gi\xC3\xA0 e non \xC3\xA8 quello che il dump di %t scriverebbe ora (forse contiene la tua "
+     "traduzione), quindi resta com'\xC3\xA8: scrivi i documenti in un'altra cartella, o prima sposta o rinomina "
+     "questo documento - Operazione non riuscita\n"},
+    {Esito::PoModificatoInCartella, 2,
+     "Il file PO %s esiste gi\xC3\xA0 e non \xC3\xA8 quello che VL2dump estrarrebbe ora da %t (forse contiene la tua "
+     "traduzione), quindi resta com'\xC3\xA8. Per portare una traduzione su una nuova versione del file dati usa "
+     "msgmerge (vedi il LEGGIMI); altrimenti scrivi i file PO in un'altra cartella, oppure prima sposta altrove o "
+     "rinomina quello esistente - Operazione non riuscita\n"},
     {Esito::SembraPo, 2,
-     "Il file %s sembra un file PO, non un file dati: forse gli argomenti sono invertiti, l'ordine \xC3\xA8 %u - "
+     "Il file %s sembra un file PO, non un file dati: forse hai scambiato i due nomi; l'ordine giusto \xC3\xA8 %u - "
      "Operazione non riuscita\n"},
     {Esito::PoSenzaOpzione, 2,
-     "Il file %s \xC3\xA8 un file PO, e -e senza --po scriverebbe al suo posto un documento: non lo sostituisco. "
+     "Il file %s \xC3\xA8 un file PO, e -e senza --po scriverebbe al suo posto un documento, quindi resta com'\xC3\xA8. "
      "Per estrarre un file PO si scrive VL2dump -e --po %t %s; per un documento scegli un altro nome (%u) - "
      "Operazione non riuscita\n"},
     {Esito::PoModificato, 2,
-     "Il file PO %s esiste e non \xC3\xA8 quello che estrarrei ora da %t: forse contiene una traduzione, e non lo "
-     "sostituisco. Per portare una traduzione su una nuova versione del file dati usa msgmerge (vedi il LEGGIMI); "
-     "altrimenti scrivi il file PO in un altro file, oppure prima sposta altrove o rinomina quello esistente - "
-     "Operazione non riuscita\n"},
+     "Il file PO %s esiste gi\xC3\xA0 e non \xC3\xA8 quello che VL2dump estrarrebbe ora da %t (forse contiene la tua "
+     "traduzione), quindi resta com'\xC3\xA8. Per portare una traduzione su una nuova versione del file dati usa "
+     "msgmerge (vedi il LEGGIMI); altrimenti scrivi il file PO in un altro file, oppure prima sposta altrove o "
+     "rinomina quello esistente - Operazione non riuscita\n"},
     {Esito::SembraDati, 2,
-     "Il file %s sembra un file dati, non un documento di dump: forse gli argomenti sono invertiti, l'ordine \xC3\xA8 "
-     "%u - Operazione non riuscita\n"},
+     "Il file %s sembra un file dati, non un documento di dump: forse hai scambiato i due nomi; l'ordine giusto "
+     "\xC3\xA8 %u - Operazione non riuscita\n"},
     {Esito::CartellaEFile, 1,
      "%s \xC3\xA8 una cartella e %t no: VL2dump lavora su due file (%u) o su due cartelle (%v)\n"},
     {Esito::StessaCartella, 2,
      "%s e %t sono la stessa cartella: i documenti vanno in una cartella diversa da quella dei file dati (%v) - "
      "Operazione non riuscita\n"},
     {Esito::SembraCartellaDocumenti, 2,
-     "La cartella %s sembra una cartella di documenti, non di file dati (ha documenti e nessun file .dat): forse gli "
-     "argomenti sono invertiti, l'ordine \xC3\xA8 %v - Operazione non riuscita\n"},
+     "La cartella %s sembra una cartella di documenti, non di file dati (ha documenti e nessun file .dat): forse hai "
+     "scambiato i due nomi; l'ordine giusto \xC3\xA8 %v - Operazione non riuscita\n"},
     {Esito::SembraCartellaDati, 2,
-     "La cartella %s sembra una cartella di file dati, non di documenti (ha file .dat e nessun documento): forse gli "
-     "argomenti sono invertiti, l'ordine \xC3\xA8 %v - Operazione non riuscita\n"},
+     "La cartella %s sembra una cartella di file dati, non di documenti (ha file .dat e nessun documento): forse hai "
+     "scambiato i due nomi; l'ordine giusto \xC3\xA8 %v - Operazione non riuscita\n"},
     {Esito::CartellaSenzaDati, 2,
      "Nella cartella %s non c'\xC3\xA8 nessun file .dat: indica la cartella dei file dati del gioco (%v) - Operazione "
      "non riuscita\n"},
@@ -130,7 +139,7 @@ constexpr VoceEsito ESITI[] = {
     {Esito::CartellaConErrori, 1, ""},
     {Esito::CartellaNonRiuscita, 2, ""},
     {Esito::DocumentoEsistente, 2,
-     "Il documento %t esiste gi\xC3\xA0 e non lo sostituisco: per un nuovo dump di %s sposta altrove o rinomina il "
+     "Il documento %t esiste gi\xC3\xA0 e resta com'\xC3\xA8: per un nuovo dump di %s sposta altrove o rinomina il "
      "documento e riprova, oppure scegli un altro nome dal prompt dei comandi (%u) - Operazione non riuscita\n"},
     {Esito::DatiAccantoMancanti, 2,
      "Per controllare %t serve il file dati con lo stesso nome nella stessa cartella, %s, che non c'\xC3\xA8: copia "
@@ -161,7 +170,7 @@ constexpr VoceMotivo MOTIVI[] = {
     {Motivo::InUsoOProtetto,
      "il file \xC3\xA8 in uso da un altro programma o \xC3\xA8 protetto: chiudi il gioco o l'editor che lo tiene "
      "aperto e riprova"},
-    {Motivo::Cambiato, "un altro programma lo ha cambiato nel frattempo, riprova"},
+    {Motivo::Cambiato, "un altro programma l'ha cambiato nel frattempo, riprova"},
     {Motivo::Utf16SenzaBom,
      "\xC3\xA8 salvato in UTF-16 senza BOM, che VL2dump non legge: salvalo come ANSI (Windows-1252) o come UTF-8 "
      "(nel Blocco note: File, Salva con nome, Codifica)"},
@@ -176,11 +185,11 @@ constexpr VoceMotivo MOTIVI[] = {
 const char* ordine(Comando comando) {
   switch (comando) {
     case Comando::Inserimento:
-      return "VL2dump -c origine.txt destinazione.dat";
+      return "VL2dump -c documento.txt copia-dell-originale.dat";
     case Comando::Verifica:
       return "VL2dump -v documento.txt originale.dat";
     default:
-      return "VL2dump -e origine.dat destinazione.txt";
+      return "VL2dump -e originale.dat documento.txt";
   }
 }
 
@@ -188,11 +197,11 @@ const char* ordine(Comando comando) {
 const char* ordineCartelle(Comando comando) {
   switch (comando) {
     case Comando::Inserimento:
-      return "VL2dump -c cartella_documenti cartella_dati";
+      return "VL2dump -c documenti tradotti";
     case Comando::Verifica:
-      return "VL2dump -v cartella_documenti cartella_dati";
+      return "VL2dump -v documenti originali";
     default:
-      return "VL2dump -e cartella_dati cartella_documenti";
+      return "VL2dump -e originali documenti";
   }
 }
 

@@ -43,6 +43,10 @@ enum class [[nodiscard]] Esito : int {
   DocumentoModificato,     // -e: the document exists and is not this dump (file: the document, altro: the data file)
   AltroFileEsistente,      // -e: the destination is neither a document nor a PO file (file: it, altro: the data file)
   LogEsistente,            // -e: the log's place holds a file that is no log (file: the log, altro: the data file)
+  // The same two refusals in a folder dump, where the next step is another
+  // folder rather than another file name.
+  DocumentoModificatoInCartella,
+  PoModificatoInCartella,
   // Folder runs and the one-argument forms (comandi/cartelle.h).
   CartellaEFile,           // a folder and a path that is none (file: the folder, altro: the other path)
   StessaCartella,          // -e, -c: one folder given twice (file, altro: the two paths)

@@ -285,41 +285,41 @@ Conversione convertiDocumento(Codifica c, std::string_view documento) {
 }
 
 const FormaVicina* formaVicina(char32_t c) {
-  static constexpr char APOSTROFO[] = "apostrofo tipografico: usare l'apostrofo semplice '";
+  static constexpr char APOSTROFO[] = "apostrofo tipografico: usa l'apostrofo semplice '";
   static constexpr char VIRGOLETTE[] =
-      "virgolette: nel testo si usano solo le virgolette alte chiuse (byte 94 in Windows-1252)";
+      "virgolette: nel testo usa solo le virgolette alte chiuse \xE2\x80\x9D (Alt+0148)";
   struct Voce {
     char32_t c;
     FormaVicina f;
   };
   static constexpr Voce VOCI[] = {
-      {0x2026, {"...", "puntini di sospensione: scrivere tre punti \"...\""}},
-      {0x2014, {"-", "lineetta: usare il trattino \"-\""}},
-      {0x2013, {"-", "lineetta: usare il trattino \"-\""}},
+      {0x2026, {"...", "puntini di sospensione: scrivi tre punti \"...\""}},
+      {0x2014, {"-", "lineetta: usa il trattino \"-\""}},
+      {0x2013, {"-", "lineetta: usa il trattino \"-\""}},
       {0x2019, {"'", APOSTROFO}},
       {0x2018, {"'", APOSTROFO}},
       {0x201C, {"\x94", VIRGOLETTE}},
       {0x00AB, {"\x94", VIRGOLETTE}},
       {0x00BB, {"\x94", VIRGOLETTE}},
       {0x0022, {"\x94", VIRGOLETTE}},
-      {0x00F2, {"o'", "la tabella dei caratteri del gioco non ha la o con l'accento grave: scrivere o'"}},
-      {0x00EC, {"i'", "la tabella dei caratteri del gioco non ha la i con l'accento grave: scrivere i'"}},
-      {0x00D2, {"O'", "la tabella dei caratteri del gioco non ha la O con l'accento grave: scrivere O'"}},
-      {0x00CC, {"I'", "la tabella dei caratteri del gioco non ha la I con l'accento grave: scrivere I'"}},
-      {0x00D9, {"U'", "la tabella dei caratteri del gioco non ha la U con l'accento grave: scrivere U'"}},
-      {0x00E1, {"\xE0", "la tabella dei caratteri del gioco non ha la a con l'accento acuto: scrivere \xC3\xA0"}},
-      {0x00ED, {"i'", "la tabella dei caratteri del gioco non ha la i con l'accento acuto: scrivere i'"}},
-      {0x00F3, {"o'", "la tabella dei caratteri del gioco non ha la o con l'accento acuto: scrivere o'"}},
-      {0x00FA, {"\xF9", "la tabella dei caratteri del gioco non ha la u con l'accento acuto: scrivere \xC3\xB9"}},
-      {0x00C1, {"\xC0", "la tabella dei caratteri del gioco non ha la A con l'accento acuto: scrivere \xC3\x80"}},
-      {0x00CD, {"I'", "la tabella dei caratteri del gioco non ha la I con l'accento acuto: scrivere I'"}},
-      {0x00D3, {"O'", "la tabella dei caratteri del gioco non ha la O con l'accento acuto: scrivere O'"}},
-      {0x00DA, {"U'", "la tabella dei caratteri del gioco non ha la U con l'accento acuto: scrivere U'"}},
-      {0x20AC, {"euro", "la tabella dei caratteri del gioco non ha il simbolo dell'euro: scrivere euro"}},
-      {0x0009, {" ", "tabulazione: la tabella dei caratteri del gioco non la ha, usare degli spazi"}},
+      {0x00F2, {"o'", "la tabella dei caratteri del gioco non ha la o con l'accento grave: scrivi o'"}},
+      {0x00EC, {"i'", "la tabella dei caratteri del gioco non ha la i con l'accento grave: scrivi i'"}},
+      {0x00D2, {"O'", "la tabella dei caratteri del gioco non ha la O con l'accento grave: scrivi O'"}},
+      {0x00CC, {"I'", "la tabella dei caratteri del gioco non ha la I con l'accento grave: scrivi I'"}},
+      {0x00D9, {"U'", "la tabella dei caratteri del gioco non ha la U con l'accento grave: scrivi U'"}},
+      {0x00E1, {"\xE0", "la tabella dei caratteri del gioco non ha la a con l'accento acuto: scrivi \xC3\xA0"}},
+      {0x00ED, {"i'", "la tabella dei caratteri del gioco non ha la i con l'accento acuto: scrivi i'"}},
+      {0x00F3, {"o'", "la tabella dei caratteri del gioco non ha la o con l'accento acuto: scrivi o'"}},
+      {0x00FA, {"\xF9", "la tabella dei caratteri del gioco non ha la u con l'accento acuto: scrivi \xC3\xB9"}},
+      {0x00C1, {"\xC0", "la tabella dei caratteri del gioco non ha la A con l'accento acuto: scrivi \xC3\x80"}},
+      {0x00CD, {"I'", "la tabella dei caratteri del gioco non ha la I con l'accento acuto: scrivi I'"}},
+      {0x00D3, {"O'", "la tabella dei caratteri del gioco non ha la O con l'accento acuto: scrivi O'"}},
+      {0x00DA, {"U'", "la tabella dei caratteri del gioco non ha la U con l'accento acuto: scrivi U'"}},
+      {0x20AC, {"euro", "la tabella dei caratteri del gioco non ha il simbolo dell'euro: scrivi euro"}},
+      {0x0009, {" ", "tabulazione: la tabella dei caratteri del gioco non ce l'ha, usa degli spazi"}},
       // A word processor's or a CAT tool's no-break space (before "?" and
       // "!" in French habits, in "pag. 3"): it looks like a space.
-      {0x00A0, {" ", "spazio unificatore: la tabella dei caratteri del gioco non lo ha, usare uno spazio normale"}},
+      {0x00A0, {" ", "spazio unificatore: la tabella dei caratteri del gioco non ce l'ha, usa uno spazio normale"}},
   };
   for (const Voce& v : VOCI)
     if (v.c == c) return &v.f;

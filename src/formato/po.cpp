@@ -525,7 +525,7 @@ class LettorePo {
       }
       // What is left is a control character.
       errore(c, "carattere di controllo " + mostraCaratterePo(riga_, c.p) +
-                    " in una stringa: scrivilo come sequenza di escape (\\n, \\t, \\r...)");
+                    " in una stringa: scrivilo come sequenza con la barra \\ (come \\n, \\t, \\r)");
       avanza(c);
     }
     if (!chiusa) {
@@ -559,8 +559,8 @@ class LettorePo {
       return;
     }
     const auto fuoriIntervallo = [&] {
-      errore(barra, "sequenza di escape fuori intervallo " + std::string(riga_.substr(barra.p, c.p - barra.p)) +
-                        ": un escape dà un byte, da \\000 a \\377 o da \\x00 a \\xFF");
+      errore(barra, "sequenza con la barra \\ fuori intervallo " + std::string(riga_.substr(barra.p, c.p - barra.p)) +
+                        ": una sequenza come questa dà un byte, da \\000 a \\377 o da \\x00 a \\xFF; correggila");
     };
     if (e >= '0' && e <= '7') {
       unsigned v = 0;
@@ -595,8 +595,8 @@ class LettorePo {
         return;
       }
     }
-    errore(barra, "sequenza di escape non valida \\" + mostraCaratterePo(riga_, c.p) +
-                      ": una \\ nel testo si scrive \\\\ (gli escape sono \\n \\t \\\" \\\\ e pochi altri)");
+    errore(barra, "sequenza con la barra \\ non valida \\" + mostraCaratterePo(riga_, c.p) +
+                      ": una \\ nel testo si scrive \\\\ (le sequenze valide sono \\n \\t \\\" \\\\ e poche altre)");
     avanza(c);
   }
 
@@ -642,8 +642,8 @@ class LettorePo {
       const LuogoPo l = s.luogo(i);
       if (!std::binary_search(righeNonUtf8_.begin(), righeNonUtf8_.end(), l.riga))
         errore(l,
-               "le sequenze di escape danno un carattere UTF-8 non valido: scrivi il carattere com'è, o tutti "
-               "i byte della sua forma UTF-8");
+               "le sequenze con la barra \\ (come \\xC3) danno un carattere UTF-8 non valido: scrivi il carattere "
+               "com'è, o tutti i byte della sua forma UTF-8");
       return;
     }
   }
@@ -682,7 +682,7 @@ class LettorePo {
           file_.errori.clear();
           file_.charsetIlleggibile = true;
           errore(l, "il file dichiara charset=" + mostrato +
-                        ", che non so leggere (leggo UTF-8, Windows-1252, ISO-8859-1 e ISO-8859-15): salvalo con la "
+                        ", che VL2dump non legge (legge UTF-8, Windows-1252, ISO-8859-1 e ISO-8859-15): salvalo con la "
                         "codifica UTF-8, con charset=UTF-8 nell'intestazione, o convertilo con msgconv -t UTF-8");
           return;
         }

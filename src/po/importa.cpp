@@ -410,8 +410,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
           const size_t n = fine < resto.size() && resto[fine] == '>' ? fine + 1 : fine;
           problema(v.msgstr.luogo(j), Gravita::Errore,
                    chiave + ": " + std::string(resto.substr(0, n)) +
-                       " nel msgstr: nel file PO il testo ha solo i segni <new/> e <wait/>, i comandi del gioco "
-                       "stanno fuori dalle voci e non si aggiungono (toglilo)");
+                       " nel msgstr: toglilo (nel file PO il testo ha solo i comandi <new/> e <wait/>, gli "
+                       "altri stanno fuori dalle voci)");
           j += n;
           continue;
         }

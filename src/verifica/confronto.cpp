@@ -32,7 +32,8 @@ void accoppiamenti(RaccoltaProblemi& v) {
   for (const Marca& e : v.puntatori()) {
     const Marca& primo = *primoPtr[e.num];
     if (primo.pos != e.pos)
-      v.errore(e.pos, formatta("un altro %s si trova alla riga %lu: ogni puntatore ha un numero suo",
+      v.errore(e.pos, formatta("un altro %s si trova alla riga %lu: ogni puntatore ha un numero suo, togli quello in "
+                              "pi\xC3\xB9",
                               citato(primo, true).c_str(), riga(v, primo.pos)));
     if (!primoRef.count(e.num))
       v.errore(e.pos, formatta("il puntatore %s non ha un <ref> con lo stesso numero", citato(e, true).c_str()));
@@ -40,7 +41,8 @@ void accoppiamenti(RaccoltaProblemi& v) {
   for (const Marca& e : v.riferimenti()) {
     const Marca& primo = *primoRef[e.num];
     if (primo.pos != e.pos)
-      v.errore(e.pos, formatta("un altro %s si trova alla riga %lu: il puntatore userebbe solo l'ultimo",
+      v.errore(e.pos, formatta("un altro %s si trova alla riga %lu: il puntatore userebbe solo l'ultimo, togli quello "
+                              "in pi\xC3\xB9",
                               citato(primo, false).c_str(), riga(v, primo.pos)));
     if (!primoPtr.count(e.num))
       v.errore(e.pos, formatta("il riferimento %s non ha un <ptr> con lo stesso numero", citato(e, false).c_str()));
@@ -78,10 +80,13 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
   uint32_t comuni = 0;
   for (const PassoAllineamento p : passi) comuni += p == PassoAllineamento::Uguale;
   if (2 * comuni < m) {
-    v.errore(0, formatta("le stanze del documento non sono quelle del file dati (solo %u delle sue %u hanno "
-                           "un'etichetta del file dati, al suo posto): il documento non %s il dump di questo file "
-                           "dati",
-                           comuni, m, E_GRAVE));
+    const std::string quante = m == 1        ? std::string("la sua sola stanza non ha")
+                               : comuni == 0 ? formatta("nessuna delle sue %u ha", m)
+                                           : formatta("solo %u delle sue %u %s", comuni, m,
+                                                      accordo(comuni, "ha", "hanno"));
+    v.errore(0, formatta("le stanze del documento non sono quelle del file dati (%s un'etichetta del file dati, al "
+                           "suo posto): il documento non %s il dump di questo file dati",
+                           quante.c_str(), E_GRAVE));
     return false;
   }
   // Labels that mostly match can still be another data file's (generated
@@ -139,7 +144,7 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
                               "cambia)",
                               e, E_GRAVE, dopoStanza(j).c_str()));
     } else if (auto q = appaiate.find(e); q != appaiate.end()) {
-      v.errore(s.pos, formatta("la stanza %.4X c'%s due volte (l'altra %s alla riga %lu): il file dati la ha una volta "
+      v.errore(s.pos, formatta("la stanza %.4X c'%s due volte (l'altra %s alla riga %lu): il file dati l'ha una volta "
                               "sola",
                               e, E_GRAVE, E_GRAVE, riga(v, doc[q->second].pos)));
     } else {
@@ -333,8 +338,8 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
         break;
       case PassoAllineamento::Cambiato:
         rinviati.push_back({doc[i].pos, false,
-                            formatta("%s: nel file dati qui c'%s %s", testoComando(doc[i].c).c_str(),
-                                    E_GRAVE, testoComando(*dati[j]).c_str())});
+                            formatta("%s: nel file dati qui c'%s %s; se non l'hai cambiato apposta, rimettilo com'era",
+                                    testoComando(doc[i].c).c_str(), E_GRAVE, testoComando(*dati[j]).c_str())});
         ++esito.cambiati;
         ++i, ++j;
         break;
@@ -343,7 +348,8 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
         // of place, told below.
         if (!doc[i].c.puntatore()) {
           rinviati.push_back({doc[i].pos, false,
-                              formatta("%s aggiunto: il file dati qui non ha questo comando",
+                              formatta("%s aggiunto: il file dati qui non ha questo comando; se non l'hai aggiunto "
+                                      "apposta, toglilo",
                                       testoComando(doc[i].c).c_str())});
           ++esito.cambiati;
         }
@@ -353,10 +359,10 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
         if (dati[j]->puntatore()) {
           const Marca& m = *perNumero.scelto(dati[j]->numero());
           rinviati.push_back({m.pos, true,
-                              formatta("%s non %s al suo posto tra i comandi della stanza: nel file dati viene %s, e "
-                                      "un <ptr> resta dove si trova",
+                              formatta("%s non %s al suo posto tra i comandi della stanza: rimettilo %s%s, come nel "
+                                      "file dati",
                                       testoComando(comandoPuntatore(m.tipo, m.num)).c_str(), E_GRAVE,
-                                      primaDi(j).c_str())});
+                                      j == 0 ? "" : "subito ", primaDi(j).c_str())});
         } else {
           rinviati.push_back({dove(i), true,
                               formatta("manca %s, che il file dati ha qui, %s: va rimesso com'era",
@@ -403,12 +409,13 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
   for (const Marca& m : v.puntatori())
     if (!marche.conPtr(m))
       errore(m.pos, formatta("il file dati non ha un puntatore con il numero %.4X: un <ptr> non si aggiunge e il "
-                               "suo numero non si cambia",
+                               "suo numero non si cambia: se l'hai aggiunto toglilo, se ne hai cambiato il numero "
+                               "rimettilo com'era",
                                m.num));
   for (const Marca& m : v.riferimenti())
     if (!marche.conRef(m))
       errore(m.pos, formatta("il file dati non ha il riferimento %s: un <ref> non si aggiunge e il suo numero non "
-                               "si cambia",
+                               "si cambia: se l'hai aggiunto toglilo, se ne hai cambiato il numero rimettilo com'era",
                                citato(m, false).c_str()));
   // The refs after the first of a number, by number.
   Lista<RiferimentoImpronta> altri(imp.altriRiferimenti.begin(), imp.altriRiferimenti.end());
@@ -425,9 +432,9 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
     if (ptr.size() == 1 && scelto == ptr[0] && ptr[0]->tipo == p.tipo && ref.size() == p.nRef &&
         (p.nRef == 0 || (p.nRef == 1 && ref[0]->stanza == p.stanzaRef && ref[0]->tipo == p.tipo))) {
       if (p.nRef == 0)
-        avviso(ptr[0]->pos, formatta("il puntatore %s non ha un <ref>, come nel file dati (dove punta dentro un "
-                                       "elemento): dopo l'inserimento vale 0",
-                                       citato(*ptr[0], true).c_str()));
+        avviso(ptr[0]->pos, formatta("il puntatore %s non ha un <ref> nemmeno nel file dati: non c'%s niente da "
+                                       "correggere",
+                                       citato(*ptr[0], true).c_str(), E_GRAVE));
       continue;
     }
     const std::string elementoPtr = testoComando(comandoPuntatore(p.tipo, static_cast<uint16_t>(n)));
@@ -439,25 +446,28 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
     const Marca* primo = scelto ? scelto : ptr.empty() ? nullptr : ptr[0];
     for (const Marca* m : ptr) {
       if (m != primo) {
-        errore(m->pos, formatta("un altro %s si trova alla riga %lu: ogni puntatore ha un numero suo",
+        errore(m->pos, formatta("un altro %s si trova alla riga %lu: ogni puntatore ha un numero suo, togli quello "
+                                  "in pi\xC3\xB9",
                                   citato(*primo, true).c_str(), riga(v, primo->pos)));
       } else if (!scelto) {
-        errore(m->pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: un <ptr> resta "
-                                  "nella sua stanza, al suo posto tra i comandi",
+        errore(m->pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati l'ha nella stanza %s: riportalo "
+                                  "nella stanza %s, al suo posto tra i comandi",
                                   elementoPtr.c_str(), E_GRAVE, stanze[m->stanza].etichetta[0],
-                                  stanze[m->stanza].etichetta[1], etichetta(p.stanza).c_str()));
+                                  stanze[m->stanza].etichetta[1], etichetta(p.stanza).c_str(),
+                                  etichetta(p.stanza).c_str()));
       }
       if (m->tipo != p.tipo)
-        errore(m->pos, formatta("il puntatore %s ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
-                                  citato(*m, true).c_str(), p.tipo, m->tipo));
+        errore(m->pos, formatta("il puntatore %s ha type=\"%.2X\" nel file dati, qui type=\"%.2X\": rimetti "
+                                  "type=\"%.2X\"",
+                                  citato(*m, true).c_str(), p.tipo, m->tipo, p.tipo));
     }
     if (p.nRef == 0) {
       // The pointer aims at no item start in the data file: its dump has no
       // ref for it either, and the translator cannot mend that.
       if (!ptr.empty())
-        avviso(primo->pos, formatta("il puntatore %s non ha un <ref>, come nel file dati (dove punta dentro un "
-                                      "elemento): dopo l'inserimento vale 0",
-                                      citato(*primo, true).c_str()));
+        avviso(primo->pos, formatta("il puntatore %s non ha un <ref> nemmeno nel file dati: non c'%s niente da "
+                                      "correggere",
+                                      citato(*primo, true).c_str(), E_GRAVE));
       continue;
     }
 
@@ -487,20 +497,23 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
                                    "file dati)",
                                    citato(*primoRef, false).c_str(), riga(v, primoRef->pos)));
       } else if (!restanti.empty()) {
-        errore(m.pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati lo ha nella stanza %s: un <ref> si "
-                                 "sposta solo dentro la sua stanza",
+        errore(m.pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati l'ha nella stanza %s: riportalo nella "
+                                 "stanza %s (un <ref> si sposta solo dentro la sua stanza)",
                                  citato(m, false).c_str(), E_GRAVE, stanze[m.stanza].etichetta[0],
-                                 stanze[m.stanza].etichetta[1], etichetta(restanti.front()).c_str()));
+                                 stanze[m.stanza].etichetta[1], etichetta(restanti.front()).c_str(),
+                                 etichetta(restanti.front()).c_str()));
         restanti.erase(restanti.begin());
       } else {
         const Marca* altro = primoRef ? primoRef : ref[0] != &m ? ref[0] : nullptr;
         if (altro)
-          errore(m.pos, formatta("un altro %s si trova alla riga %lu: il puntatore userebbe solo l'ultimo",
+          errore(m.pos, formatta("un altro %s si trova alla riga %lu: il puntatore userebbe solo l'ultimo, togli "
+                                   "quello in pi\xC3\xB9",
                                    citato(*altro, false).c_str(), riga(v, altro->pos)));
       }
       if (m.tipo != p.tipo)
-        errore(m.pos, formatta("il riferimento %s ha type=\"%.2X\" nel file dati, qui type=\"%.2X\"",
-                                 citato(m, false).c_str(), p.tipo, m.tipo));
+        errore(m.pos, formatta("il riferimento %s ha type=\"%.2X\" nel file dati, qui type=\"%.2X\": rimetti "
+                                 "type=\"%.2X\"",
+                                 citato(m, false).c_str(), p.tipo, m.tipo, p.tipo));
     }
     for (const uint32_t s : restanti) {
       errore(inizioStanza(s),

@@ -90,9 +90,9 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
     r += static_cast<int>(radice);
   }
   if (r < 0) {
-    v.errore(0, formatta("il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"XXXX\">: non %s "
-                             "un dump di questa versione",
-                             E_GRAVE));
+    v.errore(0, formatta("il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"XXXX\">: la prima "
+                             "riga %s stata modificata, o il file non %s un documento di VL2dump",
+                             E_GRAVE, E_GRAVE));
     return esito;
   }
   esito.dump = true;
@@ -165,21 +165,17 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
       // how much must go, in all, only the last one's end tells.
       // Each stanza starts at a multiple of 8 bytes: a cut spread over
       // several stanzas may take a few bytes more than the excess.
-      v.errore(ultima.pos, formatta("il testo %s troppo lungo di almeno %u byte in tutto: la stanza %.2X%.2X, "
-                                   "l'ultima, finirebbe a %u byte dall'inizio dell'area dati, oltre il limite di %u; va "
-                                   "accorciato, in questa stanza o in quelle prima (ogni stanza occupa un multiplo di 8 "
-                                   "byte: tagliando in pi\xC3\xB9 stanze pu\xC3\xB2 servire qualche byte in pi\xC3\xB9, "
-                                   "ricontrolla dopo)",
-                                   E_GRAVE, ultima.fineDati - FINE_ULTIMA_STANZA, ultima.etichetta[0],
-                                   ultima.etichetta[1], ultima.fineDati, FINE_ULTIMA_STANZA));
+      v.errore(ultima.pos, formatta("testo troppo lungo: accorcia di almeno %s in tutto la stanza %.2X%.2X, "
+                                   "l'ultima, o quelle prima (tagliando in pi\xC3\xB9 stanze pu\xC3\xB2 servirne "
+                                   "qualcuno in pi\xC3\xB9: ricontrolla dopo)",
+                                   quanti(ultima.fineDati - FINE_ULTIMA_STANZA, "carattere", "caratteri").c_str(),
+                                   ultima.etichetta[0], ultima.etichetta[1]));
     else if (ultima.posFine != std::string_view::npos && ultima.inizioDati < LIMITE_INIZIO &&
         ultima.fineDati > FINE_ULTIMA_STANZA)
-      v.errore(ultima.pos, formatta("la stanza %.2X%.2X, l'ultima, finirebbe a %u byte dall'inizio dell'area dati, "
-                                   "oltre il limite di %u: la sua fine andrebbe persa. Il testo %s troppo lungo di %u "
-                                   "byte: va accorciato, in questa stanza o in quelle prima",
-                                   ultima.etichetta[0], ultima.etichetta[1], ultima.fineDati,
-                                   FINE_ULTIMA_STANZA, E_GRAVE,
-                                   ultima.fineDati - FINE_ULTIMA_STANZA));
+      v.errore(ultima.pos, formatta("testo troppo lungo: la fine della stanza %.2X%.2X, l'ultima, andrebbe persa; "
+                                   "accorcia di almeno %s questa stanza o quelle prima",
+                                   ultima.etichetta[0], ultima.etichetta[1],
+                                   quanti(ultima.fineDati - FINE_ULTIMA_STANZA, "carattere", "caratteri").c_str()));
   }
   esito.numStanze = N;
   esito.posRadice = radice;

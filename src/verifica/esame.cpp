@@ -42,8 +42,10 @@ void esamina(Esame& v, EsitoDati dati, const PreparaArea& prepara) {
     // the document lacks or has too many.
     const EsitoDocumento& d = v.documento;
     if (d.stanze != d.numStanze && !(v.confronto.fatto && v.confronto.stanzeDati == d.numStanze))
-      v.raccolta.errore(d.posRadice, formatta("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u", d.numStanze,
-                                    quanti(d.numStanze, "stanza", "stanze").c_str(), d.stanze));
+      v.raccolta.errore(d.posRadice,
+                        formatta("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u: rimetti la prima riga com'era",
+                                 d.numStanze,
+                                 quanti(d.numStanze, "stanza", "stanze").c_str(), d.stanze));
   }
   v.raccolta.chiudi();
 }
@@ -87,8 +89,10 @@ std::string altriProblemi(const std::string& nomeDoc, unsigned long altriErrori,
   std::string quali;
   if (altriErrori > 0) quali = quanti(altriErrori, "errore", "errori");
   if (altriAvvisi > 0) quali += (quali.empty() ? "" : " e ") + quanti(altriAvvisi, "avviso", "avvisi");
-  return formatta("%s: altri %lu problemi non mostrati (%s): correggi i primi e ricontrolla\n", nomeDoc.c_str(),
-                  altriErrori + altriAvvisi, quali.c_str());
+  const unsigned long altri = altriErrori + altriAvvisi;
+  const std::string quanti = altri == 1 ? std::string("1 altro problema non mostrato")
+                                        : formatta("altri %lu problemi non mostrati", altri);
+  return formatta("%s: %s (%s): correggi i primi e ricontrolla\n", nomeDoc.c_str(), quanti.c_str(), quali.c_str());
 }
 
 std::string riepilogo(const Esame& v, const std::string& nomeDoc, const AggiuntaRiepilogo& aggiunta) {

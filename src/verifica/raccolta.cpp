@@ -77,16 +77,22 @@ void RaccoltaProblemi::aggiungi(size_t pos, Gravita g, std::string m, uint64_t o
 
 bool RaccoltaProblemi::stanzaOltreLimite(size_t pos, const uint8_t* etichetta, uint32_t inizio) {
   oltreLimite_ = true;
-  errore(pos, formatta("la stanza %.2X%.2X inizierebbe a %u byte dall'inizio dell'area dati, oltre il limite di "
-                          "%u",
-                          etichetta[0], etichetta[1], inizio, LIMITE_INIZIO - UNITA_INIZIO));
+  // The stanzas before must end by the last start allowed. Where they end is
+  // the stanza before's end; without it (cut short), `inizio` is that end
+  // rounded up to 8 bytes, so it is at least inizio - 7.
+  const bool fineNota = !stanze_.empty() && stanze_.back().posFine != std::string_view::npos;
+  const uint32_t fine = fineNota ? stanze_.back().fineDati : inizio - (UNITA_INIZIO - 1);
+  const uint32_t almeno = fine - (LIMITE_INIZIO - UNITA_INIZIO);
+  errore(pos, formatta("testo troppo lungo: la stanza %.2X%.2X comincerebbe oltre il limite del file dati; accorcia "
+                       "di almeno %s le stanze prima di questa",
+                       etichetta[0], etichetta[1], quanti(almeno, "carattere", "caratteri").c_str()));
   return false;
 }
 
 void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
-  // A character of a UTF-8 document that Windows-1252 lacks, or a malformed
-  // sequence: named by its code point or its bytes, not shown (the console's
-  // code page may lack it too).
+  // A character of a UTF-8 document that Windows-1252 lacks, shown and
+  // named by its code point (a console's code page may lack it too), or a
+  // malformed sequence, named by its bytes.
   if (const ProblemaConversione* p = conversione_ && c == static_cast<uint8_t>(SOSTITUTO)
                                         ? conversione_->a(pos)
                                         : nullptr) {
@@ -97,9 +103,15 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
                       " (byte " + byte + "): il carattere qui si " + E_GRAVE + " rovinato, va riscritto");
       return;
     }
-    std::string m = formatta("carattere U+%.4lX: Windows-1252 e la tabella dei caratteri del gioco non lo hanno",
-                            static_cast<unsigned long>(p->carattere));
-    if (const FormaVicina* f = formaVicina(p->carattere)) m += std::string("; ") + f->consiglio;
+    // An invisible or control character is only named.
+    std::string m = "carattere ";
+    if (p->carattere >= 0xA0) {
+      char utf8[4];
+      m += "'" + std::string(utf8, inUtf8(p->carattere, utf8)) + "' ";
+    }
+    m += formatta("(U+%.4lX), che il gioco non ha: ", static_cast<unsigned long>(p->carattere));
+    const FormaVicina* f = formaVicina(p->carattere);
+    m += f ? f->consiglio : "sostituiscilo con un carattere che il gioco ha (capitolo 8 della guida)";
     errore(pos, std::move(m));
     return;
   }
@@ -167,7 +179,7 @@ bool RaccoltaProblemi::elementoFuoriRiga(size_t pos, size_t n) {
   const bool diStanza = e.starts_with("<stanza") || e.starts_with("</stanza");
   errore(pos, std::string(e) + " deve stare all'inizio di una riga" +
                   (diStanza ? "" : " (il suo testo pu\xC3\xB2 seguirlo sulla stessa riga)") +
-                  ": va a capo prima del \"<\"");
+                  ": vai a capo prima del \"<\"");
   return true;
 }
 
@@ -175,7 +187,8 @@ void RaccoltaProblemi::inizioStanzaNonValido(size_t pos) {
   // The place is the line where the stanza start should stand.
   const size_t luogo = pos + (pos < testo_.size() && testo_[pos] == '\n' ? 1 : 0);
   if (testo_.compare(luogo, 7, "<stanza") == 0) {
-    errore(luogo, "inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre esadecimali");
+    errore(luogo, "inizio di stanza non valido: si scrive <stanza label=\"XXXX\"> con quattro cifre da 0 a 9 o "
+                  "lettere da A a F");
     return;
   }
   // Spaces or tabs at the end of the line of </stanza> (or of the root
@@ -196,13 +209,14 @@ void RaccoltaProblemi::inizioStanzaNonValido(size_t pos) {
                            togli, std::string(elemento).c_str()));
     return;
   }
-  errore(luogo, "testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">");
+  errore(luogo, "testo fuori dalle stanze: qui deve cominciare una stanza, <stanza label=\"XXXX\">; togli questo "
+                "testo o rimetti com'era la riga <stanza ...>");
 }
 
 void RaccoltaProblemi::stanzaSenzaFine(size_t pos, const uint8_t* etichetta, size_t fine) {
-  std::string m = formatta("la stanza %.2X%.2X non ha l'elemento di chiusura </stanza>", etichetta[0], etichetta[1]);
+  std::string m = formatta("la stanza %.2X%.2X non ha il comando di chiusura </stanza>", etichetta[0], etichetta[1]);
   if (fine < testo_.size())
-    m += formatta(" (va messo prima della riga %lu)", static_cast<unsigned long>(righe_(fine + 1).riga));
+    m += formatta(" (rimettilo prima della riga %lu)", static_cast<unsigned long>(righe_(fine + 1).riga));
   else
     m += " (il documento finisce prima)";
   errore(pos, std::move(m));
@@ -219,9 +233,10 @@ void RaccoltaProblemi::chiudi() {
   if (!scartaOltreLimite_)
     for (const OltreLimite& r : riferimentiOltreLimite_)
       aggiungi(r.pos, Gravita::Errore,
-               formatta("il riferimento <ref type=\"%.2X\" num=\"%.4X\"/> cade a %u byte dall'inizio dell'area "
-                        "dati, oltre il limite di %u dei puntatori",
-                        r.tipo, r.num, r.bersaglio, LIMITE_BERSAGLIO - 1),
+               formatta("testo troppo lungo: <ref type=\"%.2X\" num=\"%.4X\"/> cadrebbe oltre il limite dei "
+                        "puntatori; accorcia di almeno %s il testo prima di questo <ref>, in questa stanza o in "
+                        "quelle prima",
+                        r.tipo, r.num, quanti(r.bersaglio - (LIMITE_BERSAGLIO - 1), "carattere", "caratteri").c_str()),
                r.ordine);
   // Letters in UTF-8 in a document read as Windows-1252: it has no BOM, and
   // some character of it is not one of Windows-1252's (or it would have been
@@ -231,9 +246,8 @@ void RaccoltaProblemi::chiudi() {
                                    ? std::string("1 carattere scritto in UTF-8, qui")
                                    : formatta("%lu caratteri scritti in UTF-8, il primo qui", sequenzeUtf8_);
     errore(primaUtf8_, "il documento sembra salvato in UTF-8 senza BOM (" + quanti +
-                           "), ma ha anche caratteri che Windows-1252 non ha, e per questo si legge come "
-                           "Windows-1252: salvarlo in UTF-8 con BOM, che mostra quali caratteri mancano, o come "
-                           "Windows-1252 (\"ANSI\"), e ricontrollarlo");
+                           "): salvalo come UTF-8 con BOM (nel Blocco note: File, Salva con nome, Codifica) e "
+                           "ricontrollalo");
   }
   std::sort_heap(problemi_.begin(), problemi_.end(), prima);
 }

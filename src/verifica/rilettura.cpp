@@ -156,7 +156,7 @@ class Rilettura {
       // An element's bytes read as text.
       const size_t luogo = posDoc();
       const std::string elemento = testoElemento();
-      v_.errore(luogo, formatta("%s non si pu\xC3\xB2 inserire qui: %s%s come testo, non come un comando; rimettilo "
+      v_.errore(luogo, formatta("%s non si pu\xC3\xB2 reinserire qui: %s%s come testo, non come un comando; rimettilo "
                                 "com'era nel dump del file dati",
                                 elemento.c_str(), LEGGEREBBE, byteEsadecimali(area_ + pos, n()).c_str()));
       coperto_ = pos + n();
@@ -186,7 +186,7 @@ class Rilettura {
     if (inizio_ == pos) {
       if (n() != item.byte || ptr() != puntatore) {
         const size_t luogo = posDoc();
-        v_.errore(luogo, formatta("%s non si pu\xC3\xB2 inserire con questi valori: %s%s che cominciano qui come %s; "
+        v_.errore(luogo, formatta("%s non si pu\xC3\xB2 reinserire con questi valori: %s%s che cominciano qui come %s; "
                                   "rimettilo com'era nel dump del file dati",
                                   testoElemento().c_str(), LEGGEREBBE, byteEsadecimali(area_ + pos, item.byte).c_str(),
                                   comandoLetto(area_ + pos, item, numero).c_str()));
@@ -205,7 +205,7 @@ class Rilettura {
     avanzaTesto(v_.testo(), area_, a, std::min({fineItem, s_.fineDati, ce() ? inizio() : fineItem}));
     std::string testo = citazione(v_.testo(), da.pos, a.pos);
     if (a.dati >= s_.fineDati && fineItem > s_.fineDati)
-      testo += ", con i byte 00 che l'inserimento aggiunge alla fine della stanza,";
+      testo += ", con i byte 00 che il reinserimento aggiunge alla fine della stanza,";
     else if (a.dati < fineItem)
       testo += ", con quello che lo segue,";
     // Told the same way in a document and in a PO file's msgstr.
