@@ -252,9 +252,11 @@ std::string righeTraduzione(const std::string& po, unsigned long modificate, uns
                   " da rivedere (fuzzy), " + std::to_string(daTradurre) + " da tradurre\n";
   if (const unsigned long n = fuzzy + daTradurre; n > 0)
     s += po + ": " + std::to_string(n) + (n == 1 ? " voce (" : " voci (") + std::to_string(fuzzy) +
-         " da rivedere, " + std::to_string(daTradurre) + " da tradurre) " + (n == 1 ? "entra" : "entrano") +
-         " nel gioco nella lingua originale: traducile nel file PO (e togli il segno fuzzy a quelle che hai "
-         "rivisto), poi rifai l'inserimento\n";
+         " da rivedere, " + std::to_string(daTradurre) + " da tradurre) " +
+         (n == 1 ? "entra nel gioco nella lingua originale: traducila nel file PO (e togli il segno fuzzy se l'hai "
+                   "rivista), poi rifai il reinserimento\n"
+                 : "entrano nel gioco nella lingua originale: traducile nel file PO (e togli il segno fuzzy a quelle "
+                   "che hai rivisto), poi rifai il reinserimento\n");
   return s;
 }
 
@@ -635,7 +637,7 @@ TEST_F(TraduzioniPo, ProblemiAlLoroPosto) {
               "a< b");
   std::string primiCento =
       "{po}:32:16: voce 0002:1: carattere non valido '\xE2\x82\xAC' (byte 80): la tabella dei caratteri del gioco "
-      "non ha il simbolo dell'euro: scrivere euro\n";
+      "non ha il simbolo dell'euro: scrivi euro\n";
   for (int colonna = 9; colonna < 9 + 99; ++colonna)
     primiCento += "{po}:40:" + std::to_string(colonna) +
                   ": voce 0002:2: il carattere < si scrive <; (come nel documento): un < da solo apre un comando\n";

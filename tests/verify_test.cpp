@@ -214,7 +214,8 @@ TEST_F(VerifyRun, EveryBrokenDocumentShowsLineAndColumn) {
        {"9:1: un altro <ref type=\"10\" num=\"0000\"/> si trova alla riga 8: il puntatore userebbe solo l'ultimo, togli quello in pi\xC3\xB9"}},
       // A type changed: the message gives the one to put back.
       {ref0, "\n<ref type=\"20\" num=\"0000\"/>",
-       {"8:1: il riferimento <ref type=\"10\" num=\"0000\"/> ha type=\"10\" nel file dati, qui type=\"20\": rimetti type=\"10\""}},
+       {"8:1: il riferimento <ref type=\"20\" num=\"0000\"/> ha type=\"10\" nel file dati, qui type=\"20\": rimetti "
+         "type=\"10\""}},
       // A command of the data file deleted.
       {"Ciao\n</text>", "Ciao",
        {"4:1: manca </text>, che il file dati ha qui, dopo <text>: va rimesso com'era"}},
