@@ -213,14 +213,15 @@ TEST_F(Letture, StanzasDeletedAddedRepeatedOrSwapped) {
                                                         "stanza 0001: va rimessa com'era"});
   rifiutato("stanza twice", ripetuta,
             {"9:1: la stanza 0001 c'\xC3\xA8 due volte (l'altra \xC3\xA8 alla riga 2): il file dati l'ha una volta "
-             "sola"});
+             "sola; tieni una delle due copie, quella tradotta, e togli l'altra"});
   rifiutato("stanzas swapped", scambiateOk,
             {luogo(scambiateOk, "<stanza label=\"0002\">") + ": la stanza 0002 \xC3\xA8 fuori posto: nel file dati "
                                                              "viene dopo la stanza 0001 (l'ordine delle stanze non si "
-                                                             "cambia)"});
+                                                             "cambia): rimettila l\xC3\xAC"});
   rifiutato("label changed", rinominata,
             {luogo(rinominata, "<stanza label=\"0003\">") + ": il file dati non ha una stanza 0003: una stanza non si "
-                                                            "aggiunge e la sua etichetta non si cambia",
+                                                            "aggiunge e la sua etichetta non si cambia; se l'hai aggiunta toglila, se ne "
+                                                            "hai cambiato l'etichetta rimettila com'era",
              luogo(rinominata, "<stanza label=\"0003\">") + ": manca la stanza 0002, che nel file dati viene dopo la "
                                                             "stanza 0001: va rimessa com'era"});
   // Most labels changed: one line, its count agreeing with one stanza or none.

@@ -141,15 +141,16 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
       t->second.erase(t->second.begin());
       spostato[j] = 1;
       v.errore(s.pos, formatta("la stanza %.4X %s fuori posto: nel file dati viene %s (l'ordine delle stanze non si "
-                              "cambia)",
-                              e, E_GRAVE, dopoStanza(j).c_str()));
+                              "cambia): rimettila l%s",
+                              e, E_GRAVE, dopoStanza(j).c_str(), "\xC3\xAC"));
     } else if (auto q = appaiate.find(e); q != appaiate.end()) {
       v.errore(s.pos, formatta("la stanza %.4X c'%s due volte (l'altra %s alla riga %lu): il file dati l'ha una volta "
-                              "sola",
+                              "sola; tieni una delle due copie, quella tradotta, e togli l'altra",
                               e, E_GRAVE, E_GRAVE, riga(v, doc[q->second].pos)));
     } else {
       v.errore(s.pos, formatta("il file dati non ha una stanza %.4X: una stanza non si aggiunge e la sua etichetta "
-                              "non si cambia",
+                              "non si cambia; se l'hai aggiunta toglila, se ne hai cambiato l'etichetta rimettila "
+                              "com'era",
                               e));
     }
   }
