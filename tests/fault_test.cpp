@@ -697,7 +697,7 @@ TEST_F(Guasti, WhatDoesNotFitInA32BitProgramEndsOutOfMemory) {
     const auto scritto = fs::last_write_time(dat);
     const Esecuzione e = comando == "-e" ? esegui({"-e", dat, doc}) : esegui({c.comando, doc, dat});
     EXPECT_EQ(e.stato, 2) << c.nome << "\n" << e;
-    EXPECT_EQ(e.uscita, nonRiuscita("Errore nell'allocazione della memoria")) << c.nome;
+    EXPECT_EQ(e.uscita, nonRiuscita("Errore nell'allocazione della memoria: chiudi altri programmi e riprova")) << c.nome;
     // The data file untouched (its bytes compared where the test wrote
     // them: the rest is the holes), and nothing written beside it.
     EXPECT_EQ(fs::file_size(dat), c.dimDati ? c.dimDati : dati.size()) << c.nome;
