@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "comune/otto_byte.h"
+#include "comune/primi.h"
 #include "comune/testo.h"
 #include "formato/tabella.h"
 #include "po/esporta.h"
@@ -456,16 +457,8 @@ bool primaPo(const ProblemaPo& a, const ProblemaPo& b) {
 
 void ProblemiPo::aggiungi(LuogoPo luogo, Gravita g, std::string messaggio) {
   ++(g == Gravita::Errore ? errori_ : avvisi_);
-  ProblemaPo p{luogo, g, std::move(messaggio), ordine_++};
-  // A heap of the MOSTRATI first by place, the last of them on top.
-  if (tenuti_.size() < RaccoltaProblemi::MOSTRATI) {
-    tenuti_.push_back(std::move(p));
-    std::push_heap(tenuti_.begin(), tenuti_.end(), primaPo);
-  } else if (primaPo(p, tenuti_.front())) {
-    std::pop_heap(tenuti_.begin(), tenuti_.end(), primaPo);
-    tenuti_.back() = std::move(p);
-    std::push_heap(tenuti_.begin(), tenuti_.end(), primaPo);
-  }
+  tieniTraIPrimi(tenuti_, ProblemaPo{luogo, g, std::move(messaggio), ordine_++}, RaccoltaProblemi::MOSTRATI,
+                 primaPo);
 }
 
 bool ProblemiPo::daTenere(LuogoPo luogo) const {

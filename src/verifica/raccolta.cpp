@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "comune/primi.h"
 #include "comune/testo.h"
 #include "filedati/disposizione.h"
 #include "formato/elementi.h"
@@ -63,16 +64,7 @@ void RaccoltaProblemi::aggiungi(size_t pos, Gravita g, std::string m) { aggiungi
 
 void RaccoltaProblemi::aggiungi(size_t pos, Gravita g, std::string m, uint64_t ordine) {
   (g == Gravita::Errore ? errori_ : avvisi_) += 1;
-  Problema p{pos, g, std::move(m), ordine};
-  // A heap of the MOSTRATI problems found first, the last of them on top.
-  if (problemi_.size() < MOSTRATI) {
-    problemi_.push_back(std::move(p));
-    std::push_heap(problemi_.begin(), problemi_.end(), prima);
-  } else if (prima(p, problemi_.front())) {
-    std::pop_heap(problemi_.begin(), problemi_.end(), prima);
-    problemi_.back() = std::move(p);
-    std::push_heap(problemi_.begin(), problemi_.end(), prima);
-  }
+  tieniTraIPrimi(problemi_, Problema{pos, g, std::move(m), ordine}, MOSTRATI, prima);
 }
 
 bool RaccoltaProblemi::stanzaOltreLimite(size_t pos, const uint8_t* etichetta, uint32_t inizio) {
