@@ -1,12 +1,12 @@
 #include "comandi/controlli_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "dump/log.h"
 #include "piattaforma/file.h"
 #include "piattaforma/sostituzione.h"
 #include "filedati/byte.h"
@@ -252,51 +252,6 @@ bool pareTraduzione(FILE* f) {
   return t.find("<stanza") != std::string::npos;
 }
 
-// Whether the text is a log the dump writes (log.h), of any version, with
-// any line ends: its heading, a line for each 03 command, the two lists
-// (the second may be missing: a log cut short is still the program's).
-bool testoDiLog(std::string_view t) {
-  const auto esa = [](std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
-  };
-  // A list: " XX" for each code.
-  const auto lista = [&](std::string_view riga, std::string_view titolo) {
-    if (!riga.starts_with(titolo)) return false;
-    riga.remove_prefix(titolo.size());
-    if (riga.size() % 3 != 0) return false;
-    for (size_t i = 0; i < riga.size(); i += 3)
-      if (riga[i] != ' ' || !esa(riga.substr(i + 1, 2))) return false;
-    return true;
-  };
-  int parte = 0;  // 0 the heading, 1 the 03 lines, 2 the second list, 3 past the end
-  while (!t.empty()) {
-    const size_t fine = t.find_first_of("\r\n");
-    const std::string_view riga = t.substr(0, fine);
-    t.remove_prefix(fine == std::string_view::npos ? t.size() : fine);
-    if (t.starts_with("\r\n")) t.remove_prefix(2);
-    else if (!t.empty()) t.remove_prefix(1);
-    switch (parte) {
-      case 0:
-        if (!riga.starts_with("VL2dump ") || !riga.ends_with(" - Opcode sospetti:")) return false;
-        parte = 1;
-        break;
-      case 1:
-        if (lista(riga, "Operatori sconosciuti:")) parte = 2;
-        else if (!(riga.size() == 22 && riga.starts_with("<op03 value=\"") && esa(riga.substr(13, 6)) &&
-                   riga.ends_with("\"/>")))
-          return false;
-        break;
-      case 2:
-        if (!lista(riga, "Codici non visualizabili usati:")) return false;
-        parte = 3;
-        break;
-      default:
-        if (!riga.empty()) return false;
-    }
-  }
-  return parte >= 2;
-}
-
 }  // namespace
 
 bool documentoOPo(const std::string& percorso) {
@@ -311,7 +266,7 @@ FileEsistente fileDaNonSostituire(const std::string& esistente, const std::strin
   const File f = apriLettura(esistente, causa);
   if (!f) return causa.motivo == Motivo::NonEsiste ? FileEsistente::Sostituibile : FileEsistente::Altro;
   // An empty file holds nothing to lose (Explorer's "New text document").
-  if (std::fseek(f.get(), 0, SEEK_END) == 0 && std::ftell(f.get()) == 0) return FileEsistente::Sostituibile;
+  if (uint64_t dim = 0; dimensioneAperto(f.get(), dim) && dim == 0) return FileEsistente::Sostituibile;
   if (stessoTesto(esistente, nuovo)) return FileEsistente::Sostituibile;
   // What it is only chooses the words of the refusal.
   if (pareFilePoAperto(f.get())) return FileEsistente::Po;
@@ -326,7 +281,7 @@ Risultato controllaLog(const std::string& log, const char* origine) {
   // A log is small; a file far larger is none.
   IdentitaFile id;
   if (!identitaPercorso(log, id) || id.dimensione == 0) return Esito::Ok;
-  if (id.dimensione <= (size_t{64} << 20) && tuttoIlFile(log, testo) && testoDiLog(testo)) return Esito::Ok;
+  if (id.dimensione <= (size_t{64} << 20) && tuttoIlFile(log, testo) && logDelDump(testo)) return Esito::Ok;
   return dueFile(Esito::LogEsistente, log, origine, Comando::Dump);
 }
 

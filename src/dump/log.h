@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vl2dump {
 
@@ -15,5 +16,10 @@ void op03Log(std::string& log, const uint8_t* operandi);
 // The two lists and the final line feed, from the flags of the bytes the
 // dump wrote through the character table.
 void resocontoLog(std::string& log, const uint8_t* op_usati);
+
+// Whether `testo` is a log these functions wrote, of any version, with any
+// line ends: its heading, a line for each 03 command, the two lists (the
+// second may be missing: a log cut short is still the program's).
+bool logDelDump(std::string_view testo);
 
 }  // namespace vl2dump
