@@ -121,6 +121,11 @@ size_t inUtf8(char32_t c, char* out) {
   return 4;
 }
 
+CarattereUtf8 carattereUtf8(std::string_view t, size_t p, bool componendo) {
+  const Passo s = componendo ? passoComposto(t, p) : passo(t, p);
+  return s.c == NESSUNO ? CarattereUtf8{0, 0} : CarattereUtf8{s.c, s.n};
+}
+
 size_t sequenzaUtf8(std::string_view t, size_t p) {
   if (p >= t.size()) return 0;
   const Passo s = passo(t, p);

@@ -68,6 +68,16 @@ size_t inUtf8(char32_t c, char* out);
 //  - Windows1252 otherwise (pure ASCII included: it reads the same).
 Codifica rilevaCodifica(std::string_view documento);
 
+// One character of UTF-8 at `p` of `t` (an ASCII byte or a well-formed
+// sequence) and the bytes it takes; with `componendo`, the combining marks
+// after it that compose with it are taken into it (see composizione.h).
+// `n` is 0 where no well-formed character starts.
+struct CarattereUtf8 {
+  char32_t c;
+  size_t n;
+};
+CarattereUtf8 carattereUtf8(std::string_view t, size_t p, bool componendo);
+
 // The length of the well-formed UTF-8 sequence of two to four bytes that
 // starts at `p` of `t`, or 0 (an ASCII byte, a malformed sequence, or `p`
 // past the end).

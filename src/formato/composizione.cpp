@@ -16,13 +16,6 @@ struct Composizione {
 
 #include "formato/composizioni.inc"
 
-// The character of the well-formed sequence of n bytes at p (n from 2 to 4).
-char32_t decodifica(std::string_view t, size_t p, size_t n) {
-  char32_t c = static_cast<unsigned char>(t[p]) & (0x7F >> n);
-  for (size_t i = 1; i < n; ++i) c = c << 6 | (static_cast<unsigned char>(t[p + i]) & 0x3F);
-  return c;
-}
-
 }  // namespace
 
 char32_t componi(char32_t c, char32_t segno) {
@@ -46,35 +39,23 @@ bool componiUtf8(std::string_view t, std::string& out) {
       p += 8;
       continue;
     }
-    const size_t n = sequenzaUtf8(t, p);
-    segni = n && segnoCheCompone(decodifica(t, p, n));
-    p += n ? n : 1;
+    const CarattereUtf8 c = carattereUtf8(t, p, false);
+    segni = c.n && segnoCheCompone(c.c);
+    p += c.n ? c.n : 1;
   }
   if (!segni) return false;
 
   std::string r;
   r.reserve(t.size());
   for (size_t p = 0; p < t.size();) {
-    const unsigned char b = static_cast<unsigned char>(t[p]);
-    size_t n = b < 0x80 ? 1 : sequenzaUtf8(t, p);
-    if (n == 0) {  // not UTF-8: left for the reader to tell
+    const CarattereUtf8 c = carattereUtf8(t, p, true);
+    if (c.n == 0) {  // not UTF-8: left for the reader to tell
       r += t[p++];
       continue;
     }
-    char32_t c = n == 1 ? b : decodifica(t, p, n);
-    p += n;
-    for (;;) {
-      const size_t m = p < t.size() ? sequenzaUtf8(t, p) : 0;
-      if (!m) break;
-      const char32_t segno = decodifica(t, p, m);
-      if (!segnoCheCompone(segno)) break;
-      const char32_t composto = componi(c, segno);
-      if (!composto) break;
-      c = composto;
-      p += m;
-    }
     char u[4];
-    r.append(u, inUtf8(c, u));
+    r.append(u, inUtf8(c.c, u));
+    p += c.n;
   }
   // A composition is always shorter than its parts.
   if (r.size() == t.size()) return false;
