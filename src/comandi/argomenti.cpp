@@ -1,14 +1,34 @@
 #include "comandi/argomenti.h"
 
 #include "comune/testo.h"
+#include "tipi/tipi_documento.h"
 
 namespace vl2dump {
 
 namespace {
 
 bool eUtf8(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_UTF8); }
-bool ePo(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_PO); }
-bool eOpzione(const char* a) { return eUtf8(a) || ePo(a); }
+// An option of the dump: --utf8, or the option of a kind of document.
+bool eOpzione(const char* a) { return eUtf8(a) || tipoDellOpzione(a); }
+
+// The dump's options as they are taken, each at most once: a second one
+// (or a second kind of document) is a usage error.
+struct OpzioniPrese {
+  OpzioniDump opzioni;
+  bool utf8 = false, tipo = false;
+
+  bool prendi(const char* a) {
+    if (eUtf8(a)) {
+      if (utf8) return false;
+      utf8 = opzioni.utf8 = true;
+      return true;
+    }
+    if (tipo) return false;
+    tipo = true;
+    opzioni.tipo = tipoDellOpzione(a)->tipo;
+    return true;
+  }
+};
 
 // A command line of one argument that is no switch: a path, as Explorer
 // hands over a file or folder dropped on the exe. Anything else without a
@@ -37,24 +57,17 @@ RigaDiComando leggiRigaDiComando(int argc, char** argv) {
   int n = argc - 2;
   if (comando == Comando::Dump) {
     // The options before the paths and after them.
-    bool utf8 = false, po = false;
-    const auto prendi = [&](const char* a) {
-      bool& presa = eUtf8(a) ? utf8 : po;
-      if (presa) return false;
-      presa = true;
-      return true;
-    };
+    OpzioniPrese prese;
     while (n > 2 && eOpzione(percorsi[0])) {
-      if (!prendi(percorsi[0])) return r;
+      if (!prese.prendi(percorsi[0])) return r;
       ++percorsi;
       --n;
     }
     while (n > 2 && eOpzione(percorsi[n - 1])) {
-      if (!prendi(percorsi[n - 1])) return r;
+      if (!prese.prendi(percorsi[n - 1])) return r;
       --n;
     }
-    r.opzioni.utf8 = utf8;
-    r.opzioni.po = po;
+    r.opzioni = prese.opzioni;
   }
   if (n != 2 || eOpzione(percorsi[0]) || eOpzione(percorsi[1])) return r;
   r.comando = comando;

@@ -9,8 +9,9 @@
 // The paths of -e, -c and -v are two files or two folders (comandi/cartelle.h).
 //
 // The switch and the options are read without regard to letter case, as a
-// Windows command line is. The options "--utf8" and "--po" belong to -e
-// only, right after it or after its two paths, each at most once; an
+// Windows command line is. The options "--utf8" and that of a kind of
+// document ("--po", tipi/tipi_documento.h) belong to -e only, right after it
+// or after its two paths, each at most once (one kind); an
 // argument that is one of them anywhere else (a path of -c or -v, a third
 // path, an option given twice, or the only argument next to one path) is a
 // usage error rather than a file name, so that "-e scena01.dat --utf8" never
@@ -31,8 +32,7 @@ struct RigaDiComando {
 
 RigaDiComando leggiRigaDiComando(int argc, char** argv);
 
-// The dump's options as the command line writes them.
+// The dump's option of a UTF-8 document as the command line writes it.
 inline constexpr const char* OPZIONE_UTF8 = "--utf8";
-inline constexpr const char* OPZIONE_PO = "--po";
 
 }  // namespace vl2dump

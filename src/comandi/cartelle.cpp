@@ -12,22 +12,17 @@
 #include "comune/console.h"
 #include "comune/testo.h"
 #include "filedati/blocco_testo.h"
-#include "filedati/byte.h"
 #include "piattaforma/elenco.h"
 #include "piattaforma/file.h"
 #include "piattaforma/percorsi.h"
+#include "tipi/tipi_documento.h"
 #include "verifica/raccolta.h"
 
 namespace vl2dump {
 
-const char* estensioneDocumento(const OpzioniDump& opzioni) { return opzioni.po ? ".po" : ".txt"; }
+const char* estensioneDocumento(const OpzioniDump& opzioni) { return voceTipo(opzioni.tipo).estensione; }
 
-bool nomeDocumento(const std::string& nome) { return conEstensione(nome, ".txt") || conEstensione(nome, ".po"); }
-
-bool conEstensione(const std::string& nome, const char* estensione) {
-  const size_t n = std::strlen(estensione);
-  return nome.size() > n && ugualeSenzaMaiuscole(nome.c_str() + nome.size() - n, estensione);
-}
+bool nomeDocumento(const std::string& nome) { return tipoDelNome(nome) != nullptr; }
 
 namespace {
 
@@ -52,13 +47,6 @@ std::string chiaveNome(std::string_view nome) {
     }
   }
   return k;
-}
-
-// The name without its last extension: what pairs a document with its data
-// file.
-std::string baseNome(const std::string& nome) {
-  const size_t punto = nome.rfind('.');
-  return punto == std::string::npos || punto == 0 ? nome : nome.substr(0, punto);
 }
 
 // The characters of a UTF-8 name, for the columns of the table.
@@ -254,12 +242,11 @@ bool stanzeDelFile(const std::string& percorso, unsigned long& stanze) {
   Causa causa;
   const File f = apriLettura(percorso, causa);
   IntestazioneDati intestazione;
-  uint8_t parola[4];
-  if (!f || controllaIntestazione(f.get(), intestazione, false) ||
-      !vaiA(f.get(), intestazione.posBlocco) ||
-      std::fread(parola, 1, 4, f.get()) != 4 || leggi32(parola) < 8)
+  uint32_t H = 0;
+  if (!f || controllaIntestazione(f.get(), intestazione, false) || !leggiDimTabella(f.get(), intestazione, H) ||
+      H < H_MINIMO)
     return false;
-  stanze = (leggi32(parola) - 8) / 4;
+  stanze = stanzeDellaTabella(H);
   return true;
 }
 
@@ -287,7 +274,7 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
   // than Windows holds them side by side) would give two documents that -c
   // and -v then refuse as one data file's: neither is dumped.
   std::map<std::string, std::vector<std::string>> perChiave;
-  for (const std::string& nome : elenco.dati) perChiave[chiaveNome(baseNome(nome))].push_back(nome);
+  for (const std::string& nome : elenco.dati) perChiave[chiaveNome(senzaEstensione(nome))].push_back(nome);
   // The documents already in the folder of the documents, by name as
   // compared (read once: a game has hundreds of files).
   std::map<std::string, std::string> giaLi;
@@ -304,25 +291,33 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
     RigaTabella riga;
     riga.nome = elenco.dati[i];
     riga.dati = unisciPercorso(cartellaDati, riga.nome);
-    const std::string base = baseNome(riga.nome);
+    const std::string base = senzaEstensione(riga.nome);
     // A document already there under another letter case is this data
     // file's (as Windows sees it): it is the one -e goes over, if at all.
     const auto stesso = giaLi.find(chiaveNome(base + estensioneDocumento(opzioni)));
     riga.documento = unisciPercorso(cartellaDoc, stesso != giaLi.end() ? stesso->second
                                                                        : base + estensioneDocumento(opzioni));
-    // The other kind of document of this data file already there (a PO file
+    // Another kind of document of this data file already there (a PO file
     // beside a new document, or the other way round): a second one would
     // make -c and -v refuse both.
-    const auto altroTipo = giaLi.find(chiaveNome(base + (opzioni.po ? ".txt" : ".po")));
+    const std::string* altroTipo = nullptr;
+    const char* notaAltroTipo = nullptr;
+    for (const VoceTipo& v : tipiDocumento()) {
+      if (v.tipo == opzioni.tipo) continue;
+      if (const auto trovato = giaLi.find(chiaveNome(base + v.estensione)); trovato != giaLi.end() && !altroTipo) {
+        altroTipo = &trovato->second;
+        notaAltroTipo = v.notaGiaLi;
+      }
+    }
     const std::vector<std::string>& omonimi = perChiave[chiaveNome(base)];
     std::string doppio;
     const char* notaDoppio = "nome doppio";
     if (omonimi.size() > 1) {
       doppio = "errore: " + unisciPercorso(cartellaDati, omonimi[0]) + " e " + unisciPercorso(cartellaDati, omonimi[1]) +
                " sono due file dati con lo stesso nome (diverso solo per maiuscole e minuscole): tienine uno solo";
-    } else if (altroTipo != giaLi.end()) {
-      notaDoppio = opzioni.po ? "c'\xC3\xA8 gi\xC3\xA0 il .txt" : "c'\xC3\xA8 gi\xC3\xA0 il .po";
-      doppio = "errore: c'" + std::string(E_GRAVE) + " gi\xC3\xA0 " + unisciPercorso(cartellaDoc, altroTipo->second) +
+    } else if (altroTipo) {
+      notaDoppio = notaAltroTipo;
+      doppio = "errore: c'" + std::string(E_GRAVE) + " gi\xC3\xA0 " + unisciPercorso(cartellaDoc, *altroTipo) +
                ", un altro documento di questo file dati, e -c e -v ne vogliono uno solo: spostalo altrove, oppure "
                "scrivi i documenti in un'altra cartella";
     }
@@ -346,15 +341,12 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
       // An edited document or PO file: the whole folder goes into another
       // folder, not this one file under another name.
       Risultato detto = r;
-      if (r.esito == Esito::DocumentoModificato) detto.esito = Esito::DocumentoModificatoInCartella;
-      if (r.esito == Esito::PoModificato) detto.esito = Esito::PoModificatoInCartella;
+      detto.esito = esitoInCartella(r.esito);
       uscita.scrivi(messaggio(detto));
       riga.cifre.errori = 1;
       riga.gravita = Gravita::File;
       // A document or PO file left alone on purpose: it holds a translation.
-      const bool giaModificato = r.esito == Esito::DocumentoModificato || r.esito == Esito::PoModificato ||
-                                 r.esito == Esito::PoSenzaOpzione;
-      riga.nota = giaModificato ? "non sostituito (gi\xC3\xA0 modificato)" : "non riuscito";
+      riga.nota = traduzioneLasciata(r.esito) ? "non sostituito (gi\xC3\xA0 modificato)" : "non riuscito";
     }
     progresso(corsa, i, n, riga, r.ok() ? "fatto" : riga.nota, uscita.testo());
     corsa.righe.push_back(std::move(riga));
@@ -402,8 +394,8 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
   std::map<std::string, Coppia> coppie;
   ordina(documenti.documenti);
   ordina(dati.dati);
-  for (std::string& nome : documenti.documenti) coppie[chiaveNome(baseNome(nome))].documenti.push_back(std::move(nome));
-  for (std::string& nome : dati.dati) coppie[chiaveNome(baseNome(nome))].dati.push_back(std::move(nome));
+  for (std::string& nome : documenti.documenti) coppie[chiaveNome(senzaEstensione(nome))].documenti.push_back(std::move(nome));
+  for (std::string& nome : dati.dati) coppie[chiaveNome(senzaEstensione(nome))].dati.push_back(std::move(nome));
 
   const size_t n = coppie.size();
   size_t i = 0;
@@ -436,7 +428,7 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
       riga.cifre.avvisi = 1;
       riga.nota = "ignorato";
     } else if (coppia.dati.empty()) {
-      esito = "errore: manca il file dati " + unisciPercorso(cartellaDati, baseNome(riga.nome) + ESTENSIONE_DATI) +
+      esito = "errore: manca il file dati " + unisciPercorso(cartellaDati, senzaEstensione(riga.nome) + ESTENSIONE_DATI) +
               ": copia l\xC3\xAC il file .dat originale del gioco, o sposta altrove questo documento";
       riga.cifre.errori = 1;
       riga.gravita = Gravita::File;

@@ -52,19 +52,14 @@ Risultato comandoCartelle(Comando comando, const std::string& primo, const std::
 Risultato comandoUnArgomento(const char* percorso, Console& console);
 
 // The extension of the documents a dump writes when the command line does
-// not name them (a folder run, a data file dropped on the exe): the one place
-// that picks it from the dump's options (".po" with --po, else ".txt").
+// not name them (a folder run, a data file dropped on the exe): that of the
+// kind the dump's options choose.
 const char* estensioneDocumento(const OpzioniDump& opzioni);
 
 // Whether a file name is that of a document a folder run of -c or -v reads:
-// a ".txt" file or a PO file (".po"), whatever the letter case. The one place
-// that says which files are documents; a data file with both is an error
-// that names both.
+// the extension of a kind of document, whatever the letter case. A data file
+// with two is an error that names both.
 bool nomeDocumento(const std::string& nome);
-
-// Whether a file name has the extension (".dat"), whatever the letter case,
-// after a name of at least one character.
-bool conEstensione(const std::string& nome, const char* estensione);
 
 // The path of the file called `nome` in the folder `cartella`, found as
 // Windows finds it, without regard to letter case: the name the folder

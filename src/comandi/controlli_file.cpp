@@ -13,79 +13,12 @@
 #include "filedati/disposizione.h"
 #include "filedati/blocco_testo.h"
 #include "formato/codifica.h"
-#include "formato/po.h"
 #include "inserimento/documento.h"
+#include "tipi/tipi_documento.h"
 
 namespace vl2dump {
 
 namespace {
-
-// True when the stream starts with a dump document's root element, after the
-// byte order mark an editor saving UTF-8 may put first. Any version counts:
-// a document of another version is still a document, not a data file.
-bool pareDocumento(FILE* f) {
-  static constexpr char RADICE[] = "<velmoraDump";
-  constexpr size_t N = sizeof RADICE - 1;
-  char inizio[2 + 2 * N] = {};
-  if (std::fseek(f, 0, SEEK_SET) != 0) return false;
-  const size_t letti = std::fread(inizio, 1, sizeof inizio, f);
-  const std::string_view t(inizio, letti);
-  if (conBomUtf16(t)) {
-    // The root element in UTF-16, each character with a NUL before or after it.
-    const size_t basso = t.starts_with(BOM_UTF16LE) ? 0 : 1;
-    if (letti < 2 + 2 * N) return false;
-    for (size_t i = 0; i < N; ++i)
-      if (t[2 + 2 * i + basso] != RADICE[i] || t[2 + 2 * i + 1 - basso] != '\0') return false;
-    return true;
-  }
-  const size_t bom = t.starts_with(BOM) ? BOM.size() : 0;
-  return letti >= bom + N && std::memcmp(inizio + bom, RADICE, N) == 0;
-}
-
-// Bytes of a file as ASCII reads them, whatever the encoding the file was
-// saved in: of UTF-16 (with a BOM or without: one byte of every two NUL) the
-// low bytes, which are its ASCII; a UTF-8 BOM dropped. Enough to tell a dump
-// document or a PO file by its first words.
-std::string comeTesto(std::string_view t) {
-  if (conBomUtf16(t) || utf16SenzaBom(t)) {
-    size_t da = 0;
-    if (conBomUtf16(t)) da = 2 + (t.starts_with(BOM_UTF16LE) ? 0 : 1);
-    else da = t.size() > 1 && t[0] == '\0' ? 1 : 0;
-    std::string basso;
-    for (size_t i = da; i < t.size(); i += 2) basso += t[i];
-    return basso;
-  }
-  if (t.starts_with(BOM)) t.remove_prefix(BOM.size());
-  return std::string(t);
-}
-
-// The first `n` bytes of a stream, as comeTesto reads them.
-std::string inizioComeTesto(FILE* f, size_t n) {
-  if (std::fseek(f, 0, SEEK_SET) != 0) return {};
-  std::string t(n, '\0');
-  t.resize(std::fread(t.data(), 1, t.size(), f));
-  return comeTesto(t);
-}
-
-// For the one question whether an existing file may be replaced by a new
-// dump, a wider look than pareDocumento's: a dump document that an editor or
-// a slip changed at its start is still a translation that must not be wiped.
-// True when the first 4 KiB hold the root element in any letter case
-// (after blank lines, an XML declaration, a comment or a slip of the
-// fingers), saved as ASCII, UTF-8, or UTF-16 with or without a BOM.
-bool pareDocumentoDaNonPerdere(FILE* f) {
-  static constexpr std::string_view RADICE = "<velmoradump";
-  std::string t = inizioComeTesto(f, 4096);
-  for (char& c : t)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return t.find(RADICE) != std::string::npos;
-}
-
-// True when the stream starts as a PO file (read up to its first 64 KiB:
-// its header and first entry are there), saved as UTF-8 or (by a slip, in
-// Notepad) as UTF-16.
-constexpr size_t INIZIO_PO = size_t{64} << 10;
-bool pareFilePoAperto(FILE* f) { return pareFilePo(inizioComeTesto(f, INIZIO_PO)); }
 
 // True when the stream looks like a data file: its header words at 120 and
 // 124 place a text block after the header and inside the file, long enough
@@ -98,10 +31,8 @@ bool pareDati(FILE* f) {
   IntestazioneDati intestazione;
   if (!leggiIntestazione(f, intestazione) || !intestazione.valida()) return false;
   if (intestazione.dimBlocco < H_MINIMO) return false;
-  uint8_t parola[4];
-  if (!vaiA(f, intestazione.posBlocco) || std::fread(parola, 1, 4, f) != 4)
-    return false;
-  const uint32_t H = leggi32(parola);
+  uint32_t H = 0;
+  if (!leggiDimTabella(f, intestazione, H)) return false;
   return H >= H_MINIMO && H <= intestazione.dimBlocco && (H - H_MINIMO) % DIM_VOCE == 0;
 }
 
@@ -130,14 +61,13 @@ Risultato apriPerDump(const char* origine, const char* destinazione, const std::
   if (!f) return {Esito::Apertura, origine, causa};
   const Comando e = Comando::Dump;
   Risultato r;
-  if (pareDocumento(f.get())) r = dueFile(Esito::SembraDocumento, origine, {}, e);
-  else if (pareFilePoAperto(f.get())) r = dueFile(Esito::SembraPo, origine, {}, e);
+  if (const VoceTipo* tipo = tipoDelFile(f.get())) r = dueFile(tipo->sembra, origine, {}, e);
   else if (stessoFile(destinazione, origine)) r = dueFile(Esito::DocumentoSuDati, origine, destinazione, e);
   else if (stessoFile(destinazione, log)) r = dueFile(Esito::DocumentoSuLog, log, destinazione, e);
   else if (Risultato l = controllaLog(log, origine); !l.ok()) r = std::move(l);
   // A document replaces whatever file has its name: not a data file, which
   // only a slip of the fingers puts there.
-  else if (chiedi(destinazione, [](FILE* d) { return !pareDocumento(d) && pareDati(d); }))
+  else if (chiedi(destinazione, [](FILE* d) { return !voceTipo(TipoDocumento::Documento).pare(d) && pareDati(d); }))
     r = dueFile(Esito::SembraDati, destinazione, {}, e);
   if (r.ok() && std::fseek(f.get(), 0, SEEK_SET) != 0) r = {Esito::Lettura, origine, causaPosix(errno, false)};
   if (r.ok()) sorgente = std::move(f);
@@ -153,10 +83,9 @@ Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, cons
   if (!dat) return {Esito::Apertura, percorsoDat, causa};
   if (stessoFile(percorsoDoc, percorsoDat))
     return dueFile(Esito::StessoFile, percorsoDoc, percorsoDat, comando);
-  if (chiedi(percorsoDoc, [](FILE* d) { return !pareDocumento(d) && pareDati(d); }))
+  if (chiedi(percorsoDoc, [](FILE* d) { return !voceTipo(TipoDocumento::Documento).pare(d) && pareDati(d); }))
     return dueFile(Esito::SembraDati, percorsoDoc, {}, comando);
-  if (pareDocumento(dat.get())) return dueFile(Esito::SembraDocumento, percorsoDat, {}, comando);
-  if (pareFilePoAperto(dat.get())) return dueFile(Esito::SembraPo, percorsoDat, {}, comando);
+  if (const VoceTipo* tipo = tipoDelFile(dat.get())) return dueFile(tipo->sembra, percorsoDat, {}, comando);
   // The insert replaces the data file at its end: what would stop it is
   // said now, before the document is encoded (and -v says the same).
   if (comando == Comando::Inserimento)
@@ -166,10 +95,10 @@ Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, cons
   errno = 0;
   if (!VLM2_leggiDocumento(doc.get(), letti.documento))
     return {Esito::Lettura, percorsoDoc, causaPosix(errno, false)};
-  // A PO file saved as UTF-16 (PO files are UTF-8), with a BOM or without.
+  // A kind that is not read as UTF-16 (PO files are UTF-8), saved so, with a
+  // BOM or without.
   const std::string_view letto = letti.documento.testo();
-  if ((conBomUtf16(letto) || utf16SenzaBom(letto)) && pareFilePo(comeTesto(letto.substr(0, INIZIO_PO))))
-    return {Esito::Lettura, percorsoDoc, Motivo::PoUtf16};
+  if (const Motivo m = rifiutoUtf16(letto); m != Motivo::Nessuno) return {Esito::Lettura, percorsoDoc, m};
   // Saved as UTF-16 without a BOM: there is no telling its bytes for sure.
   if (utf16SenzaBom(letto)) return {Esito::Lettura, percorsoDoc, Motivo::Utf16SenzaBom};
   letti.dati = std::move(dat);
@@ -241,37 +170,24 @@ bool stessoTesto(const std::string& a, const std::string& b) {
   return testoInvariante(a, x) && testoInvariante(b, y) && x == y;
 }
 
-// A file a translator made from a dump document, even one whose start is
-// gone (its first line deleted or pasted over): the root element, or a
-// stanza's, in its first 4 KiB.
-bool pareTraduzione(FILE* f) {
-  if (pareDocumentoDaNonPerdere(f)) return true;
-  std::string t = inizioComeTesto(f, 4096);
-  for (char& c : t)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return t.find("<stanza") != std::string::npos;
-}
-
 }  // namespace
 
 bool documentoOPo(const std::string& percorso) {
   Causa causa;
   const File f = apriLettura(percorso, causa);
   // One that cannot be read is taken for what its name says: its run tells why.
-  return !f || pareDocumentoDaNonPerdere(f.get()) || pareFilePoAperto(f.get());
+  return !f || documentoNellaCartella(f.get());
 }
 
 FileEsistente fileDaNonSostituire(const std::string& esistente, const std::string& nuovo) {
   Causa causa;
   const File f = apriLettura(esistente, causa);
-  if (!f) return causa.motivo == Motivo::NonEsiste ? FileEsistente::Sostituibile : FileEsistente::Altro;
+  if (!f) return {causa.motivo == Motivo::NonEsiste, nullptr};
   // An empty file holds nothing to lose (Explorer's "New text document").
-  if (uint64_t dim = 0; dimensioneAperto(f.get(), dim) && dim == 0) return FileEsistente::Sostituibile;
-  if (stessoTesto(esistente, nuovo)) return FileEsistente::Sostituibile;
+  if (uint64_t dim = 0; dimensioneAperto(f.get(), dim) && dim == 0) return {true, nullptr};
+  if (stessoTesto(esistente, nuovo)) return {true, nullptr};
   // What it is only chooses the words of the refusal.
-  if (pareFilePoAperto(f.get())) return FileEsistente::Po;
-  if (pareTraduzione(f.get())) return FileEsistente::Documento;
-  return FileEsistente::Altro;
+  return {false, traduzioneDelFile(f.get())};
 }
 
 Risultato controllaLog(const std::string& log, const char* origine) {

@@ -16,6 +16,8 @@
 
 namespace vl2dump {
 
+struct VoceTipo;
+
 // -e: the data file `origine`, the document `destinazione` and the log `log`
 // the dump would write. On success `sorgente` is the data file, open for
 // reading at its start.
@@ -39,16 +41,14 @@ Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, cons
 
 // What an existing file at the place of a new dump document or PO file
 // holds that the new one would wipe.
-enum class FileEsistente {
-  Sostituibile,  // nothing: it does not exist, is empty, or holds the same text
-  Documento,     // a dump document other than the new one (a translation, or the dump of another data file)
-  Po,            // a PO file other than the new one
-  Altro,         // any other file (the translator's notes saved under that name...)
+struct FileEsistente {
+  bool sostituibile = true;         // nothing: it does not exist, is empty, or holds the same text
+  const VoceTipo* tipo = nullptr;   // else the kind of document it looks like; nullptr: any other file
 };
 
-// Whether the file at `percorso` starts as a dump document (looked at as
-// widely as -e looks before replacing one) or as a PO file. A .txt of a
-// folder that is neither (notes, a guide) is no document of the folder's.
+// Whether the file at `percorso` starts as a document of any kind (looked at
+// as widely as -e looks before replacing one). A .txt of a folder that is
+// none (notes, a guide) is no document of the folder's.
 bool documentoOPo(const std::string& percorso);
 
 // -e: whether the existing file `esistente` may be replaced by the new file

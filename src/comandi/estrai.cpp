@@ -1,16 +1,17 @@
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
 #include "comune/console.h"
-#include "dump/dumpa.h"
-#include "piattaforma/percorsi.h"
-#include "po/esporta.h"
 #include "piattaforma/file.h"
+#include "piattaforma/percorsi.h"
 #include "piattaforma/sostituzione.h"
+#include "tipi/tipi_documento.h"
 
 namespace vl2dump {
 
@@ -20,22 +21,19 @@ namespace vl2dump {
 // file behind.
 namespace {
 
-// Once the document (or the PO file) and the log are complete in their
+// Once the document (of any kind) and the log are complete in their
 // temporary files: both are synced and put in place, unless the destination
 // holds a translation the new file would wipe.
-Risultato metti(FileNuovo& documento, FileNuovo& log, const char* origine, const char* destinazione, bool po) {
+Risultato metti(FileNuovo& documento, FileNuovo& log, const char* origine, const char* destinazione,
+                TipoDocumento tipo) {
   if (Causa c = documento.chiudi()) return {Esito::ScritturaDocumento, destinazione, c};
   if (Causa c = log.chiudi()) return {Esito::ScritturaLog, log.destinazione(), c};
   // Only a file that holds nothing the new one lacks is replaced: a
   // document or a PO file that a translator has edited, or any other file
-  // under that name, is kept.
-  if (const FileEsistente e = fileDaNonSostituire(documento.finale(), documento.temporaneo());
-      e != FileEsistente::Sostituibile) {
-    // A dump document over a PO file: most likely --po was forgotten.
-    Risultato r(e == FileEsistente::Po          ? (po ? Esito::PoModificato : Esito::PoSenzaOpzione)
-                : e == FileEsistente::Documento ? Esito::DocumentoModificato
-                                                : Esito::AltroFileEsistente,
-                destinazione);
+  // under that name, is kept. What it looks like chooses the refusal (a
+  // dump document over a PO file: most likely --po was forgotten).
+  if (const FileEsistente e = fileDaNonSostituire(documento.finale(), documento.temporaneo()); !e.sostituibile) {
+    Risultato r(e.tipo ? esitoSopra(*e.tipo, tipo) : Esito::AltroFileEsistente, destinazione);
     r.comando = Comando::Dump;
     r.altro = origine;
     return r;
@@ -88,6 +86,8 @@ void diciDoveLog(const char* origine, const FileNuovo& log, const std::string& p
   console.scrivi(riga + "; non serve fare nulla\n");
 }
 
+// -e of every kind: the kind's writer fills the new document and the new
+// log, which then take their places (metti).
 Risultato dump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni,
                LogAccanto* accanto) {
   const std::string nomeLog = std::string(origine) + ".log";
@@ -103,7 +103,9 @@ Risultato dump(const char* origine, const char* destinazione, Console& console, 
   errno = 0;
   Causa perche;
   std::vector<uint8_t> sconosciuti;
-  const Esito esito = VLM2_dumpa(sorgente.get(), documento.flusso(), log->flusso(), perche, sconosciuti, opzioni);
+  const Esito esito = voceTipo(opzioni.tipo)
+                          .scrivi(sorgente.get(), documento.flusso(), log->flusso(), {origine, opzioni}, perche,
+                                  sconosciuti);
   // The reason of a failed write, before anything else can change errno.
   const Causa scrittura = esito == Esito::ScritturaDocumento || esito == Esito::ScritturaLog
                               ? causaPosix(errno, false)
@@ -123,46 +125,7 @@ Risultato dump(const char* origine, const char* destinazione, Console& console, 
     default:
       return esito;
   }
-  Risultato r = metti(documento, *log, origine, destinazione, false);
-  if (r.ok() && !altrove.empty()) diciDoveLog(origine, *log, altrove, console, accanto);
-  return r;
-}
-
-// -e --po: the PO file of the data file's text, made in memory from its
-// dump document, and the same log as the dump's.
-Risultato dumpPo(const char* origine, const char* destinazione, Console& console, LogAccanto* accanto) {
-  const std::string nomeLog = std::string(origine) + ".log";
-  File sorgente;
-  if (Risultato r = apriPerDump(origine, destinazione, nomeLog, sorgente); !r.ok()) return r;
-  BloccoTesto blocco;
-  Causa perche;
-  if (caricaBloccoTesto(sorgente.get(), blocco, perche) != Esito::Ok) return {Esito::Lettura, origine, perche};
-  sorgente.reset();
-
-  std::string testoLog;
-  std::vector<uint8_t> sconosciuti;
-  const std::string documento = documentoDelBlocco(blocco, &testoLog, &sconosciuti);
-  for (const uint8_t b : sconosciuti) console.stampa("Opcode sconoscito: %.2X\n", b);
-  // The entries refer to the lines of the document -e writes for the same
-  // data file, by the usual name: the data file's, with .txt.
-  std::string nomeDati = nomeDi(origine), nomeDocumento = nomeDati;
-  const size_t punto = nomeDocumento.rfind('.');
-  if (punto != std::string::npos && punto > 0) nomeDocumento.resize(punto);
-  nomeDocumento += ".txt";
-  const std::string po = esportaPo(blocco, documento, nomeDati, nomeDocumento);
-
-  FileNuovo file(destinazione);
-  std::optional<FileNuovo> log;
-  std::string altrove;
-  if (Causa c = file.crea()) return {Esito::Apertura, destinazione, c};
-  if (Risultato r = creaLog(log, origine, destinazione, altrove); !r.ok()) return r;
-  errno = 0;
-  if (std::fwrite(po.data(), 1, po.size(), file.flusso()) != po.size())
-    return {Esito::ScritturaDocumento, destinazione, causaPosix(errno, false)};
-  errno = 0;
-  if (std::fwrite(testoLog.data(), 1, testoLog.size(), log->flusso()) != testoLog.size())
-    return {Esito::ScritturaLog, log->destinazione(), causaPosix(errno, false)};
-  Risultato r = metti(file, *log, origine, destinazione, true);
+  Risultato r = metti(documento, *log, origine, destinazione, opzioni.tipo);
   if (r.ok() && !altrove.empty()) diciDoveLog(origine, *log, altrove, console, accanto);
   return r;
 }
@@ -171,10 +134,7 @@ Risultato dumpPo(const char* origine, const char* destinazione, Console& console
 
 Risultato comandoDump(const char* origine, const char* destinazione, Console& console, const OpzioniDump& opzioni,
                       LogAccanto* accanto) {
-  return senzaMemoriaEsaurita([&] {
-    return opzioni.po ? dumpPo(origine, destinazione, console, accanto)
-                      : dump(origine, destinazione, console, opzioni, accanto);
-  });
+  return senzaMemoriaEsaurita([&] { return dump(origine, destinazione, console, opzioni, accanto); });
 }
 
 }  // namespace vl2dump

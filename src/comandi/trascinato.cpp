@@ -1,11 +1,14 @@
 #include <string>
+#include <vector>
 
 #include "comandi/cartelle.h"
 #include "comandi/comandi.h"
 #include "comune/console.h"
+#include "comune/testo.h"
 #include "piattaforma/elenco.h"
 #include "piattaforma/file.h"
 #include "piattaforma/percorsi.h"
+#include "tipi/tipi_documento.h"
 
 namespace vl2dump {
 
@@ -26,11 +29,10 @@ Risultato unArgomento(const std::string& percorso, Console& console) {
       break;
   }
   const std::string nome = nomeDi(percorso);
-  const size_t punto = nome.rfind('.');
-  if (punto == std::string::npos || punto == 0) return {Esito::UsoTipoSconosciuto, percorso};
+  const std::string base = senzaEstensione(nome);
+  if (base.size() == nome.size()) return {Esito::UsoTipoSconosciuto, percorso};
   // The other file is beside this one, with the same base name.
   const std::string cartella = cartellaDi(percorso);
-  const std::string base = nome.substr(0, punto);
   // Written as given, not with the "./" of a name without a folder.
   const auto accanto = [&](const char* estensione) {
     const std::string trovato = fileNellaCartella(cartella, base + estensione);
@@ -43,8 +45,12 @@ Risultato unArgomento(const std::string& percorso, Console& console) {
     // Whoever drops a file cannot have meant to lose another: an existing
     // document (a translation, perhaps) is never replaced, edited or not,
     // nor one whose name differs only in letter case; nor is a second
-    // document made beside its PO file (-v of the folder would refuse both).
-    for (const std::string& esistente : {documento, accanto(".po")})
+    // document made beside one of another kind, such as its PO file (-v of
+    // the folder would refuse both).
+    std::vector<std::string> esistenti{documento};
+    for (const VoceTipo& v : tipiDocumento())
+      if (v.tipo != opzioni.tipo) esistenti.push_back(accanto(v.estensione));
+    for (const std::string& esistente : esistenti)
       if (esiste(esistente)) {
         Risultato r(Esito::DocumentoEsistente, percorso);
         r.altro = esistente;
@@ -55,7 +61,8 @@ Risultato unArgomento(const std::string& percorso, Console& console) {
     if (r.ok()) console.scrivi("Documento scritto: " + documento + "\n");
     return r;
   }
-  // A PO file is a document too, recognised by its content. The check needs
+  // A document of any kind (a PO file too, recognised by its content when
+  // -v reads it). The check needs
   // the data file beside it: a document dropped on its own is told so.
   if (nomeDocumento(nome)) {
     const std::string dati = accanto(ESTENSIONE_DATI);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace vl2dump {
 
@@ -34,6 +35,11 @@ bool ugualeSenzaMaiuscole(const char* a, const char* b) {
     if (ca != cb) return false;
     if (ca == 0) return true;
   }
+}
+
+bool conEstensione(const std::string& nome, const char* estensione) {
+  const size_t n = std::strlen(estensione);
+  return nome.size() > n && ugualeSenzaMaiuscole(nome.c_str() + nome.size() - n, estensione);
 }
 
 }  // namespace vl2dump

@@ -27,4 +27,8 @@ inline const char* accordo(unsigned long n, const char* uno, const char* molti) 
 // line and Windows file names are compared.
 bool ugualeSenzaMaiuscole(const char* a, const char* b);
 
+// Whether a file name has the extension (".dat"), whatever the letter case,
+// after a name of at least one character.
+bool conEstensione(const std::string& nome, const char* estensione);
+
 }  // namespace vl2dump

@@ -3,14 +3,19 @@
 
 namespace vl2dump {
 
+// The kinds of document a dump writes, and -c and -v read: the dump document
+// and the PO file. What each is, is in one table (tipi/tipi_documento.h).
+enum class TipoDocumento { Documento, Po };
+
 struct OpzioniDump {
   // The document in UTF-8, starting with its BOM, instead of Windows-1252:
   // the same characters, elements and line ends, each character as the
   // UTF-8 bytes of the Windows-1252 character the table writes.
   bool utf8 = false;
-  // A gettext PO file (UTF-8) of the text to translate instead of the
-  // document: one entry for each run of text between two commands.
-  bool po = false;
+  // The kind of document written: the dump document, or a gettext PO file
+  // (UTF-8) of the text to translate, one entry for each run of text
+  // between two commands.
+  TipoDocumento tipo = TipoDocumento::Documento;
 };
 
 }  // namespace vl2dump

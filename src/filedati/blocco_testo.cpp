@@ -132,6 +132,13 @@ bool IntestazioneDati::troppoCorto() const { return dimFile < FINE_INTESTAZIONE;
 bool IntestazioneDati::bloccoNellIntestazione() const { return !troppoCorto() && posBlocco < FINE_INTESTAZIONE; }
 bool IntestazioneDati::bloccoFuoriFile() const { return !troppoCorto() && uint64_t{posBlocco} + dimBlocco > dimFile; }
 
+bool leggiDimTabella(FILE* dat, const IntestazioneDati& intestazione, uint32_t& H) {
+  uint8_t parola[4];
+  if (!leggiEsatti(dat, intestazione.posBlocco, parola, 4)) return false;
+  H = leggi32(parola);
+  return true;
+}
+
 bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione) {
   if (!dimensioneAperto(dat, intestazione.dimFile)) return false;
   // The dump reads the two words from a file that holds them; the rewrite

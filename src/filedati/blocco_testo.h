@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "comune/esito.h"
+#include "filedati/disposizione.h"
 #include "piattaforma/memoria.h"
 
 namespace vl2dump {
@@ -31,7 +32,7 @@ struct BloccoTesto {
   const uint8_t* area() const { return inizio() + H; }
   uint32_t dimArea() const { return dim() - H; }
   // The stanza count the header size stands for.
-  uint32_t numStanze() const { return (H - 8) / 4; }
+  uint32_t numStanze() const { return stanzeDellaTabella(H); }
 };
 
 // Lays out a loaded text block: takes H and the extent of every stanza.
@@ -72,6 +73,12 @@ size_t dopoIlBlocco(const IntestazioneDati& intestazione);
 // and 124 only when the file is long enough to hold them). False when a seek, a size
 // query or a read fails.
 bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione);
+
+// The first word of the text block of an open data file whose header words
+// are `intestazione`: the size of its stanza table (H_MINIMO plus DIM_VOCE a
+// stanza), read without loading the block. False when the seek or the read
+// fails.
+bool leggiDimTabella(FILE* dat, const IntestazioneDati& intestazione, uint32_t& H);
 
 // Why the data file `dat` cannot be dumped (`riscrittura` false: the two
 // words at 120 and 124 must be in the file, and the text block inside it) or

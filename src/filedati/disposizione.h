@@ -43,5 +43,7 @@ constexpr uint32_t FINE_ULTIMA_STANZA = 0xFFFFu * UNITA_INIZIO;
 constexpr uint32_t LIMITE_BERSAGLIO = 0x10000u;              // 65,536
 
 constexpr uint32_t dimIntestazione(uint32_t numStanze) { return H_MINIMO + DIM_VOCE * numStanze; }
+// The stanzas a stanza table of `H` bytes (at least H_MINIMO) has.
+constexpr uint32_t stanzeDellaTabella(uint32_t H) { return (H - H_MINIMO) / DIM_VOCE; }
 
 }  // namespace vl2dump

@@ -30,6 +30,11 @@ std::string nomeDi(const std::string& percorso) {
   return conUnita(percorso) ? percorso.substr(2) : percorso;
 }
 
+std::string senzaEstensione(const std::string& nome) {
+  const size_t punto = nome.rfind('.');
+  return punto == std::string::npos || punto == 0 ? nome : nome.substr(0, punto);
+}
+
 std::string unisciPercorso(const std::string& cartella, const std::string& nome) {
   if (cartella.empty()) return nome;
   const char ultimo = cartella.back();

@@ -11,6 +11,9 @@ namespace vl2dump {
 std::string cartellaDi(const std::string& percorso);
 // The last name of a path.
 std::string nomeDi(const std::string& percorso);
+// A file name without its last extension ("scena01" of "scena01.dat"): the
+// name itself when it has none, or only one after a leading dot (".po").
+std::string senzaEstensione(const std::string& nome);
 // The path of `nome` inside the folder `cartella`, joined with the separator
 // the folder's path already uses ("dati/a.dat", "C:\\dati\\a.dat"), so that a
 // message shows the path as the user would write it.

@@ -1,0 +1,278 @@
+#include "tipi/tipi_documento.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "comune/testo.h"
+#include "dump/dumpa.h"
+#include "filedati/blocco_testo.h"
+#include "formato/codifica.h"
+#include "formato/po.h"
+#include "piattaforma/percorsi.h"
+#include "po/esporta.h"
+#include "po/resoconto.h"
+
+namespace vl2dump {
+
+namespace {
+
+// --- How a file is recognised by its start.
+
+// True when the stream starts with a dump document's root element, after the
+// byte order mark an editor saving UTF-8 may put first. Any version counts:
+// a document of another version is still a document, not a data file.
+bool pareDocumento(FILE* f) {
+  static constexpr char RADICE[] = "<velmoraDump";
+  constexpr size_t N = sizeof RADICE - 1;
+  char inizio[2 + 2 * N] = {};
+  if (std::fseek(f, 0, SEEK_SET) != 0) return false;
+  const size_t letti = std::fread(inizio, 1, sizeof inizio, f);
+  const std::string_view t(inizio, letti);
+  if (conBomUtf16(t)) {
+    // The root element in UTF-16, each character with a NUL before or after it.
+    const size_t basso = t.starts_with(BOM_UTF16LE) ? 0 : 1;
+    if (letti < 2 + 2 * N) return false;
+    for (size_t i = 0; i < N; ++i)
+      if (t[2 + 2 * i + basso] != RADICE[i] || t[2 + 2 * i + 1 - basso] != '\0') return false;
+    return true;
+  }
+  const size_t bom = t.starts_with(BOM) ? BOM.size() : 0;
+  return letti >= bom + N && std::memcmp(inizio + bom, RADICE, N) == 0;
+}
+
+// The first `n` bytes of a stream, as comeTesto reads them.
+std::string inizioComeTesto(FILE* f, size_t n) {
+  if (std::fseek(f, 0, SEEK_SET) != 0) return {};
+  std::string t(n, '\0');
+  t.resize(std::fread(t.data(), 1, t.size(), f));
+  return comeTesto(t);
+}
+
+// The first 4 KiB of a stream as comeTesto reads them, in small letters.
+std::string inizioMinuscolo(FILE* f) {
+  std::string t = inizioComeTesto(f, 4096);
+  for (char& c : t)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return t;
+}
+
+// A wider look than pareDocumento's: a dump document that an editor or a
+// slip changed at its start is still one. True when the first 4 KiB hold the
+// root element in any letter case (after blank lines, an XML declaration, a
+// comment or a slip of the fingers), saved as ASCII, UTF-8, or UTF-16 with
+// or without a BOM.
+bool pareDocumentoDaNonPerdere(FILE* f) { return inizioMinuscolo(f).find("<velmoradump") != std::string::npos; }
+
+// A file a translator made from a dump document, even one whose start is
+// gone (its first line deleted or pasted over): the root element, or a
+// stanza's, in its first 4 KiB.
+bool pareTraduzioneDocumento(FILE* f) {
+  const std::string t = inizioMinuscolo(f);
+  return t.find("<velmoradump") != std::string::npos || t.find("<stanza") != std::string::npos;
+}
+
+// True when the stream starts as a PO file (read up to its first 64 KiB:
+// its header and first entry are there), saved as UTF-8 or (by a slip, in
+// Notepad) as UTF-16.
+constexpr size_t INIZIO_PO = size_t{64} << 10;
+bool pareFilePoAperto(FILE* f) { return pareFilePo(inizioComeTesto(f, INIZIO_PO)); }
+
+// --- The writers.
+
+Esito scriviDocumento(FILE* dati, FILE* documento, FILE* log, const ScritturaTipo& come, Causa& perche,
+                      std::vector<uint8_t>& sconosciuti) {
+  return VLM2_dumpa(dati, documento, log, perche, sconosciuti, come.opzioni);
+}
+
+// The PO file of the data file's text, made in memory from its dump
+// document, and the same log as the dump's.
+Esito scriviPo(FILE* dati, FILE* documento, FILE* log, const ScritturaTipo& come, Causa& perche,
+               std::vector<uint8_t>& sconosciuti) {
+  BloccoTesto blocco;
+  if (caricaBloccoTesto(dati, blocco, perche) != Esito::Ok) return Esito::Lettura;
+  std::string testoLog;
+  const std::string testo = documentoDelBlocco(blocco, &testoLog, &sconosciuti);
+  // The entries refer to the lines of the document -e writes for the same
+  // data file, by the usual name: the data file's, with the dump
+  // document's extension.
+  const std::string nomeDati = nomeDi(come.origine);
+  const std::string po =
+      esportaPo(blocco, testo, nomeDati, senzaEstensione(nomeDati) + voceTipo(TipoDocumento::Documento).estensione);
+  errno = 0;
+  if (std::fwrite(po.data(), 1, po.size(), documento) != po.size()) return Esito::ScritturaDocumento;
+  errno = 0;
+  if (std::fwrite(testoLog.data(), 1, testoLog.size(), log) != testoLog.size()) return Esito::ScritturaLog;
+  return Esito::Ok;
+}
+
+// --- The readers.
+
+void esaminaDocumento(EsameDelFile& c, std::string_view testo, FILE* dat, const PreparaArea& prepara) {
+  c.esame.emplace(testo);
+  esamina(*c.esame, dat, prepara);
+}
+
+// A PO file: the document its translation makes from the data file's own
+// dump, checked as a document.
+void esaminaPo(EsameDelFile& c, std::string_view testo, FILE* dat, const PreparaArea& prepara) {
+  EsitoDati dati = controllaDati(dat);
+  if (dati.causa || !dati.letto) {
+    // Nothing to make the document from: the run stops at the data file.
+    c.esame.emplace(std::string_view{});
+    c.esame->dati = std::move(dati);
+    return;
+  }
+  c.po = traduzioneDaPo(testo, documentoDelBlocco(dati.blocco), legameBlocco(dati.blocco));
+  c.esame.emplace(std::move(c.po->documento));
+  esamina(*c.esame, std::move(dati), prepara);
+}
+
+// --- The table, in the order files are recognised: the PO file first, since
+// a PO file's comments may quote a stanza's elements, which the wide look
+// for a dump document would take for one.
+
+constexpr VoceTipo TIPI[] = {
+    {
+        .tipo = TipoDocumento::Po,
+        .opzione = "--po",
+        .estensione = ".po",
+        .pare = pareFilePoAperto,
+        .pareTraduzione = pareFilePoAperto,
+        .pareNellaCartella = pareFilePoAperto,
+        .pareTesto = pareFilePo,
+        .sembra = Esito::SembraPo,
+        .modificato = Esito::PoModificato,
+        .modificatoInCartella = Esito::PoModificatoInCartella,
+        .sottoAltroTipo = Esito::PoSenzaOpzione,
+        .inUtf16 = Motivo::PoUtf16,
+        .notaGiaLi = "c'\xC3\xA8 gi\xC3\xA0 il .po",
+        .scrivi = scriviPo,
+        .esamina = esaminaPo,
+    },
+    {
+        .tipo = TipoDocumento::Documento,
+        .opzione = nullptr,
+        .estensione = ".txt",
+        .pare = pareDocumento,
+        .pareTraduzione = pareTraduzioneDocumento,
+        .pareNellaCartella = pareDocumentoDaNonPerdere,
+        .pareTesto = nullptr,
+        .sembra = Esito::SembraDocumento,
+        .modificato = Esito::DocumentoModificato,
+        .modificatoInCartella = Esito::DocumentoModificatoInCartella,
+        .sottoAltroTipo = Esito::DocumentoModificato,
+        .inUtf16 = Motivo::Nessuno,
+        .notaGiaLi = "c'\xC3\xA8 gi\xC3\xA0 il .txt",
+        .scrivi = scriviDocumento,
+        .esamina = esaminaDocumento,
+    },
+};
+
+}  // namespace
+
+std::span<const VoceTipo> tipiDocumento() { return TIPI; }
+
+const VoceTipo& voceTipo(TipoDocumento tipo) {
+  for (const VoceTipo& v : TIPI)
+    if (v.tipo == tipo) return v;
+  return tipoPredefinito();  // not reached: every kind has its entry
+}
+
+const VoceTipo& tipoPredefinito() {
+  for (const VoceTipo& v : TIPI)
+    if (!v.opzione) return v;
+  return TIPI[0];  // not reached: one kind has no option
+}
+
+const VoceTipo* tipoDellOpzione(const char* argomento) {
+  for (const VoceTipo& v : TIPI)
+    if (v.opzione && ugualeSenzaMaiuscole(argomento, v.opzione)) return &v;
+  return nullptr;
+}
+
+const VoceTipo* tipoDelNome(const std::string& nome) {
+  for (const VoceTipo& v : TIPI)
+    if (conEstensione(nome, v.estensione)) return &v;
+  return nullptr;
+}
+
+const VoceTipo* tipoDelFile(FILE* f) {
+  for (const VoceTipo& v : TIPI)
+    if (v.pare(f)) return &v;
+  return nullptr;
+}
+
+const VoceTipo* traduzioneDelFile(FILE* f) {
+  for (const VoceTipo& v : TIPI)
+    if (v.pareTraduzione(f)) return &v;
+  return nullptr;
+}
+
+bool documentoNellaCartella(FILE* f) {
+  for (const VoceTipo& v : TIPI)
+    if (v.pareNellaCartella(f)) return true;
+  return false;
+}
+
+const VoceTipo& tipoDelTesto(std::string_view testo) {
+  for (const VoceTipo& v : TIPI)
+    if (v.pareTesto && v.pareTesto(testo)) return v;
+  for (const VoceTipo& v : TIPI)
+    if (!v.pareTesto) return v;
+  return TIPI[0];  // not reached: one kind takes what no other claims
+}
+
+Esito esitoSopra(const VoceTipo& esistente, TipoDocumento nuovo) {
+  return esistente.tipo == nuovo ? esistente.modificato : esistente.sottoAltroTipo;
+}
+
+Esito esitoInCartella(Esito e) {
+  for (const VoceTipo& v : TIPI)
+    if (e == v.modificato) return v.modificatoInCartella;
+  return e;
+}
+
+bool traduzioneLasciata(Esito e) {
+  for (const VoceTipo& v : TIPI)
+    if (e == v.modificato || e == v.sottoAltroTipo) return true;
+  return false;
+}
+
+Motivo rifiutoUtf16(std::string_view testo) {
+  if (!conBomUtf16(testo) && !utf16SenzaBom(testo)) return Motivo::Nessuno;
+  const std::string inizio = comeTesto(testo.substr(0, INIZIO_PO));
+  for (const VoceTipo& v : TIPI)
+    if (v.inUtf16 != Motivo::Nessuno && v.pareTesto && v.pareTesto(inizio)) return v.inUtf16;
+  return Motivo::Nessuno;
+}
+
+std::string comeTesto(std::string_view t) {
+  if (conBomUtf16(t) || utf16SenzaBom(t)) {
+    size_t da = 0;
+    if (conBomUtf16(t)) da = 2 + (t.starts_with(BOM_UTF16LE) ? 0 : 1);
+    else da = t.size() > 1 && t[0] == '\0' ? 1 : 0;
+    std::string basso;
+    for (size_t i = da; i < t.size(); i += 2) basso += t[i];
+    return basso;
+  }
+  if (t.starts_with(BOM)) t.remove_prefix(BOM.size());
+  return std::string(t);
+}
+
+void esaminaFile(EsameDelFile& c, std::string_view testo, FILE* dat, const PreparaArea& prepara) {
+  tipoDelTesto(testo).esamina(c, testo, dat, prepara);
+}
+
+std::string EsameDelFile::righe(const std::string& nome) const {
+  return po ? righeProblemiPo(*esame, *po, nome) : righeProblemi(*esame, nome);
+}
+
+std::string EsameDelFile::riepilogo(const std::string& nome) const {
+  return vl2dump::riepilogo(*esame, nome, po ? aggiuntaPo(*po) : AggiuntaRiepilogo{});
+}
+
+size_t EsameDelFile::errori() const { return po ? erroriPo(*esame, *po) : esame->errori(); }
+
+size_t EsameDelFile::avvisi() const { return esame->avvisi() + (po ? aggiuntaPo(*po).avvisi : 0); }
+
+}  // namespace vl2dump

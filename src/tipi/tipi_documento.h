@@ -1,0 +1,140 @@
+#pragma once
+// The kinds of document: the files a dump writes and -c and -v read, the dump
+// document (".txt") and the PO file for translation tools (".po"). One table
+// (tipi_documento.cpp) gives, for each kind, everything the front ends ask
+// of it: the option of -e that chooses it, the extension of its files, how a
+// file is recognised as one by its start, its writer (what -e writes from a
+// data file) and its reader (what -c and -v make of it), and the refusals
+// that name it. The front ends (comandi/) ask the table and never name a
+// kind; adding one is an entry here, its writer and its reader.
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comune/esito.h"
+#include "dump/opzioni.h"
+#include "po/importa.h"
+#include "verifica/esame.h"
+
+namespace vl2dump {
+
+// What -c and -v check of a file: the document as read, or, for a file of
+// another kind, the document it makes from the data file's own dump. Either
+// goes through the one pipeline of the checks.
+struct EsameDelFile {
+  std::optional<TraduzionePo> po;  // for a PO file: its translation, for the places of the problems
+  std::optional<Esame> esame;
+
+  // The problems, one line each, at their places in the file given.
+  std::string righe(const std::string& nome) const;
+  // The summary line of -v.
+  std::string riepilogo(const std::string& nome) const;
+  // The errors found: an insert goes on only without any; and the warnings.
+  size_t errori() const;
+  size_t avvisi() const;
+};
+
+// What a writer is told besides its streams: the data file's path, and the
+// dump's options.
+struct ScritturaTipo {
+  const char* origine;
+  const OpzioniDump& opzioni;
+};
+
+struct VoceTipo {
+  TipoDocumento tipo;
+  // The option of -e that chooses this kind, as the command line writes it;
+  // nullptr for the kind -e writes without one.
+  const char* opzione;
+  // The extension of its files: what a folder run reads as a document, what
+  // a dump names one when the command line does not.
+  const char* estensione;
+
+  // Whether an open file starts as one of this kind: a file of this kind
+  // given where the data file belongs is refused with `sembra`.
+  bool (*pare)(FILE* f);
+  // The wider look, for the one question whether an existing file holds a
+  // translation that a new dump would wipe: a file of this kind that an
+  // editor or a slip changed at its start.
+  bool (*pareTraduzione)(FILE* f);
+  // Whether a file of a folder with this kind's extension (or another
+  // kind's) is one, rather than notes beside the documents.
+  bool (*pareNellaCartella)(FILE* f);
+  // Whether the text of a file given to -c or -v (its bytes as read) is
+  // one; nullptr for the kind a text is when no other claims it.
+  bool (*pareTesto)(std::string_view testo);
+
+  // The refusals that name this kind: a file of it given as the data file;
+  // -e of this kind over an edited one, alone and in a folder run; -e of
+  // another kind over one.
+  Esito sembra, modificato, modificatoInCartella, sottoAltroTipo;
+  // -c and -v of one saved as UTF-16, which is not read (Motivo::Nessuno: it
+  // is read).
+  Motivo inUtf16;
+  // The note of a folder dump's row when one of this kind is already there
+  // for the data file, of the kind the run does not write.
+  const char* notaGiaLi;
+
+  // The writer: the file of this kind for the open data file `dati` into
+  // `documento`, and the dump's log into `log`. Ok; Lettura (why in
+  // `perche`) when the data file cannot be read; ScritturaDocumento or
+  // ScritturaLog, with errno set, when a write fails. The opcodes the game
+  // does not know go to `sconosciuti`.
+  Esito (*scrivi)(FILE* dati, FILE* documento, FILE* log, const ScritturaTipo& come, Causa& perche,
+                  std::vector<uint8_t>& sconosciuti);
+  // The reader: the checks of the text `testo` of the file given (as read,
+  // its line ends folded) against the open data file `dat`.
+  void (*esamina)(EsameDelFile& c, std::string_view testo, FILE* dat, const PreparaArea& prepara);
+};
+
+// The kind chosen by a value.
+const VoceTipo& voceTipo(TipoDocumento tipo);
+// Every kind, in the order files are recognised.
+std::span<const VoceTipo> tipiDocumento();
+// The kind -e writes without an option.
+const VoceTipo& tipoPredefinito();
+// The kind an option of -e chooses (any letter case); nullptr when it is none.
+const VoceTipo* tipoDellOpzione(const char* argomento);
+// The kind a file name's extension says (any letter case); nullptr when it
+// says none.
+const VoceTipo* tipoDelNome(const std::string& nome);
+// The kind whose `pare` claims the open file; nullptr when none does.
+const VoceTipo* tipoDelFile(FILE* f);
+// The kind whose `pareTraduzione` claims the open file; nullptr when none does.
+const VoceTipo* traduzioneDelFile(FILE* f);
+// Whether an open file is a document of some kind by its start, as a folder
+// run asks of the files with a kind's extension.
+bool documentoNellaCartella(FILE* f);
+// The kind the reader of -c and -v takes the text of a file for.
+const VoceTipo& tipoDelTesto(std::string_view testo);
+// The refusal of -e of kind `nuovo` over the existing file `esistente` of
+// another kind or the same: `sottoAltroTipo` or `modificato` of that kind.
+Esito esitoSopra(const VoceTipo& esistente, TipoDocumento nuovo);
+// A refusal of an edited file as a folder run says it (`modificatoInCartella`);
+// any other outcome as it is.
+Esito esitoInCartella(Esito e);
+// Whether the outcome is the refusal to write over a file of some kind that
+// holds a translation.
+bool traduzioneLasciata(Esito e);
+// Why the text of a file given to -c or -v (its bytes as read) is refused
+// for its encoding: a kind saved as UTF-16 that is not read so (its
+// `inUtf16`); Motivo::Nessuno when it is not.
+Motivo rifiutoUtf16(std::string_view testo);
+
+// The bytes of a file's start as ASCII reads them, whatever the encoding the
+// file was saved in: of UTF-16 (with a BOM or without: one byte of every two
+// NUL) the low bytes, which are its ASCII; a UTF-8 BOM dropped. Enough to
+// tell a file's kind by its first words.
+std::string comeTesto(std::string_view t);
+
+// Runs the checks of -c and -v on the text `testo` of the file given (as
+// read, its line ends folded), against the open data file `dat`, with the
+// reader of its kind.
+void esaminaFile(EsameDelFile& c, std::string_view testo, FILE* dat, const PreparaArea& prepara = areaSemplice);
+
+}  // namespace vl2dump
