@@ -367,16 +367,14 @@ struct Coppia {
   std::vector<std::string> documenti, dati;  // names; more than one of a kind is an error
 };
 
-// -c and -v: every document of the first folder against the data file of
-// the same base name in the second. -v checks each; -c checks each without
-// writing, and then, when nothing failed, writes each.
-Risultato controllaCartelle(CorsaCartelle& corsa) {
+// The documents of the first folder and the data files of the second, paired
+// by base name (as compared) in the order the run shows them; or why the two
+// folders cannot be paired at all.
+Risultato coppieDelleCartelle(const CorsaCartelle& corsa, bool stessa, std::map<std::string, Coppia>& coppie) {
   const Comando comando = corsa.comando;
-  const bool inserimento = comando == Comando::Inserimento;
   const std::string& cartellaDoc = corsa.primo;
   const std::string& cartellaDati = corsa.secondo;
-  const bool stessa = stessoFile(cartellaDoc, cartellaDati);
-  if (stessa && inserimento) {
+  if (stessa && comando == Comando::Inserimento) {
     Risultato r = suCartella(Esito::StessaCartella, cartellaDoc, comando);
     r.altro = cartellaDati;
     return r;
@@ -390,162 +388,170 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
   if (dati.dati.empty())
     return suCartella(dati.documenti.empty() || stessa ? Esito::CartellaSenzaDati : Esito::SembraCartellaDocumenti,
                       cartellaDati, comando);
-
-  std::map<std::string, Coppia> coppie;
   ordina(documenti.documenti);
   ordina(dati.dati);
-  for (std::string& nome : documenti.documenti) coppie[chiaveNome(senzaEstensione(nome))].documenti.push_back(std::move(nome));
+  for (std::string& nome : documenti.documenti)
+    coppie[chiaveNome(senzaEstensione(nome))].documenti.push_back(std::move(nome));
   for (std::string& nome : dati.dati) coppie[chiaveNome(senzaEstensione(nome))].dati.push_back(std::move(nome));
+  return Esito::Ok;
+}
 
-  const size_t n = coppie.size();
-  size_t i = 0;
-  for (const auto& voce : coppie) {
-    const Coppia& coppia = voce.second;
-    RigaTabella riga;
-    std::string esito, uscitaFile;
-    const auto doc = [&](size_t k) { return unisciPercorso(cartellaDoc, coppia.documenti[k]); };
-    const auto dat = [&](size_t k) { return unisciPercorso(cartellaDati, coppia.dati[k]); };
-    riga.nome = coppia.documenti.empty() ? coppia.dati[0] : coppia.documenti[0];
-    riga.conDocumento = !coppia.documenti.empty();
-    if (coppia.documenti.size() > 1 || coppia.dati.size() > 1) {
-      // Two files that Windows could not even hold side by side (only
-      // another system tells "a.txt" from "A.TXT"), or two kinds of document
-      // for one data file: which one is meant is the user's to say.
-      esito = coppia.documenti.size() > 1
-                  ? "errore: " + doc(0) + " e " + doc(1) + " sono due documenti dello stesso file dati: tienine uno solo"
-                  : "errore: " + dat(0) + " e " + dat(1) + " sono due file dati con lo stesso nome: tienine uno solo";
-      riga.cifre.errori = 1;
-      riga.gravita = Gravita::File;
-      riga.nota = "nome doppio";
-    } else if (coppia.dati.empty() && !documentoOPo(doc(0))) {
-      // Notes or a guide beside the documents (the release's LEGGIMI.txt
-      // sits beside the data files): not a document, so no data file is
-      // missing.
-      esito = "avviso: non " + std::string(E_GRAVE) +
-              " un documento di VL2dump (n\xC3\xA9 un file PO) e non ha un file dati: viene saltato";
-      riga.conDocumento = false;
-      riga.ignorato = true;
-      riga.cifre.avvisi = 1;
-      riga.nota = "ignorato";
-    } else if (coppia.dati.empty()) {
-      esito = "errore: manca il file dati " + unisciPercorso(cartellaDati, senzaEstensione(riga.nome) + ESTENSIONE_DATI) +
-              ": copia l\xC3\xAC il file .dat originale del gioco, o sposta altrove questo documento";
-      riga.cifre.errori = 1;
-      riga.gravita = Gravita::File;
-      riga.nota = "manca il file dati";
-    } else if (coppia.documenti.empty()) {
-      esito = "avviso: nessun documento di questo file dati nella cartella " + cartellaDoc;
-      if (inserimento) esito += std::string(": il file dati resta com'") + E_GRAVE;
-      riga.cifre.avvisi = 1;
-      riga.nota = "manca il documento";
-    } else {
-      riga.coppia = true;
-      riga.documento = doc(0);
-      riga.dati = dat(0);
-      ConsoleInMemoria uscita;
-      Risultato r;
-      if (inserimento) {
-        r = comandoInserimento(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.passo);
-        riga.cifre = riga.passo.cifre;
-      } else {
-        r = comandoVerifica(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.cifre);
-      }
-      switch (r.esito) {
-        case Esito::Ok:
-        case Esito::Verificato:
-          break;
-        case Esito::Rifiutato:
-        case Esito::ConProblemi:
-          riga.gravita = Gravita::Errori;
-          break;
-        default:
-          // The file's own message, as a run on it alone gives it.
-          uscita.scrivi(messaggio(r));
-          riga.cifre.errori += 1;
-          riga.gravita = Gravita::File;
-          riga.nota = "non riuscito";
-      }
-      esito = riga.gravita == Gravita::File ? "non riuscito" : esitoControllo(riga.cifre);
-      // A file's own failure is always told; its document's problems share
-      // the run's limit.
-      uscitaFile = riga.gravita == Gravita::File ? uscita.testo() : entroIlLimite(corsa, uscita.testo(), riga.cifre);
-    }
-    progresso(corsa, i++, n, riga, esito, uscitaFile);
-    corsa.righe.push_back(std::move(riga));
+// The check of a document and its data file through the front end of -v, or
+// the first step of -c's (nothing written): the row's figures and outcome,
+// the progress line's words in `esito` and what the file's run printed in
+// `uscitaFile`.
+void controllaCoppia(CorsaCartelle& corsa, RigaTabella& riga, std::string& esito, std::string& uscitaFile) {
+  ConsoleInMemoria uscita;
+  Risultato r;
+  if (corsa.comando == Comando::Inserimento) {
+    r = comandoInserimento(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.passo);
+    riga.cifre = riga.passo.cifre;
+  } else {
+    r = comandoVerifica(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.cifre);
   }
+  switch (r.esito) {
+    case Esito::Ok:
+    case Esito::Verificato:
+      break;
+    case Esito::Rifiutato:
+    case Esito::ConProblemi:
+      riga.gravita = Gravita::Errori;
+      break;
+    default:
+      // The file's own message, as a run on it alone gives it.
+      uscita.scrivi(messaggio(r));
+      riga.cifre.errori += 1;
+      riga.gravita = Gravita::File;
+      riga.nota = "non riuscito";
+  }
+  esito = riga.gravita == Gravita::File ? "non riuscito" : esitoControllo(riga.cifre);
+  // A file's own failure is always told; its document's problems share
+  // the run's limit.
+  uscitaFile = riga.gravita == Gravita::File ? uscita.testo() : entroIlLimite(corsa, uscita.testo(), riga.cifre);
+}
 
-  corsa.console.scrivi(altriNonMostrati(corsa));
+// One base name of the run: its row, after its progress line. A pair is
+// checked; a name doubled, notes beside the documents, a document without
+// its data file or a data file without its document are told.
+RigaTabella rigaDellaCoppia(CorsaCartelle& corsa, const Coppia& coppia, size_t i, size_t n) {
+  const bool inserimento = corsa.comando == Comando::Inserimento;
+  const std::string& cartellaDoc = corsa.primo;
+  const std::string& cartellaDati = corsa.secondo;
+  RigaTabella riga;
+  std::string esito, uscitaFile;
+  const auto doc = [&](size_t k) { return unisciPercorso(cartellaDoc, coppia.documenti[k]); };
+  const auto dat = [&](size_t k) { return unisciPercorso(cartellaDati, coppia.dati[k]); };
+  riga.nome = coppia.documenti.empty() ? coppia.dati[0] : coppia.documenti[0];
+  riga.conDocumento = !coppia.documenti.empty();
+  if (coppia.documenti.size() > 1 || coppia.dati.size() > 1) {
+    // Two files that Windows could not even hold side by side (only
+    // another system tells "a.txt" from "A.TXT"), or two kinds of document
+    // for one data file: which one is meant is the user's to say.
+    esito = coppia.documenti.size() > 1
+                ? "errore: " + doc(0) + " e " + doc(1) + " sono due documenti dello stesso file dati: tienine uno solo"
+                : "errore: " + dat(0) + " e " + dat(1) + " sono due file dati con lo stesso nome: tienine uno solo";
+    riga.cifre.errori = 1;
+    riga.gravita = Gravita::File;
+    riga.nota = "nome doppio";
+  } else if (coppia.dati.empty() && !documentoOPo(doc(0))) {
+    // Notes or a guide beside the documents (the release's LEGGIMI.txt
+    // sits beside the data files): not a document, so no data file is
+    // missing.
+    esito = "avviso: non " + std::string(E_GRAVE) +
+            " un documento di VL2dump (n\xC3\xA9 un file PO) e non ha un file dati: viene saltato";
+    riga.conDocumento = false;
+    riga.ignorato = true;
+    riga.cifre.avvisi = 1;
+    riga.nota = "ignorato";
+  } else if (coppia.dati.empty()) {
+    esito = "errore: manca il file dati " +
+            unisciPercorso(cartellaDati, senzaEstensione(riga.nome) + ESTENSIONE_DATI) +
+            ": copia l\xC3\xAC il file .dat originale del gioco, o sposta altrove questo documento";
+    riga.cifre.errori = 1;
+    riga.gravita = Gravita::File;
+    riga.nota = "manca il file dati";
+  } else if (coppia.documenti.empty()) {
+    esito = "avviso: nessun documento di questo file dati nella cartella " + cartellaDoc;
+    if (inserimento) esito += std::string(": il file dati resta com'") + E_GRAVE;
+    riga.cifre.avvisi = 1;
+    riga.nota = "manca il documento";
+  } else {
+    riga.coppia = true;
+    riga.documento = doc(0);
+    riga.dati = dat(0);
+    controllaCoppia(corsa, riga, esito, uscitaFile);
+  }
+  progresso(corsa, i, n, riga, esito, uscitaFile);
+  return riga;
+}
 
+// The counts of the rows that close a run.
+struct Conti {
   unsigned long errori = 0, avvisi = 0, documentiVisti = 0, senzaDocumento = 0;
+};
+
+Conti conta(const CorsaCartelle& corsa) {
+  Conti c;
   for (const RigaTabella& r : corsa.righe) {
-    errori += r.cifre.errori;
-    avvisi += r.cifre.avvisi;
-    documentiVisti += r.conDocumento;
-    senzaDocumento += !r.coppia && !r.ignorato && r.gravita == Gravita::Nessuna;
+    c.errori += r.cifre.errori;
+    c.avvisi += r.cifre.avvisi;
+    c.documentiVisti += r.conDocumento;
+    c.senzaDocumento += !r.coppia && !r.ignorato && r.gravita == Gravita::Nessuna;
   }
-  // Notes beside the data files, and no document at all: nothing to do.
-  if (documentiVisti == 0) {
-    corsa.console.scrivi(tabella(corsa.righe));
-    return suCartella(Esito::CartellaSenzaDocumenti, cartellaDoc, comando);
-  }
-  // -c: one data file under two names (a link), each with its document,
-  // would be written twice, the second time refused as changed meanwhile:
-  // half the game inserted. Found before anything is written.
-  if (inserimento && esitoCorsa(corsa) == Esito::CartellaRiuscita) {
-    std::map<std::pair<uint64_t, uint64_t>, size_t> perFile;
-    for (size_t k = 0; k < corsa.righe.size(); ++k) {
-      RigaTabella& r = corsa.righe[k];
-      if (!r.coppia) continue;
-      const auto [it, nuovo] = perFile.emplace(std::make_pair(r.passo.dati.volume, r.passo.dati.numero), k);
-      if (nuovo) continue;
-      const RigaTabella& primo = corsa.righe[it->second];
-      corsa.console.scrivi("errore: " + primo.dati + " e " + r.dati + " sono lo stesso file dati con due nomi (un collegamento fisico), con due "
-                           "documenti: " + primo.documento + " e " +
-                           r.documento + "; tieni un solo documento per quel file dati\n");
-      r.cifre.errori += 1;
-      ++errori;
-      r.gravita = Gravita::File;
-      r.nota = "stesso file";
-    }
-  }
-  const Esito controllo = esitoCorsa(corsa);
+  return c;
+}
 
-  if (!inserimento) {
-    corsa.console.scrivi(tabella(corsa.righe));
-    corsa.console.scrivi(rigaComandiCambiati(totali(corsa).comandiCambiati, true));
-    std::string s = "Verifica della cartella " + cartellaDoc;
-    if (!stessa) s += " con i file dati di " + cartellaDati;
-    s += ": " + quanti(documentiVisti, "documento", "documenti");
-    // How far the translation has come, as the summary of one document says it.
-    const CifreFile t = totali(corsa);
-    if (t.lette)
-      s += formatta(", %lu %s su %lu con testo modificato", t.modificate, t.modificate == 1 ? "stanza" : "stanze",
-                    t.stanze);
-    if (t.po)
-      s += ", voci: " + quanti(t.tradotte, "tradotta", "tradotte") +
-           formatta(", %lu da rivedere (fuzzy), %lu da tradurre", t.daRivedere, t.daTradurre);
-    if (errori == 0 && avvisi == 0) s += ", nessun problema";
-    if (errori > 0) s += ", " + quanti(errori, "errore", "errori");
-    if (avvisi > 0) s += ", " + quanti(avvisi, "avviso", "avvisi");
-    corsa.console.scrivi(s + "\n");
-    return controllo;
+// -c: one data file under two names (a link), each with its document, would
+// be written twice, the second time refused as changed meanwhile: half the
+// game inserted. Found before anything is written; each is an error more.
+void stessoFileDueNomi(CorsaCartelle& corsa, Conti& conti) {
+  std::map<std::pair<uint64_t, uint64_t>, size_t> perFile;
+  for (size_t k = 0; k < corsa.righe.size(); ++k) {
+    RigaTabella& r = corsa.righe[k];
+    if (!r.coppia) continue;
+    const auto [it, nuovo] = perFile.emplace(std::make_pair(r.passo.dati.volume, r.passo.dati.numero), k);
+    if (nuovo) continue;
+    const RigaTabella& primo = corsa.righe[it->second];
+    corsa.console.scrivi("errore: " + primo.dati + " e " + r.dati + " sono lo stesso file dati con due nomi (un collegamento fisico), con due "
+                         "documenti: " + primo.documento + " e " +
+                         r.documento + "; tieni un solo documento per quel file dati\n");
+    r.cifre.errori += 1;
+    ++conti.errori;
+    r.gravita = Gravita::File;
+    r.nota = "stesso file";
   }
+}
 
-  // -c: all or nothing. A document with an error, a file missing or that
-  // could not be read: no data file is written.
-  if (controllo != Esito::CartellaRiuscita) {
-    corsa.console.scrivi(tabella(corsa.righe));
-    corsa.console.scrivi("Nessun file dati della cartella " + cartellaDati + " " + E_GRAVE +
-                         " stato modificato: " + quanti(errori, "errore", "errori") +
-                         " (vedi sopra), da correggere prima di reinserire - Operazione non riuscita\n");
-    return controllo;
-  }
-  // Every document passed. Each new data file is made again from its
-  // document read again, only while both are the files checked, and written
-  // to its temporary file and synced: every one of them before any takes its
-  // place, so that a disk that fills up, or a file another program changed
-  // meanwhile, leaves the whole game as it was. Only the renames come last,
-  // which need no space.
+// -v: the table and the last line, with how far the translation has come.
+Esito chiudiVerifica(CorsaCartelle& corsa, bool stessa, const Conti& conti) {
+  corsa.console.scrivi(tabella(corsa.righe));
+  const CifreFile t = totali(corsa);
+  corsa.console.scrivi(rigaComandiCambiati(t.comandiCambiati, true));
+  std::string s = "Verifica della cartella " + corsa.primo;
+  if (!stessa) s += " con i file dati di " + corsa.secondo;
+  s += ": " + quanti(conti.documentiVisti, "documento", "documenti");
+  // How far the translation has come, as the summary of one document says it.
+  if (t.lette)
+    s += formatta(", %lu %s su %lu con testo modificato", t.modificate, t.modificate == 1 ? "stanza" : "stanze",
+                  t.stanze);
+  if (t.po)
+    s += ", voci: " + quanti(t.tradotte, "tradotta", "tradotte") +
+         formatta(", %lu da rivedere (fuzzy), %lu da tradurre", t.daRivedere, t.daTradurre);
+  if (conti.errori == 0 && conti.avvisi == 0) s += ", nessun problema";
+  if (conti.errori > 0) s += ", " + quanti(conti.errori, "errore", "errori");
+  if (conti.avvisi > 0) s += ", " + quanti(conti.avvisi, "avviso", "avvisi");
+  corsa.console.scrivi(s + "\n");
+  return esitoCorsa(corsa);
+}
+
+// -c, once every document passed: each new data file is made again from its
+// document read again, only while both are the files checked, and written to
+// its temporary file and synced: every one of them before any takes its
+// place, so that a disk that fills up, or a file another program changed
+// meanwhile, leaves the whole game as it was. Only the renames come last,
+// which need no space. False, with the run closed, when one cannot be
+// written.
+bool scriviTutti(CorsaCartelle& corsa) {
   for (RigaTabella& r : corsa.righe) {
     if (!r.coppia) continue;
     r.passo.scrivi = true;
@@ -559,15 +565,20 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
     // The temporary files written so far go, and no data file is replaced.
     for (RigaTabella& altra : corsa.righe) altra.passo.nuovo.reset();
     corsa.console.scrivi(tabella(corsa.righe));
-    corsa.console.scrivi("Nessun file dati della cartella " + cartellaDati + " " + E_GRAVE +
+    corsa.console.scrivi("Nessun file dati della cartella " + corsa.secondo + " " + E_GRAVE +
                          " stato modificato: " + r.dati + " non si pu\xC3\xB2 scrivere (vedi sopra), e gli altri "
                          "restano com'erano perch\xC3\xA9 il gioco resti intero; risolvi il problema e rilancia lo "
                          "stesso comando - Operazione non riuscita\n");
-    return Esito::CartellaNonRiuscita;
+    return false;
   }
-  // Every new data file is written: each takes its place, while its data
-  // file is still the one checked. One that cannot (the game holding it
-  // open) is told, and the others still are replaced.
+  return true;
+}
+
+// -c, every new data file written: each takes its place, while its data
+// file is still the one checked. One that cannot (the game holding it open)
+// is told, and the others still are replaced. Then the table and the last
+// line.
+Esito mettiTutti(CorsaCartelle& corsa, const Conti& conti) {
   unsigned long sostituiti = 0, nonSostituiti = 0;
   std::string quali;
   for (RigaTabella& r : corsa.righe) {
@@ -587,7 +598,7 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
     }
   }
   corsa.console.scrivi(tabella(corsa.righe));
-  std::string s = "Reinserimento della cartella " + cartellaDoc + " in " + cartellaDati + ": " +
+  std::string s = "Reinserimento della cartella " + corsa.primo + " in " + corsa.secondo + ": " +
                   quanti(sostituiti, "file dati sostituito", "file dati sostituiti");
   if (nonSostituiti > 0) {
     // Stopped midway: which files are the new ones, and how to finish (the
@@ -603,15 +614,50 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
     // What went into the game: the entries of the PO files, and the commands
     // written as the documents have them.
     const CifreFile t = totali(corsa);
-    if (t.po) corsa.console.scrivi(righeTraduzione(cartellaDoc, t, true));
+    if (t.po) corsa.console.scrivi(righeTraduzione(corsa.primo, t, true));
     corsa.console.scrivi(rigaComandiCambiati(t.comandiCambiati, true));
-    if (senzaDocumento > 0)
-      s += ", " + std::to_string(senzaDocumento) +
-           (senzaDocumento == 1 ? " senza documento lasciato com'era" : " senza documento lasciati com'erano");
+    if (conti.senzaDocumento > 0)
+      s += ", " + std::to_string(conti.senzaDocumento) +
+           (conti.senzaDocumento == 1 ? " senza documento lasciato com'era" : " senza documento lasciati com'erano");
     s += " - Operazione riuscita";
   }
   corsa.console.scrivi(s + "\n");
   return esitoCorsa(corsa);
+}
+
+// -c and -v: every document of the first folder against the data file of
+// the same base name in the second. -v checks each; -c checks each without
+// writing, and then, when nothing failed, writes each.
+Risultato controllaCartelle(CorsaCartelle& corsa) {
+  const bool inserimento = corsa.comando == Comando::Inserimento;
+  const bool stessa = stessoFile(corsa.primo, corsa.secondo);
+  std::map<std::string, Coppia> coppie;
+  if (Risultato r = coppieDelleCartelle(corsa, stessa, coppie); !r.ok()) return r;
+
+  size_t i = 0;
+  for (const auto& voce : coppie) corsa.righe.push_back(rigaDellaCoppia(corsa, voce.second, i++, coppie.size()));
+  corsa.console.scrivi(altriNonMostrati(corsa));
+
+  Conti conti = conta(corsa);
+  // Notes beside the data files, and no document at all: nothing to do.
+  if (conti.documentiVisti == 0) {
+    corsa.console.scrivi(tabella(corsa.righe));
+    return suCartella(Esito::CartellaSenzaDocumenti, corsa.primo, corsa.comando);
+  }
+  if (inserimento && esitoCorsa(corsa) == Esito::CartellaRiuscita) stessoFileDueNomi(corsa, conti);
+  if (!inserimento) return chiudiVerifica(corsa, stessa, conti);
+
+  // -c: all or nothing. A document with an error, a file missing or that
+  // could not be read: no data file is written.
+  if (const Esito controllo = esitoCorsa(corsa); controllo != Esito::CartellaRiuscita) {
+    corsa.console.scrivi(tabella(corsa.righe));
+    corsa.console.scrivi("Nessun file dati della cartella " + corsa.secondo + " " + E_GRAVE +
+                         " stato modificato: " + quanti(conti.errori, "errore", "errori") +
+                         " (vedi sopra), da correggere prima di reinserire - Operazione non riuscita\n");
+    return controllo;
+  }
+  if (!scriviTutti(corsa)) return Esito::CartellaNonRiuscita;
+  return mettiTutti(corsa, conti);
 }
 
 }  // namespace
