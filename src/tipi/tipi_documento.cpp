@@ -128,8 +128,8 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, FILE* dat, const Prepara
 }
 
 // --- The table, in the order files are recognised: the PO file first, since
-// a PO file's comments may quote a stanza's elements, which the wide look
-// for a dump document would take for one.
+// a PO file's comments (a translator's notes) may quote the document's
+// elements, which the wide look for a dump document would take for one.
 
 constexpr VoceTipo TIPI[] = {
     {

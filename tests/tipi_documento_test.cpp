@@ -1,0 +1,137 @@
+// The table of document kinds: each kind found back by its own extension
+// and option, each file claimed by its own kind's recognisers only (the
+// order of the table decides what a translated PO file looks like, and the
+// wide look for a dump document would take some PO files), and the options
+// of the kinds read from the command line as the table says, by the real
+// program.
+
+#include <cstdio>
+#include <memory>
+#include <set>
+
+#include "support/fixture.h"
+#include "support/strumenti.h"
+#include "tipi/tipi_documento.h"
+
+using namespace prova;
+using namespace vl2dump;
+
+namespace {
+
+TEST(TipiDocumento, EveryKindIsFoundByItsExtensionAndOption) {
+  std::set<std::string> estensioni{".dat"};
+  int senzaOpzione = 0;
+  for (const VoceTipo& v : tipiDocumento()) {
+    // Two kinds with one extension, or a kind with the data files', would
+    // make a folder run pair a file with the wrong reader.
+    EXPECT_TRUE(estensioni.insert(v.estensione).second) << v.estensione;
+    std::string grande = v.estensione;
+    for (char& c : grande) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(tipoDelNome(std::string("scena01") + v.estensione), &v);
+    EXPECT_EQ(tipoDelNome("SCENA01" + grande), &v);
+    EXPECT_EQ(tipoDelNome(v.estensione), nullptr) << "a name that is only the extension";
+    EXPECT_EQ(&voceTipo(v.tipo), &v);
+    if (v.opzione) {
+      EXPECT_EQ(tipoDellOpzione(v.opzione), &v);
+      std::string opzione = v.opzione;
+      for (char& c : opzione) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      EXPECT_EQ(tipoDellOpzione(opzione.c_str()), &v);
+    } else {
+      ++senzaOpzione;
+      EXPECT_EQ(&tipoPredefinito(), &v);
+    }
+    // An edited file of the kind is left alone in a folder run too.
+    EXPECT_TRUE(traduzioneLasciata(v.modificato) && traduzioneLasciata(v.sottoAltroTipo));
+    EXPECT_EQ(esitoInCartella(v.modificato), v.modificatoInCartella);
+  }
+  EXPECT_EQ(senzaOpzione, 1) << "-e without an option writes one kind";
+  EXPECT_EQ(tipoDelNome("scena01.dat"), nullptr);
+  EXPECT_EQ(tipoDellOpzione("--utf8"), nullptr);
+}
+
+// The file's bytes as a stream of its own.
+std::unique_ptr<FILE, int (*)(FILE*)> flusso(const std::string& byte) {
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::tmpfile(), std::fclose);
+  if (f) {
+    std::fwrite(byte.data(), 1, byte.size(), f.get());
+    std::rewind(f.get());
+  }
+  return f;
+}
+
+TEST(TipiDocumento, EachFileIsClaimedByItsOwnKindOnly) {
+  const std::string doc = leggiTesto(VL2DUMP_ATTESO "/scena01.txt");
+  const std::string po = leggiTesto(VL2DUMP_ATTESO "/scena01.po");
+  // A translator's note at the top of a PO file that quotes the document.
+  const std::string poConNota = "# tradotto dal documento: <velmoraDump ...> <stanza label=\"0001\">\n" + po;
+  const Byte dati = leggiFile(VL2DUMP_ESEMPIO);
+  struct Caso {
+    const char* nome;
+    std::string byte;
+    const VoceTipo* tipo;  // nullptr: no kind at all
+  };
+  const Caso casi[] = {
+      {"document", doc, &voceTipo(TipoDocumento::Documento)},
+      {"document, UTF-8 with BOM", "\xEF\xBB\xBF" + doc, &voceTipo(TipoDocumento::Documento)},
+      {"PO file", po, &voceTipo(TipoDocumento::Po)},
+      {"PO file quoting the document", poConNota, &voceTipo(TipoDocumento::Po)},
+      {"data file", std::string(dati.begin(), dati.end()), nullptr},
+  };
+  for (const Caso& c : casi) {
+    const auto f = flusso(c.byte);
+    ASSERT_TRUE(f) << c.nome;
+    int pare = 0;
+    for (const VoceTipo& v : tipiDocumento()) pare += v.pare(f.get());
+    EXPECT_LE(pare, 1) << c.nome << ": two kinds claim it";
+    EXPECT_EQ(tipoDelFile(f.get()), c.tipo) << c.nome;
+    EXPECT_EQ(traduzioneDelFile(f.get()), c.tipo) << c.nome;
+    EXPECT_EQ(documentoNellaCartella(f.get()), c.tipo != nullptr) << c.nome;
+    if (c.tipo) {
+      EXPECT_EQ(&tipoDelTesto(c.byte), c.tipo) << c.nome;
+    }
+  }
+}
+
+class TipiDocumentoRiga : public ConCartella {};
+
+// The kind options are -e's, each kind at most once, on either side of the
+// paths; anything else is the usage text and writes nothing.
+TEST_F(TipiDocumentoRiga, KindOptionsOnTheCommandLine) {
+  const std::string dat = percorso("a.dat"), po = percorso("a.po"), txt = percorso("a.txt");
+  const Byte file = fileDati(bloccoCanonico({{{0, 1}, {'C', 'a', 'f', 'f', 0xE8, 0x22}}}));
+  scriviFile(dat, file);
+  const std::string uso = BANNER + " - USO:\n";
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-e", "--po", dat, "--po"},  // twice
+           {"-e", "--po", "--PO", dat, po},
+           {"-e", dat, po, "--po", "--po"},
+           {"-e", dat, "--po"},  // would name the PO file "--po"
+           {"-e", dat, "--po", po},
+           {"-c", "--po", po, dat},  // only the dump has the option
+           {"-v", po, dat, "--po"},
+       }) {
+    const Esecuzione e = esegui(args);
+    std::string riga;
+    for (const std::string& a : args) riga += a + " ";
+    EXPECT_EQ(e.stato, 1) << riga;
+    EXPECT_EQ(e.uscita.rfind(console(uso), 0), 0u) << riga << "\n" << e.uscita;
+  }
+  EXPECT_EQ(contenuto(), std::vector<std::string>{"a.dat"});
+
+  // Either side, any letter case, beside --utf8: the same PO file.
+  ASSERT_EQ(esegui({"-e", "--po", dat, po}).stato, 0);
+  const std::string atteso = leggiTesto(po);
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-e", dat, po, "--PO"},
+           {"-e", "--utf8", dat, po, "--Po"},
+           {"-e", "--po", "--utf8", dat, po},
+       }) {
+    std::filesystem::remove(po);
+    const Esecuzione e = esegui(args);
+    EXPECT_EQ(e.stato, 0) << args.back() << "\n" << e.uscita;
+    EXPECT_EQ(leggiTesto(po), atteso) << args.back();
+  }
+  EXPECT_FALSE(esiste(txt));
+}
+
+}  // namespace
