@@ -35,11 +35,11 @@ CifreFile cifreDi(const EsameDelFile& e) {
   c.errori = static_cast<unsigned long>(e.errori());
   c.avvisi = static_cast<unsigned long>(e.avvisi());
   c.comandiCambiati = v.confronto.appartiene ? v.confronto.comandiCambiati : 0;
-  if (e.po) {
+  if (const ConteggioVoci* voci = e.voci()) {
     c.po = true;
-    c.tradotte = static_cast<unsigned long>(e.po->voci.tradotte);
-    c.daRivedere = static_cast<unsigned long>(e.po->voci.daRivedere);
-    c.daTradurre = static_cast<unsigned long>(e.po->voci.daTradurre);
+    c.tradotte = static_cast<unsigned long>(voci->tradotte);
+    c.daRivedere = static_cast<unsigned long>(voci->daRivedere);
+    c.daTradurre = static_cast<unsigned long>(voci->daTradurre);
   }
   c.lette = true;
   return c;

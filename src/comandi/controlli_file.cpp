@@ -67,7 +67,7 @@ Risultato apriPerDump(const char* origine, const char* destinazione, const std::
   else if (Risultato l = controllaLog(log, origine); !l.ok()) r = std::move(l);
   // A document replaces whatever file has its name: not a data file, which
   // only a slip of the fingers puts there.
-  else if (chiedi(destinazione, [](FILE* d) { return !voceTipo(TipoDocumento::Documento).pare(d) && pareDati(d); }))
+  else if (chiedi(destinazione, [](FILE* d) { return pareDati(d) && !tipoDelFile(d); }))
     r = dueFile(Esito::SembraDati, destinazione, {}, e);
   if (r.ok() && std::fseek(f.get(), 0, SEEK_SET) != 0) r = {Esito::Lettura, origine, causaPosix(errno, false)};
   if (r.ok()) sorgente = std::move(f);
@@ -83,7 +83,7 @@ Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, cons
   if (!dat) return {Esito::Apertura, percorsoDat, causa};
   if (stessoFile(percorsoDoc, percorsoDat))
     return dueFile(Esito::StessoFile, percorsoDoc, percorsoDat, comando);
-  if (chiedi(percorsoDoc, [](FILE* d) { return !voceTipo(TipoDocumento::Documento).pare(d) && pareDati(d); }))
+  if (chiedi(percorsoDoc, [](FILE* d) { return pareDati(d) && !tipoDelFile(d); }))
     return dueFile(Esito::SembraDati, percorsoDoc, {}, comando);
   if (const VoceTipo* tipo = tipoDelFile(dat.get())) return dueFile(tipo->sembra, percorsoDat, {}, comando);
   // The insert replaces the data file at its end: what would stop it is

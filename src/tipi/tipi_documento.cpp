@@ -273,6 +273,8 @@ std::string EsameDelFile::riepilogo(const std::string& nome) const {
 
 size_t EsameDelFile::errori() const { return po ? erroriPo(*esame, *po) : esame->errori(); }
 
+const ConteggioVoci* EsameDelFile::voci() const { return po ? &po->voci : nullptr; }
+
 size_t EsameDelFile::avvisi() const { return esame->avvisi() + (po ? aggiuntaPo(*po).avvisi : 0); }
 
 }  // namespace vl2dump

@@ -37,6 +37,9 @@ struct EsameDelFile {
   // The errors found: an insert goes on only without any; and the warnings.
   size_t errori() const;
   size_t avvisi() const;
+  // The entries of a file that has them (a PO file): translated, fuzzy,
+  // untranslated; nullptr for a dump document.
+  const ConteggioVoci* voci() const;
 };
 
 // What a writer is told besides its streams: the data file's path, and the
