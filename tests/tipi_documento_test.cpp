@@ -134,4 +134,35 @@ TEST_F(TipiDocumentoRiga, KindOptionsOnTheCommandLine) {
   EXPECT_FALSE(esiste(txt));
 }
 
+// Every kind is dumped through the one front end, which makes the new file
+// and the log before the kind's writer reads the data file: a data file it
+// cannot read fails alike for each, and leaves nothing behind.
+TEST_F(TipiDocumentoRiga, EveryKindLeavesNothingOfADataFileItCannotRead) {
+  const Byte esempio = leggiFile(VL2DUMP_ESEMPIO);
+  const std::string dat = percorso("a.dat");
+  struct Caso {
+    const char* nome;
+    size_t byte;  // of the sample kept
+    std::string motivo;
+  };
+  const Caso casi[] = {
+      {"the header cut short", 100, "ha solo 100 byte, meno dei 128 della sua intestazione"},
+      {"the text block cut short", 300,
+       "il suo blocco di testo (212 byte dal byte 256) uscirebbe dal file, che ha 300 byte"},
+  };
+  for (const Caso& c : casi) {
+    scriviFile(dat, Byte(esempio.begin(), esempio.begin() + static_cast<std::ptrdiff_t>(c.byte)));
+    for (const VoceTipo& v : tipiDocumento()) {
+      std::vector<std::string> args{"-e", dat, percorso(std::string("a") + v.estensione)};
+      if (v.opzione) args.insert(args.begin() + 1, v.opzione);
+      const Esecuzione e = esegui(args);
+      EXPECT_EQ(e.stato, 2) << c.nome << " " << v.estensione;
+      EXPECT_EQ(e.uscita, console("Impossibile leggere il file " + dat + ": non sembra un file dati del gioco (o " +
+                                  "\xC3\xA8 rovinato): " + c.motivo + " - Operazione non riuscita\n"))
+          << c.nome << " " << v.estensione;
+      EXPECT_EQ(contenuto(), std::vector<std::string>{"a.dat"}) << c.nome << " " << v.estensione;
+    }
+  }
+}
+
 }  // namespace
