@@ -9,7 +9,6 @@
 #include "dump/log.h"
 #include "piattaforma/file.h"
 #include "piattaforma/sostituzione.h"
-#include "filedati/byte.h"
 #include "filedati/disposizione.h"
 #include "filedati/blocco_testo.h"
 #include "formato/codifica.h"
@@ -26,7 +25,8 @@ namespace {
 // block can hold (8 plus 4 per stanza). A text file cannot pass by chance:
 // its bytes at 120 to 127 are letters, so the word at 124 reads as at least
 // 0x20202020, and the "block" would start half a gigabyte into the file.
-// Only asked of a file that does not start as a dump document.
+// A file that starts as a document of some kind is none, whatever these
+// bytes say (asked after this test, which is cheaper).
 bool pareDati(FILE* f) {
   IntestazioneDati intestazione;
   if (!leggiIntestazione(f, intestazione) || !intestazione.valida()) return false;
