@@ -5,8 +5,9 @@
 // of it: the option of -e that chooses it, the extension of its files, how a
 // file is recognised as one by its start, its writer (what -e writes from a
 // data file) and its reader (what -c and -v make of it), and the refusals
-// that name it. The front ends (comandi/) ask the table and never name a
-// kind; adding one is an entry here, its writer and its reader.
+// that name it. The front ends (comandi/) ask the table which kind a file
+// or an option is and what it does; adding a kind is an entry here, its
+// writer and its reader (and its value, dump/opzioni.h, and its messages).
 
 #include <cstdint>
 #include <cstdio>
