@@ -134,6 +134,29 @@ TEST_F(TipiDocumentoRiga, KindOptionsOnTheCommandLine) {
   EXPECT_FALSE(esiste(txt));
 }
 
+// Every kind's dump tells the opcodes the game does not know and writes the
+// same log, as the dump document's does.
+TEST_F(TipiDocumentoRiga, EveryKindTellsTheUnknownOpcodesAndWritesTheSameLog) {
+  const Byte script = {0x03, 0x30, 0x01, 0x02, 0x17, 0x05, 0x0A, 0x0B, 0x12, 0x13, 0x19, 0x1A,
+                       0x1B, 0x80, 0x8C, 0xFF, 0x03, 0x00, 0xAA, 0xBB, 0x41, 0x41, 0x41, 0x41};
+  const std::string dat = percorso("a.dat"), log = dat + ".log";
+  scriviFile(dat, fileDati(bloccoCanonico({{{0, 1}, script}})));
+  ASSERT_EQ(esegui({"-e", dat, percorso("a.txt")}).stato, 0);
+  const std::string logAtteso = leggiTesto(log);
+  for (const VoceTipo& v : tipiDocumento()) {
+    std::filesystem::remove(log);
+    const std::string destinazione = percorso(std::string("b") + v.estensione);
+    std::vector<std::string> args{"-e", dat, destinazione};
+    if (v.opzione) args.insert(args.begin() + 1, v.opzione);
+    const Esecuzione e = esegui(args);
+    EXPECT_EQ(e.stato, 0) << v.estensione << "\n" << e.uscita;
+    EXPECT_EQ(e.uscita, console("Opcode sconoscito: 12\nOpcode sconoscito: 13\nOpcode sconoscito: 19\n" + RIUSCITA))
+        << v.estensione;
+    EXPECT_EQ(leggiTesto(log), logAtteso) << v.estensione;
+    EXPECT_TRUE(esiste(destinazione)) << v.estensione;
+  }
+}
+
 // Every kind is dumped through the one front end, which makes the new file
 // and the log before the kind's writer reads the data file: a data file it
 // cannot read fails alike for each, and leaves nothing behind.
