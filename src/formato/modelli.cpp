@@ -1,5 +1,7 @@
 #include "formato/modelli.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "formato/elementi.h"
@@ -8,7 +10,7 @@ namespace vl2dump {
 
 namespace {
 
-int cifra(unsigned char c) {
+constexpr int cifra(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -17,11 +19,15 @@ int cifra(unsigned char c) {
 
 bool spazio(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Two characters read as "%x" reads a two-character string. Characters with
-// no digit give 0.
-uint8_t esadecimale(unsigned char c0, unsigned char c1) {
-  const int h = cifra(c0), l = cifra(c1);
-  if (h >= 0 && l >= 0) return static_cast<uint8_t>(h << 4 | l);
+// The value of every hexadecimal digit, -1 for any other byte.
+constexpr std::array<int8_t, 256> CIFRE = [] {
+  std::array<int8_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = static_cast<int8_t>(cifra(static_cast<unsigned char>(c)));
+  return t;
+}();
+
+// Two characters that are not both digits, read as "%x" reads them.
+uint8_t esadecimaleLento(unsigned char c0, unsigned char c1) {
   const unsigned char s[2] = {c0, c1};
   int i = 0;
   while (i < 2 && spazio(s[i])) ++i;
@@ -30,6 +36,14 @@ uint8_t esadecimale(unsigned char c0, unsigned char c1) {
   unsigned v = 0;
   for (; i < 2 && cifra(s[i]) >= 0; ++i) v = v * 16 + static_cast<unsigned>(cifra(s[i]));
   return static_cast<uint8_t>(negativo ? 0u - v : v);
+}
+
+// Two characters read as "%x" reads a two-character string. Characters with
+// no digit give 0.
+inline uint8_t esadecimale(unsigned char c0, unsigned char c1) {
+  const int h = CIFRE[c0], l = CIFRE[c1];
+  if ((h | l) >= 0) return static_cast<uint8_t>(h << 4 | l);
+  return esadecimaleLento(c0, c1);
 }
 
 }  // namespace
@@ -62,6 +76,29 @@ Modello::Modello(const char* modello) : modello_(modello) {
     }
   }
   fine_.push_back(static_cast<uint16_t>(letterali_.size()));
+  if (lunghezza_ < 8 || lunghezza_ > 8 * MAX_PAROLE || fine_.size() - 1 > MAX_OPERANDI) return;
+  // The template laid out as the text of a match, placeholders as zeros
+  // under a zero mask.
+  std::string testo, maschera;
+  for (const char* t = modello; *t; ++t) {
+    if (*t == SEGNAPOSTO) {
+      posOperandi_[nOperandi_++] = static_cast<uint8_t>(testo.size());
+      testo.append(2, '\0');
+      maschera.append(2, '\0');
+    } else {
+      testo += *t;
+      maschera += '\xFF';
+    }
+  }
+  for (size_t da = 0; da < lunghezza_; da += 8) {
+    const size_t p = std::min(da, lunghezza_ - 8);
+    uint64_t parola, m;
+    std::memcpy(&parola, testo.data() + p, 8);
+    std::memcpy(&m, maschera.data() + p, 8);
+    parole_[nParole_] = parola;
+    maschere_[nParole_] = m;
+    posParole_[nParole_++] = static_cast<uint8_t>(p);
+  }
 }
 
 int Modello::confronta(std::string_view testo, size_t pos, uint8_t* operandi) const {
@@ -69,6 +106,21 @@ int Modello::confronta(std::string_view testo, size_t pos, uint8_t* operandi) co
   // comparison knows how.
   if (testo.size() - pos < lunghezza_ || pos > testo.size()) return VLM2_strCompare(modello_, testo, pos, operandi);
   const unsigned char* t = reinterpret_cast<const unsigned char*>(testo.data()) + pos;
+  // The whole match is there to read: its literal bytes compared a word at a
+  // time. A mismatch goes on to the comparison piece by piece, which stores
+  // the operands before the first piece that differs, as VLM2_strCompare does.
+  if (nParole_ > 0) {
+    uint64_t diverse = 0;
+    for (size_t i = 0; i < nParole_; ++i) {
+      uint64_t x;
+      std::memcpy(&x, t + posParole_[i], 8);
+      diverse |= (x & maschere_[i]) ^ parole_[i];
+    }
+    if (diverse == 0) {
+      for (size_t i = 0; i < nOperandi_; ++i) operandi[i] = esadecimale(t[posOperandi_[i]], t[posOperandi_[i] + 1]);
+      return static_cast<int>(lunghezza_);
+    }
+  }
   size_t da = 0;
   for (size_t i = 0;; ++i) {
     const size_t n = fine_[i] - da;

@@ -30,6 +30,15 @@ class Modello {
   std::string letterali_;      // the literal pieces, one after the other
   std::vector<uint16_t> fine_;  // where each piece ends in letterali_
   size_t lunghezza_ = 0;        // the characters a match takes
+  // The whole template as eight-byte words of text, each with the mask of
+  // its literal bytes (a placeholder's two characters masked out), the last
+  // one ending where the template ends; empty for a template shorter than
+  // eight or longer than 64 characters. With the places of the operands'
+  // first characters.
+  static constexpr size_t MAX_PAROLE = 8, MAX_OPERANDI = 8;
+  uint64_t parole_[MAX_PAROLE] = {}, maschere_[MAX_PAROLE] = {};
+  uint8_t posParole_[MAX_PAROLE] = {}, posOperandi_[MAX_OPERANDI] = {};
+  uint8_t nParole_ = 0, nOperandi_ = 0;
 };
 
 }  // namespace vl2dump
