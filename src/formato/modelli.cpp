@@ -1,7 +1,6 @@
 #include "formato/modelli.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "formato/elementi.h"
@@ -10,7 +9,7 @@ namespace vl2dump {
 
 namespace {
 
-constexpr int cifra(unsigned char c) {
+int cifra(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -19,15 +18,11 @@ constexpr int cifra(unsigned char c) {
 
 bool spazio(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The value of every hexadecimal digit, -1 for any other byte.
-constexpr std::array<int8_t, 256> CIFRE = [] {
-  std::array<int8_t, 256> t{};
-  for (unsigned c = 0; c < 256; ++c) t[c] = static_cast<int8_t>(cifra(static_cast<unsigned char>(c)));
-  return t;
-}();
+}  // namespace
 
-// Two characters that are not both digits, read as "%x" reads them.
 uint8_t esadecimaleLento(unsigned char c0, unsigned char c1) {
+  const int h = cifra(c0), l = cifra(c1);
+  if (h >= 0 && l >= 0) return static_cast<uint8_t>(h << 4 | l);
   const unsigned char s[2] = {c0, c1};
   int i = 0;
   while (i < 2 && spazio(s[i])) ++i;
@@ -37,16 +32,6 @@ uint8_t esadecimaleLento(unsigned char c0, unsigned char c1) {
   for (; i < 2 && cifra(s[i]) >= 0; ++i) v = v * 16 + static_cast<unsigned>(cifra(s[i]));
   return static_cast<uint8_t>(negativo ? 0u - v : v);
 }
-
-// Two characters read as "%x" reads a two-character string. Characters with
-// no digit give 0.
-inline uint8_t esadecimale(unsigned char c0, unsigned char c1) {
-  const int h = CIFRE[c0], l = CIFRE[c1];
-  if ((h | l) >= 0) return static_cast<uint8_t>(h << 4 | l);
-  return esadecimaleLento(c0, c1);
-}
-
-}  // namespace
 
 int VLM2_strCompare(const char* modello, std::string_view testo, size_t pos, uint8_t* operandi) {
   const size_t n = testo.size();
@@ -101,26 +86,11 @@ Modello::Modello(const char* modello) : modello_(modello) {
   }
 }
 
-int Modello::confronta(std::string_view testo, size_t pos, uint8_t* operandi) const {
+int Modello::aPezzi(std::string_view testo, size_t pos, uint8_t* operandi) const {
   // Near the end of the text the bytes past it read as zeros: the plain
   // comparison knows how.
   if (testo.size() - pos < lunghezza_ || pos > testo.size()) return VLM2_strCompare(modello_, testo, pos, operandi);
   const unsigned char* t = reinterpret_cast<const unsigned char*>(testo.data()) + pos;
-  // The whole match is there to read: its literal bytes compared a word at a
-  // time. A mismatch goes on to the comparison piece by piece, which stores
-  // the operands before the first piece that differs, as VLM2_strCompare does.
-  if (nParole_ > 0) {
-    uint64_t diverse = 0;
-    for (size_t i = 0; i < nParole_; ++i) {
-      uint64_t x;
-      std::memcpy(&x, t + posParole_[i], 8);
-      diverse |= (x & maschere_[i]) ^ parole_[i];
-    }
-    if (diverse == 0) {
-      for (size_t i = 0; i < nOperandi_; ++i) operandi[i] = esadecimale(t[posOperandi_[i]], t[posOperandi_[i] + 1]);
-      return static_cast<int>(lunghezza_);
-    }
-  }
   size_t da = 0;
   for (size_t i = 0;; ++i) {
     const size_t n = fine_[i] - da;

@@ -18,9 +18,13 @@ namespace {
 // The eight text bytes at pos, zeros past the end of the text (as the
 // matcher reads them).
 uint64_t ottoByteDa(std::string_view testo, size_t pos) {
-  unsigned char b[8] = {};
-  std::memcpy(b, testo.data() + pos, std::min<size_t>(8, testo.size() - pos));
   uint64_t v;
+  if (testo.size() - pos >= 8) {
+    std::memcpy(&v, testo.data() + pos, 8);
+    return v;
+  }
+  unsigned char b[8] = {};
+  std::memcpy(b, testo.data() + pos, testo.size() - pos);
   std::memcpy(&v, b, 8);
   return v;
 }
