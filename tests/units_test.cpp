@@ -9,6 +9,7 @@
 #include "formato/elementi.h"
 #include "formato/modelli.h"
 #include "formato/tabella.h"
+#include "inserimento/documento.h"
 #include "verifica/esame.h"
 
 using namespace vl2dump;
@@ -60,6 +61,22 @@ TEST(Matcher, Templates) {
       }
     }
   }
+  // Every element whole but for one character changed, anywhere (in a
+  // literal the match fails, in a digit it reads another operand): both
+  // forms agree, the operands stored before a mismatch included.
+  for (const Elemento& e : elementi) {
+    std::string testo = "xy";
+    for (const char* t = e.modello; *t; ++t) testo += *t == SEGNAPOSTO ? std::string("5c") : std::string(1, *t);
+    testo += "\n";
+    const Modello m(e.modello);
+    for (size_t i = 2; i < testo.size() - 1; ++i) {
+      std::string cambiato = testo;
+      cambiato[i] = cambiato[i] == '#' ? '$' : '#';
+      uint8_t a[8] = {}, b[8] = {};
+      ASSERT_EQ(m.confronta(cambiato, 2, b), VLM2_strCompare(e.modello, cambiato, 2, a)) << cambiato;
+      ASSERT_EQ(std::memcmp(a, b, 8), 0) << cambiato;
+    }
+  }
   // A placeholder at the very end of the text reads zeros, never past it.
   uint8_t op[2] = {9, 9};
   EXPECT_EQ(VLM2_strCompare(STANZA_INIZIO, std::string_view("\n<stanza label=\"1"), 0, op), -1);
@@ -87,6 +104,34 @@ Codifica codifica(const std::string& corpo) {
 std::vector<uint8_t> allineato(std::vector<uint8_t> b) {
   b.resize((b.size() + 7) & ~size_t{7}, 0);
   return b;
+}
+
+// The line ends folded in place, eight characters at a time, against the
+// plain rule: CR LF and a CR alone become one LF, anywhere in a word, at its
+// edges, one after another and at the end.
+TEST(Encoder, LineEndsFoldedInPlace) {
+  auto perByte = [](const std::string& t) {
+    std::string r;
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i] != '\r') r += t[i];
+      else if (i + 1 == t.size() || t[i + 1] != '\n') r += '\n';
+    }
+    return r;
+  };
+  const std::vector<std::string> casi = {
+      "",           "\r",         "\r\n",         "abcdefg\r\nhijklmno\r\n", "abcdefgh\rijklmnop\r",
+      "\r\r\n\n\r", "ab\r\r\r\r\r\r\r\r\rcd", "abcdefg\r",      "1234567\r\n1234567\r\n\r\n",
+  };
+  for (const std::string& c : casi) {
+    // Each case alone, and after 1 to 8 characters, so that its CRs fall
+    // at every place of a word.
+    for (size_t spinta = 0; spinta <= 8; ++spinta) {
+      std::string t = std::string(spinta, '.') + c + "xyz\r\n.";
+      const std::string atteso = perByte(t);
+      VLM2_normalizzaFineRiga(t);
+      EXPECT_EQ(t, atteso) << spinta << ": " << testing::PrintToString(c);
+    }
+  }
 }
 
 TEST(Encoder, CharactersAndElements) {

@@ -48,6 +48,19 @@ const Scritti& scritti();
 
 inline constexpr char HEX[] = "0123456789ABCDEF";
 
+// The two digits of every byte value, as "%.2X" writes them.
+struct CoppieHex {
+  char c[256][2];
+};
+inline constexpr CoppieHex COPPIE_HEX = [] {
+  CoppieHex t{};
+  for (int b = 0; b < 256; ++b) {
+    t.c[b][0] = HEX[b >> 4];
+    t.c[b][1] = HEX[b & 15];
+  }
+  return t;
+}();
+
 // Writes the document through one staging buffer, into a text buffer or
 // straight to the document's stream: one append or write per buffer-full
 // instead of one per character, and a stream never holds more than the buffer
@@ -89,10 +102,7 @@ class Penna {
     spazio(sizeof m.t);
     char* w = w_;
     std::memcpy(w, m.t, sizeof m.t);
-    for (int i = 0; i < m.nSegnaposti; ++i) {
-      w[m.segnaposto[i]] = HEX[operandi[i] >> 4];
-      w[m.segnaposto[i] + 1] = HEX[operandi[i] & 15];
-    }
+    for (int i = 0; i < m.nSegnaposti; ++i) std::memcpy(w + m.segnaposto[i], COPPIE_HEX.c[operandi[i]], 2);
     w_ = w + m.n;
   }
   // The ptr and ref elements: their type, then the number in four digits,

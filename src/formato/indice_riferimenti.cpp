@@ -56,33 +56,38 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
   for (uint16_t t : b)
     if (t < limite_) ++inizio[(t & 0xFF) + 1];
   for (int i = 1; i < 257; ++i) inizio[i] += inizio[i - 1];
-  // Both arrays are written in full before they are read: left
-  // uninitialised.
+  // Every table is written in full before it is read: left uninitialised.
+  // The scratch of the first pass, then the numbers, the positions and the
+  // first numbers (one more, the end).
   const uint32_t m = inizio[256];
-  const std::unique_ptr<uint32_t[]> perByteBasso(new uint32_t[m]);
+  blocco_ = memoria(somma(size_t{4} * sizeof(uint32_t) * m, sizeof(uint32_t)));
+  uint32_t* const perByteBasso = reinterpret_cast<uint32_t*>(blocco_.get());
+  uint32_t* const numeri = perByteBasso + m;
+  uint32_t* const distinti = numeri + m;
+  uint32_t* const primo = distinti + m;
   for (size_t n = 0; n < b.size(); ++n)
     if (b[n] < limite_) perByteBasso[inizio[b[n] & 0xFF]++] = static_cast<uint32_t>(n);
   std::fill(std::begin(inizio), std::end(inizio), 0);
   for (uint32_t i = 0; i < m; ++i) ++inizio[(b[perByteBasso[i]] >> 8) + 1];
   for (int i = 1; i < 257; ++i) inizio[i] += inizio[i - 1];
-  numeri_.reset(new uint32_t[m]);
-  for (uint32_t i = 0; i < m; ++i) numeri_[inizio[b[perByteBasso[i]] >> 8]++] = perByteBasso[i];
-  distinti_.reserve(m);
-  primo_.reserve(m + 1);
+  for (uint32_t i = 0; i < m; ++i) numeri[inizio[b[perByteBasso[i]] >> 8]++] = perByteBasso[i];
+  size_t k = 0;
   for (uint32_t i = 0; i < m; ++i) {
-    const uint32_t t = b[numeri_[i]];
-    if (distinti_.empty() || distinti_.back() != t) {
-      distinti_.push_back(t);
-      primo_.push_back(static_cast<uint32_t>(i));
+    const uint32_t t = b[numeri[i]];
+    if (k == 0 || distinti[k - 1] != t) {
+      distinti[k] = t;
+      primo[k++] = i;
     }
   }
-  primo_.push_back(m);
+  primo[k] = m;
+  numeri_ = numeri;
+  distinti_ = distinti;
+  nDistinti_ = k;
+  primo_ = primo;
 }
 
 const uint32_t* IndiceRiferimenti::bersagliDa(uint32_t pos) const {
-  // An index, not *end(): with no target at or after pos (or none at all)
-  // there is no element to take the address of.
-  return distinti_.data() + (std::lower_bound(distinti_.begin(), distinti_.end(), pos) - distinti_.begin());
+  return std::lower_bound(distinti_, distinti_ + nDistinti_, pos);
 }
 
 std::pair<const uint32_t*, const uint32_t*> IndiceRiferimenti::a(uint32_t pos) const {

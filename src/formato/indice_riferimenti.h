@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "piattaforma/memoria.h"
+
 namespace vl2dump {
 
 // The pointer commands of a text block, in walking order: entry k is the
@@ -43,19 +45,24 @@ class IndiceRiferimenti {
   // The same for the position at `bersaglio`, a place between bersagliDa()
   // and fineBersagli(), without searching.
   std::pair<const uint32_t*, const uint32_t*> a(const uint32_t* bersaglio) const {
-    const size_t k = static_cast<size_t>(bersaglio - distinti_.data());
-    return {numeri_.get() + primo_[k], numeri_.get() + primo_[k + 1]};
+    const size_t k = static_cast<size_t>(bersaglio - distinti_);
+    return {numeri_ + primo_[k], numeri_ + primo_[k + 1]};
   }
   // The positions that pointers aim at, ascending, each once: from the
   // first one at or after `pos` up to fineBersagli().
   const uint32_t* bersagliDa(uint32_t pos) const;
-  const uint32_t* fineBersagli() const { return distinti_.data() + distinti_.size(); }
+  const uint32_t* fineBersagli() const { return distinti_ + nDistinti_; }
 
  private:
   uint32_t limite_;                 // positions from here on are never aimed at
-  std::vector<uint32_t> distinti_;  // aimed-at positions, ascending
-  std::vector<uint32_t> primo_;     // per aimed-at position: index of its first number in numeri_, then the end
-  std::unique_ptr<uint32_t[]> numeri_;  // pointer numbers sorted by target, then number
+  // The tables below, each as long as the pointers, and the sort's scratch,
+  // in one block: with many pointers it is a large buffer (see memoria.h),
+  // touched in one large page rather than page by page.
+  Memoria blocco_;
+  const uint32_t* distinti_ = nullptr;  // aimed-at positions, ascending
+  size_t nDistinti_ = 0;
+  const uint32_t* primo_ = nullptr;   // per aimed-at position: index of its first number in numeri_, then the end
+  const uint32_t* numeri_ = nullptr;  // pointer numbers sorted by target, then number
 };
 
 }  // namespace vl2dump

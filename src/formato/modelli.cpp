@@ -1,5 +1,6 @@
 #include "formato/modelli.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "formato/elementi.h"
@@ -17,9 +18,9 @@ int cifra(unsigned char c) {
 
 bool spazio(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Two characters read as "%x" reads a two-character string. Characters with
-// no digit give 0.
-uint8_t esadecimale(unsigned char c0, unsigned char c1) {
+}  // namespace
+
+uint8_t esadecimaleLento(unsigned char c0, unsigned char c1) {
   const int h = cifra(c0), l = cifra(c1);
   if (h >= 0 && l >= 0) return static_cast<uint8_t>(h << 4 | l);
   const unsigned char s[2] = {c0, c1};
@@ -31,8 +32,6 @@ uint8_t esadecimale(unsigned char c0, unsigned char c1) {
   for (; i < 2 && cifra(s[i]) >= 0; ++i) v = v * 16 + static_cast<unsigned>(cifra(s[i]));
   return static_cast<uint8_t>(negativo ? 0u - v : v);
 }
-
-}  // namespace
 
 int VLM2_strCompare(const char* modello, std::string_view testo, size_t pos, uint8_t* operandi) {
   const size_t n = testo.size();
@@ -62,9 +61,32 @@ Modello::Modello(const char* modello) : modello_(modello) {
     }
   }
   fine_.push_back(static_cast<uint16_t>(letterali_.size()));
+  if (lunghezza_ < 8 || lunghezza_ > 8 * MAX_PAROLE || fine_.size() - 1 > MAX_OPERANDI) return;
+  // The template laid out as the text of a match, placeholders as zeros
+  // under a zero mask.
+  std::string testo, maschera;
+  for (const char* t = modello; *t; ++t) {
+    if (*t == SEGNAPOSTO) {
+      posOperandi_[nOperandi_++] = static_cast<uint8_t>(testo.size());
+      testo.append(2, '\0');
+      maschera.append(2, '\0');
+    } else {
+      testo += *t;
+      maschera += '\xFF';
+    }
+  }
+  for (size_t da = 0; da < lunghezza_; da += 8) {
+    const size_t p = std::min(da, lunghezza_ - 8);
+    uint64_t parola, m;
+    std::memcpy(&parola, testo.data() + p, 8);
+    std::memcpy(&m, maschera.data() + p, 8);
+    parole_[nParole_] = parola;
+    maschere_[nParole_] = m;
+    posParole_[nParole_++] = static_cast<uint8_t>(p);
+  }
 }
 
-int Modello::confronta(std::string_view testo, size_t pos, uint8_t* operandi) const {
+int Modello::aPezzi(std::string_view testo, size_t pos, uint8_t* operandi) const {
   // Near the end of the text the bytes past it read as zeros: the plain
   // comparison knows how.
   if (testo.size() - pos < lunghezza_ || pos > testo.size()) return VLM2_strCompare(modello_, testo, pos, operandi);

@@ -18,9 +18,13 @@ namespace {
 // The eight text bytes at pos, zeros past the end of the text (as the
 // matcher reads them).
 uint64_t ottoByteDa(std::string_view testo, size_t pos) {
-  unsigned char b[8] = {};
-  std::memcpy(b, testo.data() + pos, std::min<size_t>(8, testo.size() - pos));
   uint64_t v;
+  if (testo.size() - pos >= 8) {
+    std::memcpy(&v, testo.data() + pos, 8);
+    return v;
+  }
+  unsigned char b[8] = {};
+  std::memcpy(b, testo.data() + pos, testo.size() - pos);
   std::memcpy(&v, b, 8);
   return v;
 }
@@ -96,6 +100,111 @@ int senzaACapo(const Candidati& d, std::string_view testo, size_t pos, uint8_t* 
   return 0;
 }
 
+// A start element that does not start its line (indented, or joined to the
+// end of the stanza before), at `pos`, where the observer lets it count: it
+// counts, told where it belongs, as any other element. Gives the characters
+// from `pos` to its end and its "<" in `posInizio`; -1 when there is none.
+int inizioFuoriRiga(std::string_view testo, size_t pos, uint8_t* op, size_t& posInizio, Osservatore& osservatore) {
+  size_t q = pos < testo.size() && testo[pos] == '\n' ? pos + 1 : pos;
+  while (q < testo.size() && (testo[q] == ' ' || testo[q] == '\t')) ++q;
+  int r = VLM2_strCompare(STANZA_INIZIO + 1, testo, q, op);
+  // Other text before it on its line: that text is outside the stanzas
+  // (told), the start still counts.
+  bool testoPrima = false;
+  if (r <= 0) {
+    // Searched on this line only: a search to the end of the text at each
+    // stanza start that fails would cost time with the square of the text.
+    const size_t fineRiga = std::min(testo.find('\n', q), testo.size());
+    const std::string_view elemento(STANZA_INIZIO + 1);
+    const size_t f = testo.substr(q, fineRiga - q).find(elemento.substr(0, elemento.find(SEGNAPOSTO)));
+    const size_t s = f == std::string_view::npos ? f : q + f;
+    if (s < fineRiga && (r = VLM2_strCompare(STANZA_INIZIO + 1, testo, s, op)) > 0) {
+      q = s;
+      testoPrima = true;
+    }
+  }
+  if (r <= 0 || !osservatore.elementoFuoriRiga(q, static_cast<size_t>(r))) {
+    osservatore.inizioStanzaNonValido(pos);
+    return -1;
+  }
+  if (testoPrima) osservatore.inizioStanzaNonValido(pos);
+  posInizio = q;
+  return static_cast<int>(q + static_cast<size_t>(r) - pos);
+}
+
+// The first candidate, in trying order, that matches at `pos` where its text
+// starts there: in `c`, with the characters it takes and its place (the "<"
+// of an element) in `consumati` and `luogo`, its operands in `op`.
+bool candidatoQui(const Candidati& d, std::string_view testo, size_t pos, uint8_t* op, uint16_t& c,
+                  size_t& consumati, size_t& luogo) {
+  const size_t n = testo.size();
+  const unsigned char c1 = pos + 1 < n ? static_cast<unsigned char>(testo[pos + 1]) : 0;
+  const auto [primo, ultimo] = d.per(static_cast<unsigned char>(testo[pos]), c1);
+  const uint64_t testo8 = ottoByteDa(testo, pos);
+  for (const uint16_t* k = primo; k != ultimo; ++k) {
+    if (!d.prefissoUguale(*k, testo8)) continue;
+    if (*k >= CANDIDATO_TABELLA) {
+      const std::string_view voceTbl = tbl[*k - CANDIDATO_TABELLA];
+      if (!d.completo(*k) && testo.compare(pos, voceTbl.size(), voceTbl) != 0) continue;
+      c = *k;
+      consumati = voceTbl.size();
+      luogo = pos;
+      return true;
+    }
+    const int r = d.confronta(*k, testo, pos, op);
+    if (r < 0) continue;
+    c = *k;
+    consumati = static_cast<size_t>(r);
+    luogo = pos + 1;
+    return true;
+  }
+  return false;
+}
+
+enum class Dopo { Avanti, Fine, Fermato };
+
+// The effect of a matched candidate `c` (its operands in `op`, its place
+// `luogo`): its bytes in the area, the pointer tables, what the observer is
+// told. Fine after the stanza end; Fermato where the observer stops.
+Dopo applica(uint16_t c, size_t luogo, const uint8_t* op, AreaDati& area, uint32_t& dimDati,
+             TabellePuntatori& puntatori, Osservatore& osservatore) {
+  if (c >= CANDIDATO_TABELLA) {
+    const uint8_t b = static_cast<uint8_t>(c - CANDIDATO_TABELLA);
+    aggiungi(area, dimDati, &b, 1);
+    return Dopo::Avanti;
+  }
+  if (c == CANDIDATO_FINE_STANZA) {
+    osservatore.fineStanza(luogo, dimDati);
+    allineaConZeri(area, dimDati);
+    return Dopo::Fine;
+  }
+  const Elemento& e = elementi[c - CANDIDATO_ELEMENTO];
+  const uint16_t numero = static_cast<uint16_t>(op[1] << 8 | op[2]);
+  switch (e.tipo) {
+    case Tipo::Puntatore: {
+      // The slot stays zero until every ref is known.
+      const uint8_t byte[4] = {OP_PUNTATORE, op[0], 0, 0};
+      puntatori.ptr.push_back({numero, dimDati + 2});
+      ++puntatori.numPtr;
+      osservatore.puntatore(luogo, op[0], numero, dimDati + 2);
+      aggiungi(area, dimDati, byte, 4);
+      break;
+    }
+    case Tipo::Riferimento:
+      if (dimDati >= LIMITE_BERSAGLIO && osservatore.riferimentoOltreLimite(luogo, op[0], numero, dimDati))
+        return Dopo::Fermato;
+      puntatori.segnaRiferimento(numero, dimDati);
+      osservatore.riferimento(luogo, op[0], numero, dimDati);
+      break;
+    case Tipo::Comando:
+      osservatore.comando(luogo, static_cast<uint8_t>(c - CANDIDATO_ELEMENTO), op, dimDati);
+      aggiungi(area, dimDati, e.codice, e.nCodice);
+      aggiungi(area, dimDati, op, e.nOperandi);
+      break;
+  }
+  return Dopo::Avanti;
+}
+
 }  // namespace
 
 Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, uint32_t& dimDati,
@@ -104,36 +213,7 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
   // The stanza's place: the "<" of its start element.
   size_t posInizio = pos + 1;
   int inizio = VLM2_strCompare(STANZA_INIZIO, testo, pos, op);
-  if (inizio < 0) {
-    // A start element that does not start its line (indented, or joined to
-    // the end of the stanza before): where the observer lets it, it counts,
-    // told where it belongs, as any other element.
-    size_t q = pos < testo.size() && testo[pos] == '\n' ? pos + 1 : pos;
-    while (q < testo.size() && (testo[q] == ' ' || testo[q] == '\t')) ++q;
-    int r = VLM2_strCompare(STANZA_INIZIO + 1, testo, q, op);
-    // Other text before it on its line: that text is outside the stanzas
-    // (told), the start still counts.
-    bool testoPrima = false;
-    if (r <= 0) {
-      // Searched on this line only: a search to the end of the text at each
-      // stanza start that fails would cost time with the square of the text.
-      const size_t fineRiga = std::min(testo.find('\n', q), testo.size());
-      const std::string_view elemento(STANZA_INIZIO + 1);
-      const size_t f = testo.substr(q, fineRiga - q).find(elemento.substr(0, elemento.find(SEGNAPOSTO)));
-      const size_t s = f == std::string_view::npos ? f : q + f;
-      if (s < fineRiga && (r = VLM2_strCompare(STANZA_INIZIO + 1, testo, s, op)) > 0) {
-        q = s;
-        testoPrima = true;
-      }
-    }
-    if (r <= 0 || !osservatore.elementoFuoriRiga(q, static_cast<size_t>(r))) {
-      osservatore.inizioStanzaNonValido(pos);
-      return Esito::Fermato;
-    }
-    if (testoPrima) osservatore.inizioStanzaNonValido(pos);
-    posInizio = q;
-    inizio = static_cast<int>(q + static_cast<size_t>(r) - pos);
-  }
+  if (inizio < 0 && (inizio = inizioFuoriRiga(testo, pos, op, posInizio, osservatore)) < 0) return Esito::Fermato;
   voce[0] = op[0];
   voce[1] = op[1];
   pos += static_cast<size_t>(inizio);
@@ -160,90 +240,34 @@ Esito VLM2_inserisciCorpoStanza(std::string_view testo, size_t& pos, size_t posI
       copiaDiretti(d, testo, pos, area, dimDati);
       continue;
     }
-    const unsigned char c1 = pos + 1 < n ? static_cast<unsigned char>(testo[pos + 1]) : 0;
-    const auto [primo, ultimo] = d.per(c0, c1);
-    const uint64_t testo8 = ottoByteDa(testo, pos);
-    bool preso = false;
-    // An element matched: its effect, its place `luogo` (its "<") and the
-    // characters it took.
-    enum class Dopo { Avanti, Fine, Fermato };
-    auto applica = [&](uint16_t c, size_t luogo, size_t consumati) {
-      if (c >= CANDIDATO_TABELLA) {
-        const uint8_t b = static_cast<uint8_t>(c - CANDIDATO_TABELLA);
-        aggiungi(area, dimDati, &b, 1);
-        pos += consumati;
-        return Dopo::Avanti;
-      }
-      if (c == CANDIDATO_FINE_STANZA) {
-        osservatore.fineStanza(luogo, dimDati);
-        pos += consumati;
-        allineaConZeri(area, dimDati);
-        return Dopo::Fine;
-      }
-      const Elemento& e = elementi[c - CANDIDATO_ELEMENTO];
-      const uint16_t numero = static_cast<uint16_t>(op[1] << 8 | op[2]);
-      switch (e.tipo) {
-        case Tipo::Puntatore: {
-          // The slot stays zero until every ref is known.
-          const uint8_t byte[4] = {OP_PUNTATORE, op[0], 0, 0};
-          puntatori.ptr.push_back({numero, dimDati + 2});
-          ++puntatori.numPtr;
-          osservatore.puntatore(luogo, op[0], numero, dimDati + 2);
-          aggiungi(area, dimDati, byte, 4);
-          break;
-        }
-        case Tipo::Riferimento:
-          if (dimDati >= LIMITE_BERSAGLIO && osservatore.riferimentoOltreLimite(luogo, op[0], numero, dimDati))
-            return Dopo::Fermato;
-          puntatori.segnaRiferimento(numero, dimDati);
-          osservatore.riferimento(luogo, op[0], numero, dimDati);
-          break;
-        case Tipo::Comando:
-          osservatore.comando(luogo, static_cast<uint8_t>(c - CANDIDATO_ELEMENTO), op, dimDati);
-          aggiungi(area, dimDati, e.codice, e.nCodice);
-          aggiungi(area, dimDati, op, e.nOperandi);
-          break;
-      }
-      pos += consumati;
-      return Dopo::Avanti;
-    };
-    Dopo dopo = Dopo::Avanti;
-    for (const uint16_t* c = primo; c != ultimo && !preso; ++c) {
-      if (!d.prefissoUguale(*c, testo8)) continue;
-      if (*c >= CANDIDATO_TABELLA) {
-        const std::string_view voceTbl = tbl[*c - CANDIDATO_TABELLA];
-        if (!d.completo(*c) && testo.compare(pos, voceTbl.size(), voceTbl) != 0) continue;
-        preso = true;
-        dopo = applica(*c, pos, voceTbl.size());
-        continue;
-      }
-      const int r = d.confronta(*c, testo, pos, op);
-      if (r < 0) continue;
-      preso = true;
-      dopo = applica(*c, pos + 1, static_cast<size_t>(r));
-    }
+    uint16_t c = 0;
+    size_t consumati = 0, luogo = pos;
+    bool preso = candidatoQui(d, testo, pos, op, c, consumati, luogo);
     // An element that does not start its line (joined to the text before
     // it, or indented): where the observer lets it, it counts as the
     // element it is, and the observer tells where it belongs.
     if (!preso && c0 == '<') {
-      uint16_t c;
       const int r = senzaACapo(d, testo, pos, op, c);
       if (r > 0 && osservatore.elementoFuoriRiga(pos, static_cast<size_t>(r))) {
         preso = true;
-        dopo = applica(c, pos, static_cast<size_t>(r));
+        consumati = static_cast<size_t>(r);
+        luogo = pos;
       }
     }
-    if (dopo == Dopo::Fine) return Esito::Ok;
-    if (dopo == Dopo::Fermato) return Esito::Fermato;
-    if (!preso) {
-      if (osservatore.chiudeStanzeInterrotte() && finisceQui(testo, pos, area, dimDati)) {
-        osservatore.stanzaSenzaFine(posInizio, etichetta, pos);
-        allineaConZeri(area, dimDati);
-        return Esito::Fermato;
-      }
-      osservatore.carattereNonValido(pos, c0);
-      ++pos;
+    if (preso) {
+      const Dopo dopo = applica(c, luogo, op, area, dimDati, puntatori, osservatore);
+      if (dopo == Dopo::Fermato) return Esito::Fermato;
+      pos += consumati;
+      if (dopo == Dopo::Fine) return Esito::Ok;
+      continue;
     }
+    if (osservatore.chiudeStanzeInterrotte() && finisceQui(testo, pos, area, dimDati)) {
+      osservatore.stanzaSenzaFine(posInizio, etichetta, pos);
+      allineaConZeri(area, dimDati);
+      return Esito::Fermato;
+    }
+    osservatore.carattereNonValido(pos, c0);
+    ++pos;
   }
   osservatore.stanzaSenzaFine(posInizio, etichetta, pos);
   return Esito::Fermato;

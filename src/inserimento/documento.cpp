@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -21,28 +22,33 @@ namespace {
 size_t normalizza(const char* const da, const size_t n, char* const a) {
   size_t scritti = 0;
   size_t i = 0;
-  // Eight characters at a time while they hold no CR (a word has a zero
-  // byte after the xor exactly when this is set); the word is loaded before
-  // it is stored, and never stored past where it was read.
+  // Eight characters at a time: a word has a zero byte after the xor exactly
+  // when `cr` is set, and its lowest flag is its first CR (a false flag only
+  // ever sits above a true one). The word is loaded before it is stored, and
+  // in place never stored past where it was read.
   constexpr uint64_t UNI = 0x0101010101010101u;
-  while (i + 8 <= n) {
-    uint64_t x;
-    std::memcpy(&x, da + i, 8);
-    const uint64_t y = x ^ (UNI * '\r');
-    if (((y - UNI) & ~y & (UNI * 0x80)) == 0) {
-      std::memcpy(a + scritti, &x, 8);
-      scritti += 8;
-      i += 8;
-      continue;
-    }
-    // Up to and including the first CR of the word.
-    for (;; ++i) {
-      if (da[i] == '\r') {
-        if (!(i + 1 < n && da[i + 1] == '\n')) a[scritti++] = '\n';
-        ++i;
-        break;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i + 8 <= n) {
+      uint64_t x;
+      std::memcpy(&x, da + i, 8);
+      const uint64_t y = x ^ (UNI * '\r');
+      const uint64_t cr = (y - UNI) & ~y & (UNI * 0x80);
+      if (cr == 0) {
+        std::memcpy(a + scritti, &x, 8);
+        scritti += 8;
+        i += 8;
+        continue;
       }
-      a[scritti++] = da[i];
+      // The characters before the first CR, then the CR: dropped before a
+      // LF, which is copied as any other character, or a LF of its own.
+      const size_t k = static_cast<size_t>(std::countr_zero(cr)) / 8;
+      if (a != da)
+        std::memcpy(a + scritti, &x, 8);
+      else
+        std::memmove(a + scritti, da + i, k);
+      scritti += k;
+      i += k + 1;
+      if (!(i < n && da[i] == '\n')) a[scritti++] = '\n';
     }
   }
   for (; i < n; ++i) {

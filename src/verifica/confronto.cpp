@@ -378,153 +378,184 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
   return esito;
 }
 
+// The problems of the ptr and ref elements, told where they are not in a
+// stanza whose commands are another scene's: such a stanza is told in one
+// line, its ptr and ref elements are not told one by one as well.
+class ProblemiPuntatori {
+ public:
+  ProblemiPuntatori(RaccoltaProblemi& v, const Impronta& imp, const std::vector<char>& diverse) : v(v), imp(imp) {
+    // Their stretches of the document, in document order.
+    for (size_t s = 0; s < diverse.size() && s < stanze().size(); ++s)
+      if (diverse[s]) zone_.emplace_back(stanze()[s].pos, stanze()[s].posFine);
+  }
+  void errore(size_t pos, std::string m) {
+    if (!taciuto(pos)) v.errore(pos, std::move(m));
+  }
+  void avviso(size_t pos, std::string m) {
+    if (!taciuto(pos)) v.avviso(pos, std::move(m));
+  }
+  const Lista<StanzaDoc>& stanze() const { return v.stanze(); }
+  // Where the document's stanza `s` starts (the start of the document when
+  // it has fewer stanzas).
+  size_t inizioStanza(uint32_t s) const { return s < stanze().size() ? stanze()[s].pos : size_t{0}; }
+  // The label of the data file's stanza `s`.
+  std::string etichetta(uint32_t s) const {
+    return formatta("%.2X%.2X", imp.stanze[s].etichetta[0], imp.stanze[s].etichetta[1]);
+  }
+
+  RaccoltaProblemi& v;
+  const Impronta& imp;
+
+ private:
+  bool taciuto(size_t pos) const {
+    if (zone_.empty()) return false;
+    auto z = std::upper_bound(zone_.begin(), zone_.end(), pos,
+                              [](size_t p, const std::pair<size_t, size_t>& r) { return p < r.first; });
+    return z != zone_.begin() && pos <= (--z)->second;
+  }
+
+  std::vector<std::pair<size_t, size_t>> zone_;
+};
+
+// The ptr and ref elements whose number the data file's dump does not have.
+void numeriEstranei(ProblemiPuntatori& pr, const MarchePerNumero& marche) {
+  for (const Marca& m : pr.v.puntatori())
+    if (!marche.conPtr(m))
+      pr.errore(m.pos, formatta("il file dati non ha un puntatore con il numero %.4X: un <ptr> non si aggiunge e il "
+                                "suo numero non si cambia: se l'hai aggiunto toglilo, se ne hai cambiato il numero "
+                                "rimettilo com'era",
+                                m.num));
+  for (const Marca& m : pr.v.riferimenti())
+    if (!marche.conRef(m))
+      pr.errore(m.pos, formatta("il file dati non ha il riferimento %s: un <ref> non si aggiunge e il suo numero non "
+                                "si cambia: se l'hai aggiunto toglilo, se ne hai cambiato il numero rimettilo com'era",
+                                citato(m, false).c_str()));
+}
+
+// The document's ptr elements of number n against the data file's one:
+// missing, repeated, in another stanza, of another type. Returns the one
+// that counts (the one in its stanza, or else the first), or null.
+const Marca* ptrDelNumero(ProblemiPuntatori& pr, const MarchePerNumero& marche, size_t n) {
+  const PuntatoreImpronta& p = pr.imp.puntatori[n];
+  const auto& ptr = marche.ptr[n];
+  const Marca* const scelto = marche.scelto(n);
+  const std::string elementoPtr = testoComando(comandoPuntatore(p.tipo, static_cast<uint16_t>(n)));
+  if (ptr.empty()) {
+    pr.errore(pr.inizioStanza(p.stanza),
+              formatta("manca %s, che il file dati ha in questa stanza: va rimesso com'era", elementoPtr.c_str()));
+  }
+  const Marca* primo = scelto ? scelto : ptr.empty() ? nullptr : ptr[0];
+  for (const Marca* m : ptr) {
+    if (m != primo) {
+      pr.errore(m->pos, formatta("un altro %s si trova alla riga %lu: ogni puntatore ha un numero suo, togli quello "
+                                 "in pi\xC3\xB9",
+                                 citato(*primo, true).c_str(), riga(pr.v, primo->pos)));
+    } else if (!scelto) {
+      pr.errore(m->pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati l'ha nella stanza %s: riportalo "
+                                 "nella stanza %s, al suo posto tra i comandi",
+                                 elementoPtr.c_str(), E_GRAVE, pr.stanze()[m->stanza].etichetta[0],
+                                 pr.stanze()[m->stanza].etichetta[1], pr.etichetta(p.stanza).c_str(),
+                                 pr.etichetta(p.stanza).c_str()));
+    }
+    if (m->tipo != p.tipo)
+      pr.errore(m->pos, formatta("il puntatore %s ha type=\"%.2X\" nel file dati, qui type=\"%.2X\": rimetti "
+                                 "type=\"%.2X\"",
+                                 citato(*m, true).c_str(), p.tipo, m->tipo, p.tipo));
+  }
+  return primo;
+}
+
+// The document's ref elements of number n, each paired with one of the data
+// file's in the same stanza (`altri`: the data file's refs after the first
+// of each number, by number); those left over on each side are moved,
+// repeated or missing.
+void refDelNumero(ProblemiPuntatori& pr, const MarchePerNumero& marche, const Lista<RiferimentoImpronta>& altri,
+                  size_t n) {
+  const PuntatoreImpronta& p = pr.imp.puntatori[n];
+  const auto& ref = marche.ref[n];
+  std::vector<uint32_t> restanti = {p.stanzaRef};
+  const auto primoAltro =
+      std::lower_bound(altri.begin(), altri.end(), n, [](const RiferimentoImpronta& r, size_t k) { return r.num < k; });
+  for (auto r = primoAltro; r != altri.end() && r->num == n; ++r) restanti.push_back(r->stanza);
+  std::vector<char> appaiato(ref.size(), 0);
+  const Marca* primoRef = nullptr;
+  for (size_t k = 0; k < ref.size(); ++k) {
+    const auto t = std::find(restanti.begin(), restanti.end(), ref[k]->stanza);
+    if (t == restanti.end()) continue;
+    restanti.erase(t);
+    appaiato[k] = 1;
+    if (!primoRef) primoRef = ref[k];
+  }
+  for (size_t k = 0; k < ref.size(); ++k) {
+    const Marca& m = *ref[k];
+    if (appaiato[k]) {
+      // Stanzas that share their bytes in the data file give its dump the
+      // same ref more than once.
+      if (&m != primoRef)
+        pr.avviso(m.pos, formatta("un altro %s si trova alla riga %lu: il puntatore userebbe solo l'ultimo (come nel "
+                                  "file dati)",
+                                  citato(*primoRef, false).c_str(), riga(pr.v, primoRef->pos)));
+    } else if (!restanti.empty()) {
+      pr.errore(m.pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati l'ha nella stanza %s: riportalo nella "
+                                "stanza %s (un <ref> si sposta solo dentro la sua stanza)",
+                                citato(m, false).c_str(), E_GRAVE, pr.stanze()[m.stanza].etichetta[0],
+                                pr.stanze()[m.stanza].etichetta[1], pr.etichetta(restanti.front()).c_str(),
+                                pr.etichetta(restanti.front()).c_str()));
+      restanti.erase(restanti.begin());
+    } else {
+      const Marca* altro = primoRef ? primoRef : ref[0] != &m ? ref[0] : nullptr;
+      if (altro)
+        pr.errore(m.pos, formatta("un altro %s si trova alla riga %lu: il puntatore userebbe solo l'ultimo, togli "
+                                  "quello in pi\xC3\xB9",
+                                  citato(*altro, false).c_str(), riga(pr.v, altro->pos)));
+    }
+    if (m.tipo != p.tipo)
+      pr.errore(m.pos, formatta("il riferimento %s ha type=\"%.2X\" nel file dati, qui type=\"%.2X\": rimetti "
+                                "type=\"%.2X\"",
+                                citato(m, false).c_str(), p.tipo, m.tipo, p.tipo));
+  }
+  for (const uint32_t s : restanti) {
+    pr.errore(pr.inizioStanza(s),
+              p.nRef > 1 ? formatta("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha anche in questa "
+                                    "stanza (in tutto %u volte): va rimesso com'era",
+                                    p.tipo, static_cast<unsigned>(n), static_cast<unsigned>(p.nRef))
+                         : formatta("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha in questa stanza: "
+                                    "senza, il puntatore non sa dove puntare",
+                                    p.tipo, static_cast<unsigned>(n)));
+  }
+}
+
 // Every ptr and ref element of the data file's dump, in the document as
 // often as there and in the same stanzas, with its type, and no other
 // number.
 void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& marche,
                const std::vector<char>& diverse) {
-  const Lista<StanzaDoc>& stanze = v.stanze();
-  // A stanza whose commands are another scene's is told in one line: its
-  // ptr and ref elements are not told one by one as well.
-  // Their stretches of the document, in document order.
-  std::vector<std::pair<size_t, size_t>> zone;
-  for (size_t s = 0; s < diverse.size() && s < stanze.size(); ++s)
-    if (diverse[s]) zone.emplace_back(stanze[s].pos, stanze[s].posFine);
-  auto taciuto = [&](size_t pos) {
-    if (zone.empty()) return false;
-    auto z = std::upper_bound(zone.begin(), zone.end(), pos,
-                              [](size_t p, const std::pair<size_t, size_t>& r) { return p < r.first; });
-    return z != zone.begin() && pos <= (--z)->second;
-  };
-  auto errore = [&](size_t pos, std::string m) {
-    if (!taciuto(pos)) v.errore(pos, std::move(m));
-  };
-  auto avviso = [&](size_t pos, std::string m) {
-    if (!taciuto(pos)) v.avviso(pos, std::move(m));
-  };
-  auto inizioStanza = [&](uint32_t s) { return s < stanze.size() ? stanze[s].pos : size_t{0}; };
-  auto etichetta = [&](uint32_t s) {
-    return formatta("%.2X%.2X", imp.stanze[s].etichetta[0], imp.stanze[s].etichetta[1]);
-  };
-  const size_t nPtr = imp.puntatori.size();
-  for (const Marca& m : v.puntatori())
-    if (!marche.conPtr(m))
-      errore(m.pos, formatta("il file dati non ha un puntatore con il numero %.4X: un <ptr> non si aggiunge e il "
-                               "suo numero non si cambia: se l'hai aggiunto toglilo, se ne hai cambiato il numero "
-                               "rimettilo com'era",
-                               m.num));
-  for (const Marca& m : v.riferimenti())
-    if (!marche.conRef(m))
-      errore(m.pos, formatta("il file dati non ha il riferimento %s: un <ref> non si aggiunge e il suo numero non "
-                               "si cambia: se l'hai aggiunto toglilo, se ne hai cambiato il numero rimettilo com'era",
-                               citato(m, false).c_str()));
+  ProblemiPuntatori pr(v, imp, diverse);
+  numeriEstranei(pr, marche);
   // The refs after the first of a number, by number.
   Lista<RiferimentoImpronta> altri(imp.altriRiferimenti.begin(), imp.altriRiferimenti.end());
   std::stable_sort(altri.begin(), altri.end(),
                    [](const RiferimentoImpronta& a, const RiferimentoImpronta& b) { return a.num < b.num; });
-
-  for (size_t n = 0; n < nPtr; ++n) {
+  for (size_t n = 0; n < imp.puntatori.size(); ++n) {
     const PuntatoreImpronta& p = imp.puntatori[n];
     const auto& ptr = marche.ptr[n];
     const auto& ref = marche.ref[n];
-    const Marca* const scelto = marche.scelto(n);
     // As the data file has it, the usual case: one ptr in its stanza, and
     // its ref (if any) where the data file has it, with their types.
-    if (ptr.size() == 1 && scelto == ptr[0] && ptr[0]->tipo == p.tipo && ref.size() == p.nRef &&
-        (p.nRef == 0 || (p.nRef == 1 && ref[0]->stanza == p.stanzaRef && ref[0]->tipo == p.tipo))) {
-      if (p.nRef == 0)
-        avviso(ptr[0]->pos, formatta("il puntatore %s non ha un <ref> nemmeno nel file dati: non c'%s niente da "
-                                       "correggere",
-                                       citato(*ptr[0], true).c_str(), E_GRAVE));
-      continue;
-    }
-    const std::string elementoPtr = testoComando(comandoPuntatore(p.tipo, static_cast<uint16_t>(n)));
-    if (ptr.empty()) {
-      errore(inizioStanza(p.stanza),
-               formatta("manca %s, che il file dati ha in questa stanza: va rimesso com'era", elementoPtr.c_str()));
-    }
-    // The one that counts: the one in its stanza, or else the first.
-    const Marca* primo = scelto ? scelto : ptr.empty() ? nullptr : ptr[0];
-    for (const Marca* m : ptr) {
-      if (m != primo) {
-        errore(m->pos, formatta("un altro %s si trova alla riga %lu: ogni puntatore ha un numero suo, togli quello "
-                                  "in pi\xC3\xB9",
-                                  citato(*primo, true).c_str(), riga(v, primo->pos)));
-      } else if (!scelto) {
-        errore(m->pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati l'ha nella stanza %s: riportalo "
-                                  "nella stanza %s, al suo posto tra i comandi",
-                                  elementoPtr.c_str(), E_GRAVE, stanze[m->stanza].etichetta[0],
-                                  stanze[m->stanza].etichetta[1], etichetta(p.stanza).c_str(),
-                                  etichetta(p.stanza).c_str()));
-      }
-      if (m->tipo != p.tipo)
-        errore(m->pos, formatta("il puntatore %s ha type=\"%.2X\" nel file dati, qui type=\"%.2X\": rimetti "
-                                  "type=\"%.2X\"",
-                                  citato(*m, true).c_str(), p.tipo, m->tipo, p.tipo));
-    }
+    const bool comeNelFile =
+        ptr.size() == 1 && marche.scelto(n) == ptr[0] && ptr[0]->tipo == p.tipo && ref.size() == p.nRef &&
+        (p.nRef == 0 || (p.nRef == 1 && ref[0]->stanza == p.stanzaRef && ref[0]->tipo == p.tipo));
+    const Marca* const primo = comeNelFile ? ptr[0] : ptrDelNumero(pr, marche, n);
     if (p.nRef == 0) {
       // The pointer aims at no item start in the data file: its dump has no
       // ref for it either, and the translator cannot mend that.
-      if (!ptr.empty())
-        avviso(primo->pos, formatta("il puntatore %s non ha un <ref> nemmeno nel file dati: non c'%s niente da "
-                                      "correggere",
-                                      citato(*primo, true).c_str(), E_GRAVE));
+      if (primo)
+        pr.avviso(primo->pos, formatta("il puntatore %s non ha un <ref> nemmeno nel file dati: non c'%s niente da "
+                                       "correggere",
+                                       citato(*primo, true).c_str(), E_GRAVE));
       continue;
     }
-
-    // Each ref element of the document paired with one of the data file's
-    // in the same stanza; those left over on each side are moved, repeated
-    // or missing.
-    std::vector<uint32_t> restanti = {p.stanzaRef};
-    const auto primoAltro =
-        std::lower_bound(altri.begin(), altri.end(), n, [](const RiferimentoImpronta& r, size_t k) { return r.num < k; });
-    for (auto r = primoAltro; r != altri.end() && r->num == n; ++r) restanti.push_back(r->stanza);
-    std::vector<char> appaiato(ref.size(), 0);
-    const Marca* primoRef = nullptr;
-    for (size_t k = 0; k < ref.size(); ++k) {
-      const auto t = std::find(restanti.begin(), restanti.end(), ref[k]->stanza);
-      if (t == restanti.end()) continue;
-      restanti.erase(t);
-      appaiato[k] = 1;
-      if (!primoRef) primoRef = ref[k];
-    }
-    for (size_t k = 0; k < ref.size(); ++k) {
-      const Marca& m = *ref[k];
-      if (appaiato[k]) {
-        // Stanzas that share their bytes in the data file give its dump the
-        // same ref more than once.
-        if (&m != primoRef)
-          avviso(m.pos, formatta("un altro %s si trova alla riga %lu: il puntatore userebbe solo l'ultimo (come nel "
-                                   "file dati)",
-                                   citato(*primoRef, false).c_str(), riga(v, primoRef->pos)));
-      } else if (!restanti.empty()) {
-        errore(m.pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati l'ha nella stanza %s: riportalo nella "
-                                 "stanza %s (un <ref> si sposta solo dentro la sua stanza)",
-                                 citato(m, false).c_str(), E_GRAVE, stanze[m.stanza].etichetta[0],
-                                 stanze[m.stanza].etichetta[1], etichetta(restanti.front()).c_str(),
-                                 etichetta(restanti.front()).c_str()));
-        restanti.erase(restanti.begin());
-      } else {
-        const Marca* altro = primoRef ? primoRef : ref[0] != &m ? ref[0] : nullptr;
-        if (altro)
-          errore(m.pos, formatta("un altro %s si trova alla riga %lu: il puntatore userebbe solo l'ultimo, togli "
-                                   "quello in pi\xC3\xB9",
-                                   citato(*altro, false).c_str(), riga(v, altro->pos)));
-      }
-      if (m.tipo != p.tipo)
-        errore(m.pos, formatta("il riferimento %s ha type=\"%.2X\" nel file dati, qui type=\"%.2X\": rimetti "
-                                 "type=\"%.2X\"",
-                                 citato(m, false).c_str(), p.tipo, m.tipo, p.tipo));
-    }
-    for (const uint32_t s : restanti) {
-      errore(inizioStanza(s),
-               p.nRef > 1 ? formatta("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha anche in questa "
-                                     "stanza (in tutto %u volte): va rimesso com'era",
-                                     p.tipo, static_cast<unsigned>(n), static_cast<unsigned>(p.nRef))
-                          : formatta("manca <ref type=\"%.2X\" num=\"%.4X\"/>, che il file dati ha in questa stanza: "
-                                     "senza, il puntatore non sa dove puntare",
-                                     p.tipo, static_cast<unsigned>(n)));
-    }
+    if (!comeNelFile) refDelNumero(pr, marche, altri, n);
   }
 }
 
