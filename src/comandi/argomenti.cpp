@@ -8,7 +8,9 @@ namespace {
 
 bool eUtf8(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_UTF8); }
 bool ePo(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_PO); }
-bool eOpzione(const char* a) { return eUtf8(a) || ePo(a); }
+bool eOpzioneDump(const char* a) { return eUtf8(a) || ePo(a); }
+bool eRapporto(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_RAPPORTO); }
+bool eOpzione(const char* a) { return eOpzioneDump(a) || eRapporto(a); }
 
 // A command line of one argument that is no switch: a path, as Explorer
 // hands over a file or folder dropped on the exe. Anything else without a
@@ -44,17 +46,34 @@ RigaDiComando leggiRigaDiComando(int argc, char** argv) {
       presa = true;
       return true;
     };
-    while (n > 2 && eOpzione(percorsi[0])) {
+    while (n > 2 && eOpzioneDump(percorsi[0])) {
       if (!prendi(percorsi[0])) return r;
       ++percorsi;
       --n;
     }
-    while (n > 2 && eOpzione(percorsi[n - 1])) {
+    while (n > 2 && eOpzioneDump(percorsi[n - 1])) {
       if (!prendi(percorsi[n - 1])) return r;
       --n;
     }
     r.opzioni.utf8 = utf8;
     r.opzioni.po = po;
+  }
+  if (comando == Comando::Verifica) {
+    // "--rapporto pagina.html", before the paths or after them, once.
+    const auto prendi = [&](char** coppia) {
+      if (r.rapporto || eOpzione(coppia[1]) || coppia[1][0] == '\0') return false;
+      r.rapporto = coppia[1];
+      return true;
+    };
+    if (n > 3 && eRapporto(percorsi[0])) {
+      if (!prendi(percorsi)) return r;
+      percorsi += 2;
+      n -= 2;
+    }
+    if (n > 3 && eRapporto(percorsi[n - 2])) {
+      if (!prendi(percorsi + n - 2)) return r;
+      n -= 2;
+    }
   }
   if (n != 2 || eOpzione(percorsi[0]) || eOpzione(percorsi[1])) return r;
   r.comando = comando;
