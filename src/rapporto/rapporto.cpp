@@ -157,7 +157,7 @@ void tabellaFile(Pagina& p, const Rapporto& r) {
     totale.errori += f.errori;
     totale.avvisi += f.avvisi;
     std::string nota = f.nota;
-    if (f.conteggi && !f.unita.empty()) nota = f.unita + (nota.empty() ? "" : "; " + nota);
+    if (f.conteggi && !f.unita.empty()) nota = "in " + f.unita + (nota.empty() ? "" : "; " + nota);
     celle += "<td class=\"n\">" + numero(f.errori) + "</td><td class=\"n\">" + numero(f.avvisi) + "</td><td>" +
              esc(nota) + "</td></tr>";
     p.riga(celle);
@@ -166,15 +166,15 @@ void tabellaFile(Pagina& p, const Rapporto& r) {
   if (!unaUnita || unita.empty()) unita = "testi";
   const unsigned long tutti = totale.tradotti + totale.fuzzy + totale.originali;
   p.riga("<tfoot><tr id=\"totale\"><td>Totale (" + numero(static_cast<unsigned long>(r.file.size())) +
-         (r.file.size() == 1 ? " file" : " file") + ")</td><td>" +
+          " file)</td><td>" +
          barra(totale.tradotti, totale.fuzzy, totale.originali,
                percentuale(totale.tradotti, tutti) + " " + unita + " tradotte") +
          "</td><td class=\"n\" data-cifra=\"tradotti\">" + numero(totale.tradotti) +
          "</td><td class=\"n\" data-cifra=\"fuzzy\">" + numero(totale.fuzzy) +
          "</td><td class=\"n\" data-cifra=\"originali\">" + numero(totale.originali) +
          "</td><td class=\"n\" data-cifra=\"errori\">" + numero(totale.errori) +
-         "</td><td class=\"n\" data-cifra=\"avvisi\">" + numero(totale.avvisi) + "</td><td>" + esc(unita) + ", " +
-         percentuale(totale.tradotti, tutti) + " tradotto</td></tr></tfoot>");
+         "</td><td class=\"n\" data-cifra=\"avvisi\">" + numero(totale.avvisi) + "</td><td>" +
+         percentuale(totale.tradotti, tutti) + " tradotto, in " + esc(unita) + "</td></tr></tfoot>");
   p.riga("</table>");
 }
 
