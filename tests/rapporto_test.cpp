@@ -207,7 +207,8 @@ TEST_F(Rapporto, ASingleCheckWritesThePageAndItsOwnPageIsReplaced) {
 }
 
 // A file in the page's place that no run wrote is left as it is, and the
-// check does not even run; an empty one holds nothing to lose.
+// check does not even run; a folder there is said as soon; an empty file
+// holds nothing to lose.
 TEST_F(Rapporto, AFileThatIsNoPageOfOursIsNeverReplaced) {
   preparaEsempio();
   const std::string doc = percorso("scena01.txt"), dat = percorso("scena01.dat");
@@ -231,11 +232,18 @@ TEST_F(Rapporto, AFileThatIsNoPageOfOursIsNeverReplaced) {
         << e;
     EXPECT_EQ(leggiTesto(html), c.contenuto) << c.nome;
   }
+  // A folder in its place: the page cannot be written, said before the check.
+  fs::create_directory(percorso("stato.html"));
+  const Esecuzione cartella = esegui({"-v", doc, dat, "--rapporto", percorso("stato.html")});
+  EXPECT_EQ(cartella.stato, 2);
+  EXPECT_EQ(cartella.uscita, console("Impossibile scrivere il rapporto " + percorso("stato.html") +
+                                     ": \xC3\xA8 una cartella, non un file - Operazione non riuscita\n"))
+      << cartella;
   scriviFile(percorso("vuoto.html"), std::string());
   EXPECT_EQ(esegui({"-v", doc, dat, "--rapporto", percorso("vuoto.html")}).stato, 1);
   EXPECT_NE(leggiTesto(percorso("vuoto.html")).find("<!DOCTYPE html>"), std::string::npos);
   EXPECT_EQ(contenuto(), (std::vector<std::string>{"appunti.html", "note.txt", "scena01.dat", "scena01.dat.log",
-                                                   "scena01.txt", "vuoto.html"}));
+                                                   "scena01.txt", "stato.html", "vuoto.html"}));
 }
 
 // The option's mistakes are the usage text, and nothing is written.
