@@ -246,6 +246,40 @@ TEST_F(Rapporto, AFileThatIsNoPageOfOursIsNeverReplaced) {
                                                    "scena01.txt", "stato.html", "vuoto.html"}));
 }
 
+// A PO file's row counts its entries as the console's summary does, and its
+// problems are at their places in the PO file.
+TEST_F(Rapporto, APoFilesRowCountsItsEntries) {
+  scriviFile(percorso("scena01.dat"), leggiFile(VL2DUMP_ESEMPIO));
+  const std::string po = percorso("scena01.po"), dat = percorso("scena01.dat"), html = percorso("stato.html");
+  ASSERT_EQ(esegui({"-e", "--po", dat, po}).stato, 0);
+  std::string testo = leggiTesto(po);
+  for (const auto& [da, a] : std::vector<std::pair<std::string, std::string>>{
+           {"msgid \"Buy a ticket\"\nmsgstr \"\"", "msgid \"Buy a ticket\"\nmsgstr \"Compra <un> biglietto<new/>\""},
+           {"#, no-wrap\nmsgctxt \"0002:3\"", "#, fuzzy, no-wrap\nmsgctxt \"0002:3\""},
+           {"msgid \"Leave\"\nmsgstr \"\"", "msgid \"Leave\"\nmsgstr \"Vai via\""}}) {
+    const size_t p = testo.find(da);
+    ASSERT_NE(p, std::string::npos) << da;
+    testo.replace(p, da.size(), a);
+  }
+  scriviFile(po, testo);
+  const Esecuzione e = esegui({"-v", po, dat, "--rapporto", html});
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(e.uscita, m, std::regex("voci: (\\d+) tradott[ae], (\\d+) da rivedere \\(fuzzy\\), "
+                                                        "(\\d+) da tradurre")))
+      << e;
+  const std::string pagina = leggiTesto(html);
+  EXPECT_NE(pagina.find("<td class=\"n\">" + m[1].str() + "</td><td class=\"n\">" + m[2].str() +
+                        "</td><td class=\"n\">" + m[3].str() + "</td>"),
+            std::string::npos)
+      << pagina;
+  EXPECT_EQ(m[1].str() + m[2].str(), "11");
+  EXPECT_NE(pagina.find(">in voci<"), std::string::npos);
+  const size_t riga = e.uscita.find(po + ":");
+  ASSERT_NE(riga, std::string::npos) << e;
+  const std::string luogo = e.uscita.substr(riga + po.size() + 1, e.uscita.find(": ", riga + po.size()) - riga - po.size() - 1);
+  EXPECT_NE(pagina.find(po + ":" + luogo + "</td>"), std::string::npos) << luogo;
+}
+
 // The option's mistakes are the usage text, and nothing is written.
 TEST_F(Rapporto, TheOptionsMistakesGetTheUsageText) {
   preparaEsempio();
