@@ -376,7 +376,8 @@ TEST_F(RapportoCartella, AFolderCheckHasARowPerFileAndTheConsolesTotals) {
   EXPECT_TRUE(e.uscita.ends_with(console(SCRITTO + percorso("stato.html") + ": aprilo con il browser\n"))) << e;
 }
 
-// ---- In a real browser (Linux: Debian's chromium).
+// ---- In a real browser: Debian's chromium, on the page the program under
+// test wrote (the Linux one, or the Windows exe under wine).
 
 // Runs chromium headless on a page with its own profile in `dir`, every
 // host name unresolvable (so nothing leaves the machine, and chromium's own
@@ -420,7 +421,6 @@ bool senzaChromium() {
 }
 
 TEST_F(RapportoCartella, TheBrowserLoadsThePageQuietlyAndShowsTheConsolesFigures) {
-  if (programmaWindows()) GTEST_SKIP() << "the browser test runs on the Linux program";
   if (senzaChromium()) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
   // The two checks catch what they look for: a page that loads an image
   // from the network, and one whose policy blocks it (a console message).
