@@ -48,8 +48,8 @@ TEST(RapportoPagina, ATextIsDrawnAgainstItsBoxWithWhatSpillsOverMarked) {
        4,
        1,
        {{"\xC3\xA8", "{1F}", "{{", "x", "y"}},
-       "<pre class=\"riquadro\">" + D + "\xC3\xA8<abbr class=\"codice\" title=\"{1F}\">\xC2\xA4</abbr>{x" + F + O + "y" +
-           F + "<span class=\"conto\">+1</span></pre>"},
+       "<pre class=\"riquadro\">" + D + "\xC3\xA8<abbr class=\"codice\" title=\"{1F}\">\xC2\xA4</abbr>{x" + F + O +
+           "y" + F + "<span class=\"conto\">+1</span></pre>"},
       // A short line padded to the box; a line past the box's height all
       // marked; an empty row of the box drawn empty.
       {"una riga in pi\xC3\xB9",
@@ -149,7 +149,8 @@ TEST(RapportoPagina, ProblemLinesAreReadAtTheirPlaces) {
   EXPECT_FALSE(r.problemi[1].errore);
   EXPECT_EQ(r.problemi[1].messaggio, "<text> aggiunto: x");
   EXPECT_EQ(r.problemi[1].file, nome);
-  EXPECT_EQ(r.riepilogo, std::vector<std::string>{nome + ": altri 2 problemi non mostrati (2 errori): correggi i primi"});
+  EXPECT_EQ(r.riepilogo,
+            std::vector<std::string>{nome + ": altri 2 problemi non mostrati (2 errori): correggi i primi"});
 }
 
 // ---- Through the real program.
@@ -225,10 +226,11 @@ TEST_F(Rapporto, AFileThatIsNoPageOfOursIsNeverReplaced) {
     scriviFile(html, c.contenuto);
     const Esecuzione e = esegui({"-v", doc, dat, "--rapporto", html});
     EXPECT_EQ(e.stato, 2) << c.nome;
-    EXPECT_EQ(e.uscita, console("Il file " + html + ", dove va il rapporto del controllo di " + doc +
-                                ", esiste gi\xC3\xA0 e non \xC3\xA8 un rapporto di VL2dump, quindi resta com'\xC3\xA8 "
-                                "(il suo contenuto andrebbe perso): scegli un altro nome per il rapporto (per esempio "
-                                "stato.html), o prima sposta, rinomina o cancella quel file - Operazione non riuscita\n"))
+    EXPECT_EQ(e.uscita,
+              console("Il file " + html + ", dove va il rapporto del controllo di " + doc +
+                      ", esiste gi\xC3\xA0 e non \xC3\xA8 un rapporto di VL2dump, quindi resta com'\xC3\xA8 "
+                      "(il suo contenuto andrebbe perso): scegli un altro nome per il rapporto (per esempio "
+                      "stato.html), o prima sposta, rinomina o cancella quel file - Operazione non riuscita\n"))
         << e;
     EXPECT_EQ(leggiTesto(html), c.contenuto) << c.nome;
   }
@@ -264,8 +266,9 @@ TEST_F(Rapporto, APoFilesRowCountsItsEntries) {
   scriviFile(po, testo);
   const Esecuzione e = esegui({"-v", po, dat, "--rapporto", html});
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(e.uscita, m, std::regex("voci: (\\d+) tradott[ae], (\\d+) da rivedere \\(fuzzy\\), "
-                                                        "(\\d+) da tradurre")))
+  ASSERT_TRUE(std::regex_search(e.uscita, m,
+                                std::regex("voci: (\\d+) tradott[ae], (\\d+) da rivedere \\(fuzzy\\), "
+                                           "(\\d+) da tradurre")))
       << e;
   const std::string pagina = leggiTesto(html);
   EXPECT_NE(pagina.find("<td class=\"n\">" + m[1].str() + "</td><td class=\"n\">" + m[2].str() +
@@ -276,7 +279,8 @@ TEST_F(Rapporto, APoFilesRowCountsItsEntries) {
   EXPECT_NE(pagina.find(">in voci<"), std::string::npos);
   const size_t riga = e.uscita.find(po + ":");
   ASSERT_NE(riga, std::string::npos) << e;
-  const std::string luogo = e.uscita.substr(riga + po.size() + 1, e.uscita.find(": ", riga + po.size()) - riga - po.size() - 1);
+  const std::string luogo =
+      e.uscita.substr(riga + po.size() + 1, e.uscita.find(": ", riga + po.size()) - riga - po.size() - 1);
   EXPECT_NE(pagina.find(po + ":" + luogo + "</td>"), std::string::npos) << luogo;
 }
 
@@ -319,7 +323,8 @@ class RapportoCartella : public ConCartella {
     ConCartella::SetUp();
     fs::create_directory(percorso("dati"));
     fs::create_directory(percorso("documenti"));
-    scriviFile(percorso("dati/scena01.dat"), fileDati(bloccoCanonico({stanza(1, "Hi"), stanza(2, "Yo"), stanza(3, "Go")})));
+    scriviFile(percorso("dati/scena01.dat"),
+               fileDati(bloccoCanonico({stanza(1, "Hi"), stanza(2, "Yo"), stanza(3, "Go")})));
     scriviFile(percorso("dati/scena02.dat"), fileDati(bloccoCanonico({stanza(1, "One")})));
     scriviFile(percorso("dati/scena03.dat"), fileDati(bloccoCanonico({stanza(1, "Left")})));
     const Esecuzione e = esegui({"-e", percorso("dati"), percorso("documenti")});
@@ -393,8 +398,9 @@ Caricata carica(const std::string& dir, const std::string& pagina, const std::st
   const std::string comando =
       "chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking "
       "--disable-component-update --disable-sync --host-resolver-rules='MAP * ~NOTFOUND' --enable-logging=stderr "
-      "--v=0 --user-data-dir='" + base + ".profilo' --log-net-log='" + base + ".rete.json' --dump-dom 'file://" +
-      pagina + "' >'" + base + ".dom' 2>'" + base + ".err' </dev/null";
+      "--v=0 --user-data-dir='" +
+      base + ".profilo' --log-net-log='" + base + ".rete.json' --dump-dom 'file://" + pagina + "' >'" + base +
+      ".dom' 2>'" + base + ".err' </dev/null";
   Caricata c;
   c.stato = std::system(comando.c_str());
   c.dom = leggiTesto(base + ".dom");
@@ -408,9 +414,7 @@ bool conMessaggi(const Caricata& c) { return c.messaggi.find(":CONSOLE") != std:
 // A request the page made: the net log gives every request of a page opened
 // from a file the network isolation key of file://; chromium's own have
 // none of that.
-bool conRichieste(const Caricata& c) {
-  return c.rete.find("\"network_isolation_key\":\"file://") != std::string::npos;
-}
+bool conRichieste(const Caricata& c) { return c.rete.find("\"network_isolation_key\":\"file://") != std::string::npos; }
 
 bool senzaChromium() {
   if (presente("chromium")) return false;

@@ -129,9 +129,10 @@ void problemaDelFile(CorsaCartelle& corsa, const std::string& nome, std::string_
   if (!corsa.rapporto) return;
   ProblemaDelRapporto q;
   q.file = nome;
-  q.errore = !testo.starts_with("avviso: ");
-  if (testo.starts_with("avviso: ")) testo.remove_prefix(8);
-  else if (testo.starts_with("errore: ")) testo.remove_prefix(8);
+  constexpr std::string_view AVVISO = "avviso: ", ERRORE = "errore: ";
+  q.errore = !testo.starts_with(AVVISO);
+  if (testo.starts_with(AVVISO)) testo.remove_prefix(AVVISO.size());
+  else if (testo.starts_with(ERRORE)) testo.remove_prefix(ERRORE.size());
   while (!testo.empty() && testo.back() == '\n') testo.remove_suffix(1);
   q.messaggio = std::string(testo);
   corsa.rapporto->problemi.push_back(std::move(q));
@@ -558,7 +559,8 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
       Rapporto& p = *corsa.rapporto;
       p.titolo = "Verifica della cartella " + cartellaDoc;
       p.cartella = true;
-      for (const RigaTabella& r : corsa.righe) p.file.push_back(fileDelRapporto(r.coppia ? r.documento : r.nome, r.cifre, r.nota));
+      for (const RigaTabella& r : corsa.righe)
+        p.file.push_back(fileDelRapporto(r.coppia ? r.documento : r.nome, r.cifre, r.nota));
       aggiungiRiepilogo(p, altriNonMostrati(corsa) + fine + s + "\n");
     }
     return controllo;

@@ -25,8 +25,7 @@ constexpr std::string_view AVVISO = "avviso: ";
 
 // The page forbids loading anything at all: no script, image, font, frame or
 // connection; only its own inline style.
-constexpr const char* POLITICA =
-    "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'";
+constexpr const char* POLITICA = "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'";
 
 constexpr const char* STILE =
     "body{font-family:system-ui,\"Segoe UI\",Arial,sans-serif;margin:1.5em auto;max-width:70em;padding:0 1em;"
@@ -57,13 +56,25 @@ std::string esc(std::string_view t) {
   s.reserve(t.size());
   for (const char c : t) {
     switch (c) {
-      case '&': s += "&amp;"; break;
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '"': s += "&quot;"; break;
-      case '\'': s += "&#39;"; break;
-      case '\r': break;
-      default: s += c;
+      case '&':
+        s += "&amp;";
+        break;
+      case '<':
+        s += "&lt;";
+        break;
+      case '>':
+        s += "&gt;";
+        break;
+      case '"':
+        s += "&quot;";
+        break;
+      case '\'':
+        s += "&#39;";
+        break;
+      case '\r':
+        break;
+      default:
+        s += c;
     }
   }
   return s;
@@ -86,8 +97,9 @@ std::string cella(const std::string& c) {
 // The bar of a file: translated, fuzzy, as in the original, out of 1000.
 std::string barra(unsigned long tradotti, unsigned long fuzzy, unsigned long originali, const std::string& titolo) {
   const unsigned long tutti = tradotti + fuzzy + originali;
-  std::string s = "<svg class=\"barra\" viewBox=\"0 0 1000 10\" preserveAspectRatio=\"none\" role=\"img\" aria-label=\"" +
-                  esc(titolo) + "\"><title>" + esc(titolo) + "</title>";
+  std::string s =
+      "<svg class=\"barra\" viewBox=\"0 0 1000 10\" preserveAspectRatio=\"none\" role=\"img\" aria-label=\"" +
+      esc(titolo) + "\"><title>" + esc(titolo) + "</title>";
   if (tutti > 0) {
     const unsigned long a = static_cast<unsigned long>(static_cast<unsigned long long>(tradotti) * 1000 / tutti);
     const unsigned long b =
@@ -127,12 +139,14 @@ struct Pagina {
 
 void tabellaFile(Pagina& p, const Rapporto& r) {
   p.riga("<h2>Il gioco a colpo d'occhio</h2>");
-  p.riga("<p class=\"legenda\"><span class=\"tradotti\"></span>tradotti<span class=\"fuzzy\"></span>da rivedere "
-         "(fuzzy)<span class=\"originali\"></span>come nell'originale</p>");
+  p.riga(
+      "<p class=\"legenda\"><span class=\"tradotti\"></span>tradotti<span class=\"fuzzy\"></span>da rivedere "
+      "(fuzzy)<span class=\"originali\"></span>come nell'originale</p>");
   p.riga("<table class=\"file\">");
-  p.riga("<thead><tr><th>File</th><th>Avanzamento</th><th class=\"n\">Tradotti</th><th class=\"n\">Fuzzy</th>"
-         "<th class=\"n\">Come l'originale</th><th class=\"n\">Errori</th><th class=\"n\">Avvisi</th><th>Note</th>"
-         "</tr></thead>");
+  p.riga(
+      "<thead><tr><th>File</th><th>Avanzamento</th><th class=\"n\">Tradotti</th><th class=\"n\">Fuzzy</th>"
+      "<th class=\"n\">Come l'originale</th><th class=\"n\">Errori</th><th class=\"n\">Avvisi</th><th>Note</th>"
+      "</tr></thead>");
   p.riga("<tbody>");
   FileDelRapporto totale;
   totale.conteggi = true;
@@ -143,9 +157,8 @@ void tabellaFile(Pagina& p, const Rapporto& r) {
     if (f.conteggi) {
       const unsigned long tutti = f.tradotti + f.fuzzy + f.originali;
       const std::string titolo = numero(f.tradotti) + " " + f.unita + " tradotte su " + numero(tutti);
-      celle += "<td>" + barra(f.tradotti, f.fuzzy, f.originali, titolo) + "</td><td class=\"n\">" +
-               numero(f.tradotti) + "</td><td class=\"n\">" + numero(f.fuzzy) + "</td><td class=\"n\">" +
-               numero(f.originali) + "</td>";
+      celle += "<td>" + barra(f.tradotti, f.fuzzy, f.originali, titolo) + "</td><td class=\"n\">" + numero(f.tradotti) +
+               "</td><td class=\"n\">" + numero(f.fuzzy) + "</td><td class=\"n\">" + numero(f.originali) + "</td>";
       totale.tradotti += f.tradotti;
       totale.fuzzy += f.fuzzy;
       totale.originali += f.originali;
@@ -166,7 +179,7 @@ void tabellaFile(Pagina& p, const Rapporto& r) {
   if (!unaUnita || unita.empty()) unita = "testi";
   const unsigned long tutti = totale.tradotti + totale.fuzzy + totale.originali;
   p.riga("<tfoot><tr id=\"totale\"><td>Totale (" + numero(static_cast<unsigned long>(r.file.size())) +
-          " file)</td><td>" +
+         " file)</td><td>" +
          barra(totale.tradotti, totale.fuzzy, totale.originali,
                percentuale(totale.tradotti, tutti) + " " + unita + " tradotte") +
          "</td><td class=\"n\" data-cifra=\"tradotti\">" + numero(totale.tradotti) +
@@ -258,8 +271,7 @@ std::string riquadro(const TestoFuori& t) {
       for (size_t k = dentro; k < celle.size(); ++k) s += cella(celle[k]);
       s += "</span>";
     }
-    if (sotto)
-      s += "<span class=\"conto\">riga in pi\xC3\xB9</span>";
+    if (sotto) s += "<span class=\"conto\">riga in pi\xC3\xB9</span>";
     else if (celle.size() > t.larghezza)
       s += "<span class=\"conto\">+" + numero(static_cast<unsigned long>(celle.size() - t.larghezza)) + "</span>";
   }
@@ -270,9 +282,9 @@ void fuori(Pagina& p, const Rapporto& r) {
   if (r.fuori.empty()) return;
   p.riga("<h2>Testi che non entrano nel riquadro</h2>");
   for (const TestoFuori& t : r.fuori) {
-    p.riga("<figure class=\"fuori\"><figcaption><span class=\"luogo\">" + esc(t.file) + ":" +
-           luogo(t.riga, t.colonna) + "</span> " + esc(t.tipo) + ", riquadro di " + numero(t.larghezza) +
-           " caratteri per " + numero(t.altezza) + (t.altezza == 1 ? " riga" : " righe") + "</figcaption>");
+    p.riga("<figure class=\"fuori\"><figcaption><span class=\"luogo\">" + esc(t.file) + ":" + luogo(t.riga, t.colonna) +
+           "</span> " + esc(t.tipo) + ", riquadro di " + numero(t.larghezza) + " caratteri per " + numero(t.altezza) +
+           (t.altezza == 1 ? " riga" : " righe") + "</figcaption>");
     p.riga(riquadro(t));
     p.riga("</figure>");
   }
@@ -302,7 +314,8 @@ void aggiungiRigheProblemi(Rapporto& r, const std::string& nome, std::string_vie
     bool luogo = true;
     for (unsigned long& n : numeri) {
       size_t k = 0;
-      while (k < resto.size() && resto[k] >= '0' && resto[k] <= '9') n = n * 10 + static_cast<unsigned long>(resto[k++] - '0');
+      while (k < resto.size() && resto[k] >= '0' && resto[k] <= '9')
+        n = n * 10 + static_cast<unsigned long>(resto[k++] - '0');
       if (k == 0 || k >= resto.size() || resto[k] != ':') {
         luogo = false;
         break;
@@ -383,8 +396,7 @@ Risultato scriviRapporto(const std::string& percorso, const std::string& control
   FileNuovo nuovo(percorso);
   Causa c = nuovo.crea();
   errno = 0;
-  if (!c && std::fwrite(pagina.data(), 1, pagina.size(), nuovo.flusso()) != pagina.size())
-    c = causaPosix(errno, false);
+  if (!c && std::fwrite(pagina.data(), 1, pagina.size(), nuovo.flusso()) != pagina.size()) c = causaPosix(errno, false);
   if (!c) c = nuovo.chiudi();
   if (!c) c = nuovo.metti();
   if (c) return {Esito::ScritturaRapporto, percorso, c};

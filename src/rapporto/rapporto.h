@@ -17,21 +17,21 @@ namespace vl2dump {
 
 // One file of the run: one bar and one row of the page's table.
 struct FileDelRapporto {
-  std::string nome;         // as the console names it (the document, or the data file when it has none)
-  std::string unita;        // what the counts count, plural: "stanze" (a document), "voci" (a PO file)
-  bool conteggi = false;    // the counts below were taken (the file's check got that far)
+  std::string nome;       // as the console names it (the document, or the data file when it has none)
+  std::string unita;      // what the counts count, plural: "stanze" (a document), "voci" (a PO file)
+  bool conteggi = false;  // the counts below were taken (the file's check got that far)
   unsigned long tradotti = 0, fuzzy = 0, originali = 0;  // translated, fuzzy, still as in the original
   unsigned long errori = 0, avvisi = 0;
-  std::string nota;         // what the folder table's last column says ("manca il file dati"...), or empty
+  std::string nota;  // what the folder table's last column says ("manca il file dati"...), or empty
 };
 
 // A problem or a warning, at its place in its file. Line and column 0: the
 // file as a whole (a data file missing, a file that could not be read).
 struct ProblemaDelRapporto {
-  bool errore = true;       // an error; else a warning
+  bool errore = true;  // an error; else a warning
   std::string file;
   unsigned long riga = 0, colonna = 0;
-  std::string messaggio;    // without the "avviso: " the console puts before a warning
+  std::string messaggio;  // without the "avviso: " the console puts before a warning
 };
 
 // A text that does not fit the game's box, as the game would lay it out:
@@ -49,19 +49,19 @@ struct TestoFuori {
 
 // The limits learnt for one kind of box.
 struct LimiteAppreso {
-  std::string tipo;                     // "testo", "scelta"...
+  std::string tipo;  // "testo", "scelta"...
   unsigned larghezza = 0, altezza = 0;
-  std::string origine;                  // where they come from: "dal testo originale", "da --larghezza"...
+  std::string origine;  // where they come from: "dal testo originale", "da --larghezza"...
 };
 
 struct Rapporto {
-  std::string titolo;                   // what was checked: "Verifica di scena01.txt", "Verifica della cartella documenti"
-  bool cartella = false;                // a folder run
+  std::string titolo;     // what was checked: "Verifica di scena01.txt", "Verifica della cartella documenti"
+  bool cartella = false;  // a folder run
   std::vector<FileDelRapporto> file;
   std::vector<ProblemaDelRapporto> problemi;  // in the order found; the page groups them by file, errors first
   std::vector<TestoFuori> fuori;
   std::vector<LimiteAppreso> limiti;
-  std::vector<std::string> riepilogo;   // the console's summary lines (without their line ends)
+  std::vector<std::string> riepilogo;  // the console's summary lines (without their line ends)
 };
 
 // Adds the problem lines a check printed for the file `nome`, each
