@@ -229,7 +229,7 @@ suite() {  # name exe filter round-trip-cases launcher...
 # the format: the console bytes, paths and names, folder runs, the checks of
 # what a file is, the sample and the faults. The format's own tests (dump,
 # insert, check, PO) run the same code on both and run against the 32-bit exe.
-filtro64=${VL2DUMP_TEST_64-'^(Platform|Runner|Cartelle|Salvaguardie|Letture|Invocazioni|DumpUtf8|Esempio|Guasti|RoundTripRun)\.'}
+filtro64=${VL2DUMP_TEST_64-'^(Platform|Runner|Cartelle|Salvaguardie|Letture|Invocazioni|DumpUtf8|Esempio|Guasti|RoundTripRun|Rapporto|RapportoCartella)\.'}
 # VL2DUMP_TEST_32 narrows the 32-bit run (a ctest regular expression) while
 # working on one part; unset, every test runs.
 # The round trip through the program starts the exe three times a case: under

@@ -15,7 +15,10 @@ as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 export DEBIAN_FRONTEND=noninteractive
 as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
 as_root apt-get -o DPkg::Lock::Timeout=600 install -y -qq cmake g++ make libgtest-dev libbenchmark-dev \
-  clang libclang-rt-14-dev gettext translate-toolkit python3-polib python3-babel >/dev/null
+  clang libclang-rt-14-dev gettext translate-toolkit python3-polib python3-babel chromium >/dev/null
+# The page of -v --rapporto is loaded in chromium; here its absence fails
+# that test instead of skipping it.
+export VL2DUMP_NEED_CHROMIUM=1
 
 jobs="$(nproc)"
 

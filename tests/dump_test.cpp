@@ -276,6 +276,8 @@ TEST_F(DumpRun, UsageAndSwitches) {
       "Con --po (VL2dump -e --po originale.dat traduzione.po) scrive invece un file PO\n"
       "per i programmi di traduzione (Poedit, Weblate...); -v e -c leggono il file PO\n"
       "tradotto al posto del documento.\n"
+      "Con --rapporto (VL2dump -v documento.txt originale.dat --rapporto stato.html)\n"
+      "-v scrive anche una pagina HTML con lo stato della traduzione e i problemi.\n"
       "-v e -c leggono il documento in Windows-1252 (ANSI), UTF-8 o UTF-16 con BOM.\n"
       "Con due cartelle (VL2dump -e originali documenti, VL2dump -v documenti\n"
       "originali, VL2dump -c documenti tradotti, dove tradotti ha una copia degli\n"

@@ -9,7 +9,9 @@ namespace {
 
 bool eUtf8(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_UTF8); }
 // An option of the dump: --utf8, or the option of a kind of document.
-bool eOpzione(const char* a) { return eUtf8(a) || tipoDellOpzione(a); }
+bool eOpzioneDump(const char* a) { return eUtf8(a) || tipoDellOpzione(a); }
+bool eRapporto(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_RAPPORTO); }
+bool eOpzione(const char* a) { return eOpzioneDump(a) || eRapporto(a); }
 
 // The dump's options as they are taken, each at most once: a second one
 // (or a second kind of document) is a usage error.
@@ -58,16 +60,33 @@ RigaDiComando leggiRigaDiComando(int argc, char** argv) {
   if (comando == Comando::Dump) {
     // The options before the paths and after them.
     OpzioniPrese prese;
-    while (n > 2 && eOpzione(percorsi[0])) {
+    while (n > 2 && eOpzioneDump(percorsi[0])) {
       if (!prese.prendi(percorsi[0])) return r;
       ++percorsi;
       --n;
     }
-    while (n > 2 && eOpzione(percorsi[n - 1])) {
+    while (n > 2 && eOpzioneDump(percorsi[n - 1])) {
       if (!prese.prendi(percorsi[n - 1])) return r;
       --n;
     }
     r.opzioni = prese.opzioni;
+  }
+  if (comando == Comando::Verifica) {
+    // "--rapporto pagina.html", before the paths or after them, once.
+    const auto prendi = [&](char** coppia) {
+      if (r.rapporto || eOpzione(coppia[1]) || coppia[1][0] == '\0') return false;
+      r.rapporto = coppia[1];
+      return true;
+    };
+    if (n > 3 && eRapporto(percorsi[0])) {
+      if (!prendi(percorsi)) return r;
+      percorsi += 2;
+      n -= 2;
+    }
+    if (n > 3 && eRapporto(percorsi[n - 2])) {
+      if (!prendi(percorsi + n - 2)) return r;
+      n -= 2;
+    }
   }
   if (n != 2 || eOpzione(percorsi[0]) || eOpzione(percorsi[1])) return r;
   r.comando = comando;

@@ -3,7 +3,7 @@
 //
 //   VL2dump -e [--utf8] [--po] origine.dat destinazione.txt [--utf8] [--po]
 //   VL2dump -c documento.txt originale.dat
-//   VL2dump -v documento.txt originale.dat
+//   VL2dump -v documento.txt originale.dat [--rapporto pagina.html]
 //   VL2dump percorso            (one path: see comandi/cartelle.h)
 //
 // The paths of -e, -c and -v are two files or two folders (comandi/cartelle.h).
@@ -16,7 +16,9 @@
 // path, an option given twice, or the only argument next to one path) is a
 // usage error rather than a file name, so that "-e scena01.dat --utf8" never
 // writes a file called "--utf8". A file of that name is still reached as
-// ./--utf8.
+// ./--utf8. The option "--rapporto" belongs to -v only, with the page's name
+// after it, right after -v or after the two paths, at most once; without a
+// name, twice, or anywhere else it is a usage error likewise.
 
 #include "comune/comando.h"
 #include "dump/opzioni.h"
@@ -28,11 +30,13 @@ struct RigaDiComando {
   const char* primo = nullptr;     // the first path (what is read; UnArgomento: the only one)
   const char* secondo = nullptr;   // the second path
   OpzioniDump opzioni;             // for Dump
+  const char* rapporto = nullptr;  // for Verifica: the page for the team to write as well, if any
 };
 
 RigaDiComando leggiRigaDiComando(int argc, char** argv);
 
 // The dump's option of a UTF-8 document as the command line writes it.
 inline constexpr const char* OPZIONE_UTF8 = "--utf8";
+inline constexpr const char* OPZIONE_RAPPORTO = "--rapporto";
 
 }  // namespace vl2dump

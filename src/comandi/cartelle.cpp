@@ -15,6 +15,7 @@
 #include "piattaforma/elenco.h"
 #include "piattaforma/file.h"
 #include "piattaforma/percorsi.h"
+#include "rapporto/rapporto.h"
 #include "tipi/tipi_documento.h"
 #include "verifica/raccolta.h"
 
@@ -107,7 +108,23 @@ struct CorsaCartelle {
   // one document shows, and the problems left out past them.
   size_t righeMostrate = 0;
   unsigned long nonMostrati = 0, documentiNonMostrati = 0;
+  Rapporto* rapporto = nullptr;  // -v --rapporto: the page for the team, filled as the run goes
 };
+
+// A folder run's own line about one file ("errore: manca il file dati ..."),
+// or a file's failure message, on the page: at no place in that file.
+void problemaDelFile(CorsaCartelle& corsa, const std::string& nome, std::string_view testo) {
+  if (!corsa.rapporto) return;
+  ProblemaDelRapporto q;
+  q.file = nome;
+  constexpr std::string_view AVVISO = "avviso: ", ERRORE = "errore: ";
+  q.errore = !testo.starts_with(AVVISO);
+  if (testo.starts_with(AVVISO)) testo.remove_prefix(AVVISO.size());
+  else if (testo.starts_with(ERRORE)) testo.remove_prefix(ERRORE.size());
+  while (!testo.empty() && testo.back() == '\n') testo.remove_suffix(1);
+  q.messaggio = std::string(testo);
+  corsa.rapporto->problemi.push_back(std::move(q));
+}
 
 // A document's problem lines, within what is left of the run's share: as
 // within one file, a folder of many bad documents shows the first problems
@@ -407,7 +424,7 @@ void controllaCoppia(CorsaCartelle& corsa, RigaTabella& riga, std::string& esito
     r = comandoInserimento(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.passo);
     riga.cifre = riga.passo.cifre;
   } else {
-    r = comandoVerifica(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.cifre);
+    r = comandoVerifica(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.cifre, corsa.rapporto);
   }
   switch (r.esito) {
     case Esito::Ok:
@@ -420,6 +437,7 @@ void controllaCoppia(CorsaCartelle& corsa, RigaTabella& riga, std::string& esito
     default:
       // The file's own message, as a run on it alone gives it.
       uscita.scrivi(messaggio(r));
+      problemaDelFile(corsa, riga.documento, messaggio(r));
       riga.cifre.errori += 1;
       riga.gravita = Gravita::File;
       riga.nota = "non riuscito";
@@ -481,6 +499,7 @@ RigaTabella rigaDellaCoppia(CorsaCartelle& corsa, const Coppia& coppia, size_t i
     riga.dati = dat(0);
     controllaCoppia(corsa, riga, esito, uscitaFile);
   }
+  if (!riga.coppia) problemaDelFile(corsa, riga.nome, esito);
   progresso(corsa, i, n, riga, esito, uscitaFile);
   return riga;
 }
@@ -524,9 +543,9 @@ void stessoFileDueNomi(CorsaCartelle& corsa, Conti& conti) {
 
 // -v: the table and the last line, with how far the translation has come.
 Esito chiudiVerifica(CorsaCartelle& corsa, bool stessa, const Conti& conti) {
-  corsa.console.scrivi(tabella(corsa.righe));
   const CifreFile t = totali(corsa);
-  corsa.console.scrivi(rigaComandiCambiati(t.comandiCambiati, true));
+  const std::string fine = tabella(corsa.righe) + rigaComandiCambiati(t.comandiCambiati, true);
+  corsa.console.scrivi(fine);
   std::string s = "Verifica della cartella " + corsa.primo;
   if (!stessa) s += " con i file dati di " + corsa.secondo;
   s += ": " + quanti(conti.documentiVisti, "documento", "documenti");
@@ -541,6 +560,14 @@ Esito chiudiVerifica(CorsaCartelle& corsa, bool stessa, const Conti& conti) {
   if (conti.errori > 0) s += ", " + quanti(conti.errori, "errore", "errori");
   if (conti.avvisi > 0) s += ", " + quanti(conti.avvisi, "avviso", "avvisi");
   corsa.console.scrivi(s + "\n");
+  if (corsa.rapporto) {
+    Rapporto& p = *corsa.rapporto;
+    p.titolo = "Verifica della cartella " + corsa.primo;
+    p.cartella = true;
+    for (const RigaTabella& r : corsa.righe)
+      p.file.push_back(fileDelRapporto(r.coppia ? r.documento : r.nome, r.cifre, r.nota));
+    aggiungiRiepilogo(p, altriNonMostrati(corsa) + fine + s + "\n");
+  }
   return esitoCorsa(corsa);
 }
 
@@ -674,14 +701,17 @@ std::string fileNellaCartella(const std::string& cartella, const std::string& no
 }
 
 Risultato comandoCartelle(Comando comando, const std::string& primo, const std::string& secondo,
-                          const OpzioniDump& opzioni, Console& console) {
+                          const OpzioniDump& opzioni, Console& console, Rapporto* rapporto) {
   return senzaMemoriaEsaurita([&] {
     CorsaCartelle corsa{comando, primo, secondo, console, {}};
+    corsa.rapporto = rapporto;
     return comando == Comando::Dump ? dumpCartelle(corsa, opzioni) : controllaCartelle(corsa);
   });
 }
 
-Risultato comandoFileOCartelle(const RigaDiComando& riga, Console& console) {
+namespace {
+
+Risultato fileOCartelle(const RigaDiComando& riga, Console& console, Rapporto* rapporto) {
   const TipoPercorso primo = tipoPercorso(riga.primo), secondo = tipoPercorso(riga.secondo);
   if (primo == TipoPercorso::Cartella || secondo == TipoPercorso::Cartella) {
     // -e makes the folder of its documents; -c and -v need both. A missing
@@ -699,7 +729,7 @@ Risultato comandoFileOCartelle(const RigaDiComando& riga, Console& console) {
       r.comando = riga.comando;
       return r;
     }
-    return comandoCartelle(riga.comando, riga.primo, riga.secondo, riga.opzioni, console);
+    return comandoCartelle(riga.comando, riga.primo, riga.secondo, riga.opzioni, console, rapporto);
   }
   switch (riga.comando) {
     case Comando::Dump:
@@ -707,10 +737,37 @@ Risultato comandoFileOCartelle(const RigaDiComando& riga, Console& console) {
     case Comando::Inserimento:
       return comandoInserimento(riga.primo, riga.secondo, console);
     case Comando::Verifica:
-      return comandoVerifica(riga.primo, riga.secondo, console);
+      return comandoVerifica(riga.primo, riga.secondo, console, nullptr, rapporto);
     default:
       return Esito::Uso;
   }
+}
+
+}  // namespace
+
+Risultato comandoFileOCartelle(const RigaDiComando& riga, Console& console) {
+  if (riga.comando != Comando::Verifica || !riga.rapporto) return fileOCartelle(riga, console, nullptr);
+  // -v --rapporto: a file in the page's place that is no page of ours is
+  // refused before the check runs; the page is written once the check has
+  // gone through (with problems or not), never for a run stopped earlier.
+  if (Risultato c = controllaRapporto(riga.rapporto, riga.primo); !c.ok()) return c;
+  return senzaMemoriaEsaurita([&] {
+    Rapporto rapporto;
+    const Risultato r = fileOCartelle(riga, console, &rapporto);
+    switch (r.esito) {
+      case Esito::Verificato:
+      case Esito::ConProblemi:
+      case Esito::CartellaRiuscita:
+      case Esito::CartellaConErrori:
+      case Esito::CartellaNonRiuscita:
+        break;
+      default:
+        return r;
+    }
+    if (Risultato s = scriviRapporto(riga.rapporto, riga.primo, rapporto); !s.ok()) return s;
+    console.scrivi(std::string("Rapporto per la squadra scritto in ") + riga.rapporto + ": aprilo con il browser\n");
+    return r;
+  });
 }
 
 }  // namespace vl2dump

@@ -35,6 +35,7 @@
 namespace vl2dump {
 
 class Console;
+struct Rapporto;
 
 // -e, -c or -v of the command line: two files, as ever (comandi.h), or two
 // folders. A folder next to a path that is none is a usage error.
@@ -45,7 +46,7 @@ Risultato comandoFileOCartelle(const RigaDiComando& riga, Console& console);
 // for -e and -c, which write, and taken for -v: the documents beside their
 // data files.
 Risultato comandoCartelle(Comando comando, const std::string& primo, const std::string& secondo,
-                          const OpzioniDump& opzioni, Console& console);
+                          const OpzioniDump& opzioni, Console& console, Rapporto* rapporto = nullptr);
 
 // The one-argument forms (trascinato.cpp); anything they do not take gets
 // the usage text.

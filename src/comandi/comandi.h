@@ -15,6 +15,8 @@
 namespace vl2dump {
 
 class Console;
+struct Rapporto;
+struct FileDelRapporto;
 
 // A command's run, `corsa`: running out of memory anywhere in it (a
 // std::bad_alloc, or a length_error of a string or list too long to hold)
@@ -47,6 +49,11 @@ struct CifreFile {
 
 // The figures of a document's check.
 CifreFile cifreDi(const EsameDelFile& v);
+
+// A file's row of the page for the team, from its figures: a PO file counts
+// its entries (translated, fuzzy, untranslated), a document its stanzas
+// (with text changed, as in the data file).
+FileDelRapporto fileDelRapporto(const std::string& nome, const CifreFile& c, const char* nota = "");
 
 // -c of one document of a folder run, in two steps: first every document is
 // checked (`scrivi` false: every check, and the new image made, but nothing
@@ -84,7 +91,10 @@ Risultato comandoInserimento(const char* documento, const char* dati, Console& c
 // -v: the document `documento` checked against the data file `dati`, writing
 // nothing: one line per problem, then a summary. Verificato, ConProblemi, or
 // a failure to open or read a file. With `cifre` (a folder run) the figures
-// go there instead of the summary line.
-Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre = nullptr);
+// go there instead of the summary line. With `rapporto` (--rapporto) what it
+// prints goes there too: the problems, and, of a single file, its row and
+// the summary.
+Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre = nullptr,
+                          Rapporto* rapporto = nullptr);
 
 }  // namespace vl2dump

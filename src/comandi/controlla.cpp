@@ -4,23 +4,32 @@
 #include "comandi/controlli_file.h"
 #include "comune/console.h"
 #include "comandi/esame_file.h"
+#include "rapporto/rapporto.h"
 
 namespace vl2dump {
 
 namespace {
 
-Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console& console, CifreFile* cifre) {
+Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console& console, CifreFile* cifre,
+                       Rapporto* rapporto) {
   DocumentoEDati letti;
   if (Risultato r = leggiDocumentoEApriDati(Comando::Verifica, percorsoDoc, percorsoDat, letti); !r.ok()) return r;
   EsameDelFile v;
   esaminaFile(v, letti.documento.testo(), letti.dati.get());
   if (v.esame->dati.causa) return {Esito::Lettura, percorsoDat, v.esame->dati.causa};
-  console.scrivi(v.righe(percorsoDoc));
+  const std::string righe = v.righe(percorsoDoc);
+  console.scrivi(righe);
+  if (rapporto) aggiungiRigheProblemi(*rapporto, percorsoDoc, righe);
   if (cifre) {
     *cifre = cifreDi(v);
   } else {
-    console.scrivi(rigaComandiCambiati(cifreDi(v).comandiCambiati, false));
-    console.scrivi(v.riepilogo(percorsoDoc));
+    const std::string riepilogo = rigaComandiCambiati(cifreDi(v).comandiCambiati, false) + v.riepilogo(percorsoDoc);
+    console.scrivi(riepilogo);
+    if (rapporto) {
+      rapporto->titolo = std::string("Verifica di ") + percorsoDoc;
+      rapporto->file.push_back(fileDelRapporto(percorsoDoc, cifreDi(v)));
+      aggiungiRiepilogo(*rapporto, riepilogo);
+    }
   }
   return v.errori() == 0 ? Esito::Verificato : Esito::ConProblemi;
 }
@@ -45,6 +54,26 @@ CifreFile cifreDi(const EsameDelFile& e) {
   return c;
 }
 
+FileDelRapporto fileDelRapporto(const std::string& nome, const CifreFile& c, const char* nota) {
+  FileDelRapporto f;
+  f.nome = nome;
+  f.nota = nota;
+  f.errori = c.errori;
+  f.avvisi = c.avvisi;
+  f.conteggi = c.lette;
+  if (c.po) {
+    f.unita = "voci";
+    f.tradotti = c.tradotte;
+    f.fuzzy = c.daRivedere;
+    f.originali = c.daTradurre;
+  } else if (c.lette) {
+    f.unita = "stanze";
+    f.tradotti = c.modificate;
+    f.originali = c.stanze >= c.modificate ? c.stanze - c.modificate : 0;
+  }
+  return f;
+}
+
 void CifreFile::aggiungi(const CifreFile& a) {
   stanze += a.stanze;
   modificate += a.modificate;
@@ -58,8 +87,9 @@ void CifreFile::aggiungi(const CifreFile& a) {
   lette = lette || a.lette;
 }
 
-Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre) {
-  return senzaMemoriaEsaurita([&] { return verificaFile(documento, dati, console, cifre); });
+Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre,
+                          Rapporto* rapporto) {
+  return senzaMemoriaEsaurita([&] { return verificaFile(documento, dati, console, cifre, rapporto); });
 }
 
 }  // namespace vl2dump

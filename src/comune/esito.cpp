@@ -32,6 +32,8 @@ constexpr const char USO[] =
     "Con --po (VL2dump -e --po originale.dat traduzione.po) scrive invece un file PO\n"
     "per i programmi di traduzione (Poedit, Weblate...); -v e -c leggono il file PO\n"
     "tradotto al posto del documento.\n"
+    "Con --rapporto (VL2dump -v documento.txt originale.dat --rapporto stato.html)\n"
+    "-v scrive anche una pagina HTML con lo stato della traduzione e i problemi.\n"
     "-v e -c leggono il documento in Windows-1252 (ANSI), UTF-8 o UTF-16 con BOM.\n"
     "Con due cartelle (VL2dump -e originali documenti, VL2dump -v documenti\n"
     "originali, VL2dump -c documenti tradotti, dove tradotti ha una copia degli\n"
@@ -145,6 +147,11 @@ constexpr VoceEsito ESITI[] = {
      "Per controllare %t serve il file dati con lo stesso nome nella stessa cartella, %s, che non c'\xC3\xA8: copia "
      "l\xC3\xAC il file .dat originale del gioco (non tradotto) e trascina di nuovo il documento, oppure usa %u - "
      "Operazione non riuscita\n"},
+    {Esito::RapportoEsistente, 2,
+     "Il file %s, dove va il rapporto del controllo di %t, esiste gi\xC3\xA0 e non \xC3\xA8 un rapporto di VL2dump, "
+     "quindi resta com'\xC3\xA8 (il suo contenuto andrebbe perso): scegli un altro nome per il rapporto (per esempio "
+     "stato.html), o prima sposta, rinomina o cancella quel file - Operazione non riuscita\n"},
+    {Esito::ScritturaRapporto, 2, "Impossibile scrivere il rapporto %s%m - Operazione non riuscita\n"},
 };
 
 // The reasons, after the path and a colon.

@@ -60,6 +60,8 @@ enum class [[nodiscard]] Esito : int {
   CartellaNonRiuscita,     // a folder run: a file problem (all on the console)
   DocumentoEsistente,      // one argument, a data file: its document exists (file: the data file, altro: the document)
   DatiAccantoMancanti,     // one argument, a document: no data file beside it (file: the data file, altro: the document)
+  RapportoEsistente,       // -v --rapporto: the page's place holds a file that is no page of ours (file: it, altro: what is checked)
+  ScritturaRapporto,       // -v --rapporto: the page could not be written (file: the page)
 };
 
 struct [[nodiscard]] Risultato {
