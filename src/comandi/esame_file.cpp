@@ -22,7 +22,7 @@ void esaminaFile(EsameDelFile& c, std::string_view testo, FILE* dat, const Prepa
     c.esame->dati = std::move(dati);
     return;
   }
-  c.po = traduzioneDaPo(testo, documentoDelBlocco(dati.blocco), legameBlocco(dati.blocco));
+  c.po = traduzioneDaPo(testo, dumpPerPo(dati.blocco, true, false), legameBlocco(dati.blocco));
   c.esame.emplace(std::move(c.po->documento));
   esamina(*c.esame, std::move(dati), prepara);
 }

@@ -139,17 +139,16 @@ Risultato dumpPo(const char* origine, const char* destinazione, Console& console
   if (caricaBloccoTesto(sorgente.get(), blocco, perche) != Esito::Ok) return {Esito::Lettura, origine, perche};
   sorgente.reset();
 
-  std::string testoLog;
-  std::vector<uint8_t> sconosciuti;
-  const std::string documento = documentoDelBlocco(blocco, &testoLog, &sconosciuti);
-  for (const uint8_t b : sconosciuti) console.stampa("Opcode sconoscito: %.2X\n", b);
+  const DumpPo dump = dumpPerPo(blocco, false, true);
+  const std::string& testoLog = dump.log;
+  for (const uint8_t b : dump.sconosciuti) console.stampa("Opcode sconoscito: %.2X\n", b);
   // The entries refer to the lines of the document -e writes for the same
   // data file, by the usual name: the data file's, with .txt.
   std::string nomeDati = nomeDi(origine), nomeDocumento = nomeDati;
   const size_t punto = nomeDocumento.rfind('.');
   if (punto != std::string::npos && punto > 0) nomeDocumento.resize(punto);
   nomeDocumento += ".txt";
-  const std::string po = esportaPo(blocco, documento, nomeDati, nomeDocumento);
+  const std::string po = esportaPo(blocco, dump.unita, nomeDati, nomeDocumento);
 
   FileNuovo file(destinazione);
   std::optional<FileNuovo> log;

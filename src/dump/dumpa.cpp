@@ -63,24 +63,33 @@ uint32_t scriviCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, boo
 class ScritturaStanza {
  public:
   ScritturaStanza(Penna& p, StatoDump& stato, const BloccoTesto& blocco, const ListaPuntatori& lista,
-                  const TabellaScritta& tab)
-      : p_(p), stato_(stato), area_(blocco.area()), lista_(lista), tab_(tab), scritti_(scritti()) {}
+                  const TabellaScritta& tab, TestimoneDump* testimone)
+      : p_(p), stato_(stato), area_(blocco.area()), lista_(lista), tab_(tab), scritti_(scritti()),
+        testimone_(testimone) {}
 
   void scrivi(const BloccoTesto& blocco, const Stanza& stanza, const IndiceRiferimenti& indice) {
     p_.comando(scritti_.voce[SCRITTO_STANZA_INIZIO], stanza.etichetta);
+    if (testimone_) testimone_->stanza(stanza);
     percorriStanza(blocco, stanza, indice, *this);
+    if (testimone_) testimone_->fineStanza(p_.posizione());
     p_.comando(scritti_.voce[SCRITTO_STANZA_FINE], nullptr);
     for (int b = 0; b < 256; ++b) stato_.op_usati[b] |= usati_[b];
   }
 
   void riferimenti(const uint32_t* da, const uint32_t* a) {
+    if (testimone_) testimone_->riferimenti(da, a, lista_, p_.posizione());
     for (const uint32_t* n = da; n != a; ++n)
       p_.numerato(scritti_.voce[el::REF], elementi[el::REF].modello, lista_.tipi[*n], *n);
   }
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
-    return scriviCaratteri(area_, pos, limite, soloCaratteri, p_, tab_, usati_);
+    if (!testimone_) return scriviCaratteri(area_, pos, limite, soloCaratteri, p_, tab_, usati_);
+    const size_t doc = p_.posizione();
+    const uint32_t fine = scriviCaratteri(area_, pos, limite, soloCaratteri, p_, tab_, usati_);
+    testimone_->caratteri(area_, pos, fine, doc);
+    return fine;
   }
   void comando(uint32_t pos, const Item& item) {
+    if (testimone_) testimone_->comando(area_, pos, item, stato_.localPtr, p_.posizione());
     const Elemento& cmd = elementi[item.elemento];
     if (cmd.tipo == Tipo::Puntatore) {
       p_.numerato(scritti_.voce[el::PTR], cmd.modello, area_[pos + 1], stato_.localPtr++);
@@ -97,6 +106,7 @@ class ScritturaStanza {
   const ListaPuntatori& lista_;
   const TabellaScritta& tab_;
   const Scritti& scritti_;
+  TestimoneDump* testimone_;
   uint8_t usati_[256] = {};  // bytes written through the table, for op_usati
 };
 
@@ -106,7 +116,7 @@ class ScritturaStanza {
 // with its BOM and writes its characters through the UTF-8 form of the
 // table; everything else is ASCII, the same in both.
 void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, StatoDump& stato,
-                 const OpzioniDump& opzioni) {
+                 const OpzioniDump& opzioni, TestimoneDump* testimone = nullptr) {
   const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti);
   const IndiceRiferimenti indice(lista, blocco.dimArea());
 
@@ -120,7 +130,7 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
   const TabellaScritta& tab = opzioni.utf8 ? tabellaScrittaUtf8() : tabellaScritta();
   if (opzioni.utf8) p.grezzo(BOM);
   p.numerato(RADICE_INIZIO, nullptr, blocco.numStanze());
-  ScritturaStanza scrittore(p, stato, blocco, lista, tab);
+  ScritturaStanza scrittore(p, stato, blocco, lista, tab, testimone);
   for (const Stanza& s : blocco.stanze) scrittore.scrivi(blocco, s, indice);
   p.spazio(Penna::MARGINE);
   p.finoAlSegnaposto(RADICE_FINE);
@@ -129,12 +139,23 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
 
 }  // namespace
 
+void VLM2_percorriDump(const BloccoTesto& blocco, TestimoneDump& testimone, std::string& log,
+                       std::vector<uint8_t>* sconosciuti) {
+  StatoDump stato;
+  {
+    Penna p;
+    dumpaBlocco(p, nullptr, blocco, stato, {}, &testimone);
+  }
+  log += stato.log;
+  if (sconosciuti) *sconosciuti = std::move(stato.sconosciuti);
+}
+
 Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log,
-                       const OpzioniDump& opzioni, std::vector<uint8_t>* sconosciuti) {
+                       const OpzioniDump& opzioni, std::vector<uint8_t>* sconosciuti, TestimoneDump* testimone) {
   StatoDump stato;
   {
     Penna p(documento);
-    dumpaBlocco(p, &documento, blocco, stato, opzioni);
+    dumpaBlocco(p, &documento, blocco, stato, opzioni, testimone);
   }
   log += stato.log;
   if (sconosciuti) *sconosciuti = std::move(stato.sconosciuti);

@@ -82,8 +82,9 @@ const Scritti& scritti() {
 
 void Penna::svuota() {
   const size_t n = static_cast<size_t>(w_ - buf_);
+  svuotati_ += n;
   if (s_) s_->append(buf_, n);
-  else if (n != 0 && std::fwrite(buf_, 1, n, f_) != n) errore_ = true;
+  else if (f_ && n != 0 && std::fwrite(buf_, 1, n, f_) != n) errore_ = true;
   w_ = buf_;
 }
 
@@ -117,6 +118,34 @@ void Penna::numerato(const char* modello, const uint8_t* tipo, uint32_t numero) 
   }
   hex4(numero);
   finoAlSegnaposto(t + 2);
+}
+
+namespace {
+
+std::string senzaFineRiga(std::string s) {
+  const std::string_view fine = FINE_RIGA;
+  if (std::string_view(s).starts_with(fine)) s.erase(0, fine.size());
+  return s;
+}
+
+}  // namespace
+
+std::string testoElemento(int elemento, const uint8_t* operandi) {
+  std::string s;
+  {
+    Penna p(s);
+    p.comando(scritti().voce[elemento], operandi);
+  }
+  return senzaFineRiga(std::move(s));
+}
+
+std::string testoNumerato(int elemento, uint8_t tipo, uint32_t numero) {
+  std::string s;
+  {
+    Penna p(s);
+    p.numerato(scritti().voce[elemento], elementi[elemento].modello, tipo, numero);
+  }
+  return senzaFineRiga(std::move(s));
 }
 
 void testoLog(std::string& s, const char* t) {

@@ -58,9 +58,12 @@ std::string documentoDelBlocco(const BloccoTesto& blocco, std::string* log, std:
   return documento;
 }
 
-std::string esportaPo(const BloccoTesto& blocco, std::string_view documento, std::string_view nomeDati,
+std::string esportaPo(const BloccoTesto& blocco, std::string_view nomeDati, std::string_view nomeDocumento) {
+  return esportaPo(blocco, dumpPerPo(blocco, false, true).unita, nomeDati, nomeDocumento);
+}
+
+std::string esportaPo(const BloccoTesto& blocco, const std::vector<UnitaPo>& unita, std::string_view nomeDati,
                       std::string_view nomeDocumento) {
-  const std::vector<UnitaPo> unita = unitaDelDocumento(documento);
   // The entries are written one at a time, as scriviFilePo writes them (a
   // blank line between two): a whole game's file need not hold them all.
   // Room for all of it at once (growing the string would copy it): each

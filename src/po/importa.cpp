@@ -184,10 +184,11 @@ char32_t puntoDiCodice(std::string_view s) {
 
 }  // namespace
 
-TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std::string_view legame) {
+TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view legame) {
   TraduzionePo r;
   r.file_ = leggiPo(po, false);
-  r.unita_ = unitaDelDocumento(sorgente, false);
+  r.unita_ = std::move(dump.unita);
+  const std::string_view sorgente = dump.documento;
   const Lista<VocePo>& voci = r.file_.voci;
   const std::vector<UnitaPo>& unita = r.unita_;
   const auto problema = [&](LuogoPo l, Gravita g, std::string m) { r.problemi.aggiungi(l, g, std::move(m)); };

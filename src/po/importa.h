@@ -96,7 +96,7 @@ class TraduzionePo {
   static constexpr uint32_t NESSUNA = UINT32_MAX;
 
  private:
-  friend TraduzionePo traduzioneDaPo(std::string_view, std::string_view, std::string_view);
+  friend TraduzionePo traduzioneDaPo(std::string_view, DumpPo, std::string_view);
 
   FilePo file_;
   std::vector<UnitaPo> unita_;
@@ -105,11 +105,12 @@ class TraduzionePo {
 };
 
 // The translation in the PO file `po` (its bytes, as read) of the data file
-// whose dump document is `sorgente` (see documentoDelBlocco) and whose text
-// block has the tie `legame` (see legameBlocco). The file's tie (its header
+// whose dump, document and units, is `sorgente` (see dumpPerPo: the document
+// is needed, the context is not) and whose text block has the tie `legame`
+// (see legameBlocco). The file's tie (its header
 // field, or the copy in the header's comment) is checked against it: another
 // tie, or none, is a warning. An empty `legame` checks nothing (a caller
 // without a data file).
-TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std::string_view legame);
+TraduzionePo traduzioneDaPo(std::string_view po, DumpPo sorgente, std::string_view legame);
 
 }  // namespace vl2dump
