@@ -131,15 +131,22 @@ std::string senzaFineRiga(std::string s) {
 }  // namespace
 
 std::string testoElemento(int elemento, const uint8_t* operandi) {
-  std::string s;
-  {
-    Penna p(s);
-    p.comando(scritti().voce[elemento], operandi);
+  // The prepared template, its placeholders filled as Penna::comando fills them.
+  const Scritto& m = scritti().voce[elemento];
+  const size_t salta = std::string_view(m.t, m.n).starts_with(FINE_RIGA) ? std::strlen(FINE_RIGA) : 0;
+  std::string s(m.t + salta, m.n - salta);
+  for (int i = 0; i < m.nSegnaposti; ++i) {
+    s[m.segnaposto[i] - salta] = HEX[operandi[i] >> 4];
+    s[m.segnaposto[i] - salta + 1] = HEX[operandi[i] & 15];
   }
-  return senzaFineRiga(std::move(s));
+  return s;
 }
 
 std::string testoNumerato(int elemento, uint8_t tipo, uint32_t numero) {
+  if (numero <= 0xFFFF) {
+    const uint8_t operandi[3] = {tipo, static_cast<uint8_t>(numero >> 8), static_cast<uint8_t>(numero)};
+    return testoElemento(elemento, operandi);
+  }
   std::string s;
   {
     Penna p(s);

@@ -25,7 +25,7 @@ size_t lunghezzaCarattere(std::string_view testo, size_t i);
 struct Carattere {
   // In the notation of a PO file: UTF-8, and <new/> and <wait/> without the
   // line feed before them, so that a tool sees inline marks.
-  char po[15];
+  char po[15];  // at most 7 bytes, the rest zeros: 8 can be copied at once
   uint8_t nPo;
   // It asks for a translation: anything but a code {XX}, a line break, a
   // space, <new/> and <wait/>.

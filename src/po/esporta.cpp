@@ -75,6 +75,7 @@ std::string esportaPo(const BloccoTesto& blocco, const std::vector<UnitaPo>& uni
   }
   std::string po;
   po.reserve(stima);
+  const std::string legame = legameBlocco(blocco);
   // The fields msgfmt -c asks for, with the values a new template has until
   // the team fills them in, but the language: an empty one stops Babel (and
   // pybabel, and the tools built on it), and the game's translators write
@@ -88,9 +89,9 @@ std::string esportaPo(const BloccoTesto& blocco, const std::vector<UnitaPo>& uni
                                      {"Content-Type", "text/plain; charset=UTF-8"},
                                      {"Content-Transfer-Encoding", "8bit"},
                                      {"X-Generator", "VL2dump " VL2DUMP_VERSIONE},
-                                     {std::string(CAMPO_LEGAME), legameBlocco(blocco)}},
+                                     {std::string(CAMPO_LEGAME), legame}},
                                     {"Testo di " + std::string(nomeDati) + " da tradurre (estratto con VL2dump). " +
-                                     std::string(CAMPO_LEGAME) + ": " + legameBlocco(blocco)}));
+                                     std::string(CAMPO_LEGAME) + ": " + legame}));
   const std::string riferimento = std::string(nomeDocumento) + ":";
   // One entry, filled again for every unit: its strings and lists keep
   // their room from one unit to the next.

@@ -62,14 +62,22 @@ class RaccoltaUnita final : public TestimoneDump {
       daTradurre_ = false;
     }
     const auto& tab = vl2dump::caratteri();
+    // Each character's PO text is copied as eight bytes at once (none is
+    // longer), into room made for the longest.
+    std::string& testo = u_.testo;
+    const size_t prima = testo.size();
+    testo.resize(prima + (a - da) * 8);
+    char* w = testo.data() + prima;
     bool t = false;
     uint32_t righe = 0;
     for (uint32_t i = da; i < a; ++i) {
       const Carattere& c = tab[area[i]];
-      u_.testo.append(c.po, c.nPo);
+      std::memcpy(w, c.po, 8);
+      w += c.nPo;
       t |= c.daTradurre;
       righe += c.righe;
     }
+    testo.resize(static_cast<size_t>(w - testo.data()));
     daTradurre_ |= t;
     righe_ += righe;
     u_.byte += a - da;
@@ -118,7 +126,7 @@ class RaccoltaUnita final : public TestimoneDump {
       u.inizio = u_.inizio;
       u.fine = posizione(doc);
       u.riga = u_.riga;
-      u.testo = u_.testo;
+      u.testo.assign(u_.testo);
       u.byte = u_.byte;
       if (contesto_) {
         u.ritratto = ritratto_;
