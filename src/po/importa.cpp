@@ -114,7 +114,7 @@ class Costruttore {
     t_.append(s);
     atteso_ = SIZE_MAX;
   }
-  // A character of the msgstr of entry `voce` at its byte `byte`, `n` bytes
+  // A character of msgstr `voce` at its byte `byte`, `n` bytes
   // long, as the Windows-1252 byte `b`.
   void copia(char b, uint32_t unita, uint32_t voce, size_t byte, size_t n) {
     if (atteso_ != byte || voce != voce_ || minori_) nuovo({t_.size(), unita, voce, byte, true});
@@ -122,7 +122,7 @@ class Costruttore {
     atteso_ = byte + n;
     voce_ = voce;
   }
-  // Characters of one byte of the msgstr of entry `voce`, from its byte
+  // Characters of one byte of msgstr `voce`, from its byte
   // `byte` on, as they are.
   void copiaSeguiti(std::string_view t, uint32_t unita, uint32_t voce, size_t byte) {
     if (atteso_ != byte || voce != voce_ || minori_) nuovo({t_.size(), unita, voce, byte, true});
@@ -137,7 +137,7 @@ class Costruttore {
     t_ += b;
     atteso_ = SIZE_MAX;
   }
-  // A "<" alone at byte `byte` of the msgstr of entry `voce`, written "<;".
+  // A "<" alone at byte `byte` of msgstr `voce`, written "<;".
   // A run of them is one piece: a line of a million "<" is not a million
   // pieces in memory.
   void minore(uint32_t unita, uint32_t voce, size_t byte) {
@@ -317,7 +317,8 @@ void controllaForma(const VocePo& v, std::string_view id, const std::string& chi
   }
 }
 
-// The msgstr of entry `vi` (for unit `uk`) into the document, character by
+// The msgstr of entry `v` (for unit `uk`, kept as the translation's msgstr
+// `vi`) into the document, character by
 // character, in the document's notation and Windows-1252; what cannot go
 // there is told at its place.
 void copiaMsgstr(const VocePo& v, const std::string& chiave, uint32_t uk, uint32_t vi, Costruttore& c,
@@ -389,12 +390,12 @@ void copiaMsgstr(const VocePo& v, const std::string& chiave, uint32_t uk, uint32
 
 TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view legame) {
   TraduzionePo r;
-  r.file_ = leggiPo(po, false);
+  FilePo file = leggiPo(po, false);
   r.unita_ = std::move(dump.unita);
   const std::string_view sorgente = dump.documento;
-  const Lista<VocePo>& voci = r.file_.voci;
+  Lista<VocePo>& voci = file.voci;
   const std::vector<UnitaPo>& unita = r.unita_;
-  for (const ErrorePo& e : r.file_.errori)
+  for (const ErrorePo& e : file.errori)
     r.problemi.aggiungi(e.luogo, Gravita::Errore,
                         e.voce.empty() ? e.messaggio : "voce " + e.voce + ": " + e.messaggio);
 
@@ -404,9 +405,9 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
   ProblemiPo estranei;
   // A charset the reader cannot read: its one error says it all, and the
   // entries' text is not what the file means (every text stays as it is).
-  const bool illeggibile = r.file_.charsetIlleggibile;
-  if (illeggibile) r.file_.voci.clear();
-  const bool legameDiverso = !illeggibile && !legame.empty() && controllaLegame(r.file_, legame, r.problemi, estranei);
+  const bool illeggibile = file.charsetIlleggibile;
+  if (illeggibile) voci.clear();
+  const bool legameDiverso = !illeggibile && !legame.empty() && controllaLegame(file, legame, r.problemi, estranei);
   const Abbinamento a = abbinaVoci(voci, unita, r.problemi, estranei);
 
   // Most entries match no text of the data file, and the header says the
@@ -428,9 +429,9 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
   // Where a problem of a unit's text from the data file is told: at its
   // entry, or, without one, at the next entry (or the end of the file, for
   // what has no place in it).
-  r.luogoUnita_.assign(unita.size(), r.file_.fine);
+  r.luogoUnita_.assign(unita.size(), file.fine);
   {
-    LuogoPo dopo = r.file_.fine;
+    LuogoPo dopo = file.fine;
     for (size_t k = unita.size(); k-- > 0;) {
       if (a.voceDi[k] != SIZE_MAX) dopo = {voci[a.voceDi[k]].riga, 1};
       r.luogoUnita_[k] = dopo;
@@ -457,7 +458,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
       c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);
       continue;
     }
-    const VocePo& v = voci[a.voceDi[k]];
+    VocePo& v = voci[a.voceDi[k]];
     if (v.msgstr.testo.empty() || v.haFlag("fuzzy")) {
       ++(v.msgstr.testo.empty() ? r.voci.daTradurre : r.voci.daRivedere);
       c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);
@@ -465,7 +466,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
     }
     ++r.voci.tradotte;
     controllaForma(v, u.testo, chiave, r.problemi);
-    copiaMsgstr(v, chiave, uk, static_cast<uint32_t>(a.voceDi[k]), c, r.problemi);
+    copiaMsgstr(v, chiave, uk, static_cast<uint32_t>(r.msgstr_.size()), c, r.problemi);
+    r.msgstr_.push_back(std::move(v.msgstr));
   }
   c.sorgente(sorgente.substr(da), unita.empty() ? 0 : static_cast<uint32_t>(unita.size() - 1));
 
@@ -522,7 +524,7 @@ LuogoPo TraduzionePo::luogo(size_t pos, std::string& chiave) const {
   const Pezzo& z = *it;
   if (z.unita < unita_.size()) chiave = unita_[z.unita].chiave;
   if (z.voce == NESSUNA) return z.unita < luogoUnita_.size() ? luogoUnita_[z.unita] : LuogoPo{1, 1};
-  const StringaPo& s = file_.voci[z.voce].msgstr;
+  const StringaPo& s = msgstr_[z.voce];
   size_t byte = z.byte;
   if (z.minori) byte += (pos - z.inizio) / 2;  // "<;" for each "<": both at the "<"
   else if (z.seguito)
