@@ -15,6 +15,7 @@
 #include "dump/dumpa.h"
 #include "formato/po.h"
 #include "formato/tabella.h"
+#include "inserimento/documento.h"
 #include "po/esporta.h"
 #include "po/importa.h"
 #include "po/unita.h"
@@ -112,6 +113,33 @@ TEST(UnitaPo, TaglioDelDocumento) {
     EXPECT_EQ(std::tie(soli.unita[i].chiave, soli.unita[i].riga, soli.unita[i].inizio, soli.unita[i].fine,
                        soli.unita[i].testo, soli.unita[i].elementoPrima),
               std::tie(u[i].chiave, u[i].riga, u[i].inizio, u[i].fine, u[i].testo, u[i].elementoPrima));
+}
+
+// The sample's units, from the walk alone, make the PO file checked in
+// beside it, byte for byte; with the document, each unit lies where the
+// document checked in beside it has its text, between two elements.
+TEST(UnitaPo, QuelleDelCampioneSonoIlSuoFilePo) {
+  const Byte dati = leggiFile(VL2DUMP_ESEMPIO);
+  const BloccoTesto b = bloccoDa(Byte(dati.begin() + costruttore::leggi32(dati, 124),
+                                      dati.begin() + costruttore::leggi32(dati, 124) + costruttore::leggi32(dati, 120)));
+  std::string doc = leggiTesto(VL2DUMP_ATTESO "/scena01.txt");
+  VLM2_normalizzaFineRiga(doc);
+  const DumpPo soli = dumpPerPo(b, false, true), conDocumento = dumpPerPo(b, true, true);
+  EXPECT_EQ(esportaPo(b, soli.unita, "scena01.dat", "scena01.txt"), leggiTesto(VL2DUMP_ATTESO "/scena01.po"));
+  EXPECT_EQ(conDocumento.documento, doc);
+  ASSERT_EQ(conDocumento.unita.size(), soli.unita.size());
+  ASSERT_FALSE(soli.unita.empty());
+  for (size_t i = 0; i < soli.unita.size(); ++i) {
+    const UnitaPo& u = conDocumento.unita[i];
+    EXPECT_EQ(std::tie(u.inizio, u.fine, u.riga, u.testo), std::tie(soli.unita[i].inizio, soli.unita[i].fine,
+                                                                       soli.unita[i].riga, soli.unita[i].testo));
+    ASSERT_LE(u.fine, doc.size());
+    EXPECT_EQ(static_cast<size_t>(std::count(doc.begin(), doc.begin() + static_cast<long>(u.inizio), '\n')) + 1,
+              u.riga);
+    // An element ends right before it and starts right after it.
+    EXPECT_EQ(doc[u.inizio - 1], '>') << u.chiave;
+    EXPECT_EQ(doc.compare(u.fine, 2, "\n<"), 0) << u.chiave;
+  }
 }
 
 // Entries without msgctxt (a spreadsheet's round trip) find their text by
