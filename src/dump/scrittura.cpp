@@ -122,10 +122,9 @@ void Penna::numerato(const char* modello, const uint8_t* tipo, uint32_t numero) 
 
 namespace {
 
-std::string senzaFineRiga(std::string s) {
+std::string senzaFineRiga(std::string_view s) {
   const std::string_view fine = FINE_RIGA;
-  if (std::string_view(s).starts_with(fine)) s.erase(0, fine.size());
-  return s;
+  return std::string(s.starts_with(fine) ? s.substr(fine.size()) : s);
 }
 
 }  // namespace
@@ -152,7 +151,7 @@ std::string testoNumerato(int elemento, uint8_t tipo, uint32_t numero) {
     Penna p(s);
     p.numerato(scritti().voce[elemento], elementi[elemento].modello, tipo, numero);
   }
-  return senzaFineRiga(std::move(s));
+  return senzaFineRiga(s);
 }
 
 void testoLog(std::string& s, const char* t) {
