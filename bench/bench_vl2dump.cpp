@@ -107,7 +107,7 @@ const Caso& caso(uint32_t dimArea, uint32_t numPuntatori) {
   std::vector<uint8_t> immagine;
   c.andataRitorno = inserisci(c.documento, c.file, &immagine) > 0 && immagine == c.file;
 
-  FilePo esportato = leggiPo(esportaPo(c.blocco, documentoDelBlocco(c.blocco), "x.dat", "x.txt"));
+  FilePo esportato = leggiPo(esportaPo(c.blocco, "x.dat", "x.txt"));
   for (VocePo& v : esportato.voci)
     if (!v.intestazione()) v.msgstr = stringaPo(v.msgid.testo);
   c.po = scriviFilePo(esportato.voci);
@@ -152,7 +152,7 @@ void ExportPo(benchmark::State& st) {
   const Caso& c = caso(static_cast<uint32_t>(st.range(0)), static_cast<uint32_t>(st.range(1)));
   size_t scritti = 0;
   for (auto _ : st) {
-    const std::string po = esportaPo(c.blocco, documentoDelBlocco(c.blocco), "x.dat", "x.txt");
+    const std::string po = esportaPo(c.blocco, "x.dat", "x.txt");
     scritti = po.size();
     benchmark::DoNotOptimize(po.data());
   }

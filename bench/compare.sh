@@ -3,7 +3,10 @@
 # `VL2dump -e` and `VL2dump -c` on the largest data file the format allows
 # (with 2048, 6775 and 65,536 pointers), of `VL2dump -e --po` and of
 # `VL2dump -c` of its PO file with every msgstr filled, and of `cp` of that
-# file, as medians of N runs taken in turns, with their ratios to cp. `true` is timed too: the
+# file, as medians of N runs taken in turns, with their ratios to cp. A PO
+# file is three to four times the document, so the PO runs are also set
+# against `cp` of the bytes they move: `-e --po` against cp of the PO file it
+# writes, `-c` of a PO file against cp of that PO file and the data file. `true` is timed too: the
 # cost of starting any process here, which no program can go below.
 # Beside the times, the page faults of a run of each (minor and major, as
 # /usr/bin/time counts them; the median of three): on a virtual machine every
@@ -76,6 +79,8 @@ confronta() {
   # every -c run rewrites the same bytes.
   local i
   : >"$work/vuoto" ; : >"$work/copia" ; : >"$work/dump" ; : >"$work/insert" ; : >"$work/dumpPo" ; : >"$work/insertPo"
+  : >"$work/copiaPo" ; : >"$work/copiaPoDati"
+  mkdir -p "$work/copie"
   for ((i = 0; i < runs; i++)); do
     tempo /bin/true >>"$work/vuoto"
     tempo cp "$dat" "$work/copia.dat" >>"$work/copia"
@@ -83,6 +88,8 @@ confronta() {
     tempo "$prog" -c "$txt" "$bersaglio" >>"$work/insert"
     tempo "$prog" -e --po "$dat" "$po" >>"$work/dumpPo"
     tempo "$prog" -c "$tradotto" "$bersaglioPo" >>"$work/insertPo"
+    tempo cp "$po" "$work/copia.po" >>"$work/copiaPo"
+    tempo cp "$tradotto" "$dat" "$work/copie/" >>"$work/copiaPoDati"
   done
   cmp -s "$dat" "$bersaglio" || { echo "the insert did not give the data file back" >&2; exit 1; }
   cmp -s "$dat" "$bersaglioPo" || { echo "the insert of the PO file did not give the data file back" >&2; exit 1; }
@@ -94,6 +101,9 @@ confronta() {
   insert=$(mediana <"$work/insert")
   dumpPo=$(mediana <"$work/dumpPo")
   insertPo=$(mediana <"$work/insertPo")
+  local copiaPo copiaPoDati
+  copiaPo=$(mediana <"$work/copiaPo")
+  copiaPoDati=$(mediana <"$work/copiaPoDati")
   local fv fc fd fi fdp fip
   fv=$(faults /bin/true)
   fc=$(faults cp "$dat" "$work/copia.dat")
@@ -104,13 +114,16 @@ confronta() {
   cmp -s "$dat" "$bersaglio" || { echo "the insert did not give the data file back" >&2; exit 1; }
   echo "$nome: data area $area bytes, $puntatori pointers; data file $(wc -c <"$dat") bytes, document $(wc -c <"$txt") bytes, PO file $(wc -c <"$tradotto") bytes"
   awk -v v="$vuoto" -v c="$copia" -v d="$dump" -v i="$insert" -v dp="$dumpPo" -v ip="$insertPo" \
-      -v fv="$fv" -v fc="$fc" -v fd="$fd" -v fi="$fi" -v fdp="$fdp" -v fip="$fip" 'BEGIN {
+      -v cp="$copiaPo" -v cpd="$copiaPoDati" -v fv="$fv" -v fc="$fc" -v fd="$fd" -v fi="$fi" -v fdp="$fdp" -v fip="$fip" 'BEGIN {
     printf "  %-16s %9.2f ms            %6d page faults\n", "true", v / 1000, fv
     printf "  %-16s %9.2f ms            %6d page faults\n", "cp", c / 1000, fc
     printf "  %-16s %9.2f ms  %5.2fx cp  %6d page faults\n", "VL2dump -e", d / 1000, d / c, fd
     printf "  %-16s %9.2f ms  %5.2fx cp  %6d page faults\n", "VL2dump -c", i / 1000, i / c, fi
     printf "  %-16s %9.2f ms  %5.2fx cp  %6d page faults\n", "VL2dump -e --po", dp / 1000, dp / c, fdp
     printf "  %-16s %9.2f ms  %5.2fx cp  %6d page faults\n", "VL2dump -c .po", ip / 1000, ip / c, fip
+    printf "  %-16s %9.2f ms\n", "cp .po", cp / 1000
+    printf "  %-16s %9.2f ms\n", "cp .po .dat", cpd / 1000
+    printf "  -e --po: %.2fx cp of its PO file; -c of the PO file: %.2fx cp of the PO file and the data file\n", dp / cp, ip / cpd
   }'
 }
 

@@ -29,7 +29,7 @@ const BloccoTesto& blocco() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   const std::string_view po(reinterpret_cast<const char*>(dati), n);
-  static const std::string sorgente = documentoDelBlocco(blocco());
+  static const DumpPo sorgente = dumpPerPo(blocco(), true, false);
   const TraduzionePo t = traduzioneDaPo(po, sorgente, legameBlocco(blocco()));
 
   // Every place is inside the file: lines from 1 to one past the last.
@@ -55,8 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   BloccoTesto nuovo;
   VERIFICA(analizzaBloccoTesto(nuovoBlocco(v), nuovo) == Esito::Ok);
   // The new block's own export, untouched, gives its own document back.
-  const std::string doc = documentoDelBlocco(nuovo);
-  const TraduzionePo di = traduzioneDaPo(esportaPo(nuovo, doc, "x.dat", "x.txt"), doc, legameBlocco(nuovo));
-  VERIFICA(di.documento.testo == doc && di.problemi.empty());
+  DumpPo dump = dumpPerPo(nuovo, true, true);
+  const std::string doc = dump.documento;
+  const std::string esportato = esportaPo(nuovo, dump.unita, "x.dat", "x.txt");
+  const TraduzionePo di = traduzioneDaPo(esportato, std::move(dump), legameBlocco(nuovo));
+  VERIFICA(doc == documentoDelBlocco(nuovo) && di.documento.testo == doc && di.problemi.empty());
   return 0;
 }

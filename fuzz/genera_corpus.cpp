@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   {
     BloccoTesto b;
     if (analizzaBloccoTesto(fuzz::bloccoTraduzioni(), b) != Esito::Ok) return 1;
-    const std::string esportato = esportaPo(b, documentoDelBlocco(b), "x.dat", "x.txt");
+    const std::string esportato = esportaPo(b, "x.dat", "x.txt");
     FilePo f = leggiPo(esportato);
     std::vector<std::string> po = {esportato};
     const std::vector<std::vector<std::string>> traduzioni = {
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
 
     BloccoTesto b;
     if (analizzaBloccoTesto(fuzz::bloccoTraduzioni(), b) != Esito::Ok) return 1;
-    FilePo f = leggiPo(esportaPo(b, documentoDelBlocco(b), "x.dat", "x.txt"));
+    FilePo f = leggiPo(esportaPo(b, "x.dat", "x.txt"));
     std::mt19937 caso(7);
     const std::vector<std::string> parole = {"la", "nave", "parte", "all'alba,", "è", "là", "città", "perché",
                                              "<new/>", "<wait/>", "\n", "{{", "}}", "<;", "”", "ventitré"};

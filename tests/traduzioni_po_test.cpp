@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <tuple>
+#include <variant>
 
 #include "dump/dumpa.h"
 #include "formato/po.h"
 #include "formato/tabella.h"
+#include "inserimento/documento.h"
 #include "po/esporta.h"
 #include "po/importa.h"
 #include "po/unita.h"
@@ -27,29 +30,58 @@ namespace {
 
 // ---- The units of a document ----
 
+BloccoTesto bloccoDa(const Byte& byte) {
+  BloccoTesto b;
+  EXPECT_EQ(analizzaBloccoTesto(byte, b), Esito::Ok);
+  return b;
+}
+
+// Script bytes from pieces: command bytes and text.
+Byte script(std::initializer_list<std::variant<Byte, std::string>> pezzi) {
+  Byte s;
+  for (const auto& p : pezzi)
+    std::visit([&s](const auto& x) { s.insert(s.end(), x.begin(), x.end()); }, p);
+  return s;
+}
+
+// The units come from the walk that writes the document: each is its own
+// characters of that document, with its line, bytes and context.
 TEST(UnitaPo, TaglioDelDocumento) {
-  const std::string doc =
-      "<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"0003\">\n"  // 1
-      "<stanza label=\"0001\">\n"                                                   // 2
-      "<portrait num=\"0003\"/>\n"                                                  // 3
-      "<text>Hi <;there>\n"                                                         // 4
-      "and {{x}}\n<new/>more \x94ok\x94.\n"                                         // 5, 6
-      "<wait/>\n"                                                                   // 7
-      "</text>{00}{00}\n"                                                           // 8
-      "</stanza>\n"                                                                 // 9
-      "<stanza label=\"0001\">\n"                                                   // 10
-      "<ref type=\"10\" num=\"0000\"/>\n"                                           // 11
-      "<text>\n"                                                                    // 12
-      "Again{0A}\n"                                                                 // 13
-      "</text>\n"                                                                   // 14
-      "<ref type=\"10\" num=\"0001\"/>Go\n"                                         // 15
-      "<ptr type=\"10\" num=\"0000\"/>\n"                                           // 16
-      "<item num=\"0001\"/> \n"                                                     // 17
-      "</stanza>\n"                                                                 // 18
-      "<stanza label=\"0002\">\n"                                                   // 19
-      "</stanza>\n"
-      "</velmoraDump>";
-  const std::vector<UnitaPo> u = unitaDelDocumento(doc);
+  const Byte testo = {0x17, 0x01}, fineTesto = {0x17, 0x00};
+  const BloccoTesto b = bloccoDa(bloccoCanonico({
+      {{0x00, 0x01},
+       script({Byte{0x18, 0x00, 0x03}, testo, std::string("Hi <there>\x1F" "and {x}\x1A" "more \"ok\".\x1B"),
+               fineTesto})},
+      // ptr 0000 aims at the stanza's start (40), ptr 0001 at "Go" (51).
+      {{0x00, 0x01}, script({testo, std::string("\x1F" "Again\x01"), fineTesto, std::string("Go"),
+                             Byte{0x03, 0x10, 40, 0}, Byte{0x17, 0x80, 0x00, 0x01}, std::string(" ")})},
+      {{0x00, 0x02}, Byte{0x03, 0x10, 51, 0}},
+  }));
+  const DumpPo dump = dumpPerPo(b, true, true);
+  const std::string& doc = dump.documento;
+  ASSERT_EQ(doc,
+            "<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"0003\">\n"  // 1
+            "<stanza label=\"0001\">\n"                                                   // 2
+            "<portrait num=\"0003\"/>\n"                                                  // 3
+            "<text>Hi <;there>\n"                                                         // 4
+            "and {{x}}\n<new/>more \x94ok\x94.\n"                                         // 5, 6
+            "<wait/>\n"                                                                   // 7
+            "</text>{00}{00}{00}\n"                                                       // 8
+            "</stanza>\n"                                                                 // 9
+            "<stanza label=\"0001\">\n"                                                   // 10
+            "<ref type=\"10\" num=\"0000\"/>\n"                                           // 11
+            "<text>\n"                                                                    // 12
+            "Again{01}\n"                                                                 // 13
+            "</text>\n"                                                                   // 14
+            "<ref type=\"10\" num=\"0001\"/>Go\n"                                         // 15
+            "<ptr type=\"10\" num=\"0000\"/>\n"                                           // 16
+            "<item num=\"0001\"/> {00}{00}\n"                                             // 17
+            "</stanza>\n"                                                                 // 18
+            "<stanza label=\"0002\">\n"                                                   // 19
+            "<ptr type=\"10\" num=\"0001\"/>{00}{00}{00}{00}\n"
+            "</stanza>\n"
+            "</velmoraDump>");
+  const std::vector<UnitaPo>& u = dump.unita;
   ASSERT_EQ(u.size(), 3u);
   EXPECT_EQ(u[0].chiave, "0001:1");
   EXPECT_EQ(u[0].testo, "Hi <;there>\nand {{x}}<new/>more \xE2\x80\x9Dok\xE2\x80\x9D.<wait/>");
@@ -61,7 +93,7 @@ TEST(UnitaPo, TaglioDelDocumento) {
   // A second stanza with the same label, a text that starts with a line
   // break, a ref before <text> (it lands at the command, not at the text).
   EXPECT_EQ(u[1].chiave, "0001.2:1");
-  EXPECT_EQ(u[1].testo, "\nAgain{0A}");
+  EXPECT_EQ(u[1].testo, "\nAgain{01}");
   EXPECT_EQ(u[1].riga, 12u);
   EXPECT_EQ(u[1].byte, 7u);
   EXPECT_TRUE(u[1].salti.empty());
@@ -73,27 +105,58 @@ TEST(UnitaPo, TaglioDelDocumento) {
   // Every unit is its own characters of the document, and nothing else.
   EXPECT_EQ(doc.substr(u[0].inizio, u[0].fine - u[0].inizio), "Hi <;there>\nand {{x}}\n<new/>more \x94ok\x94.\n<wait/>");
   EXPECT_EQ(doc.substr(u[2].inizio, u[2].fine - u[2].inizio), "Go");
+  // The walk alone, with no document, finds the same units.
+  const DumpPo soli = dumpPerPo(b, false, true);
+  EXPECT_TRUE(soli.documento.empty());
+  ASSERT_EQ(soli.unita.size(), u.size());
+  for (size_t i = 0; i < u.size(); ++i)
+    EXPECT_EQ(std::tie(soli.unita[i].chiave, soli.unita[i].riga, soli.unita[i].inizio, soli.unita[i].fine,
+                       soli.unita[i].testo, soli.unita[i].elementoPrima),
+              std::tie(u[i].chiave, u[i].riga, u[i].inizio, u[i].fine, u[i].testo, u[i].elementoPrima));
+}
+
+// The sample's units, from the walk alone, make the PO file checked in
+// beside it, byte for byte; with the document, each unit lies where the
+// document checked in beside it has its text, between two elements.
+TEST(UnitaPo, QuelleDelCampioneSonoIlSuoFilePo) {
+  const Byte dati = leggiFile(VL2DUMP_ESEMPIO);
+  const BloccoTesto b = bloccoDa(Byte(dati.begin() + costruttore::leggi32(dati, 124),
+                                      dati.begin() + costruttore::leggi32(dati, 124) + costruttore::leggi32(dati, 120)));
+  std::string doc = leggiTesto(VL2DUMP_ATTESO "/scena01.txt");
+  VLM2_normalizzaFineRiga(doc);
+  const DumpPo soli = dumpPerPo(b, false, true), conDocumento = dumpPerPo(b, true, true);
+  EXPECT_EQ(esportaPo(b, soli.unita, "scena01.dat", "scena01.txt"), leggiTesto(VL2DUMP_ATTESO "/scena01.po"));
+  EXPECT_EQ(conDocumento.documento, doc);
+  ASSERT_EQ(conDocumento.unita.size(), soli.unita.size());
+  ASSERT_FALSE(soli.unita.empty());
+  for (size_t i = 0; i < soli.unita.size(); ++i) {
+    const UnitaPo& u = conDocumento.unita[i];
+    EXPECT_EQ(std::tie(u.inizio, u.fine, u.riga, u.testo), std::tie(soli.unita[i].inizio, soli.unita[i].fine,
+                                                                       soli.unita[i].riga, soli.unita[i].testo));
+    ASSERT_LE(u.fine, doc.size());
+    EXPECT_EQ(static_cast<size_t>(std::count(doc.begin(), doc.begin() + static_cast<long>(u.inizio), '\n')) + 1,
+              u.riga);
+    // An element ends right before it and starts right after it.
+    EXPECT_EQ(doc[u.inizio - 1], '>') << u.chiave;
+    EXPECT_EQ(doc.compare(u.fine, 2, "\n<"), 0) << u.chiave;
+  }
 }
 
 // Entries without msgctxt (a spreadsheet's round trip) find their text by
 // their reference's line, then by a msgid only one text has.
 TEST(UnitaPo, VociSenzaMsgctxt) {
-  const std::string doc =
-      "<velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"0001\">\n"  // 1
-      "<stanza label=\"0001\">\n"                                                   // 2
-      "<text>Ciao\n"                                                                  // 3
-      "</text>\n"                                                                     // 4
-      "<text>Ciao\n"                                                                  // 5
-      "</text>\n"                                                                     // 6
-      "<text>Addio\n"                                                                 // 7
-      "</text>\n"
-      "</stanza>\n"
-      "</velmoraDump>";
+  const Byte testo = {0x17, 0x01}, fineTesto = {0x17, 0x00};
+  const BloccoTesto b = bloccoDa(bloccoCanonico({{{0x00, 0x01},
+                                                  script({testo, std::string("Ciao"), fineTesto,  // line 3
+                                                          testo, std::string("Ciao"), fineTesto,  // line 5
+                                                          testo, std::string("Addio"), fineTesto})}}));
+  DumpPo dump = dumpPerPo(b, true, false);
+  const std::string doc = dump.documento;
   const std::string po =
       "#: x.txt:5\nmsgid \"Ciao\"\nmsgstr \"Salve\"\n\n"  // by its line: the second Ciao
       "msgid \"Addio\"\nmsgstr \"Ciao ciao\"\n\n"          // by its text, the only one
       "msgid \"Ciao\"\nmsgstr \"Boh\"\n";                    // two texts are Ciao: which?
-  const TraduzionePo t = traduzioneDaPo(po, doc, "");
+  const TraduzionePo t = traduzioneDaPo(po, std::move(dump), "");
   ASSERT_EQ(t.problemi.size(), 2u);
   EXPECT_EQ(t.problemi[0].luogo, (LuogoPo{8, 1}));
   EXPECT_EQ(t.problemi[0].messaggio,
@@ -103,12 +166,6 @@ TEST(UnitaPo, VociSenzaMsgctxt) {
   EXPECT_EQ(t.documento.testo, doc.substr(0, doc.find("Ciao", 90)) + "Salve" +
                                    doc.substr(doc.find("Ciao", 90) + 4, doc.find("Addio") - doc.find("Ciao", 90) - 4) +
                                    "Ciao ciao" + doc.substr(doc.find("Addio") + 5));
-}
-
-BloccoTesto bloccoDa(const Byte& byte) {
-  BloccoTesto b;
-  EXPECT_EQ(analizzaBloccoTesto(byte, b), Esito::Ok);
-  return b;
 }
 
 // The PO file with every msgstr made by `f` from its msgid.
@@ -128,8 +185,10 @@ TEST(UnitaPo, AndataERitornoSuScriptCasuali) {
   for (int i = 0; i < 400; ++i) {
     const Generato g = generaCasuale(rng, i % 2 == 0, 8, 60);
     const BloccoTesto b = bloccoDa(g.blocco);
-    const std::string doc = documentoDelBlocco(b);
-    const std::vector<UnitaPo> unita = unitaDelDocumento(doc);
+    DumpPo dump = dumpPerPo(b, true, true);
+    const std::string doc = dump.documento;
+    ASSERT_EQ(doc, documentoDelBlocco(b)) << "case " << i;
+    const std::vector<UnitaPo> unita = dump.unita;
     for (const UnitaPo& u : unita) {
       std::string t = doc.substr(u.inizio, u.fine - u.inizio);
       for (const uint8_t m : {BYTE_NEW, BYTE_WAIT})
@@ -137,10 +196,10 @@ TEST(UnitaPo, AndataERitornoSuScriptCasuali) {
       for (size_t p = t.find("\n<"); p != std::string::npos; p = t.find("\n<", p + 1))
         ASSERT_EQ(t.compare(p, 3, "\n<;"), 0) << "case " << i << ": an element in " << u.chiave;
     }
-    const std::string po = esportaPo(b, doc, "x.dat", "x.txt");
+    const std::string po = esportaPo(b, unita, "x.dat", "x.txt");
     for (const bool uguali : {false, true}) {
       const std::string file = uguali ? tradotto(po, [](const std::string& s) { return s; }) : po;
-      const TraduzionePo t = traduzioneDaPo(file, doc, legameBlocco(b));
+      const TraduzionePo t = traduzioneDaPo(file, dump, legameBlocco(b));
       ASSERT_EQ(t.documento.testo, doc) << "case " << i;
       ASSERT_TRUE(t.problemi.empty()) << "case " << i << ": " << t.problemi[0].messaggio;
       EXPECT_EQ(uguali ? t.voci.tradotte : t.voci.daTradurre, unita.size());

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "formato/versione.h"
+#include "formato/caratteri.h"
 #include "formato/elementi.h"
 #include "formato/modelli.h"
 #include "formato/tabella.h"
@@ -195,6 +196,32 @@ TEST(Encoder, EveryTableEntryEncodesToItsByte) {
     const Codifica r = codifica("\n<text>" + std::string(tbl[b]) + "\n</text>");
     EXPECT_EQ(r.area, allineato({0x17, 0x01, static_cast<uint8_t>(b), 0x17, 0x00})) << b;
   }
+}
+
+// One character of the document: every table entry, whatever follows it,
+// is read back as one character of its own length; the PO text and whether
+// it asks for a translation follow from it.
+TEST(Caratteri, OgniVoceDellaTabellaEUnCarattere) {
+  for (int b = 0; b < 256; ++b)
+    for (const std::string_view dopo : {"", "x", "}", "{", ";", "\n", "\n<new/>", "\n<text>"}) {
+      const std::string t = std::string(tbl[b]) + std::string(dopo);
+      EXPECT_EQ(lunghezzaCarattere(t, 0), tbl[b].size()) << "byte " << b << " before '" << dopo << "'";
+    }
+  const struct {
+    std::string_view testo;
+    size_t lunghezza;
+  } casi[] = {{"{41}", 4}, {"{{41}", 2}, {"{4", 1}, {"{", 1}, {"}}", 2}, {"}", 1}, {"<;", 2},
+              {"\n<new/>", 7}, {"\n<wait/>", 8}, {"\n<new", 1}, {"\n", 1}, {"\xE8", 1}};
+  for (const auto& c : casi) EXPECT_EQ(lunghezzaCarattere(c.testo, 0), c.lunghezza) << c.testo;
+
+  const auto& car = caratteri();
+  EXPECT_EQ(car[BYTE_NEW].testoPo(), "<new/>");
+  EXPECT_EQ(car[0x22].testoPo(), "\xE2\x80\x9D");  // the quotation mark, in UTF-8
+  EXPECT_EQ(car[0x3C].testoPo(), "<;");
+  EXPECT_EQ(car[BYTE_A_CAPO].righe, 1);
+  EXPECT_EQ(car[BYTE_WAIT].righe, 1);
+  for (const int b : {0x00, 0x20, int{BYTE_A_CAPO}, int{BYTE_NEW}, int{BYTE_WAIT}}) EXPECT_FALSE(car[b].daTradurre) << b;
+  for (const int b : {0x41, 0x3C, 0x7B, 0x22, 0xE8}) EXPECT_TRUE(car[b].daTradurre) << b;
 }
 
 TEST(Encoder, PointersTakeTheirRefPositions) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "filedati/byte.h"
 #include "dump/log.h"
@@ -17,8 +18,10 @@ namespace {
 
 // Writes the character item at `pos` and the text bytes after it, up to the
 // next command or `limite` (the stanza's end or the next position a pointer
-// aims at); returns the position after them.
-uint32_t scriviCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, bool soloCaratteri, Penna& p,
+// aims at); returns the position after them. Inlined into the walk of the
+// plain dump and of the dump with a witness alike (it is the dump's inner
+// loop, and a call for each run costs more than the run's own work).
+[[gnu::always_inline]] inline uint32_t scriviCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, bool soloCaratteri, Penna& p,
                          const TabellaScritta& tab, uint8_t* usati) {
   char* w = p.cursore();
   const char* fineBuf = p.limite();
@@ -57,30 +60,48 @@ uint32_t scriviCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, boo
   return pos;
 }
 
+// The plain dump's witness: told nothing, compiled away.
+struct SenzaTestimone {};
+
 // Writes one stanza element: its start, a ref element before every item a
 // pointer aims at, one element per command, the characters of text bytes,
-// its end.
+// its end; and tells each to the witness, when there is one.
+template <class Testimone>
 class ScritturaStanza {
+  static constexpr bool TESTIMONE = !std::is_same_v<Testimone, SenzaTestimone>;
+
  public:
   ScritturaStanza(Penna& p, StatoDump& stato, const BloccoTesto& blocco, const ListaPuntatori& lista,
-                  const TabellaScritta& tab)
-      : p_(p), stato_(stato), area_(blocco.area()), lista_(lista), tab_(tab), scritti_(scritti()) {}
+                  const TabellaScritta& tab, Testimone& testimone)
+      : p_(p), stato_(stato), area_(blocco.area()), lista_(lista), tab_(tab), scritti_(scritti()),
+        testimone_(testimone) {}
 
   void scrivi(const BloccoTesto& blocco, const Stanza& stanza, const IndiceRiferimenti& indice) {
     p_.comando(scritti_.voce[SCRITTO_STANZA_INIZIO], stanza.etichetta);
+    if constexpr (TESTIMONE) testimone_.stanza(stanza);
     percorriStanza(blocco, stanza, indice, *this);
+    if constexpr (TESTIMONE) testimone_.fineStanza(p_.posizione());
     p_.comando(scritti_.voce[SCRITTO_STANZA_FINE], nullptr);
     for (int b = 0; b < 256; ++b) stato_.op_usati[b] |= usati_[b];
   }
 
   void riferimenti(const uint32_t* da, const uint32_t* a) {
+    if constexpr (TESTIMONE) testimone_.riferimenti(da, a, lista_, p_.posizione());
     for (const uint32_t* n = da; n != a; ++n)
       p_.numerato(scritti_.voce[el::REF], elementi[el::REF].modello, lista_.tipi[*n], *n);
   }
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
-    return scriviCaratteri(area_, pos, limite, soloCaratteri, p_, tab_, usati_);
+    if constexpr (!TESTIMONE) {
+      return scriviCaratteri(area_, pos, limite, soloCaratteri, p_, tab_, usati_);
+    } else {
+      const size_t doc = p_.posizione();
+      const uint32_t fine = scriviCaratteri(area_, pos, limite, soloCaratteri, p_, tab_, usati_);
+      testimone_.caratteri(area_, pos, fine, doc);
+      return fine;
+    }
   }
   void comando(uint32_t pos, const Item& item) {
+    if constexpr (TESTIMONE) testimone_.comando(area_, pos, item, stato_.localPtr, p_.posizione());
     const Elemento& cmd = elementi[item.elemento];
     if (cmd.tipo == Tipo::Puntatore) {
       p_.numerato(scritti_.voce[el::PTR], cmd.modello, area_[pos + 1], stato_.localPtr++);
@@ -97,6 +118,7 @@ class ScritturaStanza {
   const ListaPuntatori& lista_;
   const TabellaScritta& tab_;
   const Scritti& scritti_;
+  Testimone& testimone_;
   uint8_t usati_[256] = {};  // bytes written through the table, for op_usati
 };
 
@@ -105,8 +127,9 @@ class ScritturaStanza {
 // given room for it once the pointers are known. A UTF-8 document starts
 // with its BOM and writes its characters through the UTF-8 form of the
 // table; everything else is ASCII, the same in both.
+template <class Testimone>
 void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, StatoDump& stato,
-                 const OpzioniDump& opzioni) {
+                 const OpzioniDump& opzioni, Testimone& testimone) {
   const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti);
   const IndiceRiferimenti indice(lista, blocco.dimArea());
 
@@ -120,7 +143,7 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
   const TabellaScritta& tab = opzioni.utf8 ? tabellaScrittaUtf8() : tabellaScritta();
   if (opzioni.utf8) p.grezzo(BOM);
   p.numerato(RADICE_INIZIO, nullptr, blocco.numStanze());
-  ScritturaStanza scrittore(p, stato, blocco, lista, tab);
+  ScritturaStanza<Testimone> scrittore(p, stato, blocco, lista, tab, testimone);
   for (const Stanza& s : blocco.stanze) scrittore.scrivi(blocco, s, indice);
   p.spazio(Penna::MARGINE);
   p.finoAlSegnaposto(RADICE_FINE);
@@ -129,12 +152,25 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
 
 }  // namespace
 
+void VLM2_percorriDump(const BloccoTesto& blocco, TestimoneDump& testimone, std::string& log,
+                       std::vector<uint8_t>* sconosciuti) {
+  StatoDump stato;
+  {
+    Penna p;
+    dumpaBlocco(p, nullptr, blocco, stato, {}, testimone);
+  }
+  log += stato.log;
+  if (sconosciuti) *sconosciuti = std::move(stato.sconosciuti);
+}
+
 Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log,
-                       const OpzioniDump& opzioni, std::vector<uint8_t>* sconosciuti) {
+                       const OpzioniDump& opzioni, std::vector<uint8_t>* sconosciuti, TestimoneDump* testimone) {
   StatoDump stato;
   {
     Penna p(documento);
-    dumpaBlocco(p, &documento, blocco, stato, opzioni);
+    SenzaTestimone nessuno;
+    if (testimone) dumpaBlocco(p, &documento, blocco, stato, opzioni, *testimone);
+    else dumpaBlocco(p, &documento, blocco, stato, opzioni, nessuno);
   }
   log += stato.log;
   if (sconosciuti) *sconosciuti = std::move(stato.sconosciuti);
@@ -152,7 +188,8 @@ Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std:
   bool scritto;
   {
     Penna p(documento);
-    dumpaBlocco(p, nullptr, blocco, stato, opzioni);
+    SenzaTestimone nessuno;
+    dumpaBlocco(p, nullptr, blocco, stato, opzioni, nessuno);
     p.svuota();
     scritto = !p.errore();
   }

@@ -9,6 +9,7 @@
 #include "comune/esito.h"
 #include "filedati/blocco_testo.h"
 #include "formato/indice_riferimenti.h"
+#include "formato/riconoscimento.h"
 #include "dump/opzioni.h"
 
 namespace vl2dump {
@@ -26,11 +27,39 @@ struct StatoDump {
   std::vector<uint8_t> sconosciuti;
 };
 
+// What the dump's walk meets, told to a caller that makes something more of
+// the same items as the document is written (the units of a PO file). Each
+// call comes before the item's element is written, or, for characters,
+// with the position where they start; `doc` counts the document bytes
+// written before it, as stored (line ends CR LF).
+class TestimoneDump {
+ public:
+  virtual ~TestimoneDump() = default;
+  // A stanza starts; its start element is written.
+  virtual void stanza(const Stanza& stanza) = 0;
+  // Ref elements, for the pointers numbered from `da` to `a` (their types in
+  // lista.tipi).
+  virtual void riferimenti(const uint32_t* da, const uint32_t* a, const ListaPuntatori& lista, size_t doc) = 0;
+  // The text bytes from `da` to `a` of the data area, written as characters.
+  virtual void caratteri(const uint8_t* area, uint32_t da, uint32_t a, size_t doc) = 0;
+  // A command at `pos`; a ptr element gets the number `numero`.
+  virtual void comando(const uint8_t* area, uint32_t pos, const Item& item, uint32_t numero, size_t doc) = 0;
+  // The stanza's end element comes next.
+  virtual void fineStanza(size_t doc) = 0;
+};
+
+// The walk of a dump for its witness alone: the log and the opcodes the
+// game does not know are made as by the dump, the document is not kept.
+void VLM2_percorriDump(const BloccoTesto& blocco, TestimoneDump& testimone, std::string& log,
+                       std::vector<uint8_t>* sconosciuti = nullptr);
+
 // The whole dump of a laid-out text block into two text buffers (line ends
 // as stored, see FINE_RIGA).
 // The opcodes the game does not know go to `sconosciuti`, when given.
+// A witness, when given, is told every item as it is written.
 Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log,
-                       const OpzioniDump& opzioni = {}, std::vector<uint8_t>* sconosciuti = nullptr);
+                       const OpzioniDump& opzioni = {}, std::vector<uint8_t>* sconosciuti = nullptr,
+                       TestimoneDump* testimone = nullptr);
 
 // The dump operation: reads the text block of the data file `sorgente`,
 // writes the document to `documento` as it is made (through one buffer of

@@ -82,8 +82,9 @@ const Scritti& scritti() {
 
 void Penna::svuota() {
   const size_t n = static_cast<size_t>(w_ - buf_);
+  svuotati_ += n;
   if (s_) s_->append(buf_, n);
-  else if (n != 0 && std::fwrite(buf_, 1, n, f_) != n) errore_ = true;
+  else if (f_ && n != 0 && std::fwrite(buf_, 1, n, f_) != n) errore_ = true;
   w_ = buf_;
 }
 
@@ -117,6 +118,40 @@ void Penna::numerato(const char* modello, const uint8_t* tipo, uint32_t numero) 
   }
   hex4(numero);
   finoAlSegnaposto(t + 2);
+}
+
+namespace {
+
+std::string senzaFineRiga(std::string_view s) {
+  const std::string_view fine = FINE_RIGA;
+  return std::string(s.starts_with(fine) ? s.substr(fine.size()) : s);
+}
+
+}  // namespace
+
+std::string testoElemento(int elemento, const uint8_t* operandi) {
+  // The prepared template, its placeholders filled as Penna::comando fills them.
+  const Scritto& m = scritti().voce[elemento];
+  const size_t salta = std::string_view(m.t, m.n).starts_with(FINE_RIGA) ? std::strlen(FINE_RIGA) : 0;
+  std::string s(m.t + salta, m.n - salta);
+  for (int i = 0; i < m.nSegnaposti; ++i) {
+    s[m.segnaposto[i] - salta] = HEX[operandi[i] >> 4];
+    s[m.segnaposto[i] - salta + 1] = HEX[operandi[i] & 15];
+  }
+  return s;
+}
+
+std::string testoNumerato(int elemento, uint8_t tipo, uint32_t numero) {
+  if (numero <= 0xFFFF) {
+    const uint8_t operandi[3] = {tipo, static_cast<uint8_t>(numero >> 8), static_cast<uint8_t>(numero)};
+    return testoElemento(elemento, operandi);
+  }
+  std::string s;
+  {
+    Penna p(s);
+    p.numerato(scritti().voce[elemento], elementi[elemento].modello, tipo, numero);
+  }
+  return senzaFineRiga(s);
 }
 
 void testoLog(std::string& s, const char* t) {

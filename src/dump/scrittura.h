@@ -69,6 +69,9 @@ class Penna {
  public:
   explicit Penna(std::string& s) : s_(&s) {}
   explicit Penna(FILE* f) : f_(f) {}
+  // A pen that keeps nothing: the walk runs for what it reports besides the
+  // document (see TestimoneDump).
+  Penna() = default;
   ~Penna() { svuota(); }
   Penna(const Penna&) = delete;
   Penna& operator=(const Penna&) = delete;
@@ -80,6 +83,8 @@ class Penna {
   void svuota();
   // A write to the stream fell short.
   bool errore() const { return errore_; }
+  // The bytes written since the pen was made.
+  size_t posizione() const { return svuotati_ + static_cast<size_t>(w_ - buf_); }
 
   // Direct access for the loop that writes text runs, which keeps the write
   // position in a local (stores through a char pointer would otherwise make
@@ -130,9 +135,16 @@ class Penna {
   std::string* s_ = nullptr;
   FILE* f_ = nullptr;
   bool errore_ = false;
+  size_t svuotati_ = 0;
   char buf_[1 << 16];
   char* w_ = buf_;
 };
+
+// One element as the document writes it, without the line end before it
+// ("<item num=\"0001\"/>"): a command's, from its operand bytes, and a ptr's
+// or a ref's, from its type and number.
+std::string testoElemento(int elemento, const uint8_t* operandi);
+std::string testoNumerato(int elemento, uint8_t tipo, uint32_t numero);
 
 // Appends text to a buffer, turning each line feed into the platform's stored
 // line end (the log).

@@ -187,6 +187,15 @@ class LettorePo {
 
   FilePo leggi(std::string_view byte) {
     if (byte.starts_with(BOM_PO)) byte.remove_prefix(BOM_PO.size());
+    // Room for every entry at once: a list grown by doubling holds the old
+    // entries and twice their room while it moves them, and an entry takes
+    // far more memory than its few lines in the file. A line that starts
+    // with `msgid "` starts an entry that is kept.
+    size_t voci = 0;
+    constexpr std::string_view msgid = "msgid \"";
+    for (size_t p = byte.find(msgid); p != std::string_view::npos; p = byte.find(msgid, p + msgid.size()))
+      voci += p == 0 || byte[p - 1] == '\n' || byte[p - 1] == '\r';
+    file_.voci.reserve(voci);
     perRigaPo(byte, [this](std::string_view r) {
       ++numero_;
       riga_ = r;

@@ -58,9 +58,12 @@ std::string documentoDelBlocco(const BloccoTesto& blocco, std::string* log, std:
   return documento;
 }
 
-std::string esportaPo(const BloccoTesto& blocco, std::string_view documento, std::string_view nomeDati,
+std::string esportaPo(const BloccoTesto& blocco, std::string_view nomeDati, std::string_view nomeDocumento) {
+  return esportaPo(blocco, dumpPerPo(blocco, false, true).unita, nomeDati, nomeDocumento);
+}
+
+std::string esportaPo(const BloccoTesto& blocco, const std::vector<UnitaPo>& unita, std::string_view nomeDati,
                       std::string_view nomeDocumento) {
-  const std::vector<UnitaPo> unita = unitaDelDocumento(documento);
   // The entries are written one at a time, as scriviFilePo writes them (a
   // blank line between two): a whole game's file need not hold them all.
   // Room for all of it at once (growing the string would copy it): each
@@ -72,6 +75,7 @@ std::string esportaPo(const BloccoTesto& blocco, std::string_view documento, std
   }
   std::string po;
   po.reserve(stima);
+  const std::string legame = legameBlocco(blocco);
   // The fields msgfmt -c asks for, with the values a new template has until
   // the team fills them in, but the language: an empty one stops Babel (and
   // pybabel, and the tools built on it), and the game's translators write
@@ -85,9 +89,9 @@ std::string esportaPo(const BloccoTesto& blocco, std::string_view documento, std
                                      {"Content-Type", "text/plain; charset=UTF-8"},
                                      {"Content-Transfer-Encoding", "8bit"},
                                      {"X-Generator", "VL2dump " VL2DUMP_VERSIONE},
-                                     {std::string(CAMPO_LEGAME), legameBlocco(blocco)}},
+                                     {std::string(CAMPO_LEGAME), legame}},
                                     {"Testo di " + std::string(nomeDati) + " da tradurre (estratto con VL2dump). " +
-                                     std::string(CAMPO_LEGAME) + ": " + legameBlocco(blocco)}));
+                                     std::string(CAMPO_LEGAME) + ": " + legame}));
   const std::string riferimento = std::string(nomeDocumento) + ":";
   // One entry, filled again for every unit: its strings and lists keep
   // their room from one unit to the next.

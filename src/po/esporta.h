@@ -7,6 +7,7 @@
 
 #include "filedati/blocco_testo.h"
 #include "formato/po.h"
+#include "po/unita.h"
 
 namespace vl2dump {
 
@@ -34,13 +35,15 @@ std::string legameBlocco(const BloccoTesto& blocco);
 std::string documentoDelBlocco(const BloccoTesto& blocco, std::string* log = nullptr,
                                std::vector<uint8_t>* sconosciuti = nullptr);
 
-// The PO file of the text block whose dump document is `documento` (as
-// documentoDelBlocco gives it): a header, then one entry for each unit of the
-// document (see unita.h), untranslated. `nomeDati` is the data file's name as
+// The PO file of a text block whose units (with their context, see
+// dumpPerPo) are `unita`: a header, then one entry for each unit (see
+// unita.h), untranslated. `nomeDati` is the data file's name as
 // the header shows it, `nomeDocumento` the document's, whose lines the
 // entries' references give. The same block always gives the same bytes (no
 // date, no path).
-std::string esportaPo(const BloccoTesto& blocco, std::string_view documento, std::string_view nomeDati,
+std::string esportaPo(const BloccoTesto& blocco, const std::vector<UnitaPo>& unita, std::string_view nomeDati,
                       std::string_view nomeDocumento);
+// The same, the units found by a walk of the block.
+std::string esportaPo(const BloccoTesto& blocco, std::string_view nomeDati, std::string_view nomeDocumento);
 
 }  // namespace vl2dump

@@ -114,7 +114,7 @@ class Costruttore {
     t_.append(s);
     atteso_ = SIZE_MAX;
   }
-  // A character of the msgstr of entry `voce` at its byte `byte`, `n` bytes
+  // A character of msgstr `voce` at its byte `byte`, `n` bytes
   // long, as the Windows-1252 byte `b`.
   void copia(char b, uint32_t unita, uint32_t voce, size_t byte, size_t n) {
     if (atteso_ != byte || voce != voce_ || minori_) nuovo({t_.size(), unita, voce, byte, true});
@@ -122,7 +122,7 @@ class Costruttore {
     atteso_ = byte + n;
     voce_ = voce;
   }
-  // Characters of one byte of the msgstr of entry `voce`, from its byte
+  // Characters of one byte of msgstr `voce`, from its byte
   // `byte` on, as they are.
   void copiaSeguiti(std::string_view t, uint32_t unita, uint32_t voce, size_t byte) {
     if (atteso_ != byte || voce != voce_ || minori_) nuovo({t_.size(), unita, voce, byte, true});
@@ -137,7 +137,7 @@ class Costruttore {
     t_ += b;
     atteso_ = SIZE_MAX;
   }
-  // A "<" alone at byte `byte` of the msgstr of entry `voce`, written "<;".
+  // A "<" alone at byte `byte` of msgstr `voce`, written "<;".
   // A run of them is one piece: a line of a million "<" is not a million
   // pieces in memory.
   void minore(uint32_t unita, uint32_t voce, size_t byte) {
@@ -182,74 +182,65 @@ char32_t puntoDiCodice(std::string_view s) {
   return c;
 }
 
-}  // namespace
+// The header's tie to the text block it was made from: none is a warning
+// now; another text block's is a warning kept in `estranei` until it is
+// known whether the file is another data file's. Returns whether the tie
+// names another text block.
+bool controllaLegame(const FilePo& file, std::string_view legame, ProblemiPo& problemi, ProblemiPo& estranei) {
+  const Lista<VocePo>& voci = file.voci;
+  const auto intestazione = std::find_if(voci.begin(), voci.end(), [](const VocePo& v) { return v.intestazione(); });
+  const LuogoPo dove = intestazione != voci.end() ? intestazione->msgid.parola : LuogoPo{1, 1};
+  // The field, or the copy in the header's comment where a tool dropped
+  // the field: either one naming this text block is enough.
+  const LegamiPo legati = legamiDelFile(file);
+  const std::string& legato = legati.campo.empty() ? legati.commento : legati.campo;
+  const std::string campo(CAMPO_LEGAME), nostro(legame);
+  if (legato.empty())
+    problemi.aggiungi(
+        dove, Gravita::Avviso,
+        formatta("il file PO non dice da quale file dati è stato estratto (manca %s, nell'intestazione e "
+                 "nel suo commento: forse l'ha tolto uno strumento): controlla che sia la traduzione di questo "
+                 "file dati, e metti nell'intestazione la riga %s: %s, come nel file estratto ora da questo file "
+                 "dati",
+                 campo.c_str(), campo.c_str(), nostro.c_str()));
+  const bool diverso = !legato.empty() && legati.campo != legame && legati.commento != legame;
+  if (diverso)
+    estranei.aggiungi(dove, Gravita::Avviso,
+                      formatta("il file PO è stato estratto da un altro file dati, o da un'altra versione di questo "
+                               "(%s: %s, il file dati ha %s): controlla che sia la traduzione di questo file dati; se "
+                               "lo è (come dopo msgmerge), metti nell'intestazione la riga %s: %s, come nel file "
+                               "estratto ora, e l'avviso non torna",
+                               campo.c_str(), legato.c_str(), nostro.c_str(), campo.c_str(), nostro.c_str()));
+  return diverso;
+}
 
-TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std::string_view legame) {
-  TraduzionePo r;
-  r.file_ = leggiPo(po, false);
-  r.unita_ = unitaDelDocumento(sorgente, false);
-  const Lista<VocePo>& voci = r.file_.voci;
-  const std::vector<UnitaPo>& unita = r.unita_;
-  const auto problema = [&](LuogoPo l, Gravita g, std::string m) { r.problemi.aggiungi(l, g, std::move(m)); };
-  for (const ErrorePo& e : r.file_.errori)
-    problema(e.luogo, Gravita::Errore, e.voce.empty() ? e.messaggio : "voce " + e.voce + ": " + e.messaggio);
+// Every entry matched to its unit.
+struct Abbinamento {
+  std::vector<size_t> voceDi;   // the entry of each unit, or SIZE_MAX
+  std::vector<bool> rifiutata;  // the unit's entry is there but was refused (and told): not missing
+  size_t confrontate = 0;       // the entries compared with a unit
+  size_t estranee = 0;          // how many of them match no text
+};
 
-  // The end of the file, for what has no place in it.
-  const LuogoPo fineFile = r.file_.fine;
-
-  // The header's tie to the text block it was made from.
-  // Its warning, and the problems of the entries that match no text (an
-  // unknown msgctxt, or a msgid that is not its unit's), are kept apart
-  // until it is known whether the file is another data file's.
-  ProblemiPo estranei;
-  bool legameDiverso = false;
-  // A charset the reader cannot read: its one error says it all, and the
-  // entries' text is not what the file means (every text stays as it is).
-  const bool illeggibile = r.file_.charsetIlleggibile;
-  if (illeggibile) r.file_.voci.clear();
-  if (!illeggibile && !legame.empty()) {
-    const auto intestazione =
-        std::find_if(voci.begin(), voci.end(), [](const VocePo& v) { return v.intestazione(); });
-    const LuogoPo dove = intestazione != voci.end() ? intestazione->msgid.parola : LuogoPo{1, 1};
-    // The field, or the copy in the header's comment where a tool dropped
-    // the field: either one naming this text block is enough.
-    const LegamiPo legati = legamiDelFile(r.file_);
-    const std::string& legato = legati.campo.empty() ? legati.commento : legati.campo;
-    const std::string campo(CAMPO_LEGAME), nostro(legame);
-    if (legato.empty())
-      problema(dove, Gravita::Avviso,
-               formatta("il file PO non dice da quale file dati è stato estratto (manca %s, nell'intestazione e "
-                        "nel suo commento: forse l'ha tolto uno strumento): controlla che sia la traduzione di questo "
-                        "file dati, e metti nell'intestazione la riga %s: %s, come nel file estratto ora da questo file "
-                        "dati",
-                        campo.c_str(), campo.c_str(), nostro.c_str()));
-    legameDiverso = !legato.empty() && legati.campo != legame && legati.commento != legame;
-    if (legameDiverso)
-      estranei.aggiungi(dove, Gravita::Avviso,
-               formatta("il file PO è stato estratto da un altro file dati, o da un'altra versione di questo "
-                        "(%s: %s, il file dati ha %s): controlla che sia la traduzione di questo file dati; se lo "
-                        "è (come dopo msgmerge), metti nell'intestazione la riga %s: %s, come nel file estratto "
-                        "ora, e l'avviso non torna",
-                        campo.c_str(), legato.c_str(), nostro.c_str(), campo.c_str(), nostro.c_str()));
-  }
-
-  // Every entry to its unit.
+// Matches the entries to the units. The problems of the entries that match
+// no text (an unknown msgctxt, or a msgid that is not its unit's) go to
+// `estranei`, the others to `problemi`.
+Abbinamento abbinaVoci(const Lista<VocePo>& voci, const std::vector<UnitaPo>& unita, ProblemiPo& problemi,
+                       ProblemiPo& estranei) {
+  Abbinamento a;
+  a.voceDi.assign(unita.size(), SIZE_MAX);
+  a.rifiutata.assign(unita.size(), false);
   Indice indice(unita);
-  std::vector<size_t> voceDi(unita.size(), SIZE_MAX);
-  // Units whose entry is there but was refused (and told): not missing.
-  std::vector<bool> rifiutata(unita.size(), false);
   bool intestazioneVista = false;
-  // The entries compared with a unit, and how many of them match no text.
-  size_t confrontate = 0, estranee = 0;
   for (size_t i = 0; i < voci.size(); ++i) {
     const VocePo& v = voci[i];
     if (v.intestazione()) {
       // gettext refuses a second one (a duplicate message definition): two
       // PO files put one after the other.
       if (intestazioneVista)
-        problema(v.msgid.parola, Gravita::Errore,
-                 "una seconda intestazione (msgid \"\" senza msgctxt): un file PO ne ha una sola, all'inizio; forse "
-                 "qui comincia un altro file PO unito a questo: togli questa intestazione");
+        problemi.aggiungi(v.msgid.parola, Gravita::Errore,
+                          "una seconda intestazione (msgid \"\" senza msgctxt): un file PO ne ha una sola, "
+                          "all'inizio; forse qui comincia un altro file PO unito a questo: togli questa intestazione");
       intestazioneVista = true;
       continue;
     }
@@ -257,15 +248,15 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
     const std::string nome = v.msgctxt.presente ? "voce " + v.msgctxt.testo : "voce senza msgctxt";
     const size_t k = unitaDellaVoce(v, indice);
     if (v.msgidPlurale.presente) {
-      problema(v.msgidPlurale.parola, Gravita::Errore,
-               nome + ": msgid_plural non serve, i testi del gioco non hanno forme plurali: togli msgid_plural e "
-                      "scrivi la traduzione in msgstr");
-      if (k != NESSUNA_UNITA) rifiutata[k] = true;
+      problemi.aggiungi(v.msgidPlurale.parola, Gravita::Errore,
+                        nome + ": msgid_plural non serve, i testi del gioco non hanno forme plurali: togli "
+                               "msgid_plural e scrivi la traduzione in msgstr");
+      if (k != NESSUNA_UNITA) a.rifiutata[k] = true;
       continue;
     }
-    ++confrontate;
+    ++a.confrontate;
     if (k == NESSUNA_UNITA) {
-      ++estranee;
+      ++a.estranee;
       estranei.aggiungi(inizio, Gravita::Errore,
                v.msgctxt.presente
                    ? nome + " sconosciuta: il file dati non ha un testo con questo msgctxt (forse il file PO è di un "
@@ -278,23 +269,146 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
       continue;
     }
     const std::string chiave = "voce " + unita[k].chiave;
-    if (voceDi[k] != SIZE_MAX) {
-      problema(inizio, Gravita::Errore,
-               formatta("%s ripetuta (c'è già alla riga %lu): ogni testo ha una voce sola, tieni quella giusta e "
-                        "togli l'altra",
-                        chiave.c_str(), static_cast<unsigned long>(voci[voceDi[k]].riga)));
+    if (a.voceDi[k] != SIZE_MAX) {
+      problemi.aggiungi(inizio, Gravita::Errore,
+                        formatta("%s ripetuta (c'è già alla riga %lu): ogni testo ha una voce sola, tieni quella "
+                                 "giusta e togli l'altra",
+                                 chiave.c_str(), static_cast<unsigned long>(voci[a.voceDi[k]].riga)));
       continue;
     }
     if (v.msgid.testo != unita[k].testo) {
-      ++estranee;
+      ++a.estranee;
       estranei.aggiungi(v.msgid.parola, Gravita::Errore,
                         chiave + ": il msgid è stato modificato, ma è il testo originale e deve restare com'era: "
                                  "la traduzione va in msgstr");
-      rifiutata[k] = true;
+      a.rifiutata[k] = true;
       continue;
     }
-    voceDi[k] = i;
+    a.voceDi[k] = i;
   }
+  return a;
+}
+
+// What a translation changes of its text's shape: a line break at the start
+// or at the end is kept as the original has it (msgfmt -c asks the same), an
+// error; the marks a translator may move or repeat, told when their number
+// changes.
+void controllaForma(const VocePo& v, std::string_view id, const std::string& chiave, ProblemiPo& problemi) {
+  const std::string& s = v.msgstr.testo;
+  for (const bool inizio : {true, false}) {
+    const bool nellId = inizio ? id.starts_with('\n') : id.ends_with('\n');
+    const bool nelStr = inizio ? s.starts_with('\n') : s.ends_with('\n');
+    if (nellId == nelStr) continue;
+    const char* dove = inizio ? "comincia" : "finisce";
+    problemi.aggiungi(v.msgstr.parola, Gravita::Errore,
+                      formatta("%s: il %s %s con \\n e il %s no: il testo va a capo %s come l'originale",
+                               chiave.c_str(), nellId ? "msgid" : "msgstr", dove, nellId ? "msgstr" : "msgid",
+                               inizio ? "all'inizio" : "alla fine"));
+  }
+  for (const uint8_t b : {BYTE_NEW, BYTE_WAIT}) {
+    const std::string_view segno = tbl[b].substr(1);
+    const size_t prima = volte(id, segno), dopo = volte(s, segno);
+    if (prima != dopo)
+      problemi.aggiungi(v.msgstr.parola, Gravita::Avviso,
+                        formatta("%s: %s è %lu %s nel msgid e %lu nel msgstr: controlla che il gioco %s dove serve",
+                                 chiave.c_str(), std::string(segno).c_str(), static_cast<unsigned long>(prima),
+                                 prima == 1 ? "volta" : "volte", static_cast<unsigned long>(dopo),
+                                 b == BYTE_NEW ? "cambi riquadro" : "aspetti un tasto"));
+  }
+}
+
+// The msgstr of entry `v` (for unit `uk`, kept as the translation's msgstr
+// `vi`) into the document, character by
+// character, in the document's notation and Windows-1252; what cannot go
+// there is told at its place.
+void copiaMsgstr(const VocePo& v, const std::string& chiave, uint32_t uk, uint32_t vi, Costruttore& c,
+                 ProblemiPo& problemi) {
+  const std::string& s = v.msgstr.testo;
+  for (size_t j = 0; j < s.size();) {
+    // A run of ASCII other than "<" goes as it is.
+    size_t q = j;
+    for (uint64_t w; q + 8 <= s.size() && (w = otto::leggi(s.data() + q), !otto::alti(w)) && !otto::con(w, '<');)
+      q += 8;
+    while (q < s.size() && static_cast<unsigned char>(s[q]) < 0x80 && s[q] != '<') ++q;
+    if (q > j) {
+      c.copiaSeguiti(std::string_view(s).substr(j, q - j), uk, vi, j);
+      j = q;
+      continue;
+    }
+    const std::string_view resto = std::string_view(s).substr(j);
+    if (resto[0] == '<') {
+      if (const int b = segnoPo(resto); b >= 0) {
+        // The line feed the document writes before the mark.
+        c.aggiunto('\n', uk, vi, j);
+        const std::string_view segno = tbl[static_cast<uint8_t>(b)].substr(1);
+        for (size_t q = 0; q < segno.size(); ++q) c.copia(segno[q], uk, vi, j + q, 1);
+        j += segno.size();
+        continue;
+      }
+      if (resto.starts_with("<;")) {
+        c.copia('<', uk, vi, j, 1);
+        c.copia(';', uk, vi, j + 1, 1);
+        j += 2;
+        continue;
+      }
+      const char dopo = resto.size() > 1 ? resto[1] : '\0';
+      if ((dopo >= 'a' && dopo <= 'z') || (dopo >= 'A' && dopo <= 'Z') || dopo == '/') {
+        // An element: none can be added by a translation.
+        const size_t fine = std::min(resto.find_first_of(">\n"), resto.size());
+        const size_t n = fine < resto.size() && resto[fine] == '>' ? fine + 1 : fine;
+        problemi.aggiungi(v.msgstr.luogo(j), Gravita::Errore,
+                          chiave + ": " + std::string(resto.substr(0, n)) +
+                              " nel msgstr: toglilo (nel file PO il testo ha solo i comandi <new/> e <wait/>, gli "
+                              "altri stanno fuori dalle voci)");
+        j += n;
+        continue;
+      }
+      if (const LuogoPo l = v.msgstr.luogo(j); problemi.daTenere(l))
+        problemi.aggiungi(l, Gravita::Errore,
+                          chiave + ": il carattere < si scrive <; (come nel documento): un < da solo apre un comando");
+      else
+        problemi.conta(Gravita::Errore);
+      c.minore(uk, vi, j);
+      ++j;
+      continue;
+    }
+    const unsigned char b = static_cast<unsigned char>(resto[0]);
+    size_t n = b < 0x80 ? 1 : sequenzaUtf8(s, j);
+    if (n == 0) {  // no UTF-8: already told by the reader
+      ++j;
+      continue;
+    }
+    const char32_t cp = puntoDiCodice(resto.substr(0, n));
+    const int w = inWindows1252(cp);
+    if (w < 0) c.mancante(cp, resto.substr(0, n), uk, vi, j);
+    else c.copia(static_cast<char>(w), uk, vi, j, n);
+    j += n;
+  }
+}
+
+}  // namespace
+
+TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view legame) {
+  TraduzionePo r;
+  FilePo file = leggiPo(po, false);
+  r.unita_ = std::move(dump.unita);
+  const std::string_view sorgente = dump.documento;
+  Lista<VocePo>& voci = file.voci;
+  const std::vector<UnitaPo>& unita = r.unita_;
+  for (const ErrorePo& e : file.errori)
+    r.problemi.aggiungi(e.luogo, Gravita::Errore,
+                        e.voce.empty() ? e.messaggio : "voce " + e.voce + ": " + e.messaggio);
+
+  // The problems of the entries that match no text, and the warning of
+  // another text block's tie, are kept apart until it is known whether the
+  // file is another data file's.
+  ProblemiPo estranei;
+  // A charset the reader cannot read: its one error says it all, and the
+  // entries' text is not what the file means (every text stays as it is).
+  const bool illeggibile = file.charsetIlleggibile;
+  if (illeggibile) voci.clear();
+  const bool legameDiverso = !illeggibile && !legame.empty() && controllaLegame(file, legame, r.problemi, estranei);
+  const Abbinamento a = abbinaVoci(voci, unita, r.problemi, estranei);
 
   // Most entries match no text of the data file, and the header says the
   // file was made from another text block: the file is another data file's
@@ -302,27 +416,30 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
   // says so, instead of one for each entry and each text it lacks. (With the
   // header's tie right, or without one, the msgid were edited here: a
   // translation typed into msgid is told entry by entry.)
-  const bool altroFile = legameDiverso && estranee >= 2 && 2 * estranee > confrontate;
+  const bool altroFile = legameDiverso && a.estranee >= 2 && 2 * a.estranee > a.confrontate;
   if (altroFile)
-    problema({1, 1}, Gravita::Errore,
-             formatta("il file PO non è la traduzione di questo file dati: %lu voci su %lu non hanno un testo del "
-                      "file dati (msgctxt sconosciuto o msgid diverso); serve il file PO estratto da questo file dati "
-                      "(o il file dati da cui viene il file PO)",
-                      static_cast<unsigned long>(estranee), static_cast<unsigned long>(confrontate)));
+    r.problemi.aggiungi({1, 1}, Gravita::Errore,
+                        formatta("il file PO non è la traduzione di questo file dati: %lu voci su %lu non hanno un "
+                                 "testo del file dati (msgctxt sconosciuto o msgid diverso); serve il file PO estratto "
+                                 "da questo file dati (o il file dati da cui viene il file PO)",
+                                 static_cast<unsigned long>(a.estranee), static_cast<unsigned long>(a.confrontate)));
   else
     r.problemi.unisci(std::move(estranei));
 
   // Where a problem of a unit's text from the data file is told: at its
-  // entry, or, without one, at the next entry (or the end of the file).
-  r.luogoUnita_.assign(unita.size(), fineFile);
+  // entry, or, without one, at the next entry (or the end of the file, for
+  // what has no place in it).
+  r.luogoUnita_.assign(unita.size(), file.fine);
   {
-    LuogoPo dopo = fineFile;
+    LuogoPo dopo = file.fine;
     for (size_t k = unita.size(); k-- > 0;) {
-      if (voceDi[k] != SIZE_MAX) dopo = {voci[voceDi[k]].riga, 1};
+      if (a.voceDi[k] != SIZE_MAX) dopo = {voci[a.voceDi[k]].riga, 1};
       r.luogoUnita_[k] = dopo;
     }
   }
 
+  // The document: the data file's, with each translated unit's text
+  // replaced by its msgstr.
   Costruttore c(r.documento.testo, r.documento.problemi);
   r.documento.testo.reserve(sorgente.size() + sorgente.size() / 4);
   size_t da = 0;
@@ -332,111 +449,25 @@ TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std:
     c.sorgente(sorgente.substr(da, u.inizio - da), uk);
     da = u.fine;
     const std::string chiave = "voce " + u.chiave;
-    if (voceDi[k] == SIZE_MAX) {
-      if (!rifiutata[k] && !altroFile && !illeggibile)
-        problema(r.luogoUnita_[k], Gravita::Avviso,
-                 formatta("manca la %s (riga %lu del documento): resta il testo originale", chiave.c_str(),
-                          static_cast<unsigned long>(u.riga)));
+    if (a.voceDi[k] == SIZE_MAX) {
+      if (!a.rifiutata[k] && !altroFile && !illeggibile)
+        r.problemi.aggiungi(r.luogoUnita_[k], Gravita::Avviso,
+                            formatta("manca la %s (riga %lu del documento): resta il testo originale", chiave.c_str(),
+                                     static_cast<unsigned long>(u.riga)));
       ++r.voci.daTradurre;
       c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);
       continue;
     }
-    const VocePo& v = voci[voceDi[k]];
-    const std::string& s = v.msgstr.testo;
-    if (s.empty() || v.haFlag("fuzzy")) {
-      ++(s.empty() ? r.voci.daTradurre : r.voci.daRivedere);
+    VocePo& v = voci[a.voceDi[k]];
+    if (v.msgstr.testo.empty() || v.haFlag("fuzzy")) {
+      ++(v.msgstr.testo.empty() ? r.voci.daTradurre : r.voci.daRivedere);
       c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);
       continue;
     }
     ++r.voci.tradotte;
-    const uint32_t vi = static_cast<uint32_t>(voceDi[k]);
-
-    // A line break at the start or at the end is kept as the original has it
-    // (msgfmt -c asks the same).
-    const std::string_view id = u.testo;
-    for (const bool inizio : {true, false}) {
-      const bool nellId = inizio ? id.starts_with('\n') : id.ends_with('\n');
-      const bool nelStr = inizio ? s.starts_with('\n') : s.ends_with('\n');
-      if (nellId == nelStr) continue;
-      const char* dove = inizio ? "comincia" : "finisce";
-      problema(v.msgstr.parola, Gravita::Errore,
-               formatta("%s: il %s %s con \\n e il %s no: il testo va a capo %s come l'originale", chiave.c_str(),
-                        nellId ? "msgid" : "msgstr", dove, nellId ? "msgstr" : "msgid",
-                        inizio ? "all'inizio" : "alla fine"));
-    }
-    // The marks a translator may move or repeat: told when their number
-    // changes.
-    for (const uint8_t b : {BYTE_NEW, BYTE_WAIT}) {
-      const std::string_view segno = tbl[b].substr(1);
-      const size_t prima = volte(id, segno), dopo = volte(s, segno);
-      if (prima != dopo)
-        problema(v.msgstr.parola, Gravita::Avviso,
-                 formatta("%s: %s è %lu %s nel msgid e %lu nel msgstr: controlla che il gioco %s dove serve",
-                          chiave.c_str(), std::string(segno).c_str(), static_cast<unsigned long>(prima),
-                          prima == 1 ? "volta" : "volte", static_cast<unsigned long>(dopo),
-                          b == BYTE_NEW ? "cambi riquadro" : "aspetti un tasto"));
-    }
-
-    for (size_t j = 0; j < s.size();) {
-      // A run of ASCII other than "<" goes as it is.
-      size_t q = j;
-      for (uint64_t w; q + 8 <= s.size() && (w = otto::leggi(s.data() + q), !otto::alti(w)) && !otto::con(w, '<');)
-        q += 8;
-      while (q < s.size() && static_cast<unsigned char>(s[q]) < 0x80 && s[q] != '<') ++q;
-      if (q > j) {
-        c.copiaSeguiti(std::string_view(s).substr(j, q - j), uk, vi, j);
-        j = q;
-        continue;
-      }
-      const std::string_view resto = std::string_view(s).substr(j);
-      if (resto[0] == '<') {
-        if (const int b = segnoPo(resto); b >= 0) {
-          // The line feed the document writes before the mark.
-          c.aggiunto('\n', uk, vi, j);
-          const std::string_view segno = tbl[static_cast<uint8_t>(b)].substr(1);
-          for (size_t q = 0; q < segno.size(); ++q) c.copia(segno[q], uk, vi, j + q, 1);
-          j += segno.size();
-          continue;
-        }
-        if (resto.starts_with("<;")) {
-          c.copia('<', uk, vi, j, 1);
-          c.copia(';', uk, vi, j + 1, 1);
-          j += 2;
-          continue;
-        }
-        const char dopo = resto.size() > 1 ? resto[1] : '\0';
-        if ((dopo >= 'a' && dopo <= 'z') || (dopo >= 'A' && dopo <= 'Z') || dopo == '/') {
-          // An element: none can be added by a translation.
-          const size_t fine = std::min(resto.find_first_of(">\n"), resto.size());
-          const size_t n = fine < resto.size() && resto[fine] == '>' ? fine + 1 : fine;
-          problema(v.msgstr.luogo(j), Gravita::Errore,
-                   chiave + ": " + std::string(resto.substr(0, n)) +
-                       " nel msgstr: toglilo (nel file PO il testo ha solo i comandi <new/> e <wait/>, gli "
-                       "altri stanno fuori dalle voci)");
-          j += n;
-          continue;
-        }
-        if (const LuogoPo l = v.msgstr.luogo(j); r.problemi.daTenere(l))
-          problema(l, Gravita::Errore,
-                   chiave + ": il carattere < si scrive <; (come nel documento): un < da solo apre un comando");
-        else
-          r.problemi.conta(Gravita::Errore);
-        c.minore(uk, vi, j);
-        ++j;
-        continue;
-      }
-      const unsigned char b = static_cast<unsigned char>(resto[0]);
-      size_t n = b < 0x80 ? 1 : sequenzaUtf8(s, j);
-      if (n == 0) {  // no UTF-8: already told by the reader
-        ++j;
-        continue;
-      }
-      const char32_t cp = puntoDiCodice(resto.substr(0, n));
-      const int w = inWindows1252(cp);
-      if (w < 0) c.mancante(cp, resto.substr(0, n), uk, vi, j);
-      else c.copia(static_cast<char>(w), uk, vi, j, n);
-      j += n;
-    }
+    controllaForma(v, u.testo, chiave, r.problemi);
+    copiaMsgstr(v, chiave, uk, static_cast<uint32_t>(r.msgstr_.size()), c, r.problemi);
+    r.msgstr_.push_back(std::move(v.msgstr));
   }
   c.sorgente(sorgente.substr(da), unita.empty() ? 0 : static_cast<uint32_t>(unita.size() - 1));
 
@@ -493,7 +524,7 @@ LuogoPo TraduzionePo::luogo(size_t pos, std::string& chiave) const {
   const Pezzo& z = *it;
   if (z.unita < unita_.size()) chiave = unita_[z.unita].chiave;
   if (z.voce == NESSUNA) return z.unita < luogoUnita_.size() ? luogoUnita_[z.unita] : LuogoPo{1, 1};
-  const StringaPo& s = file_.voci[z.voce].msgstr;
+  const StringaPo& s = msgstr_[z.voce];
   size_t byte = z.byte;
   if (z.minori) byte += (pos - z.inizio) / 2;  // "<;" for each "<": both at the "<"
   else if (z.seguito)

@@ -88,7 +88,7 @@ class TraduzionePo {
   struct Pezzo {
     size_t inizio;      // its first position in documento.testo
     uint32_t unita;     // the unit it belongs to (or the nearest one)
-    uint32_t voce;      // the entry whose msgstr it comes from, or NESSUNA: from the data file
+    uint32_t voce;      // the msgstr it comes from (in msgstr_), or NESSUNA: from the data file
     size_t byte;        // the msgstr byte of its first character
     bool seguito;       // its characters are the msgstr's, one after the other; otherwise all at `byte`
     bool minori = false;  // a run of "<" of the msgstr, each written "<;": two characters for each byte
@@ -96,20 +96,23 @@ class TraduzionePo {
   static constexpr uint32_t NESSUNA = UINT32_MAX;
 
  private:
-  friend TraduzionePo traduzioneDaPo(std::string_view, std::string_view, std::string_view);
+  friend TraduzionePo traduzioneDaPo(std::string_view, DumpPo, std::string_view);
 
-  FilePo file_;
+  // The msgstr of every entry whose translation went in, for the places of
+  // its characters: the rest of the file is not kept once read.
+  std::vector<StringaPo> msgstr_;
   std::vector<UnitaPo> unita_;
   std::vector<LuogoPo> luogoUnita_;  // where a problem of each unit's text from the data file is told
   std::vector<Pezzo> pezzi_;
 };
 
 // The translation in the PO file `po` (its bytes, as read) of the data file
-// whose dump document is `sorgente` (see documentoDelBlocco) and whose text
-// block has the tie `legame` (see legameBlocco). The file's tie (its header
+// whose dump, document and units, is `sorgente` (see dumpPerPo: the document
+// is needed, the context is not) and whose text block has the tie `legame`
+// (see legameBlocco). The file's tie (its header
 // field, or the copy in the header's comment) is checked against it: another
 // tie, or none, is a warning. An empty `legame` checks nothing (a caller
 // without a data file).
-TraduzionePo traduzioneDaPo(std::string_view po, std::string_view sorgente, std::string_view legame);
+TraduzionePo traduzioneDaPo(std::string_view po, DumpPo sorgente, std::string_view legame);
 
 }  // namespace vl2dump

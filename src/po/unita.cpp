@@ -1,72 +1,166 @@
 #include "po/unita.h"
 
-#include <algorithm>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
-#include "comune/otto_byte.h"
-#include "formato/codifica.h"
+#include "dump/dumpa.h"
+#include "dump/scrittura.h"
+#include "formato/caratteri.h"
 #include "formato/elementi.h"
 #include "formato/tabella.h"
+#include "inserimento/documento.h"
 
 namespace vl2dump {
 
 namespace {
 
-// The literal text of a template up to its first placeholder.
-std::string_view finoAlSegnaposto(const char* modello) {
-  const std::string_view m(modello);
-  return m.substr(0, std::min(m.find(SEGNAPOSTO), m.size()));
-}
-
-// The characters a table entry takes at `i` of a stanza's text, as the
-// encoder would read them there (our own dump writes nothing else): the two
-// marks that start with a line feed, a line feed, the codes {XX}, {{ and }},
-// <; and single characters.
-size_t carattere(std::string_view d, size_t i) {
-  const char c = d[i];
-  if (c == '\n') {
-    for (const uint8_t b : {BYTE_NEW, BYTE_WAIT})
-      if (d.compare(i, tbl[b].size(), tbl[b]) == 0) return tbl[b].size();
-    return 1;
-  }
-  if (c == '{' && i + 3 < d.size() && d[i + 3] == '}' && d[i + 1] != '{') return 4;
-  if ((c == '{' || c == '}' || c == '<') && i + 1 < d.size() && d[i + 1] == (c == '<' ? ';' : c)) return 2;
-  return 1;
-}
-
-// The line feeds of `t`, found with memchr (many times faster than a look
-// at every byte).
-size_t righeIn(std::string_view t) {
-  size_t n = 0;
-  for (const char *p = t.data(), *fine = p + t.size();
-       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(fine - p)))) != nullptr; ++p)
-    ++n;
+// The line feeds of a template.
+constexpr uint32_t righeDi(const char* modello) {
+  uint32_t n = 0;
+  for (; *modello; ++modello) n += *modello == '\n';
   return n;
 }
 
-// The characters that may start a table entry of more than one character,
-// or an element: everything else is one character of text.
-constexpr bool speciale(char c) { return c == '\n' || c == '{' || c == '}' || c == '<'; }
+// The bytes a stored line end adds to a line feed (CR LF: one).
+const size_t IN_PIU_PER_RIGA = std::strlen(FINE_RIGA) - 1;
 
-// A character that asks for no translation: a code, a line break, a space,
-// or one of the two marks.
-bool daNonTradurre(std::string_view t) {
-  if (t.size() == 4 && t[0] == '{') return true;
-  if (t.size() == 1) return t[0] == '\n' || t[0] == ' ';
-  return t == tbl[BYTE_NEW] || t == tbl[BYTE_WAIT];
-}
+// Cuts the items the dump's walk meets into units, counting the lines and
+// the positions of the document as it is written (the same bytes with every
+// stored line end as one line feed).
+class RaccoltaUnita final : public TestimoneDump {
+ public:
+  RaccoltaUnita(std::vector<UnitaPo>& unita, bool contesto) : unita_(unita), contesto_(contesto) {}
 
-// The value of an attribute of an element ("num" of <portrait num="0003"/>).
-std::string attributo(std::string_view elemento, std::string_view nome) {
-  std::string cerca(1, ' ');
-  cerca.append(nome).append("=\"");
-  const size_t a = elemento.find(cerca);
-  if (a == std::string_view::npos) return {};
-  const size_t da = a + cerca.size();
-  const size_t b = elemento.find('"', da);
-  return std::string(elemento.substr(da, b == std::string_view::npos ? 0 : b - da));
-}
+  void stanza(const Stanza& s) override {
+    nomeStanza_.clear();
+    for (const uint8_t b : s.etichetta) nomeStanza_.append(1, HEX[b >> 4]).append(1, HEX[b & 15]);
+    const unsigned volta = ++stanzeConEtichetta_[static_cast<uint16_t>(s.etichetta[0] << 8 | s.etichetta[1])];
+    if (volta > 1) nomeStanza_.append(1, '.').append(std::to_string(volta));
+    numero_ = 0;
+    ritratto_.clear();
+    prima_ = -1;
+    salti_.clear();
+    aperta_ = false;
+    righe_ += righeDi(STANZA_INIZIO);
+  }
+
+  void riferimenti(const uint32_t* da, const uint32_t* a, const ListaPuntatori& lista, size_t doc) override {
+    chiudi(doc);
+    for (const uint32_t* n = da; n != a; ++n) {
+      if (contesto_) salti_.push_back({lista.tipi[*n], *n});
+      righe_ += righeDi(elementi[el::REF].modello);
+    }
+  }
+
+  void caratteri(const uint8_t* area, uint32_t da, uint32_t a, size_t doc) override {
+    if (!aperta_) {
+      aperta_ = true;
+      u_.inizio = posizione(doc);
+      u_.riga = righe_ + 1;
+      u_.testo.clear();
+      u_.byte = 0;
+      daTradurre_ = false;
+    }
+    const auto& tab = vl2dump::caratteri();
+    // Each character's PO text is copied as eight bytes at once (none is
+    // longer), into room made for the longest.
+    std::string& testo = u_.testo;
+    const size_t prima = testo.size();
+    testo.resize(prima + (a - da) * 8);
+    char* w = testo.data() + prima;
+    bool t = false;
+    uint32_t righe = 0;
+    for (uint32_t i = da; i < a; ++i) {
+      const Carattere& c = tab[area[i]];
+      std::memcpy(w, c.po, 8);
+      w += c.nPo;
+      t |= c.daTradurre;
+      righe += c.righe;
+    }
+    testo.resize(static_cast<size_t>(w - testo.data()));
+    daTradurre_ |= t;
+    righe_ += righe;
+    u_.byte += a - da;
+  }
+
+  void comando(const uint8_t* area, uint32_t pos, const Item& item, uint32_t numero, size_t doc) override {
+    chiudi(doc);
+    righe_ += righeDi(elementi[item.elemento].modello);
+    if (!contesto_) return;
+    const Elemento& e = elementi[item.elemento];
+    if (item.elemento == el::PORTRAIT) {
+      ritratto_.clear();
+      for (int i = 0; i < e.nOperandi; ++i) {
+        const uint8_t b = area[pos + e.nCodice + i];
+        ritratto_.append(1, HEX[b >> 4]).append(1, HEX[b & 15]);
+      }
+    }
+    // A jump lands at a text when its ref comes right before it; a ref
+    // before a command lands at that command.
+    salti_.clear();
+    area_ = area;
+    prima_ = item.elemento;
+    posPrima_ = pos;
+    numeroPrima_ = numero;
+  }
+
+  void fineStanza(size_t doc) override {
+    chiudi(doc);
+    righe_ += righeDi(STANZA_FINE);
+  }
+
+ private:
+  // The position in the document with single line feeds of `doc`, a
+  // position as stored, every line feed before it counted.
+  size_t posizione(size_t doc) const { return doc - righe_ * IN_PIU_PER_RIGA; }
+
+  // The run of characters ends at `doc`: a unit, if it has anything to
+  // translate.
+  void chiudi(size_t doc) {
+    if (!aperta_) return;
+    aperta_ = false;
+    if (daTradurre_) {
+      UnitaPo& u = unita_.emplace_back();
+      u.chiave.reserve(nomeStanza_.size() + 4);
+      u.chiave.append(nomeStanza_).append(1, ':').append(std::to_string(++numero_));
+      u.inizio = u_.inizio;
+      u.fine = posizione(doc);
+      u.riga = u_.riga;
+      u.testo.assign(u_.testo);
+      u.byte = u_.byte;
+      if (contesto_) {
+        u.ritratto = ritratto_;
+        if (prima_ >= 0)
+          u.elementoPrima = prima_ == el::PTR
+                                ? testoNumerato(el::PTR, area_[posPrima_ + 1], numeroPrima_)
+                                : testoElemento(prima_, area_ + posPrima_ + elementi[prima_].nCodice);
+        for (const auto& [tipo, n] : salti_) u.salti.push_back(testoNumerato(el::REF, tipo, n));
+      }
+    }
+    salti_.clear();
+  }
+
+  std::vector<UnitaPo>& unita_;
+  const bool contesto_;
+  size_t righe_ = righeDi(RADICE_INIZIO);  // the line feeds written so far
+  std::unordered_map<uint16_t, unsigned> stanzeConEtichetta_;
+  std::string nomeStanza_;
+  unsigned numero_ = 0;
+  // The run being read: its start, line, text and bytes.
+  bool aperta_ = false, daTradurre_ = false;
+  UnitaPo u_;
+  // What the comments show: the last portrait, the last element other
+  // than a ref (its kind, place and ptr number), the refs since then.
+  std::string ritratto_;
+  const uint8_t* area_ = nullptr;
+  int prima_ = -1;
+  uint32_t posPrima_ = 0, numeroPrima_ = 0;
+  struct Salto {
+    uint8_t tipo;
+    uint32_t numero;
+  };
+  std::vector<Salto> salti_;
+};
 
 }  // namespace
 
@@ -76,136 +170,17 @@ int segnoPo(std::string_view t) {
   return -1;
 }
 
-std::string testoPo(std::string_view d) {
-  std::string s;
-  s.reserve(d.size() + d.size() / 8);
-  for (size_t i = 0; i < d.size();) {
-    // ASCII other than a line feed stands for itself, codes included.
-    size_t q = i;
-    for (uint64_t w; q + 8 <= d.size() && (w = otto::leggi(d.data() + q), !otto::alti(w)) && !otto::con(w, '\n');)
-      q += 8;
-    while (q < d.size() && static_cast<unsigned char>(d[q]) < 0x80 && d[q] != '\n') ++q;
-    s.append(d.substr(i, q - i));
-    if ((i = q) == d.size()) break;
-    if (d[i] == '\n') {
-      const size_t n = carattere(d, i);
-      s.append(n > 1 ? d.substr(i + 1, n - 1) : d.substr(i, 1));  // <new/> and <wait/> without their line feed
-      i += n;
-      continue;
-    }
-    char u[4];
-    s.append(u, inUtf8(daWindows1252(static_cast<uint8_t>(d[i])), u));
-    ++i;
+DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto) {
+  DumpPo d;
+  RaccoltaUnita raccolta(d.unita, contesto);
+  if (documento) {
+    // A dump into memory cannot fail.
+    (void)VLM2_dumpaBlocco(blocco, d.documento, d.log, {}, &d.sconosciuti, &raccolta);
+    VLM2_normalizzaFineRiga(d.documento);
+  } else {
+    VLM2_percorriDump(blocco, raccolta, d.log, &d.sconosciuti);
   }
-  return s;
-}
-
-std::vector<UnitaPo> unitaDelDocumento(std::string_view d, bool contesto) {
-  std::vector<UnitaPo> unita;
-  const std::string_view inizioStanza = finoAlSegnaposto(STANZA_INIZIO);
-  const std::string_view fineStanza = STANZA_FINE;
-  const std::string_view ritratto = finoAlSegnaposto(elementi[el::PORTRAIT].modello);
-  const std::string_view ref = finoAlSegnaposto(elementi[el::REF].modello);
-  std::map<std::string, unsigned> stanzeConEtichetta;
-
-  size_t riga = 1, contate = 0;  // the line of position `contate`
-  const auto rigaDi = [&](size_t pos) {
-    riga += righeIn(d.substr(contate, pos - contate));
-    contate = pos;
-    return riga;
-  };
-
-  for (size_t i = d.find(inizioStanza); i != std::string_view::npos; i = d.find(inizioStanza, i)) {
-    const size_t chiusa = d.find('>', i + 1);
-    if (chiusa == std::string_view::npos) break;
-    const std::string etichetta(d.substr(i + inizioStanza.size(), 4));
-    const unsigned volta = ++stanzeConEtichetta[etichetta];
-    std::string nomeStanza = etichetta;
-    if (volta > 1) nomeStanza.append(1, '.').append(std::to_string(volta));
-    unsigned numero = 0;
-    std::string ultimoRitratto, elementoPrima;
-    std::vector<std::string> salti;
-
-    // The run of characters being read, from `run` on.
-    size_t run = std::string_view::npos;
-    uint32_t byte = 0;
-    bool daTradurre = false;
-    const auto chiudiRun = [&](size_t fine) {
-      if (run != std::string_view::npos && daTradurre) {
-        UnitaPo u;
-        u.chiave = nomeStanza;
-        u.chiave.append(1, ':').append(std::to_string(++numero));
-        u.inizio = run;
-        u.fine = fine;
-        u.riga = rigaDi(run);
-        u.testo = testoPo(d.substr(run, fine - run));
-        u.byte = byte;
-        if (contesto) {
-          u.ritratto = ultimoRitratto;
-          u.elementoPrima = elementoPrima;
-          u.salti = salti;
-        }
-        unita.push_back(std::move(u));
-      }
-      if (run != std::string_view::npos) salti.clear();
-      run = std::string_view::npos;
-      byte = 0;
-      daTradurre = false;
-    };
-
-    size_t p = chiusa + 1;
-    while (p < d.size()) {
-      if (!speciale(d[p])) {
-        // A run of single characters.
-        if (run == std::string_view::npos) run = p;
-        const size_t da = p;
-        for (uint64_t w; p + 8 <= d.size() && (w = otto::leggi(d.data() + p), !otto::con(w, '\n')) &&
-                         !otto::con(w, '{') && !otto::con(w, '}') && !otto::con(w, '<');) {
-          if (w != otto::UNO * ' ') daTradurre = true;
-          p += 8;
-        }
-        while (p < d.size() && !speciale(d[p])) {
-          if (d[p] != ' ') daTradurre = true;
-          ++p;
-        }
-        byte += static_cast<uint32_t>(p - da);
-        continue;
-      }
-      if (d[p] == '\n' && d.compare(p, fineStanza.size(), fineStanza) == 0) break;
-      // A line feed and "<" start an element, unless they are one of the
-      // two marks or a line break before the character "<;".
-      size_t n = carattere(d, p);
-      if (n == 1 && d[p] == '\n' && p + 1 < d.size() && d[p + 1] == '<' && !(p + 2 < d.size() && d[p + 2] == ';'))
-        n = 0;
-      if (n > 0) {
-        if (run == std::string_view::npos) run = p;
-        ++byte;
-        if (!daTradurre && !daNonTradurre(d.substr(p, n))) daTradurre = true;
-        p += n;
-        continue;
-      }
-      // An element: up to its closing ">".
-      const size_t fine = d.find('>', p);
-      if (fine == std::string_view::npos) break;
-      chiudiRun(p);
-      const std::string_view e = d.substr(p + 1, fine - p);
-      if (contesto) {
-        if (d.compare(p, ritratto.size(), ritratto) == 0) ultimoRitratto = attributo(e, "num");
-        // A jump lands at this text when its ref comes right before it; a
-        // ref before another command lands at that command.
-        if (d.compare(p, ref.size(), ref) == 0) {
-          salti.emplace_back(e);
-        } else {
-          salti.clear();
-          elementoPrima = e;
-        }
-      }
-      p = fine + 1;
-    }
-    chiudiRun(p);
-    i = p;
-  }
-  return unita;
+  return d;
 }
 
 }  // namespace vl2dump

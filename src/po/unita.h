@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "filedati/blocco_testo.h"
+
 namespace vl2dump {
 
 struct UnitaPo {
@@ -38,14 +40,22 @@ struct UnitaPo {
   std::vector<std::string> salti;  // the ref elements right before it: jumps land here
 };
 
-// The units of a dump document of the game's own making (Windows-1252, line
-// ends as single line feeds), in document order. Without `contesto` the
-// portrait, the element before and the jumps are left out (they are the
-// export's comments).
-std::vector<UnitaPo> unitaDelDocumento(std::string_view documento, bool contesto = true);
+// The data file's dump as the PO files use it: its units, found by the
+// walk that writes the document, and what the dump makes besides.
+struct DumpPo {
+  // The document (Windows-1252, line ends as single line feeds), when asked
+  // for: the PO import builds the translation's document from it.
+  std::string documento;
+  std::string log;                   // the dump's log, line ends as stored
+  std::vector<uint8_t> sconosciuti;  // the opcodes the game does not know, in the order met
+  std::vector<UnitaPo> unita;        // in document order
+};
 
-// The document text of a unit (Windows-1252) in PO notation (UTF-8).
-std::string testoPo(std::string_view documento);
+// The units of a text block's dump. With `documento` the document is made
+// and kept too (the units' `inizio` and `fine` are its positions), otherwise
+// the walk writes nothing. Without `contesto` the portrait, the element
+// before and the jumps are left out (they are the export's comments).
+DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto);
 
 // The marks of the PO notation that stand for a character of the document
 // ("<new/>" and "<wait/>": their table entries less the line feed); -1 when

@@ -10,6 +10,8 @@
 #include "formato/po.h"
 #include "piattaforma/percorsi.h"
 #include "po/esporta.h"
+#include "po/importa.h"
+#include "po/unita.h"
 #include "po/resoconto.h"
 
 namespace vl2dump {
@@ -84,20 +86,23 @@ Esito scriviDocumento(FILE* dati, FILE* documento, FILE* log, const ScritturaTip
   return VLM2_dumpa(dati, documento, log, perche, sconosciuti, come.opzioni);
 }
 
-// The PO file of the data file's text, made in memory from its dump
-// document, and the same log as the dump's.
+// The PO file of the data file's text, made in memory from the units of
+// its dump's walk, and the same log as the dump's.
 Esito scriviPo(FILE* dati, FILE* documento, FILE* log, const ScritturaTipo& come, Causa& perche,
                std::vector<uint8_t>& sconosciuti) {
   BloccoTesto blocco;
   if (caricaBloccoTesto(dati, blocco, perche) != Esito::Ok) return Esito::Lettura;
-  std::string testoLog;
-  const std::string testo = documentoDelBlocco(blocco, &testoLog, &sconosciuti);
+  // The units come from the dump's walk, with the log and the unknown
+  // opcodes; no document text is kept.
+  DumpPo dump = dumpPerPo(blocco, false, true);
+  const std::string& testoLog = dump.log;
+  sconosciuti = std::move(dump.sconosciuti);
   // The entries refer to the lines of the document -e writes for the same
   // data file, by the usual name: the data file's, with the dump
   // document's extension.
   const std::string nomeDati = nomeDi(come.origine);
   const std::string po =
-      esportaPo(blocco, testo, nomeDati, senzaEstensione(nomeDati) + voceTipo(TipoDocumento::Documento).estensione);
+      esportaPo(blocco, dump.unita, nomeDati, senzaEstensione(nomeDati) + voceTipo(TipoDocumento::Documento).estensione);
   errno = 0;
   if (std::fwrite(po.data(), 1, po.size(), documento) != po.size()) return Esito::ScritturaDocumento;
   errno = 0;
@@ -122,7 +127,7 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, FILE* dat, const Prepara
     c.esame->dati = std::move(dati);
     return;
   }
-  c.po = traduzioneDaPo(testo, documentoDelBlocco(dati.blocco), legameBlocco(dati.blocco));
+  c.po = traduzioneDaPo(testo, dumpPerPo(dati.blocco, true, false), legameBlocco(dati.blocco));
   c.esame.emplace(std::move(c.po->documento));
   esamina(*c.esame, std::move(dati), prepara);
 }

@@ -1,0 +1,41 @@
+#pragma once
+// What one character of the document is. A character is one text byte of
+// the data file, which the document writes as that byte's entry of the
+// character table (`tbl`): most are one letter, a byte with no letter is
+// the four characters {XX}, "{", "}" and "<" are {{, }} and <;, the line
+// break is a line feed, and <new/> and <wait/> are a line feed and their
+// mark. Everything that counts or cuts the game's text by characters (the
+// PO units, a check of a text's length) counts by this one rule.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vl2dump {
+
+// The document text, between two elements of a stanza (line ends as single
+// line feeds), of the character that starts at `i` (i < testo.size()): how
+// many bytes of `testo` it takes, as the encoder reads the table there.
+// A line feed that is not one of the two marks is one character (the line
+// break; whether an element follows it is for the caller to see).
+size_t lunghezzaCarattere(std::string_view testo, size_t i);
+
+// What a byte's character is, beside its document text (tbl[b]).
+struct Carattere {
+  // In the notation of a PO file: UTF-8, and <new/> and <wait/> without the
+  // line feed before them, so that a tool sees inline marks.
+  char po[15];  // at most 7 bytes, the rest zeros: 8 can be copied at once
+  uint8_t nPo;
+  // It asks for a translation: anything but a code {XX}, a line break, a
+  // space, <new/> and <wait/>.
+  bool daTradurre;
+  // The line feeds of its document text.
+  uint8_t righe;
+
+  std::string_view testoPo() const { return {po, nPo}; }
+};
+// The table of every byte value, made once.
+const std::array<Carattere, 256>& caratteri();
+
+}  // namespace vl2dump
