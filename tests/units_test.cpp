@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "formato/versione.h"
+#include "comune/versione.h"
 #include "formato/elementi.h"
 #include "formato/modelli.h"
 #include "formato/tabella.h"

@@ -1,6 +1,6 @@
 #include "comandi/argomenti.h"
 
-#include "comune/testo.h"
+#include "piattaforma/maiuscole.h"
 
 namespace vl2dump {
 

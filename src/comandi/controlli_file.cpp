@@ -8,6 +8,7 @@
 
 #include "dump/log.h"
 #include "piattaforma/file.h"
+#include "piattaforma/maiuscole.h"
 #include "piattaforma/sostituzione.h"
 #include "filedati/byte.h"
 #include "filedati/disposizione.h"
@@ -76,8 +77,7 @@ std::string inizioComeTesto(FILE* f, size_t n) {
 bool pareDocumentoDaNonPerdere(FILE* f) {
   static constexpr std::string_view RADICE = "<velmoradump";
   std::string t = inizioComeTesto(f, 4096);
-  for (char& c : t)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : t) c = minuscolaAscii(c);
   return t.find(RADICE) != std::string::npos;
 }
 
@@ -247,8 +247,7 @@ bool stessoTesto(const std::string& a, const std::string& b) {
 bool pareTraduzione(FILE* f) {
   if (pareDocumentoDaNonPerdere(f)) return true;
   std::string t = inizioComeTesto(f, 4096);
-  for (char& c : t)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : t) c = minuscolaAscii(c);
   return t.find("<stanza") != std::string::npos;
 }
 

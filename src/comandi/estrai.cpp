@@ -5,7 +5,7 @@
 
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
-#include "comune/console.h"
+#include "comandi/console.h"
 #include "dump/dumpa.h"
 #include "piattaforma/percorsi.h"
 #include "po/esporta.h"

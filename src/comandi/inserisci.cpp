@@ -3,7 +3,7 @@
 
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
-#include "comune/console.h"
+#include "comandi/console.h"
 #include "piattaforma/sostituzione.h"
 #include "comandi/esame_file.h"
 

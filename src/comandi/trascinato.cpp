@@ -2,7 +2,7 @@
 
 #include "comandi/cartelle.h"
 #include "comandi/comandi.h"
-#include "comune/console.h"
+#include "comandi/console.h"
 #include "piattaforma/elenco.h"
 #include "piattaforma/file.h"
 #include "piattaforma/percorsi.h"

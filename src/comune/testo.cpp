@@ -1,6 +1,5 @@
 #include "comune/testo.h"
 
-#include <cctype>
 #include <cstdio>
 
 namespace vl2dump {
@@ -25,15 +24,6 @@ std::string formatta(const char* f, ...) {
 
 std::string quanti(unsigned long n, const char* uno, const char* molti) {
   return formatta("%lu %s", n, n == 1 ? uno : molti);
-}
-
-bool ugualeSenzaMaiuscole(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    const int ca = std::tolower(static_cast<unsigned char>(*a));
-    const int cb = std::tolower(static_cast<unsigned char>(*b));
-    if (ca != cb) return false;
-    if (ca == 0) return true;
-  }
 }
 
 }  // namespace vl2dump

@@ -23,8 +23,4 @@ std::string quanti(unsigned long n, const char* uno, const char* molti);
 // The word that agrees with n: "ha" for 1, "hanno" for 3.
 inline const char* accordo(unsigned long n, const char* uno, const char* molti) { return n == 1 ? uno : molti; }
 
-// Compares two strings ignoring letter case (ASCII), as a Windows command
-// line and Windows file names are compared.
-bool ugualeSenzaMaiuscole(const char* a, const char* b);
-
 }  // namespace vl2dump
