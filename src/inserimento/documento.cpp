@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "comune/otto_byte.h"
 #include "piattaforma/file.h"
 #include "piattaforma/memoria.h"
 #include "formato/codifica.h"
@@ -21,15 +22,11 @@ namespace {
 size_t normalizza(const char* const da, const size_t n, char* const a) {
   size_t scritti = 0;
   size_t i = 0;
-  // Eight characters at a time while they hold no CR (a word has a zero
-  // byte after the xor exactly when this is set); the word is loaded before
-  // it is stored, and never stored past where it was read.
-  constexpr uint64_t UNI = 0x0101010101010101u;
+  // Eight characters at a time while they hold no CR; the word is loaded
+  // before it is stored, and never stored past where it was read.
   while (i + 8 <= n) {
-    uint64_t x;
-    std::memcpy(&x, da + i, 8);
-    const uint64_t y = x ^ (UNI * '\r');
-    if (((y - UNI) & ~y & (UNI * 0x80)) == 0) {
+    const uint64_t x = otto::leggi(da + i);
+    if (!otto::con(x, '\r')) {
       std::memcpy(a + scritti, &x, 8);
       scritti += 8;
       i += 8;
