@@ -32,8 +32,6 @@
 #include "filedati/blocco_testo.h"
 #include "dump/dumpa.h"
 #include "inserimento/documento.h"
-#include "inserimento/immagine.h"
-#include "inserimento/puntatori.h"
 #include "verifica/esame.h"
 
 using namespace vl2dump;
@@ -61,14 +59,11 @@ size_t inserisci(const std::string& documento, const std::vector<uint8_t>& file,
   size_t dim = 0;
   if (!controllaIntestazione(f, intestazione, true)) {
     EsameDelFile e;
-    esaminaFile(e, letto.testo(), f, [&](size_t t, size_t c) { return areaNellImmagine(intestazione, t, c); });
+    esaminaFile(e, letto.testo(), f, areaPerImmagine(intestazione));
     Esame& v = *e.esame;
     if (v.documento.dump && e.errori() == 0) {
-      EsitoDocumento& nuovo = v.documento;
-      VLM2_aggiornaPtr(nuovo.area.byte(), nuovo.puntatori);
       std::span<const uint8_t> immagine;
-      if (completaNellImmagine(nuovo.area, nuovo.dimTabella, nuovo.dimArea, f, intestazione, immagine) == Esito::Ok)
-        dim = immagine.size();
+      if (immagineInserita(v, f, intestazione, immagine) == Esito::Ok) dim = immagine.size();
       if (copia) copia->assign(immagine.begin(), immagine.end());
     }
   }

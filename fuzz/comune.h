@@ -136,23 +136,15 @@ constexpr uint32_t allinea8(uint32_t n) { return (n + 7u) & ~7u; }
 
 inline FILE* flussoDi(const uint8_t* dati, size_t n);
 
-// The data file image the rewrite writes: the data file read through a
-// stream, with `blocco` in place of its text block.
-inline Esito immagineCon(const Byte& file, const Byte& blocco, Byte& immagine) {
-  FILE* f = flussoDi(file.data(), file.size());
-  VERIFICA(f != nullptr);
-  const Esito r = leggiConNuovoBlocco(f, {std::span<const uint8_t>(blocco)}, immagine);
-  std::fclose(f);
-  return r;
-}
-
 // Dumps a laid-out text block and inserts the dump again, in process, the
 // way the two runs do it: the document read back as the insert reads a file,
 // then checked and encoded by the insert's one pipeline against the data file
-// `file` the block came from. Returns Ok when the checked insert accepts it,
-// Fermato when it refuses it, Versione when the document is no dump of this
-// version; `nuovo` is the new text block, every pointer slot filled.
-inline Esito andataRitorno(const BloccoTesto& blocco, const Byte& file, Byte& nuovo) {
+// `file` the block came from, into the image -c writes. Returns Ok when the
+// checked insert accepts it, Fermato when it refuses it, Versione when the
+// document is no dump of this version; `nuovo` is the new text block, every
+// pointer slot filled, and `immagine` (when given) the new data file, once
+// accepted.
+inline Esito andataRitorno(const BloccoTesto& blocco, const Byte& file, Byte& nuovo, Byte* immagine = nullptr) {
   std::string doc, log;
   VERIFICA(VLM2_dumpaBlocco(blocco, doc, log) == Esito::Ok);
   FILE* d = flussoDi(reinterpret_cast<const uint8_t*>(doc.data()), doc.size());
@@ -162,13 +154,26 @@ inline Esito andataRitorno(const BloccoTesto& blocco, const Byte& file, Byte& nu
   Esame v(letto.testo());
   FILE* f = flussoDi(file.data(), file.size());
   VERIFICA(f != nullptr);
-  esamina(v, f);
-  std::fclose(f);
+  IntestazioneDati intestazione;
+  VERIFICA(!controllaIntestazione(f, intestazione, true));
+  esamina(v, f, areaPerImmagine(intestazione));
   VERIFICA(!v.dati.causa);
-  VLM2_aggiornaPtr(v.documento.area.byte(), v.documento.puntatori);
+  if (!v.documento.dump) {
+    std::fclose(f);
+    return Esito::Versione;
+  }
+  if (v.errori() > 0) {
+    std::fclose(f);
+    VLM2_aggiornaPtr(v.documento.area.byte(), v.documento.puntatori);
+    nuovo = nuovoBlocco(v);
+    return Esito::Fermato;
+  }
+  std::span<const uint8_t> fatta;
+  VERIFICA(immagineInserita(v, f, intestazione, fatta) == Esito::Ok);
+  std::fclose(f);
   nuovo = nuovoBlocco(v);
-  if (!v.documento.dump) return Esito::Versione;
-  return v.errori() == 0 ? Esito::Ok : Esito::Fermato;
+  if (immagine) immagine->assign(fatta.begin(), fatta.end());
+  return Esito::Ok;
 }
 
 // The block dumped in UTF-8 as well: read back through the document
@@ -210,8 +215,10 @@ inline void verificaUtf8(const BloccoTesto& blocco) {
 //  - when the block was already laid out that way, it comes back byte for
 //    byte.
 // `file` is the data file the block was read from. Returns true, with the new
-// text block in `nuovoOut`, when the insert succeeded.
-inline bool verificaAndataRitorno(const BloccoTesto& blocco, const Byte& file, Byte* nuovoOut = nullptr) {
+// text block in `nuovoOut` and the new data file in `immagineOut` (each when
+// given), when the insert succeeded.
+inline bool verificaAndataRitorno(const BloccoTesto& blocco, const Byte& file, Byte* nuovoOut = nullptr,
+                                  Byte* immagineOut = nullptr) {
   const uint32_t N = blocco.numStanze();
   std::vector<std::vector<Item>> walk;
   std::vector<uint16_t> bersagli;
@@ -226,7 +233,7 @@ inline bool verificaAndataRitorno(const BloccoTesto& blocco, const Byte& file, B
   if (bersagli.size() > 0x10000) return false;
 
   Byte nuovo;
-  const Esito esito = andataRitorno(blocco, file, nuovo);
+  const Esito esito = andataRitorno(blocco, file, nuovo, immagineOut);
   if (N > 0xFFFF) {
     VERIFICA(esito == Esito::Versione);
     return false;

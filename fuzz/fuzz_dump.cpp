@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "comune.h"
-#include "formato/versione.h"
+#include "comune/versione.h"
 
 using namespace vl2dump;
 

@@ -7,7 +7,6 @@
 // words moved, which dumps and inserts back to itself.
 
 #include "comune.h"
-#include "inserimento/immagine.h"
 #include "verifica/esame.h"
 
 using namespace vl2dump;
@@ -36,19 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   IntestazioneDati intestazione;
   VERIFICA(!controllaIntestazione(dat, intestazione, true));
   Esame v(letto.testo());
-  esamina(v, dat, [&](size_t tabella, size_t capacita) { return areaNellImmagine(intestazione, tabella, capacita); });
+  esamina(v, dat, areaPerImmagine(intestazione));
   VERIFICA(!v.dati.causa);
   if (!v.documento.dump || v.errori() > 0) {
     std::fclose(dat);
     return 0;
   }
-  EsitoDocumento& nuovo = v.documento;
-  VERIFICA(!nuovo.interrotto);
-  VLM2_aggiornaPtr(nuovo.area.byte(), nuovo.puntatori);
-  const fuzz::Byte blocco = nuovoBlocco(v);
+  VERIFICA(!v.documento.interrotto);
   std::span<const uint8_t> immagine;
-  VERIFICA(completaNellImmagine(nuovo.area, nuovo.dimTabella, nuovo.dimArea, dat, intestazione, immagine) ==
-           Esito::Ok);
+  VERIFICA(immagineInserita(v, dat, intestazione, immagine) == Esito::Ok);
+  const fuzz::Byte blocco = nuovoBlocco(v);
   std::fclose(dat);
   fuzz::verificaImmagine(fileDati(), blocco, fuzz::Byte(immagine.begin(), immagine.end()));
 

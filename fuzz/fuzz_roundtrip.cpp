@@ -34,11 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   if (totale > MASSIMO_STANZE) return 0;
   fuzz::verificaUtf8(blocco);
 
-  fuzz::Byte nuovo;
-  if (!fuzz::verificaAndataRitorno(blocco, file, &nuovo)) return 0;
-
-  fuzz::Byte immagine;
-  VERIFICA(fuzz::immagineCon(file, nuovo, immagine) == Esito::Ok);
+  fuzz::Byte nuovo, immagine;
+  if (!fuzz::verificaAndataRitorno(blocco, file, &nuovo, &immagine)) return 0;
   fuzz::verificaImmagine(file, nuovo, immagine);
   // The rewritten file reads back as the new block.
   FILE* g = fuzz::flussoDi(immagine.data(), immagine.size());

@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "formato/versione.h"
-#include "comune/console.h"
+#include "comune/versione.h"
+#include "comandi/console.h"
 #include "filedati/blocco_testo.h"
 #include "dump/dumpa.h"
 #include "formato/po.h"

@@ -15,7 +15,7 @@ bash scripts/release.sh
 export DEBIAN_FRONTEND=noninteractive
 as_root apt-get -o DPkg::Lock::Timeout=600 install -y -qq unzip >/dev/null
 
-versione=$(sed -n 's/^#define VL2DUMP_VERSIONE "\([^"]*\)"$/\1/p' src/formato/versione.h)
+versione=$(sed -n 's/^#define VL2DUMP_VERSIONE "\([^"]*\)"$/\1/p' src/comune/versione.h)
 archivio="out/VL2dump-$versione-windows.zip"
 [ -f "$archivio" ] || errore "$archivio was not made"
 

@@ -7,7 +7,7 @@
 # cross compiler (and zip), cross-builds the exe into build-release/ (a folder
 # of its own, so no other build's cache or options leak into a release), and
 # writes the archive. The version is VL2DUMP_VERSIONE in
-# src/formato/versione.h, the one the program prints.
+# src/comune/versione.h, the one the program prints.
 #
 # The guide's source, distribuzione/LEGGIMI.txt, is UTF-8 with LF line ends so
 # that it edits and diffs like any other file; translators open it in Notepad,
@@ -17,9 +17,9 @@ cd "$(dirname "$0")/.."
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
-versione=$(sed -n 's/^#define VL2DUMP_VERSIONE "\([^"]*\)"$/\1/p' src/formato/versione.h)
+versione=$(sed -n 's/^#define VL2DUMP_VERSIONE "\([^"]*\)"$/\1/p' src/comune/versione.h)
 if [ -z "$versione" ] || [ "$(wc -l <<<"$versione")" != 1 ]; then
-  echo "release: no single VL2DUMP_VERSIONE in src/formato/versione.h" >&2
+  echo "release: no single VL2DUMP_VERSIONE in src/comune/versione.h" >&2
   exit 1
 fi
 nome="VL2dump-$versione-windows"

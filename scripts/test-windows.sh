@@ -43,7 +43,7 @@ echo "windows: packages ready in $(secondi "$t")"
 # of it, so the tests run the very bytes translators download.
 t=$SECONDS
 bash scripts/release.sh >/dev/null
-versione=$(sed -n 's/^#define VL2DUMP_VERSIONE "\([^"]*\)"$/\1/p' src/formato/versione.h)
+versione=$(sed -n 's/^#define VL2DUMP_VERSIONE "\([^"]*\)"$/\1/p' src/comune/versione.h)
 rm -rf build/win-release && mkdir -p build/win-release
 unzip -q "out/VL2dump-$versione-windows.zip" VL2dump.exe -d build/win-release
 exe32="$PWD/build/win-release/VL2dump.exe"

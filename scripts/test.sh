@@ -26,6 +26,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 bash scripts/controlla-globali.sh build
+bash scripts/controlla-livelli.sh
 
 # Every test again, the program and the tests built with the sanitizers: a
 # report ends the program with status 99, which fails the test that ran it.

@@ -5,7 +5,7 @@
 
 #include "comandi/argomenti.h"
 #include "comandi/cartelle.h"
-#include "comune/console.h"
+#include "comandi/console.h"
 #include "comune/esito.h"
 #include "piattaforma/finestra.h"
 #include "piattaforma/memoria.h"
@@ -17,10 +17,10 @@ namespace {
 
 using namespace vl2dump;
 
-// The program proper, with the arguments as UTF-8 strings (see platform.h):
-// the switch picks the run, whose result becomes one console text and the
-// exit status. A command line that is none of these runs nothing and
-// opens nothing: the usage text (see argomenti.h).
+// The program proper, with the arguments as UTF-8 strings (see
+// piattaforma/argomenti.h): the switch picks the run, whose result becomes
+// one console text and the exit status. A command line that is none of these
+// runs nothing and opens nothing: the usage text (see comandi/argomenti.h).
 int esegui(int argc, char** argv) {
   preparaMemoriaDelProcesso();
   ConsoleStandard console;

@@ -12,7 +12,7 @@
 #include <map>
 #include <optional>
 
-#include "formato/versione.h"
+#include "comune/versione.h"
 #include "support/fixture.h"
 
 using namespace prova;

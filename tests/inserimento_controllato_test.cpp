@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <random>
 
-#include "formato/versione.h"
+#include "comune/versione.h"
 #include "dump/dumpa.h"
 
 #include "support/fixture.h"

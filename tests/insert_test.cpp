@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "formato/versione.h"
+#include "comune/versione.h"
 #include "support/fixture.h"
 
 using namespace prova;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "formato/versione.h"
+#include "comune/versione.h"
 #include "support/fixture.h"
 
 using namespace prova;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <map>
 
-#include "comune/cause.h"
+#include "piattaforma/cause.h"
 #include "comune/esito.h"
 #include "support/fixture.h"
 

@@ -4,7 +4,7 @@
 // and bytes of the document, which both read as bytes.
 // The same tests run against both programs.
 
-#include "formato/versione.h"
+#include "comune/versione.h"
 #include "support/fixture.h"
 
 using namespace prova;

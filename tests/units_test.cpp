@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "formato/versione.h"
+#include "comune/versione.h"
 #include "formato/caratteri.h"
 #include "formato/elementi.h"
 #include "formato/modelli.h"

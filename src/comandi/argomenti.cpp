@@ -2,6 +2,7 @@
 
 #include "comune/testo.h"
 #include "tipi/tipi_documento.h"
+#include "piattaforma/maiuscole.h"
 
 namespace vl2dump {
 

@@ -2,7 +2,7 @@
 
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
-#include "comune/console.h"
+#include "comandi/console.h"
 #include "comandi/esame_file.h"
 #include "rapporto/rapporto.h"
 

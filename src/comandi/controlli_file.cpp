@@ -8,6 +8,7 @@
 
 #include "dump/log.h"
 #include "piattaforma/file.h"
+#include "piattaforma/maiuscole.h"
 #include "piattaforma/sostituzione.h"
 #include "filedati/disposizione.h"
 #include "filedati/blocco_testo.h"

@@ -7,7 +7,7 @@
 
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
-#include "comune/console.h"
+#include "comandi/console.h"
 #include "piattaforma/file.h"
 #include "piattaforma/percorsi.h"
 #include "piattaforma/sostituzione.h"

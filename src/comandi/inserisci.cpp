@@ -3,9 +3,7 @@
 
 #include "comandi/comandi.h"
 #include "comandi/controlli_file.h"
-#include "comune/console.h"
-#include "inserimento/immagine.h"
-#include "inserimento/puntatori.h"
+#include "comandi/console.h"
 #include "piattaforma/sostituzione.h"
 #include "comandi/esame_file.h"
 
@@ -47,8 +45,7 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
   // hold it.
   const IntestazioneDati& intestazione = letti.intestazione;
   EsameDelFile esame;
-  esaminaFile(esame, letti.documento.testo(), dat,
-              [&](size_t tabella, size_t capacita) { return areaNellImmagine(intestazione, tabella, capacita); });
+  esaminaFile(esame, letti.documento.testo(), dat, areaPerImmagine(intestazione));
   Esame& v = *esame.esame;
   if (v.dati.causa) return {Esito::Lettura, percorsoDat, v.dati.causa};
   if (!v.documento.dump) return {Esito::Versione, percorsoDoc};
@@ -60,16 +57,13 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
     return rifiuto;
   }
 
-  EsitoDocumento& nuovo = v.documento;
-  VLM2_aggiornaPtr(nuovo.area.byte(), nuovo.puntatori);
+  std::span<const uint8_t> immagine;
+  const Esito r = immagineInserita(v, dat, intestazione, immagine);
   // Only reachable with a pairing the data file's own dump already has (a
   // warning above).
-  if (nuovo.puntatori.numRef != nuovo.puntatori.numPtr)
+  if (v.documento.puntatori.numRef != v.documento.puntatori.numPtr)
     console.scrivi("Riferimenti e puntatori in numero diverso O___O\n");
-  std::span<const uint8_t> immagine;
-  if (const Esito r = completaNellImmagine(nuovo.area, nuovo.dimTabella, nuovo.dimArea, dat, intestazione, immagine);
-      r != Esito::Ok)
-    return {r, percorsoDat};
+  if (r != Esito::Ok) return {r, percorsoDat};
   letti.dati.reset();
   if (passo && !passo->scrivi) return Esito::Ok;
   if (passo) {

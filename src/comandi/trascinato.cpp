@@ -3,7 +3,7 @@
 
 #include "comandi/cartelle.h"
 #include "comandi/comandi.h"
-#include "comune/console.h"
+#include "comandi/console.h"
 #include "comune/testo.h"
 #include "piattaforma/elenco.h"
 #include "piattaforma/file.h"

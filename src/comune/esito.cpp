@@ -1,6 +1,6 @@
 #include "comune/esito.h"
 
-#include "formato/versione.h"
+#include "comune/versione.h"
 
 namespace vl2dump {
 

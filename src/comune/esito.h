@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "comune/cause.h"
+#include "piattaforma/cause.h"
 #include "comune/comando.h"
 
 namespace vl2dump {

@@ -1,8 +1,9 @@
 #include "comune/testo.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
+
+#include "piattaforma/maiuscole.h"
 
 namespace vl2dump {
 
@@ -28,18 +29,9 @@ std::string quanti(unsigned long n, const char* uno, const char* molti) {
   return formatta("%lu %s", n, n == 1 ? uno : molti);
 }
 
-bool ugualeSenzaMaiuscole(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    const int ca = std::tolower(static_cast<unsigned char>(*a));
-    const int cb = std::tolower(static_cast<unsigned char>(*b));
-    if (ca != cb) return false;
-    if (ca == 0) return true;
-  }
-}
-
 bool conEstensione(const std::string& nome, const char* estensione) {
   const size_t n = std::strlen(estensione);
-  return nome.size() > n && ugualeSenzaMaiuscole(nome.c_str() + nome.size() - n, estensione);
+  return nome.size() > n && ugualeSenzaMaiuscole(std::string_view(nome).substr(nome.size() - n), estensione);
 }
 
 }  // namespace vl2dump

@@ -23,10 +23,6 @@ std::string quanti(unsigned long n, const char* uno, const char* molti);
 // The word that agrees with n: "ha" for 1, "hanno" for 3.
 inline const char* accordo(unsigned long n, const char* uno, const char* molti) { return n == 1 ? uno : molti; }
 
-// Compares two strings ignoring letter case (ASCII), as a Windows command
-// line and Windows file names are compared.
-bool ugualeSenzaMaiuscole(const char* a, const char* b);
-
 // Whether a file name has the extension (".dat"), whatever the letter case,
 // after a name of at least one character.
 bool conEstensione(const std::string& nome, const char* estensione);

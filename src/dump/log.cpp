@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "dump/scrittura.h"
-#include "formato/versione.h"
+#include "comune/versione.h"
 
 namespace vl2dump {
 

@@ -172,30 +172,4 @@ Esito completaImmagine(FILE* dat, const IntestazioneDati& intestazione, uint8_t*
   return Esito::Ok;
 }
 
-Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t>> nuovoBlocco,
-                          std::vector<uint8_t>& immagine) {
-  IntestazioneDati intestazione;
-  if (!leggiIntestazione(dat, intestazione) || !intestazione.valida()) return Esito::Lettura;
-  const uint32_t pos = intestazione.posBlocco;
-
-  size_t nuovaDim = 0;
-  for (const auto& parte : nuovoBlocco) nuovaDim += parte.size();
-  // The image is assembled once: the data file's bytes before and after the
-  // old text block are read straight into it, around the new one.
-  try {
-    const size_t coda = dopoIlBlocco(intestazione);
-    constexpr uint64_t LIMITE = PTRDIFF_MAX;  // the largest object there can be
-    if (pos > LIMITE - coda || nuovaDim > LIMITE - coda - pos) throw std::bad_alloc();
-    immagine.resize(pos + nuovaDim + coda);
-  } catch (const std::bad_alloc&) {
-    return Esito::Memoria;
-  }
-  size_t scritti = pos;
-  for (const auto& parte : nuovoBlocco) {
-    if (!parte.empty()) std::memcpy(immagine.data() + scritti, parte.data(), parte.size());
-    scritti += parte.size();
-  }
-  return completaImmagine(dat, intestazione, immagine.data(), nuovaDim);
-}
-
 }  // namespace vl2dump

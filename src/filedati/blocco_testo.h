@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -87,17 +86,9 @@ bool leggiDimTabella(FILE* dat, const IntestazioneDati& intestazione, uint32_t& 
 // has (Motivo::DatiRotti, with the detail). No reason when it can.
 Causa controllaIntestazione(FILE* dat, IntestazioneDati& intestazione, bool riscrittura);
 
-// Reads the open data file `dat` into `immagine`, with the new text block
-// (its pieces in order: the stanza table, then the data area) in place of the
-// old one and the header words shifted by the change in size. Ok; Lettura
-// when a seek, a size query or a read fails or when the header is not valid
-// (see IntestazioneDati); Memoria when the image cannot be allocated.
-Esito leggiConNuovoBlocco(FILE* dat, std::initializer_list<std::span<const uint8_t>> nuovoBlocco,
-                        std::vector<uint8_t>& immagine);
-
-// The same around a new text block of `nuovaDim` bytes that already lies at
-// `immagine + intestazione.posBlocco`, in memory with room for the whole
-// image (intestazione.dimFile - dimBlocco + nuovaDim bytes): reads the data
+// Completes the data file image around a new text block of `nuovaDim`
+// bytes that already lies at `immagine + intestazione.posBlocco`, in memory
+// with room for the whole image (intestazione.dimFile - dimBlocco + nuovaDim bytes): reads the data
 // file's bytes before and after the old text block into place and shifts the
 // header words. `intestazione` is that of `dat`, and valid. Ok, or Lettura
 // when a seek or a read fails.

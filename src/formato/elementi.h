@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "formato/versione.h"
+#include "comune/versione.h"
 
 namespace vl2dump {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "comune/otto_byte.h"
 #include "filedati/byte.h"
 #include "filedati/disposizione.h"
 #include "filedati/blocco_testo.h"
@@ -21,10 +22,8 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
     if (SEMPLICI.muti[b]) {
       ++pos;
       // Every byte from 20 up is text that needs no report: pass over whole
-      // words of them (a word has a byte below 20 exactly when this is set).
-      constexpr uint64_t UNI = 0x0101010101010101u;
-      uint64_t x;
-      while (pos + 8 <= fine && (std::memcpy(&x, area + pos, 8), ((x - UNI * 0x20) & ~x & UNI * 0x80) == 0)) pos += 8;
+      // words of them.
+      while (pos + 8 <= fine && !otto::sotto(otto::leggi(reinterpret_cast<const char*>(area + pos)), 0x20)) pos += 8;
       continue;
     }
     const Item item = itemA(area, dimArea, pos, soloCaratteri);

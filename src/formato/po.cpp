@@ -8,12 +8,11 @@
 #include "comune/otto_byte.h"
 #include "formato/codifica.h"
 #include "formato/composizione.h"
+#include "piattaforma/maiuscole.h"
 
 namespace vl2dump {
 
 namespace {
-
-constexpr std::string_view BOM_PO = "\xEF\xBB\xBF";
 
 bool spazioPo(char c) { return c == ' ' || c == '\t'; }
 
@@ -35,15 +34,6 @@ std::string_view senzaSpaziPo(std::string_view s) {
   while (!s.empty() && spazioPo(s.front())) s.remove_prefix(1);
   while (!s.empty() && spazioPo(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool ugualiSenzaMaiuscolePo(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto minuscola = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (minuscola(a[i]) != minuscola(b[i])) return false;
-  }
-  return true;
 }
 
 // The bytes of one character at `p` of a line: a well-formed UTF-8 sequence,
@@ -134,7 +124,7 @@ enum class CharsetPo { utf8, windows1252, latin1, latin9, altro };
 CharsetPo riconosciCharsetPo(std::string_view nome) {
   std::string n;
   for (const char c : nome)
-    if (c != '-' && c != '_') n += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (c != '-' && c != '_') n += minuscolaAscii(c);
   if (n == "utf8" || n == "charset") return CharsetPo::utf8;
   if (n == "cp1252" || n == "windows1252") return CharsetPo::windows1252;
   if (n == "iso88591" || n == "latin1" || n == "l1") return CharsetPo::latin1;
@@ -186,7 +176,7 @@ class LettorePo {
   CharsetPo daRileggere = CharsetPo::utf8;
 
   FilePo leggi(std::string_view byte) {
-    if (byte.starts_with(BOM_PO)) byte.remove_prefix(BOM_PO.size());
+    if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
     // Room for every entry at once: a list grown by doubling holds the old
     // entries and twice their room while it moves them, and an entry takes
     // far more memory than its few lines in the file. A line that starts
@@ -667,10 +657,10 @@ class LettorePo {
       const std::string_view riga = std::string_view(t).substr(inizio, fine - inizio);
       const size_t duePunti = riga.find(':');
       if (duePunti != std::string_view::npos &&
-          ugualiSenzaMaiuscolePo(senzaSpaziPo(riga.substr(0, duePunti)), "Content-Type")) {
+          ugualeSenzaMaiuscole(senzaSpaziPo(riga.substr(0, duePunti)), "Content-Type")) {
         std::string_view valore = riga.substr(duePunti + 1);
         for (size_t k = 0; k + 8 <= valore.size(); ++k) {
-          if (!ugualiSenzaMaiuscolePo(valore.substr(k, 8), "charset=")) continue;
+          if (!ugualeSenzaMaiuscole(valore.substr(k, 8), "charset=")) continue;
           const size_t da = k + 8;
           size_t a = da;
           while (a < valore.size() && valore[a] != ';' && !spazioPo(valore[a])) ++a;
@@ -760,12 +750,12 @@ FilePo leggiPo(std::string_view byte, bool commenti) {
   FilePo file = utf8.leggi(componiUtf8(byte, composto) ? std::string_view(composto) : byte);
   if (utf8.daRileggere == CharsetPo::utf8) return file;
   // An 8-bit charset has no combining marks: nothing to compose.
-  if (byte.starts_with(BOM_PO)) byte.remove_prefix(BOM_PO.size());
+  if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
   return LettorePo(commenti, true).leggi(daOttoBitPo(byte, utf8.daRileggere));
 }
 
 bool pareFilePo(std::string_view byte) {
-  if (byte.starts_with(BOM_PO)) byte.remove_prefix(BOM_PO.size());
+  if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
   bool risposta = false;
   perRigaPo(byte, [&](std::string_view riga) {
     riga = senzaSpaziPo(riga);
@@ -785,7 +775,7 @@ std::string campoIntestazionePo(const FilePo& file, std::string_view nome) {
     const size_t fine = std::min(t.find('\n', inizio), t.size());
     const std::string_view riga = t.substr(inizio, fine - inizio);
     const size_t duePunti = riga.find(':');
-    if (duePunti != std::string_view::npos && ugualiSenzaMaiuscolePo(senzaSpaziPo(riga.substr(0, duePunti)), nome))
+    if (duePunti != std::string_view::npos && ugualeSenzaMaiuscole(senzaSpaziPo(riga.substr(0, duePunti)), nome))
       return std::string(senzaSpaziPo(riga.substr(duePunti + 1)));
     inizio = fine + 1;
   }

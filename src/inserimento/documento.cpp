@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "comune/otto_byte.h"
 #include "piattaforma/file.h"
 #include "piattaforma/memoria.h"
 #include "formato/codifica.h"

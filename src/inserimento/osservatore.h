@@ -2,10 +2,9 @@
 // What the stanza encoder meets while it encodes a document, with the place
 // of each thing in the document text: the problems, and the elements that the
 // checks across stanzas need (stanza starts, ptr and ref numbers). The encoder
-// always reports to an observer; the insert run's console messages are one
-// observer (insert/segnalazioni_console.h), the check of a document (-v)
-// another, which collects everything and lets the encoder go on wherever it
-// can.
+// always reports to an observer: the one pipeline of -c and -v reports to
+// verifica/raccolta.h, which collects everything and lets the encoder go on
+// wherever it can.
 //
 // A place is an offset into the text handed to the encoder, whose line ends
 // are single line feeds. An element's place is that of its "<" (the line feed

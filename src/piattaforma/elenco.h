@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "comune/cause.h"
+#include "piattaforma/cause.h"
 
 namespace vl2dump {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "comune/cause.h"
+#include "piattaforma/cause.h"
 
 namespace vl2dump {
 

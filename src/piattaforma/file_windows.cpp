@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "comune/testo.h"
 #include "piattaforma/file.h"
+#include "piattaforma/maiuscole.h"
 #include "piattaforma/percorsi.h"
 #include "piattaforma/utf16_windows.h"
 
@@ -95,7 +95,7 @@ bool stessoFile(const std::string& a, const std::string& b) {
   const bool ea = identitaPercorso(a, ia), eb = identitaPercorso(b, ib);
   if (ea || eb) return ea && eb && ia.volume == ib.volume && ia.numero == ib.numero;
   return identitaPercorso(cartellaDi(a), ia) && identitaPercorso(cartellaDi(b), ib) && ia.volume == ib.volume &&
-         ia.numero == ib.numero && ugualeSenzaMaiuscole(nomeDi(a).c_str(), nomeDi(b).c_str());
+         ia.numero == ib.numero && ugualeSenzaMaiuscole(nomeDi(a), nomeDi(b));
 }
 
 bool esiste(const std::string& percorso) {

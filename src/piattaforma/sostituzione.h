@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "comune/cause.h"
+#include "piattaforma/cause.h"
 #include "piattaforma/file.h"
 
 namespace vl2dump {

@@ -7,7 +7,7 @@
 
 #include "dump/dumpa.h"
 #include "formato/po.h"
-#include "formato/versione.h"
+#include "comune/versione.h"
 #include "inserimento/documento.h"
 #include "po/unita.h"
 

@@ -173,15 +173,6 @@ class Costruttore {
   uint32_t voce_ = UINT32_MAX;
 };
 
-// The code point of a UTF-8 sequence of n bytes (n from 1 to 4).
-char32_t puntoDiCodice(std::string_view s) {
-  const unsigned char b0 = static_cast<unsigned char>(s[0]);
-  if (s.size() == 1) return b0;
-  char32_t c = b0 & (0x7F >> s.size());
-  for (size_t i = 1; i < s.size(); ++i) c = c << 6 | (static_cast<unsigned char>(s[i]) & 0x3F);
-  return c;
-}
-
 // The header's tie to the text block it was made from: none is a warning
 // now; another text block's is a warning kept in `estranei` until it is
 // known whether the file is another data file's. Returns whether the tie
@@ -378,7 +369,7 @@ void copiaMsgstr(const VocePo& v, const std::string& chiave, uint32_t uk, uint32
       ++j;
       continue;
     }
-    const char32_t cp = puntoDiCodice(resto.substr(0, n));
+    const char32_t cp = carattereUtf8(resto, 0, false).c;
     const int w = inWindows1252(cp);
     if (w < 0) c.mancante(cp, resto.substr(0, n), uk, vi, j);
     else c.copia(static_cast<char>(w), uk, vi, j, n);

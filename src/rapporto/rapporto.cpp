@@ -7,7 +7,7 @@
 
 #include "comune/testo.h"
 #include "formato/elementi.h"
-#include "formato/versione.h"
+#include "comune/versione.h"
 #include "piattaforma/file.h"
 #include "piattaforma/sostituzione.h"
 

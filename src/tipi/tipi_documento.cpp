@@ -8,6 +8,7 @@
 #include "filedati/blocco_testo.h"
 #include "formato/codifica.h"
 #include "formato/po.h"
+#include "piattaforma/maiuscole.h"
 #include "piattaforma/percorsi.h"
 #include "po/esporta.h"
 #include "po/importa.h"
@@ -53,8 +54,7 @@ std::string inizioComeTesto(FILE* f, size_t n) {
 // The first 4 KiB of a stream as comeTesto reads them, in small letters.
 std::string inizioMinuscolo(FILE* f) {
   std::string t = inizioComeTesto(f, 4096);
-  for (char& c : t)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : t) c = minuscolaAscii(c);
   return t;
 }
 

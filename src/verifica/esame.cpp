@@ -4,6 +4,7 @@
 
 #include "comune/testo.h"
 #include "filedati/blocco_testo.h"
+#include "inserimento/immagine.h"
 #include "inserimento/puntatori.h"
 #include "verifica/rilettura.h"
 
@@ -48,6 +49,17 @@ void esamina(Esame& v, EsitoDati dati, const PreparaArea& prepara) {
                                  quanti(d.numStanze, "stanza", "stanze").c_str(), d.stanze));
   }
   v.raccolta.chiudi();
+}
+
+PreparaArea areaPerImmagine(const IntestazioneDati& intestazione) {
+  return [intestazione](size_t tabella, size_t capacita) { return areaNellImmagine(intestazione, tabella, capacita); };
+}
+
+Esito immagineInserita(Esame& v, FILE* dat, const IntestazioneDati& intestazione,
+                       std::span<const uint8_t>& immagine) {
+  EsitoDocumento& nuovo = v.documento;
+  VLM2_aggiornaPtr(nuovo.area.byte(), nuovo.puntatori);
+  return completaNellImmagine(nuovo.area, nuovo.dimTabella, nuovo.dimArea, dat, intestazione, immagine);
 }
 
 std::vector<uint8_t> nuovoBlocco(const Esame& v) {

@@ -5,6 +5,7 @@
 // -c prints the same and writes the data file only when there is no error.
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,20 @@ struct Esame {
 void esamina(Esame& v, FILE* dat, const PreparaArea& prepara = areaSemplice);
 // The same with the data file already read by controllaDati.
 void esamina(Esame& v, EsitoDati dati, const PreparaArea& prepara = areaSemplice);
+
+// The memory esamina encodes an insert's new text block into: inside the
+// image of the data file whose header is `intestazione` (valid), where
+// immagineInserita completes it (see inserimento/immagine.h).
+PreparaArea areaPerImmagine(const IntestazioneDati& intestazione);
+
+// What -c writes, from an examination `v` of a dump with no error, made
+// with areaPerImmagine(intestazione) against the open data file `dat` whose
+// header that is: every pointer of the new text block aimed at its ref, then
+// the data file's bytes before and after its old text block read around the
+// new one and the header words shifted. `immagine` is then the whole new data
+// file, inside v's area. Ok, or Lettura when a read of `dat` fails.
+Esito immagineInserita(Esame& v, FILE* dat, const IntestazioneDati& intestazione,
+                       std::span<const uint8_t>& immagine);
 
 // The new text block the document encoded to (the stanza table, then the
 // data area), as far as it could be encoded.

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "formato/versione.h"
+#include "comune/versione.h"
 #include "support/file.h"
 #include "support/runner.h"
 

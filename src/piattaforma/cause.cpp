@@ -1,4 +1,4 @@
-#include "comune/cause.h"
+#include "piattaforma/cause.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "comune/console.h"
+#include "comandi/console.h"
 
 #include <cstdarg>
 
