@@ -193,9 +193,9 @@ void RaccoltaProblemi::inizioStanzaNonValido(size_t pos) {
   if (fine > luogo && (fine == testo_.size() || testo_[fine] == '\n') &&
       (prima == "</stanza>" || elemento != prima)) {
     const size_t n = fine - luogo;
-    const std::string cosa = spazi == n   ? (n == 1 ? std::string("uno spazio") : formatta("%lu spazi", n))
-                             : spazi == 0 ? (n == 1 ? std::string("una tabulazione") : formatta("%lu tabulazioni", n))
-                                          : formatta("%lu spazi e tabulazioni", n);
+    const std::string cosa = spazi == n   ? (n == 1 ? std::string("uno spazio") : formatta("%lu spazi", static_cast<unsigned long>(n)))
+                             : spazi == 0 ? (n == 1 ? std::string("una tabulazione") : formatta("%lu tabulazioni", static_cast<unsigned long>(n)))
+                                          : formatta("%lu spazi e tabulazioni", static_cast<unsigned long>(n));
     const char* togli = n == 1 ? (spazi ? "toglilo" : "toglila") : (spazi ? "toglili" : "togliele");
     errore(luogo, formatta("%s dopo %s: %s, dopo %s la riga finisce", cosa.c_str(), std::string(elemento).c_str(),
                            togli, std::string(elemento).c_str()));
