@@ -14,27 +14,10 @@ bool ComandoScritto::operator==(const ComandoScritto& a) const {
   return n == a.n && std::memcmp(byte, a.byte, n) == 0 && puntatore() == a.puntatore();
 }
 
-bool ComandoScritto::puntatore() const { return elemento == el::PTR; }
-
-uint16_t ComandoScritto::numero() const { return static_cast<uint16_t>(byte[2] << 8 | byte[3]); }
-
 bool ComandoScritto::simile(const ComandoScritto& a) const {
   if (puntatore() || a.puntatore()) return false;
   if (elemento == a.elemento) return true;
   return byte[0] == 0x1D && a.byte[0] == 0x1D;
-}
-
-bool ComandoScritto::conOperandi() const { return !puntatore() && elementi[elemento].nOperandi > 0; }
-
-ComandoScritto comandoPuntatore(uint8_t tipo, uint16_t numero) {
-  ComandoScritto c{};
-  c.elemento = el::PTR;
-  c.n = 4;
-  c.byte[0] = OP_PUNTATORE;
-  c.byte[1] = tipo;
-  c.byte[2] = static_cast<uint8_t>(numero >> 8);
-  c.byte[3] = static_cast<uint8_t>(numero);
-  return c;
 }
 
 std::string testoComando(const ComandoScritto& c) {
