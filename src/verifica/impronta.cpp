@@ -76,8 +76,11 @@ class ImprontaStanza {
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
     // Every byte that is a character whatever follows it (or every byte,
     // once the stanza is characters only).
-    uint32_t fine = pos + 1;
-    while (fine < limite && (soloCaratteri || SEMPLICI.testo[area_[fine]])) ++fine;
+    uint32_t fine = limite;
+    if (!soloCaratteri) {
+      fine = pos + 1;
+      while ((fine = primoSotto20(area_, fine, limite)) < limite && SEMPLICI.testo[area_[fine]]) ++fine;
+    }
     Lista<Tratto>& tratti = imp_.tratti;
     if (tratti.size() > primoTratto_ && tratti.back().inizio + tratti.back().n == pos)
       tratti.back().n += fine - pos;
