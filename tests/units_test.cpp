@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdio>
+#include <memory>
 
 #include "comune/versione.h"
 #include "formato/caratteri.h"
@@ -132,6 +134,48 @@ TEST(Encoder, LineEndsFoldedInPlace) {
       VLM2_normalizzaFineRiga(t);
       EXPECT_EQ(t, atteso) << spinta << ": " << testing::PrintToString(c);
     }
+  }
+}
+
+// The same rule for a document read from its file, where the fold copies
+// each piece into the document's memory (sixteen characters at a time where
+// the vector unit is there): the CRs of each case at every place of those
+// sixteen, and a CR that ends the 64 KiB piece before its LF or a character
+// of its own.
+TEST(Encoder, LineEndsFoldedAsTheDocumentIsRead) {
+  auto perByte = [](const std::string& t) {
+    std::string r;
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i] != '\r') r += t[i];
+      else if (i + 1 == t.size() || t[i + 1] != '\n') r += '\n';
+    }
+    return r;
+  };
+  auto letto = [](const std::string& t) {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::tmpfile(), std::fclose);
+    EXPECT_TRUE(f && std::fwrite(t.data(), 1, t.size(), f.get()) == t.size());
+    Documento doc;
+    EXPECT_TRUE(VLM2_leggiDocumento(f.get(), doc));
+    return std::string(doc.testo());
+  };
+  const std::vector<std::string> casi = {
+      "\r",
+      "abcdefghijklmn\r\nopqrstuvwxyz0123\r\n",
+      "abcdefghijklmnop\rqrstuvwxyz012345\r",
+      "\r\r\n\n\r",
+      std::string(20, '\r') + "cd",
+      "123456789012345\r\n123456789012345\r\n\r\n",
+  };
+  for (const std::string& c : casi) {
+    for (size_t spinta = 0; spinta <= 16; ++spinta) {
+      const std::string t = std::string(spinta, '.') + c + "xyz\r\n." + c;
+      EXPECT_EQ(letto(t), perByte(t)) << spinta << ": " << testing::PrintToString(c);
+    }
+  }
+  const size_t pezzo = size_t{64} << 10;
+  for (const std::string& dopo : {std::string("\n<"), std::string("x\r\n"), std::string("\r")}) {
+    const std::string t = std::string(pezzo - 1, 'a') + '\r' + dopo;
+    EXPECT_EQ(letto(t), perByte(t)) << testing::PrintToString(dopo);
   }
 }
 

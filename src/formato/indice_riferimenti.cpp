@@ -20,10 +20,9 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
   for (uint32_t pos = inizio; pos < fine;) {
     const uint8_t b = area[pos];
     if (SEMPLICI.muti[b]) {
-      ++pos;
-      // Every byte from 20 up is text that needs no report: pass over whole
-      // words of them.
-      while (pos + 8 <= fine && !otto::sotto(otto::leggi(reinterpret_cast<const char*>(area + pos)), 0x20)) pos += 8;
+      // Every byte from 20 up is text that needs no report: passed over up
+      // to the next byte below 20.
+      pos = primoSotto20(area, pos + 1, fine);
       continue;
     }
     const Item item = itemA(area, dimArea, pos, soloCaratteri);

@@ -5,8 +5,11 @@
 // same rule, so that the k-th pointer met by the dump is entry k of the
 // analysis' list.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
+#include "comune/otto_byte.h"
 #include "formato/elementi.h"
 
 namespace vl2dump {
@@ -50,6 +53,34 @@ constexpr Semplici semplici() {
   return s;
 }
 inline constexpr Semplici SEMPLICI = semplici();
+
+// Every byte from 20 up is a character item whatever follows it: the
+// commands all start below 20.
+static_assert([] {
+  for (int b = 0x20; b < 256; ++b)
+    if (!SEMPLICI.muti[b]) return false;
+  return true;
+}());
+
+// The first position from `pos` on of a byte below 20, or `limite` when
+// there is none before it: a run of text crossed a word at a time. In the
+// word that holds such a byte, the lowest flag of the test is the first of
+// them (a false flag only ever sits above a true one); on a little-endian
+// machine that is the first in memory, elsewhere the word is crossed byte by
+// byte.
+inline uint32_t primoSotto20(const uint8_t* area, uint32_t pos, uint32_t limite) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (limite - pos >= 8) {
+      uint64_t x;
+      std::memcpy(&x, area + pos, 8);
+      const uint64_t f = otto::sotto(x, 0x20);
+      if (f != 0) return pos + static_cast<uint32_t>(std::countr_zero(f)) / 8;
+      pos += 8;
+    }
+  }
+  while (pos < limite && area[pos] >= 0x20) ++pos;
+  return pos;
+}
 
 // The element (or CARATTERE) of the item at `pos` of a data area of
 // `dimArea` bytes.

@@ -38,14 +38,24 @@ Candidati::Candidati() {
   }
   intero_[256] = static_cast<uint32_t>(lista_.size());
   inizio_.reserve(gruppi * 256u + 1);
+  // Each group's candidates dealt once to the lists of their second
+  // character, in trying order (a candidate of one character to all of
+  // them): this runs at the start of every -c and -v, so it costs one pass
+  // over the candidates rather than one for each second character.
+  std::vector<uint16_t> perSecondo[256];
   for (unsigned c0 = 0; c0 < 256; ++c0) {
     if (gruppo_[c0] == INTERO) continue;
-    for (unsigned c1 = 0; c1 < 256; ++c1) {
+    for (std::vector<uint16_t>& l : perSecondo) l.clear();
+    for (uint16_t c : perPrimo[c0]) {
+      const std::string_view t = testoCandidato(c);
+      if (t.size() == 1)
+        for (std::vector<uint16_t>& l : perSecondo) l.push_back(c);
+      else
+        perSecondo[static_cast<unsigned char>(t[1])].push_back(c);
+    }
+    for (const std::vector<uint16_t>& l : perSecondo) {
       inizio_.push_back(static_cast<uint32_t>(lista_.size()));
-      for (uint16_t c : perPrimo[c0]) {
-        const std::string_view t = testoCandidato(c);
-        if (t.size() == 1 || static_cast<unsigned char>(t[1]) == c1) lista_.push_back(c);
-      }
+      lista_.insert(lista_.end(), l.begin(), l.end());
     }
   }
   inizio_.push_back(static_cast<uint32_t>(lista_.size()));

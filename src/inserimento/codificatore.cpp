@@ -49,9 +49,12 @@ void copiaDiretti(const Candidati& d, std::string_view testo, size_t& pos, AreaD
   pos = static_cast<size_t>(t - testo.data());
 }
 
+// At most eight bytes (a command, or one table byte), a few for every
+// element of a document: copied byte by byte rather than through a call.
 void aggiungi(AreaDati& area, uint32_t& dimDati, const uint8_t* byte, size_t n) {
   area.garantisci(dimDati + n);
-  std::memcpy(area.byte() + dimDati, byte, n);
+  uint8_t* const a = area.byte() + dimDati;
+  for (size_t i = 0; i < n; ++i) a[i] = byte[i];
   dimDati += static_cast<uint32_t>(n);
 }
 

@@ -8,6 +8,10 @@
 #include <new>
 
 #include "comune/otto_byte.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "piattaforma/file.h"
 #include "piattaforma/memoria.h"
 #include "formato/codifica.h"
@@ -27,13 +31,33 @@ size_t normalizza(const char* const da, const size_t n, char* const a) {
   // when `cr` is set, and its lowest flag is its first CR (a false flag only
   // ever sits above a true one). The word is loaded before it is stored, and
   // in place never stored past where it was read.
-  constexpr uint64_t UNI = 0x0101010101010101u;
+#if defined(__SSE2__)
+  // Sixteen characters at a time where the vector unit is there for sure
+  // (every 64-bit x86 build): one comparison and its mask find the first CR.
+  // Only to another buffer: the whole sixteen are stored before the CR is
+  // seen, which in place could overwrite characters still to be read.
+  if (a != da) {
+    const __m128i cr16 = _mm_set1_epi8('\r');
+    while (i + 16 <= n) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(a + scritti), x);
+      const unsigned cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr16)));
+      if (cr == 0) {
+        scritti += 16;
+        i += 16;
+        continue;
+      }
+      const size_t k = static_cast<size_t>(std::countr_zero(cr));
+      scritti += k;
+      i += k + 1;
+      if (!(i < n && da[i] == '\n')) a[scritti++] = '\n';
+    }
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     while (i + 8 <= n) {
-      uint64_t x;
-      std::memcpy(&x, da + i, 8);
-      const uint64_t y = x ^ (UNI * '\r');
-      const uint64_t cr = (y - UNI) & ~y & (UNI * 0x80);
+      const uint64_t x = otto::leggi(da + i);
+      const uint64_t cr = otto::con(x, '\r');
       if (cr == 0) {
         std::memcpy(a + scritti, &x, 8);
         scritti += 8;

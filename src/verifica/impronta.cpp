@@ -14,27 +14,10 @@ bool ComandoScritto::operator==(const ComandoScritto& a) const {
   return n == a.n && std::memcmp(byte, a.byte, n) == 0 && puntatore() == a.puntatore();
 }
 
-bool ComandoScritto::puntatore() const { return elemento == el::PTR; }
-
-uint16_t ComandoScritto::numero() const { return static_cast<uint16_t>(byte[2] << 8 | byte[3]); }
-
 bool ComandoScritto::simile(const ComandoScritto& a) const {
   if (puntatore() || a.puntatore()) return false;
   if (elemento == a.elemento) return true;
   return byte[0] == 0x1D && a.byte[0] == 0x1D;
-}
-
-bool ComandoScritto::conOperandi() const { return !puntatore() && elementi[elemento].nOperandi > 0; }
-
-ComandoScritto comandoPuntatore(uint8_t tipo, uint16_t numero) {
-  ComandoScritto c{};
-  c.elemento = el::PTR;
-  c.n = 4;
-  c.byte[0] = OP_PUNTATORE;
-  c.byte[1] = tipo;
-  c.byte[2] = static_cast<uint8_t>(numero >> 8);
-  c.byte[3] = static_cast<uint8_t>(numero);
-  return c;
 }
 
 std::string testoComando(const ComandoScritto& c) {
@@ -93,8 +76,11 @@ class ImprontaStanza {
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
     // Every byte that is a character whatever follows it (or every byte,
     // once the stanza is characters only).
-    uint32_t fine = pos + 1;
-    while (fine < limite && (soloCaratteri || SEMPLICI.testo[area_[fine]])) ++fine;
+    uint32_t fine = limite;
+    if (!soloCaratteri) {
+      fine = pos + 1;
+      while ((fine = primoSotto20(area_, fine, limite)) < limite && SEMPLICI.testo[area_[fine]]) ++fine;
+    }
     Lista<Tratto>& tratti = imp_.tratti;
     if (tratti.size() > primoTratto_ && tratti.back().inizio + tratti.back().n == pos)
       tratti.back().n += fine - pos;

@@ -12,6 +12,7 @@
 
 #include "piattaforma/memoria.h"
 #include "filedati/blocco_testo.h"
+#include "formato/elementi.h"
 
 namespace vl2dump {
 
@@ -26,18 +27,28 @@ struct ComandoScritto {
   uint8_t n;         // bytes used in `byte`
   uint8_t byte[8];
   bool operator==(const ComandoScritto& a) const;
-  bool puntatore() const;
-  uint16_t numero() const;  // a ptr element's number
+  // Inline: the comparison asks these for every command and pointer.
+  bool puntatore() const { return elemento == el::PTR; }
+  uint16_t numero() const { return static_cast<uint16_t>(byte[2] << 8 | byte[3]); }  // a ptr element's number
   // The same kind of command with other operand bytes: the same element (any
   // of the three 1D elements for one another). Never a ptr element.
   bool simile(const ComandoScritto& a) const;
   // Carries operand bytes the script gives it (a ptr element does not count:
   // its number is the dump's own).
-  bool conOperandi() const;
+  bool conOperandi() const { return !puntatore() && elementi[elemento].nOperandi > 0; }
 };
 
 // A ptr element as a command.
-ComandoScritto comandoPuntatore(uint8_t tipo, uint16_t numero);
+inline ComandoScritto comandoPuntatore(uint8_t tipo, uint16_t numero) {
+  ComandoScritto c{};
+  c.elemento = el::PTR;
+  c.n = 4;
+  c.byte[0] = OP_PUNTATORE;
+  c.byte[1] = tipo;
+  c.byte[2] = static_cast<uint8_t>(numero >> 8);
+  c.byte[3] = static_cast<uint8_t>(numero);
+  return c;
+}
 
 // The element's text as the document shows it, without its line feed, e.g.
 // <portrait num="0003"/>.

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "comune/otto_byte.h"
 #include "comune/testo.h"
 #include "filedati/blocco_testo.h"
 #include "formato/codifica.h"
@@ -169,12 +168,7 @@ class Rilettura {
     // Bytes from 20 up are text whatever follows them: crossed a word at a
     // time, and a byte below 20 that is text too (a line break, a wait) on
     // its own.
-    while (fine < limite) {
-      while (fine + 8 <= limite && !otto::sotto(otto::leggi(reinterpret_cast<const char*>(area_) + fine), 0x20))
-        fine += 8;
-      if (fine == limite || !SEMPLICI.testo[area_[fine]]) break;
-      ++fine;
-    }
+    while ((fine = primoSotto20(area_, fine, limite)) < limite && SEMPLICI.testo[area_[fine]]) ++fine;
     return fine;
   }
 
