@@ -8,7 +8,22 @@ namespace {
 
 bool eUtf8(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_UTF8); }
 bool ePo(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_PO); }
-bool eOpzione(const char* a) { return eUtf8(a) || ePo(a); }
+bool eLarghezza(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_LARGHEZZA); }
+bool eRighe(const char* a) { return ugualeSenzaMaiuscole(a, OPZIONE_RIGHE); }
+bool eOpzioneRiquadro(const char* a) { return eLarghezza(a) || eRighe(a); }
+bool eOpzione(const char* a) { return eUtf8(a) || ePo(a) || eOpzioneRiquadro(a); }
+
+// The number of --larghezza or --righe: 1 to 999, digits only; 0 otherwise.
+size_t valoreRiquadro(const char* v) {
+  size_t n = 0;
+  if (!*v) return 0;
+  for (; *v; ++v) {
+    if (*v < '0' || *v > '9') return 0;
+    n = n * 10 + static_cast<size_t>(*v - '0');
+    if (n > MASSIMO_OPZIONE_RIQUADRO) return 0;
+  }
+  return n;
+}
 
 // A command line of one argument that is no switch: a path, as Explorer
 // hands over a file or folder dropped on the exe. Anything else without a
@@ -55,6 +70,25 @@ RigaDiComando leggiRigaDiComando(int argc, char** argv) {
     }
     r.opzioni.utf8 = utf8;
     r.opzioni.po = po;
+  }
+  if (comando != Comando::Dump) {
+    // --larghezza N and --righe M before the paths and after them.
+    size_t* const presi[2] = {&r.revisione.larghezza, &r.revisione.righe};
+    const auto prendi = [&](char** a) {
+      size_t& preso = *presi[eRighe(a[0]) ? 1 : 0];
+      if (preso) return false;
+      if ((preso = valoreRiquadro(a[1])) == 0) r.valoreSbagliato = std::string(a[0]) + " " + a[1];
+      return preso != 0;
+    };
+    while (n > 3 && eOpzioneRiquadro(percorsi[0])) {
+      if (!prendi(percorsi)) return r;
+      percorsi += 2;
+      n -= 2;
+    }
+    while (n > 3 && eOpzioneRiquadro(percorsi[n - 2])) {
+      if (!prendi(percorsi + n - 2)) return r;
+      n -= 2;
+    }
   }
   if (n != 2 || eOpzione(percorsi[0]) || eOpzione(percorsi[1])) return r;
   r.comando = comando;

@@ -2,8 +2,8 @@
 // The command line: the switch, its two paths and the dump's options.
 //
 //   VL2dump -e [--utf8] [--po] origine.dat destinazione.txt [--utf8] [--po]
-//   VL2dump -c documento.txt originale.dat
-//   VL2dump -v documento.txt originale.dat
+//   VL2dump -c [--larghezza N] [--righe M] documento.txt originale.dat [--larghezza N] [--righe M]
+//   VL2dump -v [--larghezza N] [--righe M] documento.txt originale.dat [--larghezza N] [--righe M]
 //   VL2dump percorso            (one path: see comandi/cartelle.h)
 //
 // The paths of -e, -c and -v are two files or two folders (comandi/cartelle.h).
@@ -15,10 +15,15 @@
 // path, an option given twice, or the only argument next to one path) is a
 // usage error rather than a file name, so that "-e scena01.dat --utf8" never
 // writes a file called "--utf8". A file of that name is still reached as
-// ./--utf8.
+// ./--utf8. "--larghezza" and "--righe", with their number, belong to -c
+// and -v the same way; a value that is not a whole number from 1 to 999 is
+// told (valoreSbagliato) before the usage text.
+
+#include <string>
 
 #include "comune/comando.h"
 #include "dump/opzioni.h"
+#include "revisione/revisione.h"
 
 namespace vl2dump {
 
@@ -27,6 +32,8 @@ struct RigaDiComando {
   const char* primo = nullptr;     // the first path (what is read; UnArgomento: the only one)
   const char* secondo = nullptr;   // the second path
   OpzioniDump opzioni;             // for Dump
+  OpzioniRevisione revisione;      // for Inserimento and Verifica
+  std::string valoreSbagliato;     // Uso: an option of theirs with a bad value, as written ("--righe 0")
 };
 
 RigaDiComando leggiRigaDiComando(int argc, char** argv);
@@ -34,5 +41,8 @@ RigaDiComando leggiRigaDiComando(int argc, char** argv);
 // The dump's options as the command line writes them.
 inline constexpr const char* OPZIONE_UTF8 = "--utf8";
 inline constexpr const char* OPZIONE_PO = "--po";
+inline constexpr const char* OPZIONE_LARGHEZZA = "--larghezza";
+inline constexpr const char* OPZIONE_RIGHE = "--righe";
+inline constexpr size_t MASSIMO_OPZIONE_RIQUADRO = 999;
 
 }  // namespace vl2dump

@@ -115,6 +115,7 @@ struct CorsaCartelle {
   std::string primo, secondo;
   Console& console;
   std::vector<RigaTabella> righe;
+  OpzioniRevisione opzioniRevisione;  // -c, -v: --larghezza, --righe
   // The problem lines shown so far across the documents, at most as many as
   // one document shows, and the problems left out past them.
   size_t righeMostrate = 0;
@@ -188,12 +189,14 @@ std::string aSinistra(const std::string& testo, size_t n) {
 // when a PO file is among the documents) and a note, then the totals. "-"
 // where a file gave no figure.
 std::string tabella(const std::vector<RigaTabella>& righe) {
-  enum Colonna { Stanze, Modificate, Errori, Avvisi, Comandi, Tradotte, Fuzzy, DaTradurre, Colonne };
-  static constexpr const char* TITOLI[Colonne] = {"Stanze", "Modificate",     "Errori", "Avvisi",
-                                                  "Comandi diversi", "Tradotte", "Fuzzy", "Da tradurre"};
-  bool mostra[Colonne] = {true, true, true, true, false, false, false, false};
+  enum Colonna { Stanze, Modificate, Errori, Avvisi, Comandi, Tradotte, Fuzzy, DaTradurre, Testi, Originali, Colonne };
+  static constexpr const char* TITOLI[Colonne] = {"Stanze",   "Modificate",     "Errori",   "Avvisi",
+                                                  "Comandi diversi", "Tradotte", "Fuzzy", "Da tradurre",
+                                                  "Testi tradotti", "Come originale"};
+  bool mostra[Colonne] = {true, true, true, true, false, false, false, false, false, false};
   for (const RigaTabella& r : righe) {
     mostra[Comandi] = mostra[Comandi] || r.cifre.comandiCambiati > 0;
+    mostra[Testi] = mostra[Originali] = mostra[Testi] || r.cifre.rivisto;
     mostra[Tradotte] = mostra[Fuzzy] = mostra[DaTradurre] = mostra[Tradotte] || r.cifre.po;
   }
   const std::string totale = "Totale";
@@ -213,11 +216,14 @@ std::string tabella(const std::vector<RigaTabella>& righe) {
   for (const RigaTabella& r : righe) {
     const CifreFile& c = r.cifre;
     const unsigned long numeri[Colonne] = {c.stanze,   c.modificate, c.errori,    c.avvisi,
-                                           c.comandiCambiati, c.tradotte, c.daRivedere, c.daTradurre};
+                                           c.comandiCambiati, c.tradotte, c.daRivedere, c.daTradurre,
+                                           c.revisione.tradotti, c.revisione.comeOriginale};
     std::string valori[Colonne];
     for (size_t i = 0; i < Colonne; ++i) {
       somme[i] += numeri[i];
-      const bool senza = (i < Errori || i == Comandi) ? !c.lette : i >= Tradotte && !c.po;
+      const bool senza = (i < Errori || i == Comandi) ? !c.lette
+                         : i >= Testi                 ? !c.rivisto
+                                                      : i >= Tradotte && !c.po;
       valori[i] = senza ? "-" : std::to_string(numeri[i]);
     }
     s += riga(r.nome, valori, r.nota);
@@ -405,6 +411,23 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
   for (std::string& nome : documenti.documenti) coppie[chiaveNome(baseNome(nome))].documenti.push_back(std::move(nome));
   for (std::string& nome : dati.dati) coppie[chiaveNome(baseNome(nome))].dati.push_back(std::move(nome));
 
+  // The checks of the translation learn the game's box from every data file
+  // and compare translations across files: every pair gives what they need
+  // first. A file that cannot be read gives nothing here, and is told below.
+  Revisione revisione(corsa.opzioniRevisione);
+  for (const auto& voce : coppie) {
+    const Coppia& coppia = voce.second;
+    if (coppia.documenti.size() != 1 || coppia.dati.size() != 1) continue;
+    const std::string documento = unisciPercorso(cartellaDoc, coppia.documenti[0]);
+    DocumentoEDati letti;
+    if (!leggiDocumentoEApriDati(comando, documento.c_str(), unisciPercorso(cartellaDati, coppia.dati[0]).c_str(),
+                                 letti)
+             .ok())
+      continue;
+    if (auto in = ingressoDelFile(documento, letti.documento.testo(), letti.dati.get())) revisione.aggiungi(std::move(*in));
+  }
+  revisione.chiudi();
+
   const size_t n = coppie.size();
   size_t i = 0;
   for (const auto& voce : coppie) {
@@ -453,10 +476,12 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
       ConsoleInMemoria uscita;
       Risultato r;
       if (inserimento) {
-        r = comandoInserimento(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.passo);
+        r = comandoInserimento(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.passo,
+                               corsa.opzioniRevisione, &revisione);
         riga.cifre = riga.passo.cifre;
       } else {
-        r = comandoVerifica(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.cifre);
+        r = comandoVerifica(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.cifre, corsa.opzioniRevisione,
+                            &revisione);
       }
       switch (r.esito) {
         case Esito::Ok:
@@ -483,6 +508,11 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
   }
 
   corsa.console.scrivi(altriNonMostrati(corsa));
+  // The box the checks of the translation measured against, and their figures.
+  const CifreFile rivisti = totali(corsa);
+  if (rivisti.rivisto && (!inserimento || rivisti.revisione.avvisi() > 0)) corsa.console.scrivi(rigaLimiti(revisione));
+  if (rivisti.rivisto && !inserimento)
+    corsa.console.scrivi(rigaConti("Testi nella cartella " + cartellaDoc, rivisti.revisione));
 
   unsigned long errori = 0, avvisi = 0, documentiVisti = 0, senzaDocumento = 0;
   for (const RigaTabella& r : corsa.righe) {
@@ -636,9 +666,9 @@ std::string fileNellaCartella(const std::string& cartella, const std::string& no
 }
 
 Risultato comandoCartelle(Comando comando, const std::string& primo, const std::string& secondo,
-                          const OpzioniDump& opzioni, Console& console) {
+                          const OpzioniDump& opzioni, Console& console, const OpzioniRevisione& revisione) {
   return senzaMemoriaEsaurita([&] {
-    CorsaCartelle corsa{comando, primo, secondo, console, {}};
+    CorsaCartelle corsa{comando, primo, secondo, console, {}, revisione};
     return comando == Comando::Dump ? dumpCartelle(corsa, opzioni) : controllaCartelle(corsa);
   });
 }
@@ -661,15 +691,15 @@ Risultato comandoFileOCartelle(const RigaDiComando& riga, Console& console) {
       r.comando = riga.comando;
       return r;
     }
-    return comandoCartelle(riga.comando, riga.primo, riga.secondo, riga.opzioni, console);
+    return comandoCartelle(riga.comando, riga.primo, riga.secondo, riga.opzioni, console, riga.revisione);
   }
   switch (riga.comando) {
     case Comando::Dump:
       return comandoDump(riga.primo, riga.secondo, console, riga.opzioni);
     case Comando::Inserimento:
-      return comandoInserimento(riga.primo, riga.secondo, console);
+      return comandoInserimento(riga.primo, riga.secondo, console, nullptr, riga.revisione);
     case Comando::Verifica:
-      return comandoVerifica(riga.primo, riga.secondo, console);
+      return comandoVerifica(riga.primo, riga.secondo, console, nullptr, riga.revisione);
     default:
       return Esito::Uso;
   }

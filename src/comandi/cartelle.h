@@ -45,7 +45,7 @@ Risultato comandoFileOCartelle(const RigaDiComando& riga, Console& console);
 // for -e and -c, which write, and taken for -v: the documents beside their
 // data files.
 Risultato comandoCartelle(Comando comando, const std::string& primo, const std::string& secondo,
-                          const OpzioniDump& opzioni, Console& console);
+                          const OpzioniDump& opzioni, Console& console, const OpzioniRevisione& revisione = {});
 
 // The one-argument forms (trascinato.cpp); anything they do not take gets
 // the usage text.

@@ -9,16 +9,19 @@ namespace vl2dump {
 
 namespace {
 
-Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console& console, CifreFile* cifre) {
+Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console& console, CifreFile* cifre,
+                       const OpzioniRevisione& opzioni, const Revisione* cartella) {
   DocumentoEDati letti;
   if (Risultato r = leggiDocumentoEApriDati(Comando::Verifica, percorsoDoc, percorsoDat, letti); !r.ok()) return r;
   EsameDelFile v;
   esaminaFile(v, letti.documento.testo(), letti.dati.get());
   if (v.esame->dati.causa) return {Esito::Lettura, percorsoDat, v.esame->dati.causa};
+  riviFile(v, percorsoDoc, opzioni, cartella);
   console.scrivi(v.righe(percorsoDoc));
   if (cifre) {
     *cifre = cifreDi(v);
   } else {
+    if (v.revisione) console.scrivi(rigaLimiti(*v.revisione) + rigaConti(std::string("Testi di ") + percorsoDoc, v.rivisto->conti));
     console.scrivi(rigaComandiCambiati(cifreDi(v).comandiCambiati, false));
     console.scrivi(v.riepilogo(percorsoDoc));
   }
@@ -41,6 +44,10 @@ CifreFile cifreDi(const EsameDelFile& e) {
     c.daRivedere = static_cast<unsigned long>(e.po->voci.daRivedere);
     c.daTradurre = static_cast<unsigned long>(e.po->voci.daTradurre);
   }
+  if (e.rivisto) {
+    c.rivisto = true;
+    c.revisione = e.rivisto->conti;
+  }
   c.lette = true;
   return c;
 }
@@ -56,10 +63,13 @@ void CifreFile::aggiungi(const CifreFile& a) {
   daRivedere += a.daRivedere;
   daTradurre += a.daTradurre;
   lette = lette || a.lette;
+  rivisto = rivisto || a.rivisto;
+  revisione.aggiungi(a.revisione);
 }
 
-Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre) {
-  return senzaMemoriaEsaurita([&] { return verificaFile(documento, dati, console, cifre); });
+Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre,
+                          const OpzioniRevisione& revisione, const Revisione* cartella) {
+  return senzaMemoriaEsaurita([&] { return verificaFile(documento, dati, console, cifre, revisione, cartella); });
 }
 
 }  // namespace vl2dump

@@ -22,9 +22,76 @@ void esaminaFile(EsameDelFile& c, std::string_view testo, FILE* dat, const Prepa
     c.esame->dati = std::move(dati);
     return;
   }
-  c.po = traduzioneDaPo(testo, documentoDelBlocco(dati.blocco), legameBlocco(dati.blocco));
+  c.originale = documentoDelBlocco(dati.blocco);
+  c.po = traduzioneDaPo(testo, c.originale, legameBlocco(dati.blocco));
   c.esame.emplace(std::move(c.po->documento));
   esamina(*c.esame, std::move(dati), prepara);
+}
+
+namespace {
+
+// For a PO file the figures of its entries, as translation tools count them.
+void contiDelPo(ContiRevisione& conti, const TraduzionePo& t) {
+  conti.po = true;
+  conti.tradotti = static_cast<unsigned long>(t.voci.tradotte);
+  conti.fuzzy = static_cast<unsigned long>(t.voci.daRivedere);
+  conti.comeOriginale = static_cast<unsigned long>(t.voci.daTradurre);
+}
+
+}  // namespace
+
+void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni, const Revisione* cartella) {
+  Esame& v = *c.esame;
+  if (!v.dati.letto || !v.documento.dump || !v.confronto.appartiene) return;
+  if (cartella) {
+    c.rivisto = cartella->di(nome);
+  } else {
+    if (!c.po) c.originale = documentoDelBlocco(v.dati.blocco);
+    const LuogoDi luogo = [&](size_t pos) {
+      if (c.po) {
+        std::string chiave;
+        const LuogoPo l = c.po->luogo(pos, chiave);
+        return LuogoRevisione{l.riga, l.colonna};
+      }
+      const Posizione p = v.raccolta.righe()(pos);
+      return LuogoRevisione{p.riga, p.colonna};
+    };
+    IngressoRevisione in = ingressoRevisione(nome, c.originale, v.testo, luogo);
+    if (c.po) contiDelPo(in.conti, *c.po);
+    c.revisione.emplace(opzioni);
+    c.revisione->aggiungi(std::move(in));
+    c.revisione->chiudi();
+    c.rivisto = &c.revisione->file().front();
+  }
+  if (!c.rivisto) return;
+  std::vector<std::pair<size_t, std::string>> avvisi;
+  avvisi.reserve(c.rivisto->avvisi.size());
+  for (const AvvisoRevisione& a : c.rivisto->avvisi) avvisi.emplace_back(a.pos, a.messaggio);
+  v.raccolta.aggiungiAvvisi(avvisi);
+}
+
+std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::string_view testo, FILE* dat) {
+  EsitoDati dati = controllaDati(dat);
+  if (dati.causa || !dati.letto) return std::nullopt;
+  const std::string originale = documentoDelBlocco(dati.blocco);
+  if (pareFilePo(testo)) {
+    const TraduzionePo t = traduzioneDaPo(testo, originale, legameBlocco(dati.blocco));
+    IngressoRevisione in = ingressoRevisione(nome, originale, t.documento.testo, [&](size_t pos) {
+      std::string chiave;
+      const LuogoPo l = t.luogo(pos, chiave);
+      return LuogoRevisione{l.riga, l.colonna};
+    });
+    contiDelPo(in.conti, t);
+    return in;
+  }
+  const Codifica codifica = rilevaCodifica(testo);
+  const Conversione conversione = convertiDocumento(codifica, testo);
+  const std::string_view tradotto = codifica == Codifica::Windows1252 ? testo : std::string_view(conversione.testo);
+  const MappaRighe righe(tradotto);
+  return ingressoRevisione(nome, originale, tradotto, [&](size_t pos) {
+    const Posizione p = righe(pos);
+    return LuogoRevisione{p.riga, p.colonna};
+  });
 }
 
 std::string EsameDelFile::righe(const std::string& nome) const {

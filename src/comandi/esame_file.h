@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "po/importa.h"
+#include "revisione/revisione.h"
 #include "verifica/esame.h"
 
 namespace vl2dump {
@@ -16,6 +17,11 @@ namespace vl2dump {
 struct EsameDelFile {
   std::optional<TraduzionePo> po;  // for a PO file: its translation, for the places of the problems
   std::optional<Esame> esame;
+  std::string originale;           // the data file's own dump document (PO files: what the translation fills)
+  // The checks of the translation (revisione/): a run on one file keeps its
+  // own; `rivisto` is this file's result (nullptr: not made).
+  std::optional<Revisione> revisione;
+  const RevisioneFile* rivisto = nullptr;
 
   // The problems, one line each, at their places in the file given.
   std::string righe(const std::string& nome) const;
@@ -31,6 +37,19 @@ struct EsameDelFile {
 // file's text block is read first, to make the document.
 void esaminaFile(EsameDelFile& c, std::string_view testo, FILE* dat,
                         const PreparaArea& prepara = areaSemplice);
+
+// The checks of the translation on a file esaminaFile has examined, its
+// warnings added to its problems: on its own (the box learnt from its own
+// data file, `cartella` null), or this file's part of a folder run's
+// results. Only a document that is the dump of that data file is checked.
+void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni,
+              const Revisione* cartella = nullptr);
+
+// A folder run's first look at one file (its text `testo` as read, against
+// the open data file `dat`), for the checks that need every file: what it
+// gives them, without the other checks. Nothing when the data file cannot
+// be read.
+std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::string_view testo, FILE* dat);
 
 struct CifreFile;
 

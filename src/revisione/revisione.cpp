@@ -1,0 +1,395 @@
+#include "revisione/revisione.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "comune/testo.h"
+#include "formato/codifica.h"
+#include "formato/tabella.h"
+#include "po/unita.h"
+
+namespace vl2dump {
+
+namespace {
+
+// The bytes of one character of document text at `i`, and whether it is a
+// {XX} code; the marks that start with a line feed are told apart by the
+// caller.
+size_t passoCarattere(std::string_view t, size_t i, bool& codice) {
+  codice = false;
+  const char c = t[i];
+  if (c == '{' && i + 3 < t.size() && t[i + 1] != '{' && t[i + 3] == '}') {
+    codice = true;
+    return 4;
+  }
+  if ((c == '{' || c == '}' || c == '<') && i + 1 < t.size() && t[i + 1] == (c == '<' ? ';' : c)) return 2;
+  return 1;
+}
+
+// What breaks a line at `i`: a <new/> (a new box too), a <wait/>, a line
+// feed; 0 for none. `n` gets its bytes.
+enum class Rottura { Nessuna, Riga, Riquadro };
+Rottura rotturaA(std::string_view t, size_t i, size_t& n) {
+  if (t[i] != '\n') return Rottura::Nessuna;
+  if (t.compare(i, tbl[BYTE_NEW].size(), tbl[BYTE_NEW]) == 0) {
+    n = tbl[BYTE_NEW].size();
+    return Rottura::Riquadro;
+  }
+  n = t.compare(i, tbl[BYTE_WAIT].size(), tbl[BYTE_WAIT]) == 0 ? tbl[BYTE_WAIT].size() : 1;
+  return Rottura::Riga;
+}
+
+// The lines and boxes of a unit's text: each line as (start, end, characters)
+// and each box as its first line and the end of its lines. A box that a
+// mark ends with nothing after it (the empty line after a closing <wait/>)
+// does not count that empty line: the same rule holds for the original and
+// the translation, so they are measured alike.
+struct Pezzi {
+  struct Riga {
+    size_t inizio, fine, caratteri;
+  };
+  std::vector<Riga> righe;
+  std::vector<std::pair<uint32_t, uint32_t>> riquadri;
+};
+
+Pezzi pezziDi(std::string_view t) {
+  Pezzi p;
+  size_t inizio = 0, caratteri = 0;
+  uint32_t primaRiga = 0;
+  const auto chiudiRiquadro = [&] {
+    if (p.righe.size() > primaRiga) p.riquadri.emplace_back(primaRiga, static_cast<uint32_t>(p.righe.size()));
+    primaRiga = static_cast<uint32_t>(p.righe.size());
+  };
+  for (size_t i = 0; i < t.size();) {
+    size_t n = 0;
+    const Rottura r = rotturaA(t, i, n);
+    if (r == Rottura::Nessuna) {
+      bool codice;
+      i += passoCarattere(t, i, codice);
+      ++caratteri;
+      continue;
+    }
+    p.righe.push_back({inizio, i, caratteri});
+    if (r == Rottura::Riquadro) chiudiRiquadro();
+    i += n;
+    inizio = i;
+    caratteri = 0;
+  }
+  if (inizio < t.size() || p.righe.empty()) p.righe.push_back({inizio, t.size(), caratteri});
+  chiudiRiquadro();
+  return p;
+}
+
+// The runs of {XX} codes of a text, each with the position of its first
+// occurrence and how many times it is there.
+struct Sequenza {
+  size_t prima;
+  unsigned volte;
+};
+std::map<std::string, Sequenza> sequenzeDi(std::string_view t) {
+  std::map<std::string, Sequenza> s;
+  size_t inizio = std::string_view::npos;
+  const auto chiudi = [&](size_t fine) {
+    if (inizio == std::string_view::npos) return;
+    auto [it, nuova] = s.try_emplace(std::string(t.substr(inizio, fine - inizio)), Sequenza{inizio, 0});
+    ++it->second.volte;
+    inizio = std::string_view::npos;
+  };
+  for (size_t i = 0; i < t.size();) {
+    bool codice;
+    const size_t n = passoCarattere(t, i, codice);
+    if (codice && inizio == std::string_view::npos) inizio = i;
+    if (!codice) chiudi(i);
+    i += n;
+  }
+  chiudi(t.size());
+  return s;
+}
+
+// Document text (Windows-1252) in UTF-8, for the messages and the results.
+std::string inUtf8Da1252(std::string_view t) {
+  std::string s;
+  s.reserve(t.size());
+  for (const char c : t) {
+    char u[4];
+    s.append(u, inUtf8(daWindows1252(static_cast<uint8_t>(c)), u));
+  }
+  return s;
+}
+
+// A translation quoted in a message: on one line, and at most 40 characters.
+std::string citazione(std::string_view t) {
+  std::string s = testoPo(t);
+  std::replace(s.begin(), s.end(), '\n', ' ');
+  size_t caratteri = 0, taglio = s.size();
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && ++caratteri > 40) {
+      taglio = i;
+      break;
+    }
+  return taglio < s.size() ? s.substr(0, taglio) + "..." : s;
+}
+
+std::string volte(unsigned n) { return n == 1 ? std::string("1 volta") : std::to_string(n) + " volte"; }
+
+void conta(std::vector<uint32_t>& perLunghezza, size_t n) {
+  if (perLunghezza.size() <= n) perLunghezza.resize(n + 1);
+  ++perLunghezza[n];
+}
+
+}  // namespace
+
+size_t caratteriNelGioco(std::string_view riga) {
+  size_t n = 0;
+  for (size_t i = 0; i < riga.size(); ++n) {
+    bool codice;
+    i += passoCarattere(riga, i, codice);
+  }
+  return n;
+}
+
+void ContiRevisione::aggiungi(const ContiRevisione& a) {
+  tradotti += a.tradotti;
+  comeOriginale += a.comeOriginale;
+  fuzzy += a.fuzzy;
+  righeLunghe += a.righeLunghe;
+  riquadriPieni += a.riquadriPieni;
+  dueTraduzioni += a.dueTraduzioni;
+  codiciDiversi += a.codiciDiversi;
+  po = po || a.po;
+}
+
+IngressoRevisione ingressoRevisione(std::string nome, std::string_view originale, std::string_view tradotto,
+                                    const LuogoDi& luogo) {
+  IngressoRevisione in;
+  in.nome = std::move(nome);
+  const std::vector<UnitaPo> prima = unitaDelDocumento(originale);
+  const std::vector<UnitaPo> dopo = unitaDelDocumento(tradotto, false);
+  std::unordered_map<std::string_view, const UnitaPo*> perChiave;
+  perChiave.reserve(dopo.size());
+  for (const UnitaPo& u : dopo) perChiave.emplace(u.chiave, &u);
+
+  for (const UnitaPo& o : prima) {
+    const Genere genere = o.elementoPrima.find("<item") != std::string::npos ? Genere::Scelta : Genere::Testo;
+    const size_t g = static_cast<size_t>(genere);
+    const std::string_view testoO = originale.substr(o.inizio, o.fine - o.inizio);
+    const Pezzi po = pezziDi(testoO);
+    for (const Pezzi::Riga& r : po.righe) conta(in.lunghezze[g], r.caratteri);
+    for (const auto& [a, b] : po.riquadri) conta(in.altezze[g], b - a);
+
+    const auto trovata = perChiave.find(o.chiave);
+    if (trovata == perChiave.end()) continue;
+    const UnitaPo& t = *trovata->second;
+    const std::string_view testoT = tradotto.substr(t.inizio, t.fine - t.inizio);
+    if (testoT == testoO) {
+      ++in.conti.comeOriginale;
+      continue;
+    }
+    ++in.conti.tradotti;
+    IngressoRevisione::Unita u{genere, std::string(testoO), std::string(testoT), t.inizio, luogo(t.inizio),
+                               static_cast<uint32_t>(in.riquadri.size()), 0};
+    const Pezzi pt = pezziDi(testoT);
+    const auto primaRiga = static_cast<uint32_t>(in.righe.size());
+    for (const Pezzi::Riga& r : pt.righe) {
+      in.righe.push_back({t.inizio + r.inizio, r.caratteri});
+      in.luoghiRighe.push_back(luogo(t.inizio + r.inizio));
+    }
+    for (const auto& [a, b] : pt.riquadri) in.riquadri.push_back({primaRiga + a, primaRiga + b});
+    u.fineRiquadri = static_cast<uint32_t>(in.riquadri.size());
+
+    // The codes of the original, each run of them as often as there.
+    const auto codiciO = sequenzeDi(testoO), codiciT = sequenzeDi(testoT);
+    for (const auto& [codice, so] : codiciO) {
+      const auto st = codiciT.find(codice);
+      const unsigned n = st == codiciT.end() ? 0 : st->second.volte;
+      if (n == so.volte) continue;
+      const size_t pos = t.inizio + (n > 0 ? st->second.prima : 0);
+      const LuogoRevisione l = luogo(pos);
+      std::string m =
+          n == 0 ? "manca il codice " + codice + " del testo originale (che ce l'ha " + volte(so.volte) +
+                       "): rimettilo nella traduzione, dove il testo originale lo ha"
+                 : "il codice " + codice + " " + E_GRAVE + " " + volte(n) + " nella traduzione e " + volte(so.volte) +
+                       " nel testo originale: tienilo tante volte quante nell'originale";
+      in.codici.push_back({TipoAvvisoRevisione::CodiciDiversi, pos, l.riga, l.colonna, std::move(m)});
+    }
+    in.tradotte.push_back(std::move(u));
+  }
+  in.conti.codiciDiversi = in.codici.size();
+  return in;
+}
+
+// The limit is the longest line that most of the game keeps to: the lines
+// (or boxes) sorted by length, the longest hundredth of them is set aside,
+// and at least the single longest once there are 20 or more, so that one
+// line the game draws some other way (a title, a line made long by codes
+// the game turns into short names) does not widen the box for all the
+// others. With fewer than 20 there is too little to tell an odd line from
+// the box's own width, and the longest counts.
+size_t limiteImparato(const std::vector<uint32_t>& perLunghezza) {
+  uint64_t n = 0;
+  for (const uint32_t k : perLunghezza) n += k;
+  if (n == 0) return 0;
+  uint64_t daLasciare = n / 100;
+  if (n >= 20 && daLasciare == 0) daLasciare = 1;
+  for (size_t l = perLunghezza.size(); l-- > 0;) {
+    if (perLunghezza[l] > daLasciare) return l;
+    daLasciare -= perLunghezza[l];
+  }
+  return 0;
+}
+
+void Revisione::chiudi() {
+  for (size_t g = 0; g < GENERI; ++g) {
+    std::vector<uint32_t> lunghezze, altezze;
+    for (const IngressoRevisione& in : ingressi_) {
+      const auto somma = [](std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        if (a.size() < b.size()) a.resize(b.size());
+        for (size_t i = 0; i < b.size(); ++i) a[i] += b[i];
+      };
+      somma(lunghezze, in.lunghezze[g]);
+      somma(altezze, in.altezze[g]);
+    }
+    LimitiGenere& l = limiti_[g];
+    l.larghezzaAMano = opzioni_.larghezza > 0;
+    l.righeAMano = opzioni_.righe > 0;
+    l.larghezza = l.larghezzaAMano ? opzioni_.larghezza : limiteImparato(lunghezze);
+    l.righe = l.righeAMano ? opzioni_.righe : limiteImparato(altezze);
+  }
+
+  // The translations of each original text, across every file.
+  struct Dove {
+    uint32_t file, unita;
+  };
+  std::unordered_map<std::string_view, std::vector<Dove>> perOriginale;
+  for (size_t f = 0; f < ingressi_.size(); ++f)
+    for (size_t u = 0; u < ingressi_[f].tradotte.size(); ++u)
+      perOriginale[ingressi_[f].tradotte[u].originale].push_back({static_cast<uint32_t>(f), static_cast<uint32_t>(u)});
+
+  file_.clear();
+  file_.reserve(ingressi_.size());
+  for (size_t f = 0; f < ingressi_.size(); ++f) {
+    const IngressoRevisione& in = ingressi_[f];
+    RevisioneFile r;
+    r.nome = in.nome;
+    r.conti = in.conti;
+    r.avvisi = in.codici;
+    for (const IngressoRevisione::Unita& u : in.tradotte) {
+      const LimitiGenere& lim = limiti_[static_cast<size_t>(u.genere)];
+      const bool scelta = u.genere == Genere::Scelta;
+      for (uint32_t q = u.primoRiquadro; q < u.fineRiquadri; ++q) {
+        const IngressoRevisione::Riquadro& rq = in.riquadri[q];
+        bool fuori = false;
+        for (uint32_t k = rq.primaRiga; k < rq.fineRighe; ++k) {
+          const IngressoRevisione::Riga& riga = in.righe[k];
+          if (lim.larghezza == 0 || riga.caratteri <= lim.larghezza) continue;
+          fuori = true;
+          ++r.conti.righeLunghe;
+          const LuogoRevisione l = in.luoghiRighe[k];
+          r.avvisi.push_back(
+              {TipoAvvisoRevisione::RigaLunga, riga.pos, l.riga, l.colonna,
+               formatta("%s troppo lunga: %lu caratteri, %lu oltre il limite di %lu %s: accorciala%s", scelta ? "scelta" : "riga",
+                        static_cast<unsigned long>(riga.caratteri),
+                        static_cast<unsigned long>(riga.caratteri - lim.larghezza),
+                        static_cast<unsigned long>(lim.larghezza),
+                        lim.larghezzaAMano ? "dato con --larghezza"
+                                           : (scelta ? "delle scelte del testo originale" : "delle righe del testo originale"),
+                        scelta ? "" : " o va' a capo prima")});
+        }
+        const size_t altezza = rq.fineRighe - rq.primaRiga;
+        if (lim.righe > 0 && altezza > lim.righe) {
+          fuori = true;
+          ++r.conti.riquadriPieni;
+          const LuogoRevisione l = in.luoghiRighe[rq.primaRiga];
+          r.avvisi.push_back({TipoAvvisoRevisione::RiquadroPieno, in.righe[rq.primaRiga].pos, l.riga, l.colonna,
+                              formatta("riquadro troppo pieno: %lu righe, %lu oltre il limite di %lu %s: accorcia il testo o "
+                                       "dividilo in due riquadri con <new/>",
+                                       static_cast<unsigned long>(altezza),
+                                       static_cast<unsigned long>(altezza - lim.righe),
+                                       static_cast<unsigned long>(lim.righe),
+                                       lim.righeAMano ? "dato con --righe" : "dei riquadri del testo originale")});
+        }
+        if (!fuori) continue;
+        TestoFuori t;
+        t.pos = in.righe[rq.primaRiga].pos;
+        t.riga = in.luoghiRighe[rq.primaRiga].riga;
+        t.colonna = in.luoghiRighe[rq.primaRiga].colonna;
+        t.genere = u.genere;
+        t.limiti = lim;
+        for (uint32_t k = rq.primaRiga; k < rq.fineRighe; ++k) {
+          const IngressoRevisione::Riga& riga = in.righe[k];
+          const size_t da = riga.pos - u.pos;
+          std::string_view testo = std::string_view(u.tradotto).substr(da);
+          size_t fine = 0;
+          for (size_t n = 0; fine < testo.size() && rotturaA(testo, fine, n) == Rottura::Nessuna;) {
+            bool codice;
+            fine += passoCarattere(testo, fine, codice);
+          }
+          t.righe.push_back(inUtf8Da1252(testo.substr(0, fine)));
+          t.caratteri.push_back(riga.caratteri);
+        }
+        r.fuori.push_back(std::move(t));
+      }
+      // The same original translated another way, here or in another file.
+      for (const Dove& d : perOriginale[u.originale]) {
+        const IngressoRevisione::Unita& altra = ingressi_[d.file].tradotte[d.unita];
+        if (altra.tradotto == u.tradotto) continue;
+        ++r.conti.dueTraduzioni;
+        r.avvisi.push_back({TipoAvvisoRevisione::DueTraduzioni, u.pos, u.luogo.riga, u.luogo.colonna,
+                            "questo testo " + std::string(E_GRAVE) + " tradotto anche come \"" +
+                                citazione(altra.tradotto) + "\" in " + ingressi_[d.file].nome + ":" +
+                                std::to_string(altra.luogo.riga) +
+                                ": scegli una traduzione sola e usala in tutti e due i posti"});
+        break;
+      }
+    }
+    std::stable_sort(r.avvisi.begin(), r.avvisi.end(),
+                     [](const AvvisoRevisione& a, const AvvisoRevisione& b) { return a.pos < b.pos; });
+    file_.push_back(std::move(r));
+  }
+}
+
+const RevisioneFile* Revisione::di(const std::string& nome) const {
+  for (const RevisioneFile& f : file_)
+    if (f.nome == nome) return &f;
+  return nullptr;
+}
+
+ContiRevisione Revisione::totali() const {
+  ContiRevisione t;
+  for (const RevisioneFile& f : file_) t.aggiungi(f.conti);
+  return t;
+}
+
+std::string rigaLimiti(const Revisione& r) {
+  std::string s;
+  for (const Genere g : {Genere::Testo, Genere::Scelta}) {
+    const LimitiGenere& l = r.limiti(g);
+    if (l.larghezza == 0 && l.righe == 0) continue;
+    s += s.empty() ? "" : "; ";
+    s += g == Genere::Testo ? "testo: " : "scelte: ";
+    s += formatta("righe fino a %lu caratteri", static_cast<unsigned long>(l.larghezza));
+    s += l.larghezzaAMano ? " (--larghezza)" : "";
+    s += ", " + quanti(l.righe, "riga", "righe") + " per riquadro" + (l.righeAMano ? " (--righe)" : "");
+    if (!l.larghezzaAMano || !l.righeAMano) s += ", dal testo originale";
+  }
+  return s.empty() ? s : "Riquadri del gioco, " + s + "\n";
+}
+
+std::string rigaConti(const std::string& intestazione, const ContiRevisione& c) {
+  std::string s = intestazione + ": " + quanti(c.tradotti, "testo tradotto", "testi tradotti");
+  if (c.po) s += formatta(", %lu da rivedere (fuzzy)", c.fuzzy);
+  s += formatta(", %lu come nell'originale", c.comeOriginale);
+  if (c.avvisi() == 0) return s + "\n";
+  std::string a;
+  const auto parte = [&](unsigned long n, const char* uno, const char* molti) {
+    if (n > 0) a += (a.empty() ? "" : ", ") + quanti(n, uno, molti);
+  };
+  parte(c.righeLunghe, "riga troppo lunga", "righe troppo lunghe");
+  parte(c.riquadriPieni, "riquadro troppo pieno", "riquadri troppo pieni");
+  parte(c.dueTraduzioni, "testo tradotto in due modi", "testi tradotti in due modi");
+  parte(c.codiciDiversi, "codice diverso dall'originale", "codici diversi dall'originale");
+  return s + "; avvisi: " + a + "\n";
+}
+
+}  // namespace vl2dump
