@@ -4,7 +4,9 @@
 // of the original lost or doubled, and the figures of the translation's
 // progress; all of them warnings, for documents and PO files alike.
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -14,6 +16,7 @@
 
 using namespace prova;
 using namespace costruttore;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -236,4 +239,131 @@ TEST_F(Revisione, CodiciDelTestoOriginale) {
                                (c.colonna ? "; avvisi: 1 codice diverso dall'originale\n" : "\n");
     EXPECT_EQ(e.uscita.substr(0, console(atteso).size()), console(atteso)) << e;
   }
+}
+
+namespace {
+
+// The PO file of datiDiProva() (-e --po), with `msgstr` for the entry `chiave`
+// (PO notation, escaped as in the file), marked fuzzy if asked; `riga` gets
+// the line of that msgstr.
+std::string conMsgstr(std::string po, const std::string& chiave, const std::string& msgstr, bool fuzzy = false,
+                      size_t* riga = nullptr) {
+  const size_t c = po.find("msgctxt \"" + chiave + "\"");
+  EXPECT_NE(c, std::string::npos) << chiave;
+  if (fuzzy) po.replace(po.rfind("#, no-wrap", c), 10, "#, fuzzy, no-wrap");
+  const size_t s = po.find("msgstr \"\"", c);
+  po.replace(s, 9, "msgstr \"" + msgstr + "\"");
+  if (riga) *riga = static_cast<size_t>(std::count(po.begin(), po.begin() + static_cast<long>(s), '\n')) + 1;
+  return po;
+}
+
+}  // namespace
+
+// The same checks of a PO file, at its own lines and columns.
+TEST_F(Revisione, NelFilePo) {
+  const std::string dat = percorso("scena01.dat"), po = percorso("scena01.po");
+  ASSERT_EQ(esegui({"-e", "--po", dat, po}).stato, 0);
+  const std::string esportato = leggiTesto(po);
+  struct Caso {
+    const char* chiave;
+    std::string msgstr;
+    size_t colonna;
+    std::string avviso, conti;
+  };
+  const std::vector<Caso> casi = {
+      {"0004:1", "Riga 99 ............", 0, "", ""},
+      {"0004:1", "Riga 99 .............", 9, lunga("riga", 21, 20), "; avvisi: 1 riga troppo lunga"},
+      {"0004:1", "Riga 99 ..........{12}{{", 0, "", ""},
+      {"0004:1", "Riga 99 ...........{12}{{", 9, lunga("riga", 21, 20), "; avvisi: 1 riga troppo lunga"},
+      {"0004:1", "a\\nb\\nc\\nd", 9, pieno(4, 3), "; avvisi: 1 riquadro troppo pieno"},
+      {"0004:1", "a\\nb\\nc", 0, "", ""},
+      {"0002:2", "Compra biglie", 9, lunga("scelta", 13, 12, "delle scelte del testo originale"),
+       "; avvisi: 1 riga troppo lunga"},
+      {"0003:1", "Vai ora!", 9,
+       "manca il codice {12}{13} del testo originale (che ce l'ha 2 volte): rimettilo nella traduzione, dove il testo "
+       "originale lo ha",
+       "; avvisi: 1 codice diverso dall'originale"},
+      {"0003:1", "Vai{12}{13}ora{12}{13}e{12}{13}", 12,
+       "il codice {12}{13} \xC3\xA8 3 volte nella traduzione e 2 volte nel testo originale: tienilo tante volte quante "
+       "nell'originale",
+       "; avvisi: 1 codice diverso dall'originale"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.msgstr);
+    size_t riga = 0;
+    scriviFile(po, conMsgstr(esportato, c.chiave, c.msgstr, false, &riga));
+    const Esecuzione e = esegui({"-v", po, dat});
+    EXPECT_EQ(e.stato, 0) << e;
+    const std::string atteso =
+        (c.colonna ? po + ":" + std::to_string(riga) + ":" + std::to_string(c.colonna) + ": avviso: voce " +
+                         c.chiave + ": " + c.avviso + "\n"
+                   : std::string()) +
+        LIMITI + "Testi di " + po + ": 1 testo tradotto, 0 da rivedere (fuzzy), 5 come nell'originale" + c.conti + "\n";
+    EXPECT_EQ(e.uscita.substr(0, console(atteso).size()), console(atteso)) << e;
+  }
+}
+
+// The figures of a PO file are those of translate-toolkit's pocount.
+TEST_F(Revisione, ContiComePocount) {
+  if (!presente("pocount")) GTEST_SKIP() << "pocount non installato (pacchetto Debian translate-toolkit)";
+  const std::string dat = percorso("scena01.dat"), po = percorso("scena01.po");
+  ASSERT_EQ(esegui({"-e", "--po", dat, po}).stato, 0);
+  std::string testo = conMsgstr(leggiTesto(po), "0002:2", "Compra");
+  testo = conMsgstr(testo, "0002:3", "Esci", true);
+  testo = conMsgstr(testo, "0003:1", "Vai{12}{13}ora{12}{13}!");
+  scriviFile(po, testo);
+  const std::string csv = percorso("conti.csv");
+  ASSERT_EQ(std::system(("pocount --csv '" + po + "' > '" + csv + "' 2>/dev/null").c_str()), 0);
+  // "file, translated, words, words, fuzzy, words, untranslated, ..."
+  const std::string righe = leggiTesto(csv);
+  const std::string riga = righe.substr(righe.find('\n') + 1);
+  std::vector<unsigned long> n;
+  for (size_t p = riga.find(','); p != std::string::npos; p = riga.find(',', p + 1))
+    n.push_back(std::stoul(riga.substr(p + 1)));
+  ASSERT_GE(n.size(), 6u) << righe;
+  const Esecuzione e = esegui({"-v", po, dat});
+  EXPECT_EQ(e.stato, 0) << e;
+  EXPECT_NE(e.uscita.find(console("Testi di " + po + ": " + std::to_string(n[0]) + " testi tradotti, " +
+                                  std::to_string(n[3]) + " da rivedere (fuzzy), " + std::to_string(n[5]) +
+                                  " come nell'originale\n")),
+            std::string::npos)
+      << e << righe;
+  EXPECT_EQ(n[0] + n[3] + n[5], 6u) << righe;
+}
+
+// One original text translated two ways in two files of a folder: a warning
+// at each place, naming the other; a third file with the same translation,
+// and a fourth that left it untranslated, give none.
+TEST_F(Revisione, DueTraduzioniInUnaCartella) {
+  fs::create_directories(percorso("documenti"));
+  fs::create_directories(percorso("originali"));
+  for (const char* nome : {"a", "b", "c", "d"}) scriviFile(percorso(std::string("originali/") + nome + ".dat"), datiDiProva());
+  const std::string doc = percorso("documenti");
+  scriviFile(doc + "/a.txt", sostituisci(originale_, "/>Leave", "/>Esci"));
+  scriviFile(doc + "/c.txt", sostituisci(originale_, "/>Leave", "/>Esci"));
+  scriviFile(doc + "/d.txt", originale_);
+  ASSERT_EQ(esegui({"-e", "--po", percorso("originali/b.dat"), doc + "/b.po"}).stato, 0);
+  size_t riga = 0;
+  scriviFile(doc + "/b.po", conMsgstr(leggiTesto(doc + "/b.po"), "0002:3", "Vattene", false, &riga));
+  const Esecuzione e = esegui({"-v", doc, percorso("originali")});
+  EXPECT_EQ(e.stato, 0) << e;
+  const auto avviso = [&](const std::string& qui, const std::string& voce, const std::string& come,
+                          const std::string& la) {
+    return console(qui + ": avviso: " + voce + "questo testo \xC3\xA8 tradotto anche come \"" + come + "\" in " + la +
+                   ": scegli una traduzione sola e usala in tutti e due i posti\n");
+  };
+  const std::string rigaPo = std::to_string(riga);
+  EXPECT_NE(e.uscita.find(avviso(doc + "/a.txt:33:19", "", "Vattene", doc + "/b.po:" + rigaPo)), std::string::npos)
+      << e;
+  EXPECT_NE(e.uscita.find(avviso(doc + "/b.po:" + rigaPo + ":9", "voce 0002:3: ", "Esci", doc + "/a.txt:33")),
+            std::string::npos)
+      << e;
+  EXPECT_NE(e.uscita.find(avviso(doc + "/c.txt:33:19", "", "Vattene", doc + "/b.po:" + rigaPo)), std::string::npos)
+      << e;
+  EXPECT_EQ(e.uscita.find("d.txt:"), std::string::npos) << e;
+  EXPECT_NE(e.uscita.find(console("Testi nella cartella " + doc +
+                                  ": 3 testi tradotti, 0 da rivedere (fuzzy), 21 come nell'originale; avvisi: 3 testi "
+                                  "tradotti in due modi\n")),
+            std::string::npos)
+      << e;
 }
