@@ -29,7 +29,7 @@ std::string rigaDi(int numero, size_t n) {
 
 // Stanza 0001: 24 lines of 20 characters in boxes of three. Stanza 0003:
 // a line with the code run {12}{13} twice. Stanza 0004: one line of 40
-// characters, which the learnt box sets aside (it is one of 26), so lines
+// characters, which the learnt box sets aside (it is one of 39), so lines
 // are 20 wide and boxes 3 high. Stanza 0002 (scriptScelte): a question and
 // two choices of at most 12 characters ("Buy a ticket").
 Byte conTesto(const std::string& t) {
@@ -61,11 +61,30 @@ Byte scriptScelte(const std::string& seconda = "Leave") {
   return s;
 }
 
+// Stanza 0006 (datiDiProva): one short line, "Hello". Stanza 0005: twelve boxes of one line, and twenty choices of 13
+// characters (the one "Buy a ticket" of 12 is set aside): enough boxes and choices to learn from.
+Byte altriRiquadri() {
+  std::string t;
+  for (int i = 0; i < 12; ++i) t += (i ? "\x1A" : "") + ("Box " + std::to_string(i));
+  Byte s = conTesto(t);
+  s.resize(s.size() - 2);
+  s.insert(s.end(), {0x17, 0x40, 0x00, 0x14});
+  for (int i = 0; i < 20; ++i) {
+    s.insert(s.end(), {0x17, 0x80, 0x00, static_cast<uint8_t>(i + 1)});
+    const std::string scelta = "Choice " + std::to_string(100 + i).substr(1) + " abc";
+    s.insert(s.end(), scelta.begin(), scelta.end());
+  }
+  s.insert(s.end(), {0x17, 0x00});
+  return s;
+}
+
 Byte datiDiProva(const std::string& seconda = "Leave") {
   return fileDati(bloccoCanonico({{{0x00, 0x01}, scriptTesto()},
                                   {{0x00, 0x02}, scriptScelte(seconda)},
                                   {{0x00, 0x03}, conTesto("Go\x12\x13now\x12\x13!")},
-                                  {{0x00, 0x04}, conTesto(rigaDi(99, 40))}}));
+                                  {{0x00, 0x04}, conTesto(rigaDi(99, 40))},
+                                  {{0x00, 0x05}, altriRiquadri()},
+                                  {{0x00, 0x06}, conTesto("Hello")}}));
 }
 
 std::string sostituisci(std::string s, const std::string& da, const std::string& a) {
@@ -99,7 +118,7 @@ class Revisione : public ConCartella {
 
 const std::string LIMITI =
     "Riquadri del gioco, testo: righe fino a 20 caratteri, 3 righe per riquadro, dal testo originale; scelte: righe "
-    "fino a 12 caratteri, 1 riga per riquadro, dal testo originale\n";
+    "fino a 13 caratteri, 1 riga per riquadro, dal testo originale\n";
 
 std::string lunga(const std::string& chi, size_t n, size_t limite, const char* da = "delle righe del testo originale") {
   return chi + " troppo lunga: " + std::to_string(n) + " caratteri, " + std::to_string(n - limite) +
@@ -134,8 +153,8 @@ TEST_F(Revisione, TestoCheNonEntraNelRiquadro) {
       {"riquadro al limite", r0 + "\r\n" + rigaDi(1, 20), "Riga 00\r\nRiga 01", 0, 0, "", ""},
       {"riquadro uno oltre", r0, "Riga 00\r\nRiga 00 bis", 3, 7, pieno(4, 3), "; avvisi: 1 riquadro troppo pieno"},
       {"riquadro molto oltre", r0, "Riga 00\na\r\nb\nc\r\nd", 3, 7, pieno(7, 3), "; avvisi: 1 riquadro troppo pieno"},
-      {"scelta al limite", "Buy a ticket", "Compra posto", 0, 0, "", ""},
-      {"scelta uno oltre", "Buy a ticket", "Compra biglie", 32, 19, lunga("scelta", 13, 12, "delle scelte del testo originale"),
+      {"scelta al limite", "Buy a ticket", "Compra biglie", 0, 0, "", ""},
+      {"scelta uno oltre", "Buy a ticket", "Compra bigliet", 32, 19, lunga("scelta", 14, 13, "delle scelte del testo originale"),
        "; avvisi: 1 riga troppo lunga"},
   };
   for (const Caso& c : casi) {
@@ -146,7 +165,7 @@ TEST_F(Revisione, TestoCheNonEntraNelRiquadro) {
     const std::string avviso = c.riga ? doc + ":" + std::to_string(c.riga) + ":" + std::to_string(c.colonna) +
                                             ": avviso: " + c.avviso + "\n"
                                       : "";
-    const std::string inizio = avviso + LIMITI + "Testi di " + doc + ": 1 testo tradotto, 5 come nell'originale" +
+    const std::string inizio = avviso + LIMITI + "Testi di " + doc + ": 1 testo tradotto, 27 come nell'originale" +
                                c.conti + "\n";
     EXPECT_EQ(e.uscita.substr(0, std::min(e.uscita.size(), console(inizio).size())), console(inizio)) << e;
   }
@@ -235,7 +254,7 @@ TEST_F(Revisione, CodiciDelTestoOriginale) {
     const std::string nome = percorso("tradotto.txt");
     const std::string atteso = (c.colonna ? nome + ":37:" + std::to_string(c.colonna) + ": avviso: " + c.avviso + "\n"
                                           : std::string()) +
-                               LIMITI + "Testi di " + nome + ": 1 testo tradotto, 5 come nell'originale" +
+                               LIMITI + "Testi di " + nome + ": 1 testo tradotto, 27 come nell'originale" +
                                (c.colonna ? "; avvisi: 1 codice diverso dall'originale\n" : "\n");
     EXPECT_EQ(e.uscita.substr(0, console(atteso).size()), console(atteso)) << e;
   }
@@ -271,13 +290,13 @@ TEST_F(Revisione, NelFilePo) {
     std::string avviso, conti;
   };
   const std::vector<Caso> casi = {
-      {"0004:1", "Riga 99 ............", 0, "", ""},
-      {"0004:1", "Riga 99 .............", 9, lunga("riga", 21, 20), "; avvisi: 1 riga troppo lunga"},
-      {"0004:1", "Riga 99 ..........{12}{{", 0, "", ""},
-      {"0004:1", "Riga 99 ...........{12}{{", 9, lunga("riga", 21, 20), "; avvisi: 1 riga troppo lunga"},
-      {"0004:1", "a\\nb\\nc\\nd", 9, pieno(4, 3), "; avvisi: 1 riquadro troppo pieno"},
-      {"0004:1", "a\\nb\\nc", 0, "", ""},
-      {"0002:2", "Compra biglie", 9, lunga("scelta", 13, 12, "delle scelte del testo originale"),
+      {"0006:1", "Riga 99 ............", 0, "", ""},
+      {"0006:1", "Riga 99 .............", 9, lunga("riga", 21, 20), "; avvisi: 1 riga troppo lunga"},
+      {"0006:1", "Riga 99 ..........{12}{{", 0, "", ""},
+      {"0006:1", "Riga 99 ...........{12}{{", 9, lunga("riga", 21, 20), "; avvisi: 1 riga troppo lunga"},
+      {"0006:1", "a\\nb\\nc\\nd", 9, pieno(4, 3), "; avvisi: 1 riquadro troppo pieno"},
+      {"0006:1", "a\\nb\\nc", 0, "", ""},
+      {"0002:2", "Compra bigliet", 9, lunga("scelta", 14, 13, "delle scelte del testo originale"),
        "; avvisi: 1 riga troppo lunga"},
       {"0003:1", "Vai ora!", 9,
        "manca il codice {12}{13} del testo originale (che ce l'ha 2 volte): rimettilo nella traduzione, dove il testo "
@@ -298,7 +317,7 @@ TEST_F(Revisione, NelFilePo) {
         (c.colonna ? po + ":" + std::to_string(riga) + ":" + std::to_string(c.colonna) + ": avviso: voce " +
                          c.chiave + ": " + c.avviso + "\n"
                    : std::string()) +
-        LIMITI + "Testi di " + po + ": 1 testo tradotto, 0 da rivedere (fuzzy), 5 come nell'originale" + c.conti + "\n";
+        LIMITI + "Testi di " + po + ": 1 testo tradotto, 0 da rivedere (fuzzy), 27 come nell'originale" + c.conti + "\n";
     EXPECT_EQ(e.uscita.substr(0, console(atteso).size()), console(atteso)) << e;
   }
 }
@@ -328,7 +347,7 @@ TEST_F(Revisione, ContiComePocount) {
                                   " come nell'originale\n")),
             std::string::npos)
       << e << righe;
-  EXPECT_EQ(n[0] + n[3] + n[5], 6u) << righe;
+  EXPECT_EQ(n[0] + n[3] + n[5], 28u) << righe;
 }
 
 // One original text translated two ways in two files of a folder: a warning
@@ -362,7 +381,7 @@ TEST_F(Revisione, DueTraduzioniInUnaCartella) {
       << e;
   EXPECT_EQ(e.uscita.find("d.txt:"), std::string::npos) << e;
   EXPECT_NE(e.uscita.find(console("Testi nella cartella " + doc +
-                                  ": 3 testi tradotti, 0 da rivedere (fuzzy), 21 come nell'originale; avvisi: 3 testi "
+                                  ": 3 testi tradotti, 0 da rivedere (fuzzy), 109 come nell'originale; avvisi: 3 testi "
                                   "tradotti in due modi\n")),
             std::string::npos)
       << e;

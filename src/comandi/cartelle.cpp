@@ -183,12 +183,13 @@ std::string aSinistra(const std::string& testo, size_t n) {
 }
 
 // The summary table: one row per file with its stanzas, the stanzas whose
-// text differs from the data file's, its errors and warnings, the commands
+// text differs from the data file's, its errors and warnings, (-v,
+// `conTesti`) its texts translated and still as in the original, the commands
 // written as its document has them instead of the data file's (a column
 // only when a document has any), the entries of a PO file (columns only
 // when a PO file is among the documents) and a note, then the totals. "-"
 // where a file gave no figure.
-std::string tabella(const std::vector<RigaTabella>& righe) {
+std::string tabella(const std::vector<RigaTabella>& righe, bool conTesti = false) {
   enum Colonna { Stanze, Modificate, Errori, Avvisi, Comandi, Tradotte, Fuzzy, DaTradurre, Testi, Originali, Colonne };
   static constexpr const char* TITOLI[Colonne] = {"Stanze",   "Modificate",     "Errori",   "Avvisi",
                                                   "Comandi diversi", "Tradotte", "Fuzzy", "Da tradurre",
@@ -196,7 +197,7 @@ std::string tabella(const std::vector<RigaTabella>& righe) {
   bool mostra[Colonne] = {true, true, true, true, false, false, false, false, false, false};
   for (const RigaTabella& r : righe) {
     mostra[Comandi] = mostra[Comandi] || r.cifre.comandiCambiati > 0;
-    mostra[Testi] = mostra[Originali] = mostra[Testi] || r.cifre.rivisto;
+    mostra[Testi] = mostra[Originali] = mostra[Testi] || (conTesti && r.cifre.rivisto);
     mostra[Tradotte] = mostra[Fuzzy] = mostra[DaTradurre] = mostra[Tradotte] || r.cifre.po;
   }
   const std::string totale = "Totale";
@@ -549,7 +550,7 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
   const Esito controllo = esitoCorsa(corsa);
 
   if (!inserimento) {
-    corsa.console.scrivi(tabella(corsa.righe));
+    corsa.console.scrivi(tabella(corsa.righe, true));
     corsa.console.scrivi(rigaComandiCambiati(totali(corsa).comandiCambiati, true));
     std::string s = "Verifica della cartella " + cartellaDoc;
     if (!stessa) s += " con i file dati di " + cartellaDati;

@@ -42,7 +42,9 @@ void contiDelPo(ContiRevisione& conti, const TraduzionePo& t) {
 
 void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni, const Revisione* cartella) {
   Esame& v = *c.esame;
-  if (!v.dati.letto || !v.documento.dump || !v.confronto.appartiene) return;
+  // A document with errors does not insert: its errors come first, and its
+  // text is checked as a translation once they are mended.
+  if (!v.dati.letto || !v.documento.dump || !v.confronto.appartiene || c.errori() > 0) return;
   if (cartella) {
     c.rivisto = cartella->di(nome);
   } else {

@@ -103,6 +103,13 @@ std::map<std::string, Sequenza> sequenzeDi(std::string_view t) {
     if (!codice) chiudi(i);
     i += n;
   }
+  // {00} at the very end of a text is the padding to the stanza's next
+  // 8 bytes, which the insert writes again for the new length: not a code.
+  if (inizio != std::string_view::npos) {
+    bool soloZeri = true;
+    for (size_t i = inizio; i < t.size(); i += 4) soloZeri = soloZeri && t.compare(i, 4, "{00}") == 0;
+    if (soloZeri) inizio = std::string_view::npos;
+  }
   chiudi(t.size());
   return s;
 }
@@ -171,12 +178,17 @@ IngressoRevisione ingressoRevisione(std::string nome, std::string_view originale
   for (const UnitaPo& u : dopo) perChiave.emplace(u.chiave, &u);
 
   for (const UnitaPo& o : prima) {
+    // The text after </text> (the padding of a stanza, what a script keeps
+    // past its text) is never drawn in a box: counted, not checked.
+    const bool fuoriDalTesto = o.elementoPrima.find("</text>") != std::string::npos;
     const Genere genere = o.elementoPrima.find("<item") != std::string::npos ? Genere::Scelta : Genere::Testo;
     const size_t g = static_cast<size_t>(genere);
     const std::string_view testoO = originale.substr(o.inizio, o.fine - o.inizio);
     const Pezzi po = pezziDi(testoO);
-    for (const Pezzi::Riga& r : po.righe) conta(in.lunghezze[g], r.caratteri);
-    for (const auto& [a, b] : po.riquadri) conta(in.altezze[g], b - a);
+    if (!fuoriDalTesto) {
+      for (const Pezzi::Riga& r : po.righe) conta(in.lunghezze[g], r.caratteri);
+      for (const auto& [a, b] : po.riquadri) conta(in.altezze[g], b - a);
+    }
 
     const auto trovata = perChiave.find(o.chiave);
     if (trovata == perChiave.end()) continue;
@@ -187,8 +199,11 @@ IngressoRevisione ingressoRevisione(std::string nome, std::string_view originale
       continue;
     }
     ++in.conti.tradotti;
+    if (fuoriDalTesto) continue;
     IngressoRevisione::Unita u{genere, std::string(testoO), std::string(testoT), t.inizio, luogo(t.inizio),
-                               static_cast<uint32_t>(in.riquadri.size()), 0};
+                               static_cast<uint32_t>(in.riquadri.size()), 0, 0, 0};
+    for (const Pezzi::Riga& r : po.righe) u.rigaOriginale = std::max(u.rigaOriginale, r.caratteri);
+    for (const auto& [a, b] : po.riquadri) u.riquadroOriginale = std::max<size_t>(u.riquadroOriginale, b - a);
     const Pezzi pt = pezziDi(testoT);
     const auto primaRiga = static_cast<uint32_t>(in.righe.size());
     for (const Pezzi::Riga& r : pt.righe) {
@@ -220,21 +235,22 @@ IngressoRevisione ingressoRevisione(std::string nome, std::string_view originale
 }
 
 // The limit is the longest line that most of the game keeps to: the lines
-// (or boxes) sorted by length, the longest hundredth of them is set aside,
-// and at least the single longest once there are 20 or more, so that one
-// line the game draws some other way (a title, a line made long by codes
-// the game turns into short names) does not widen the box for all the
-// others. With fewer than 20 there is too little to tell an odd line from
-// the box's own width, and the longest counts.
+// (or boxes) sorted by length, the longest hundredth of them, and at least
+// the single longest, is set aside, so that one line the game draws some
+// other way (a title, a line made long by codes the game turns into short
+// names) does not widen the box for all the others. Fewer than
+// MINIMO_PER_IMPARARE lines (or boxes) of a kind are too few to tell an odd
+// line from the box's own width: no limit is learnt for it (0), and only
+// --larghezza and --righe check it.
 size_t limiteImparato(const std::vector<uint32_t>& perLunghezza) {
   uint64_t n = 0;
   for (const uint32_t k : perLunghezza) n += k;
-  if (n == 0) return 0;
-  uint64_t daLasciare = n / 100;
-  if (n >= 20 && daLasciare == 0) daLasciare = 1;
+  if (n < MINIMO_PER_IMPARARE) return 0;
+  const uint64_t daLasciare = std::max<uint64_t>(1, n / 100);
+  uint64_t lasciate = 0;
   for (size_t l = perLunghezza.size(); l-- > 0;) {
-    if (perLunghezza[l] > daLasciare) return l;
-    daLasciare -= perLunghezza[l];
+    if (lasciate + perLunghezza[l] > daLasciare) return l;
+    lasciate += perLunghezza[l];
   }
   return 0;
 }
@@ -275,7 +291,12 @@ void Revisione::chiudi() {
     r.conti = in.conti;
     r.avvisi = in.codici;
     for (const IngressoRevisione::Unita& u : in.tradotte) {
-      const LimitiGenere& lim = limiti_[static_cast<size_t>(u.genere)];
+      // A text the original itself draws wider or taller than the box the
+      // rest of the game keeps to (a title, a list) may stay as wide or as
+      // tall: the game shows it so. A limit given by hand holds for all.
+      LimitiGenere lim = limiti_[static_cast<size_t>(u.genere)];
+      if (!lim.larghezzaAMano && lim.larghezza > 0) lim.larghezza = std::max(lim.larghezza, u.rigaOriginale);
+      if (!lim.righeAMano && lim.righe > 0) lim.righe = std::max(lim.righe, u.riquadroOriginale);
       const bool scelta = u.genere == Genere::Scelta;
       for (uint32_t q = u.primoRiquadro; q < u.fineRiquadri; ++q) {
         const IngressoRevisione::Riquadro& rq = in.riquadri[q];
@@ -368,10 +389,13 @@ std::string rigaLimiti(const Revisione& r) {
     if (l.larghezza == 0 && l.righe == 0) continue;
     s += s.empty() ? "" : "; ";
     s += g == Genere::Testo ? "testo: " : "scelte: ";
-    s += formatta("righe fino a %lu caratteri", static_cast<unsigned long>(l.larghezza));
-    s += l.larghezzaAMano ? " (--larghezza)" : "";
-    s += ", " + quanti(l.righe, "riga", "righe") + " per riquadro" + (l.righeAMano ? " (--righe)" : "");
-    if (!l.larghezzaAMano || !l.righeAMano) s += ", dal testo originale";
+    if (l.larghezza > 0)
+      s += formatta("righe fino a %lu caratteri", static_cast<unsigned long>(l.larghezza)) +
+           (l.larghezzaAMano ? " (--larghezza)" : "");
+    if (l.righe > 0)
+      s += (l.larghezza > 0 ? ", " : "") + quanti(l.righe, "riga", "righe") + " per riquadro" +
+           (l.righeAMano ? " (--righe)" : "");
+    if ((l.larghezza > 0 && !l.larghezzaAMano) || (l.righe > 0 && !l.righeAMano)) s += ", dal testo originale";
   }
   return s.empty() ? s : "Riquadri del gioco, " + s + "\n";
 }

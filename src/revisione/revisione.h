@@ -112,6 +112,7 @@ struct IngressoRevisione {
     size_t pos;                        // start in the checked document
     LuogoRevisione luogo;
     uint32_t primoRiquadro, fineRiquadri;  // in `riquadri`
+    size_t rigaOriginale, riquadroOriginale;  // the original's longest line and tallest box
   };
   std::string nome;
   std::vector<Unita> tradotte;           // only those whose translation differs
@@ -147,6 +148,9 @@ class Revisione {
   LimitiGenere limiti_[GENERI];
   std::vector<RevisioneFile> file_;
 };
+
+// The fewest lines (or boxes) of a kind a limit is learnt from.
+inline constexpr uint64_t MINIMO_PER_IMPARARE = 20;
 
 // The limit one kind's lines (or boxes) keep, from how many there are of
 // each length: see revisione.cpp.
