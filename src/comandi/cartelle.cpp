@@ -512,8 +512,6 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
   // The box the checks of the translation measured against, and their figures.
   const CifreFile rivisti = totali(corsa);
   if (rivisti.rivisto && (!inserimento || rivisti.revisione.avvisi() > 0)) corsa.console.scrivi(rigaLimiti(revisione));
-  if (rivisti.rivisto && !inserimento)
-    corsa.console.scrivi(rigaConti("Testi nella cartella " + cartellaDoc, rivisti.revisione));
 
   unsigned long errori = 0, avvisi = 0, documentiVisti = 0, senzaDocumento = 0;
   for (const RigaTabella& r : corsa.righe) {
@@ -550,8 +548,9 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
   const Esito controllo = esitoCorsa(corsa);
 
   if (!inserimento) {
-    corsa.console.scrivi(tabella(corsa.righe, true));
+    corsa.console.scrivi(tabella(corsa.righe));
     corsa.console.scrivi(rigaComandiCambiati(totali(corsa).comandiCambiati, true));
+    if (rivisti.rivisto) corsa.console.scrivi(rigaConti("Testi nella cartella " + cartellaDoc, rivisti.revisione));
     std::string s = "Verifica della cartella " + cartellaDoc;
     if (!stessa) s += " con i file dati di " + cartellaDati;
     s += ": " + quanti(documentiVisti, "documento", "documenti");

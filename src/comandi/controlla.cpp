@@ -21,8 +21,9 @@ Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console
   if (cifre) {
     *cifre = cifreDi(v);
   } else {
-    if (v.revisione) console.scrivi(rigaLimiti(*v.revisione) + rigaConti(std::string("Testi di ") + percorsoDoc, v.rivisto->conti));
     console.scrivi(rigaComandiCambiati(cifreDi(v).comandiCambiati, false));
+    if (v.revisione)
+      console.scrivi(rigaLimiti(*v.revisione) + rigaConti(std::string("Testi di ") + percorsoDoc, v.rivisto->conti));
     console.scrivi(v.riepilogo(percorsoDoc));
   }
   return v.errori() == 0 ? Esito::Verificato : Esito::ConProblemi;
