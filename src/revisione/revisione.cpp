@@ -53,6 +53,37 @@ struct Pezzi {
   std::vector<std::pair<uint32_t, uint32_t>> riquadri;
 };
 
+// The same measures of a text that is only counted: every line's
+// characters and every box's lines, to `righe` and `riquadri`.
+template <class Riga, class Riquadro>
+void misura(std::string_view t, Riga riga, Riquadro riquadro) {
+  size_t caratteri = 0, nelRiquadro = 0, inizio = 0;
+  for (size_t i = 0; i < t.size();) {
+    size_t n = 0;
+    const Rottura r = rotturaA(t, i, n);
+    if (r == Rottura::Nessuna) {
+      bool codice;
+      i += passoCarattere(t, i, codice);
+      ++caratteri;
+      continue;
+    }
+    riga(caratteri);
+    ++nelRiquadro;
+    if (r == Rottura::Riquadro) {
+      riquadro(nelRiquadro);
+      nelRiquadro = 0;
+    }
+    i += n;
+    inizio = i;
+    caratteri = 0;
+  }
+  if (inizio < t.size() || (nelRiquadro == 0 && t.empty())) {
+    riga(caratteri);
+    ++nelRiquadro;
+  }
+  if (nelRiquadro > 0) riquadro(nelRiquadro);
+}
+
 Pezzi pezziDi(std::string_view t) {
   Pezzi p;
   size_t inizio = 0, caratteri = 0;
@@ -89,6 +120,7 @@ struct Sequenza {
 };
 std::map<std::string, Sequenza> sequenzeDi(std::string_view t) {
   std::map<std::string, Sequenza> s;
+  if (t.find('{') == std::string_view::npos) return s;
   size_t inizio = std::string_view::npos;
   const auto chiudi = [&](size_t fine) {
     if (inizio == std::string_view::npos) return;
@@ -184,11 +216,18 @@ IngressoRevisione ingressoRevisione(std::string nome, std::string_view originale
     const Genere genere = o.elementoPrima.find("<item") != std::string::npos ? Genere::Scelta : Genere::Testo;
     const size_t g = static_cast<size_t>(genere);
     const std::string_view testoO = originale.substr(o.inizio, o.fine - o.inizio);
-    const Pezzi po = pezziDi(testoO);
-    if (!fuoriDalTesto) {
-      for (const Pezzi::Riga& r : po.righe) conta(in.lunghezze[g], r.caratteri);
-      for (const auto& [a, b] : po.riquadri) conta(in.altezze[g], b - a);
-    }
+    size_t rigaOriginale = 0, riquadroOriginale = 0;
+    if (!fuoriDalTesto)
+      misura(
+          testoO,
+          [&](size_t n) {
+            conta(in.lunghezze[g], n);
+            rigaOriginale = std::max(rigaOriginale, n);
+          },
+          [&](size_t n) {
+            conta(in.altezze[g], n);
+            riquadroOriginale = std::max(riquadroOriginale, n);
+          });
 
     const auto trovata = perChiave.find(o.chiave);
     if (trovata == perChiave.end()) continue;
@@ -201,9 +240,7 @@ IngressoRevisione ingressoRevisione(std::string nome, std::string_view originale
     ++in.conti.tradotti;
     if (fuoriDalTesto) continue;
     IngressoRevisione::Unita u{genere, std::string(testoO), std::string(testoT), t.inizio, luogo(t.inizio),
-                               static_cast<uint32_t>(in.riquadri.size()), 0, 0, 0};
-    for (const Pezzi::Riga& r : po.righe) u.rigaOriginale = std::max(u.rigaOriginale, r.caratteri);
-    for (const auto& [a, b] : po.riquadri) u.riquadroOriginale = std::max<size_t>(u.riquadroOriginale, b - a);
+                               static_cast<uint32_t>(in.riquadri.size()), 0, rigaOriginale, riquadroOriginale};
     const Pezzi pt = pezziDi(testoT);
     const auto primaRiga = static_cast<uint32_t>(in.righe.size());
     for (const Pezzi::Riga& r : pt.righe) {
