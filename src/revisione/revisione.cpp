@@ -4,6 +4,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "comune/otto_byte.h"
 #include "comune/testo.h"
 #include "formato/codifica.h"
 #include "formato/tabella.h"
@@ -25,6 +26,17 @@ size_t passoCarattere(std::string_view t, size_t i, bool& codice) {
   }
   if ((c == '{' || c == '}' || c == '<') && i + 1 < t.size() && t[i + 1] == (c == '<' ? ';' : c)) return 2;
   return 1;
+}
+
+// The first byte at or after `i` that may start more than a one-byte
+// character (a line feed, "{", "}", "<"): everything before it is one
+// character a byte. Crossed eight bytes at a time.
+size_t prossimoSpeciale(std::string_view t, size_t i) {
+  for (uint64_t w; i + 8 <= t.size() && (w = otto::leggi(t.data() + i), !otto::con(w, '\n')) && !otto::con(w, '{') &&
+                   !otto::con(w, '}') && !otto::con(w, '<');)
+    i += 8;
+  while (i < t.size() && t[i] != '\n' && t[i] != '{' && t[i] != '}' && t[i] != '<') ++i;
+  return i;
 }
 
 // What breaks a line at `i`: a <new/> (a new box too), a <wait/>, a line
@@ -59,6 +71,11 @@ template <class Riga, class Riquadro>
 void misura(std::string_view t, Riga riga, Riquadro riquadro) {
   size_t caratteri = 0, nelRiquadro = 0, inizio = 0;
   for (size_t i = 0; i < t.size();) {
+    if (const size_t j = prossimoSpeciale(t, i); j > i) {
+      caratteri += j - i;
+      i = j;
+      continue;
+    }
     size_t n = 0;
     const Rottura r = rotturaA(t, i, n);
     if (r == Rottura::Nessuna) {
@@ -93,6 +110,11 @@ Pezzi pezziDi(std::string_view t) {
     primaRiga = static_cast<uint32_t>(p.righe.size());
   };
   for (size_t i = 0; i < t.size();) {
+    if (const size_t j = prossimoSpeciale(t, i); j > i) {
+      caratteri += j - i;
+      i = j;
+      continue;
+    }
     size_t n = 0;
     const Rottura r = rotturaA(t, i, n);
     if (r == Rottura::Nessuna) {
@@ -112,7 +134,45 @@ Pezzi pezziDi(std::string_view t) {
   return p;
 }
 
-// The runs of {XX} codes of a text, each with the position of its first
+// The runs of {XX} codes of a text, in order: `f(inizio, fine)` for each.
+// {00} at the very end of a text is the padding to the stanza's next 8
+// bytes, which the insert writes again for the new length: not a code.
+template <class F>
+void perSequenza(std::string_view t, F f) {
+  if (t.find('{') == std::string_view::npos) return;
+  size_t inizio = std::string_view::npos;
+  const auto chiudi = [&](size_t fine) {
+    if (inizio != std::string_view::npos) f(inizio, fine);
+    inizio = std::string_view::npos;
+  };
+  for (size_t i = 0; i < t.size();) {
+    if (const size_t j = prossimoSpeciale(t, i); j > i) {
+      chiudi(i);
+      i = j;
+      continue;
+    }
+    bool codice;
+    const size_t n = passoCarattere(t, i, codice);
+    if (codice && inizio == std::string_view::npos) inizio = i;
+    if (!codice) chiudi(i);
+    i += n;
+  }
+  if (inizio != std::string_view::npos) {
+    bool soloZeri = true;
+    for (size_t i = inizio; i < t.size(); i += 4) soloZeri = soloZeri && t.compare(i, 4, "{00}") == 0;
+    if (soloZeri) inizio = std::string_view::npos;
+  }
+  chiudi(t.size());
+}
+
+// The runs of codes of a text one after the other, each closed by "|".
+std::string firmaCodici(std::string_view t) {
+  std::string s;
+  perSequenza(t, [&](size_t a, size_t b) { s.append(t.substr(a, b - a)).push_back('|'); });
+  return s;
+}
+
+// The runs of codes of a text, each with the position of its first
 // occurrence and how many times it is there.
 struct Sequenza {
   size_t prima;
@@ -120,29 +180,10 @@ struct Sequenza {
 };
 std::map<std::string, Sequenza> sequenzeDi(std::string_view t) {
   std::map<std::string, Sequenza> s;
-  if (t.find('{') == std::string_view::npos) return s;
-  size_t inizio = std::string_view::npos;
-  const auto chiudi = [&](size_t fine) {
-    if (inizio == std::string_view::npos) return;
-    auto [it, nuova] = s.try_emplace(std::string(t.substr(inizio, fine - inizio)), Sequenza{inizio, 0});
+  perSequenza(t, [&](size_t a, size_t b) {
+    auto [it, nuova] = s.try_emplace(std::string(t.substr(a, b - a)), Sequenza{a, 0});
     ++it->second.volte;
-    inizio = std::string_view::npos;
-  };
-  for (size_t i = 0; i < t.size();) {
-    bool codice;
-    const size_t n = passoCarattere(t, i, codice);
-    if (codice && inizio == std::string_view::npos) inizio = i;
-    if (!codice) chiudi(i);
-    i += n;
-  }
-  // {00} at the very end of a text is the padding to the stanza's next
-  // 8 bytes, which the insert writes again for the new length: not a code.
-  if (inizio != std::string_view::npos) {
-    bool soloZeri = true;
-    for (size_t i = inizio; i < t.size(); i += 4) soloZeri = soloZeri && t.compare(i, 4, "{00}") == 0;
-    if (soloZeri) inizio = std::string_view::npos;
-  }
-  chiudi(t.size());
+  });
   return s;
 }
 
@@ -251,6 +292,11 @@ IngressoRevisione ingressoRevisione(std::string nome, std::string_view originale
     u.fineRiquadri = static_cast<uint32_t>(in.riquadri.size());
 
     // The codes of the original, each run of them as often as there.
+    // The same codes in the same order: nothing to count.
+    if (testoO.find('{') == std::string_view::npos || firmaCodici(testoO) == firmaCodici(testoT)) {
+      in.tradotte.push_back(std::move(u));
+      continue;
+    }
     const auto codiciO = sequenzeDi(testoO), codiciT = sequenzeDi(testoT);
     for (const auto& [codice, so] : codiciO) {
       const auto st = codiciT.find(codice);
