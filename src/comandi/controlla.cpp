@@ -11,19 +11,23 @@ namespace vl2dump {
 namespace {
 
 Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console& console, CifreFile* cifre,
-                       Rapporto* rapporto) {
+                       Rapporto* rapporto, const OpzioniRevisione& opzioni, const Revisione* cartella) {
   DocumentoEDati letti;
   if (Risultato r = leggiDocumentoEApriDati(Comando::Verifica, percorsoDoc, percorsoDat, letti); !r.ok()) return r;
   EsameDelFile v;
   esaminaFile(v, letti.documento.testo(), letti.dati.get());
   if (v.esame->dati.causa) return {Esito::Lettura, percorsoDat, v.esame->dati.causa};
+  riviFile(v, percorsoDoc, opzioni, cartella);
   const std::string righe = v.righe(percorsoDoc);
   console.scrivi(righe);
   if (rapporto) aggiungiRigheProblemi(*rapporto, percorsoDoc, righe);
   if (cifre) {
     *cifre = cifreDi(v);
   } else {
-    const std::string riepilogo = rigaComandiCambiati(cifreDi(v).comandiCambiati, false) + v.riepilogo(percorsoDoc);
+    std::string riepilogo = rigaComandiCambiati(cifreDi(v).comandiCambiati, false);
+    if (v.revisione)
+      riepilogo += rigaLimiti(*v.revisione) + rigaConti(std::string("Testi di ") + percorsoDoc, v.rivisto->conti);
+    riepilogo += v.riepilogo(percorsoDoc);
     console.scrivi(riepilogo);
     if (rapporto) {
       rapporto->titolo = std::string("Verifica di ") + percorsoDoc;
@@ -49,6 +53,10 @@ CifreFile cifreDi(const EsameDelFile& e) {
     c.tradotte = static_cast<unsigned long>(voci->tradotte);
     c.daRivedere = static_cast<unsigned long>(voci->daRivedere);
     c.daTradurre = static_cast<unsigned long>(voci->daTradurre);
+  }
+  if (e.rivisto) {
+    c.rivisto = true;
+    c.revisione = e.rivisto->conti;
   }
   c.lette = true;
   return c;
@@ -85,11 +93,14 @@ void CifreFile::aggiungi(const CifreFile& a) {
   daRivedere += a.daRivedere;
   daTradurre += a.daTradurre;
   lette = lette || a.lette;
+  rivisto = rivisto || a.rivisto;
+  revisione.aggiungi(a.revisione);
 }
 
 Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre,
-                          Rapporto* rapporto) {
-  return senzaMemoriaEsaurita([&] { return verificaFile(documento, dati, console, cifre, rapporto); });
+                          Rapporto* rapporto, const OpzioniRevisione& revisione, const Revisione* cartella) {
+  return senzaMemoriaEsaurita(
+      [&] { return verificaFile(documento, dati, console, cifre, rapporto, revisione, cartella); });
 }
 
 }  // namespace vl2dump

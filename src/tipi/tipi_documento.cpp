@@ -127,7 +127,10 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, FILE* dat, const Prepara
     c.esame->dati = std::move(dati);
     return;
   }
-  c.po = traduzioneDaPo(testo, dumpPerPo(dati.blocco, true, false), legameBlocco(dati.blocco));
+  // The dump's units with their context, kept for the checks of the
+  // translation (the kind of box each text goes in).
+  c.originale = dumpPerPo(dati.blocco, true, true);
+  c.po = traduzioneDaPo(testo, *c.originale, legameBlocco(dati.blocco));
   c.esame.emplace(std::move(c.po->documento));
   esamina(*c.esame, std::move(dati), prepara);
 }
