@@ -27,7 +27,7 @@ void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& 
   if (cartella) {
     c.rivisto = cartella->di(nome);
   } else {
-    if (!c.originale) c.originale = dumpPerPo(v.dati.blocco, true, true);
+    if (!c.originale) c.originale = dumpPerPo(v.dati.blocco, true, false);
     const LuogoDi luogo = [&](size_t pos) {
       if (c.po) {
         std::string chiave;
@@ -54,7 +54,7 @@ void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& 
 std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::string_view testo, FILE* dat) {
   EsitoDati dati = controllaDati(dat);
   if (dati.causa || !dati.letto) return std::nullopt;
-  DumpPo originale = dumpPerPo(dati.blocco, true, true);
+  DumpPo originale = dumpPerPo(dati.blocco, true, false);
   if (&tipoDelTesto(testo) == &voceTipo(TipoDocumento::Po)) {
     const TraduzionePo t = traduzioneDaPo(testo, originale, legameBlocco(dati.blocco));
     IngressoRevisione in = ingressoRevisione(nome, originale, t.documento.testo, [&](size_t pos) {

@@ -135,30 +135,28 @@ Pezzi pezziDi(std::string_view t) {
 // bytes, which the insert writes again for the new length: not a code.
 template <class F>
 void perSequenza(std::string_view t, F f) {
-  if (t.find('{') == std::string_view::npos) return;
-  size_t inizio = std::string_view::npos;
-  const auto chiudi = [&](size_t fine) {
-    if (inizio != std::string_view::npos) f(inizio, fine);
-    inizio = std::string_view::npos;
-  };
-  for (size_t i = 0; i < t.size();) {
-    if (const size_t j = prossimoSpeciale(t, i); j > i) {
-      chiudi(i);
-      i = j;
+  // Only "{" starts a code, and "{{" is the one other character that starts
+  // with it: from one "{" to the next is all that needs a look.
+  size_t inizio = std::string_view::npos, fine = 0;
+  for (size_t i = t.find('{'); i != std::string_view::npos; i = t.find('{', i)) {
+    if (lunghezzaCarattere(t, i) != 4) {
+      i += 2;  // "{{"
       continue;
     }
-    bool codice;
-    const size_t n = passoCarattere(t, i, codice);
-    if (codice && inizio == std::string_view::npos) inizio = i;
-    if (!codice) chiudi(i);
-    i += n;
+    if (inizio != std::string_view::npos && i != fine) {
+      f(inizio, fine);
+      inizio = std::string_view::npos;
+    }
+    if (inizio == std::string_view::npos) inizio = i;
+    fine = i += 4;
   }
-  if (inizio != std::string_view::npos) {
+  if (inizio == std::string_view::npos) return;
+  if (fine == t.size()) {
     bool soloZeri = true;
-    for (size_t i = inizio; i < t.size(); i += 4) soloZeri = soloZeri && t.compare(i, 4, "{00}") == 0;
-    if (soloZeri) inizio = std::string_view::npos;
+    for (size_t i = inizio; i < fine; i += 4) soloZeri = soloZeri && t.compare(i, 4, "{00}") == 0;
+    if (soloZeri) return;
   }
-  chiudi(t.size());
+  f(inizio, fine);
 }
 
 // The runs of codes of a text one after the other, each closed by "|".
@@ -320,12 +318,20 @@ IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::s
   in.nome = std::move(nome);
   const std::string_view originale = dump.documento;
   const std::vector<std::pair<size_t, size_t>> dove = unitaTradotte(dump, tradotto);
+  std::string_view ultimo;  // the start of the last element met other than a ref
+  size_t fineGiro = 0;      // where the elements are looked for
   for (size_t k = 0; k < dump.unita.size(); ++k) {
     const UnitaPo& o = dump.unita[k];
     // The text after </text> (the padding of a stanza, what a script keeps
     // past its text) is never drawn in a box: counted, not checked.
-    const bool fuoriDalTesto = o.elementoPrima.find("</text>") != std::string::npos;
-    const Genere genere = o.elementoPrima.find("<item") != std::string::npos ? Genere::Scelta : Genere::Testo;
+    // The last element before the unit other than a ref tells where its
+    // text goes: after <item .../> a choice, after </text> no box at all.
+    for (size_t e = prossimoElemento(originale.substr(0, o.inizio), fineGiro); e != std::string_view::npos;
+         e = prossimoElemento(originale.substr(0, o.inizio), e + 1))
+      if (originale.compare(e, 5, "<ref ") != 0) ultimo = originale.substr(e, 7);
+    fineGiro = o.fine;
+    const bool fuoriDalTesto = ultimo.starts_with("</text>");
+    const Genere genere = ultimo.starts_with("<item") ? Genere::Scelta : Genere::Testo;
     const size_t g = static_cast<size_t>(genere);
     const std::string_view testoO = originale.substr(o.inizio, o.fine - o.inizio);
     size_t rigaOriginale = 0, riquadroOriginale = 0;

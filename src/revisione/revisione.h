@@ -96,7 +96,7 @@ struct LuogoRevisione {
 using LuogoDi = std::function<LuogoRevisione(size_t pos)>;
 
 // What one file gives the run: taken from the data file's own dump
-// `originale` (its document and its units with their context) and the
+// `originale` (its document and its units; their context is not needed) and the
 // document checked `tradotto` (Windows-1252, single line feeds), with `luogo`
 // for the places of the file given.
 struct IngressoRevisione {
