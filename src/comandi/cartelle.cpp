@@ -577,8 +577,12 @@ Esito chiudiVerifica(CorsaCartelle& corsa, bool stessa, const Conti& conti) {
     Rapporto& p = *corsa.rapporto;
     p.titolo = "Verifica della cartella " + corsa.primo;
     p.cartella = true;
-    for (const RigaTabella& r : corsa.righe)
+    std::vector<std::string> rivisti;  // the files whose translation was checked
+    for (const RigaTabella& r : corsa.righe) {
       p.file.push_back(fileDelRapporto(r.coppia ? r.documento : r.nome, r.cifre, r.nota));
+      if (r.cifre.rivisto) rivisti.push_back(r.documento);
+    }
+    if (corsa.revisione && !rivisti.empty()) aggiungiRevisione(p, *corsa.revisione, rivisti);
     aggiungiRiepilogo(p, altriNonMostrati(corsa) + fine + s + "\n");
   }
   return esitoCorsa(corsa);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "comune/esito.h"
 #include "dump/opzioni.h"
@@ -53,10 +55,15 @@ struct CifreFile {
 // The figures of a document's check.
 CifreFile cifreDi(const EsameDelFile& v);
 
-// A file's row of the page for the team, from its figures: a PO file counts
-// its entries (translated, fuzzy, untranslated), a document its stanzas
-// (with text changed, as in the data file).
+// A file's row of the page for the team, from its figures: its texts
+// (translated, fuzzy, as in the original) as the checks of the translation
+// count them; a file they did not check (it has errors) its entries, for a
+// PO file, or its stanzas (with text changed, as in the data file).
 FileDelRapporto fileDelRapporto(const std::string& nome, const CifreFile& c, const char* nota = "");
+// What the checks of the translation give the page: the limits of each kind
+// of box and where they come from, and the texts that do not fit of the
+// files named in `nomi` (all of them when empty).
+void aggiungiRevisione(Rapporto& r, const Revisione& revisione, const std::vector<std::string>& nomi = {});
 
 // -c of one document of a folder run, in two steps: first every document is
 // checked (`scrivi` false: every check, and the new image made, but nothing

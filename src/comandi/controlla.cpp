@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "comandi/comandi.h"
@@ -32,6 +33,7 @@ Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console
     if (rapporto) {
       rapporto->titolo = std::string("Verifica di ") + percorsoDoc;
       rapporto->file.push_back(fileDelRapporto(percorsoDoc, cifreDi(v)));
+      if (v.revisione) aggiungiRevisione(*rapporto, *v.revisione);
       aggiungiRiepilogo(*rapporto, riepilogo);
     }
   }
@@ -69,7 +71,14 @@ FileDelRapporto fileDelRapporto(const std::string& nome, const CifreFile& c, con
   f.errori = c.errori;
   f.avvisi = c.avvisi;
   f.conteggi = c.lette;
-  if (c.po) {
+  if (c.rivisto) {
+    // The texts, as the checks of the translation count them (and as the
+    // console's "Testi di ..." line says).
+    f.unita = "testi";
+    f.tradotti = c.revisione.tradotti;
+    f.fuzzy = c.revisione.fuzzy;
+    f.originali = c.revisione.comeOriginale;
+  } else if (c.po) {
     f.unita = "voci";
     f.tradotti = c.tradotte;
     f.fuzzy = c.daRivedere;
@@ -80,6 +89,29 @@ FileDelRapporto fileDelRapporto(const std::string& nome, const CifreFile& c, con
     f.originali = c.stanze >= c.modificate ? c.stanze - c.modificate : 0;
   }
   return f;
+}
+
+void aggiungiRevisione(Rapporto& r, const Revisione& revisione, const std::vector<std::string>& nomi) {
+  for (const Genere g : {Genere::Testo, Genere::Scelta}) {
+    const LimitiGenere& l = revisione.limiti(g);
+    if (l.larghezza == 0 && l.righe == 0) continue;
+    LimiteAppreso a;
+    a.tipo = g == Genere::Testo ? "testo" : "scelte";
+    a.larghezza = static_cast<unsigned>(l.larghezza);
+    a.altezza = static_cast<unsigned>(l.righe);
+    if (l.larghezzaAMano == l.righeAMano || l.larghezza == 0 || l.righe == 0)
+      a.origine = (l.larghezza > 0 ? l.larghezzaAMano : l.righeAMano)
+                      ? (l.larghezza > 0 && l.righe > 0 ? "date con --larghezza e --righe"
+                                                        : (l.larghezza > 0 ? "date con --larghezza" : "date con --righe"))
+                      : "dal testo originale";
+    else
+      a.origine = l.larghezzaAMano ? "larghezza data con --larghezza, righe dal testo originale"
+                                   : "righe date con --righe, larghezza dal testo originale";
+    r.limiti.push_back(std::move(a));
+  }
+  for (const RevisioneFile& f : revisione.file())
+    if (nomi.empty() || std::find(nomi.begin(), nomi.end(), f.nome) != nomi.end())
+      r.fuori.insert(r.fuori.end(), f.fuori.begin(), f.fuori.end());
 }
 
 void CifreFile::aggiungi(const CifreFile& a) {
