@@ -171,6 +171,26 @@ TEST_F(Revisione, TestoCheNonEntraNelRiquadro) {
   }
 }
 
+// A command written with other operands (a warning of its own) and the
+// padding after </text> taken out: the text beside them is still found and
+// checked, at its place, and every text is counted.
+TEST_F(Revisione, IlTestoAccantoAUnComandoCambiato) {
+  std::string doc = sostituisci(originale_, "<selection value=\"0002\"/>", "<selection value=\"0003\"/>");
+  doc = sostituisci(doc, "Buy a ticket", "Compra bigliet");
+  doc = sostituisci(doc, "</text>{00}", "</text>");
+  const Esecuzione e = verifica(doc);
+  EXPECT_EQ(e.stato, 0) << e;
+  const std::string nome = percorso("tradotto.txt");
+  EXPECT_NE(e.uscita.find(console(nome + ":32:19: avviso: " +
+                                  lunga("scelta", 14, 13, "delle scelte del testo originale") + "\n")),
+            std::string::npos)
+      << e;
+  EXPECT_NE(e.uscita.find(console("Testi di " + nome +
+                                  ": 1 testo tradotto, 27 come nell'originale; avvisi: 1 riga troppo lunga\n")),
+            std::string::npos)
+      << e;
+}
+
 // --larghezza and --righe set the box by hand, before the paths or after
 // them, for -v and for -c, whose insert goes on with its warnings.
 TEST_F(Revisione, LimitiAMano) {

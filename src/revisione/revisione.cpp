@@ -40,12 +40,8 @@ size_t prossimoSpeciale(std::string_view t, size_t i) {
 enum class Rottura { Nessuna, Riga, Riquadro };
 Rottura rotturaA(std::string_view t, size_t i, size_t& n) {
   if (t[i] != '\n') return Rottura::Nessuna;
-  if (t.compare(i, tbl[BYTE_NEW].size(), tbl[BYTE_NEW]) == 0) {
-    n = tbl[BYTE_NEW].size();
-    return Rottura::Riquadro;
-  }
-  n = t.compare(i, tbl[BYTE_WAIT].size(), tbl[BYTE_WAIT]) == 0 ? tbl[BYTE_WAIT].size() : 1;
-  return Rottura::Riga;
+  n = lunghezzaCarattere(t, i);
+  return n > 1 && t.compare(i, n, tbl[BYTE_NEW]) == 0 ? Rottura::Riquadro : Rottura::Riga;
 }
 
 // The lines and boxes of a unit's text: each line as (start, end, characters)
