@@ -31,7 +31,9 @@ int esegui(int argc, char** argv) {
     case Comando::Inserimento:
     case Comando::Verifica: r = comandoFileOCartelle(riga, console); break;
     case Comando::UnArgomento: r = comandoUnArgomento(riga.primo, console); break;
-    case Comando::Uso: break;
+    case Comando::Uso:
+      if (!riga.valoreSbagliato.empty()) r = Risultato(Esito::UsoValoreOpzione, riga.valoreSbagliato);
+      break;
   }
   console.scrivi(messaggio(r));
   // Started from Explorer, the window would close before a line is read.

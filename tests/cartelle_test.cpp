@@ -221,6 +221,7 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
        inizioErrori + avviso + "\n" + testata + righeDue +
            "scena03.TXT       1           1       1       0\n" + righeFine +
            "Totale            6           2       2       1\n"
+           "Testi nella cartella {documenti}: 1 testo tradotto, 4 come nell'originale\n"
            "Verifica della cartella {documenti} con i file dati di {dati}: 4 documenti, 2 stanze su 6 con testo "
            "modificato, 2 errori, 1 avviso\n",
        Dati::Intatti},
@@ -254,6 +255,7 @@ TEST_F(Cartelle, CheckAndInsertOfAFolder) {
            "scena03.TXT       1           1       0       0\n"
            "scena05.dat       -           -       0       1  manca il documento\n"
            "Totale            6           2       0       1\n"
+           "Testi nella cartella {documenti}: 2 testi tradotti, 4 come nell'originale\n"
            "Verifica della cartella {documenti} con i file dati di {dati}: 3 documenti, 2 stanze su 6 con testo "
            "modificato, 1 avviso\n",
        Dati::Intatti},
@@ -612,13 +614,15 @@ TEST_F(Cartelle, StaleDocumentsAndUntranslatedEntriesAreCounted) {
   };
   const std::vector<Caso> casi = {
       {{"-v", a, nuovo + "/a.dat"},
-       comando + unComando + "Verifica di " + a + ": 1 stanza, 0 puntatori, blocco di testo da 28 a 36 byte (+8), "
+       comando + unComando + "Testi di " + a + ": 1 testo tradotto, 0 come nell'originale\nVerifica di " + a +
+           ": 1 stanza, 0 puntatori, blocco di testo da 28 a 36 byte (+8), "
                                                   "1 stanza su 1 con testo modificato, 1 avviso\n"},
       {{"-c", a, nuovo + "/a.dat"}, comando + unComando + RIUSCITA},
       {{"-c", b, nuovo + "/b.dat"}, voci + RIUSCITA},
       {{"-v", documenti, nuovo},
        "[1/2] a.txt ... 1 avviso\n" + comando + "[2/2] b.po ... nessun problema\n" + tabella + comandiCartella +
-           "Verifica della cartella " + documenti + " con i file dati di " + nuovo +
+           "Testi nella cartella " + documenti +
+           ": 2 testi tradotti, 1 da rivedere (fuzzy), 1 come nell'originale\nVerifica della cartella " + documenti + " con i file dati di " + nuovo +
            ": 2 documenti, 2 stanze su 4 con testo modificato, voci: 1 tradotta, 1 da rivedere (fuzzy), 1 da "
            "tradurre, 1 avviso\n"},
       {{"-c", documenti, nuovo},

@@ -118,7 +118,7 @@ TEST_F(Letture, EveryFormAnEditorSavesInsertsTheSameDataFile) {
     scriviFile(percorso("a.txt"), f.byte);
     const Esecuzione v = esegui({"-v", percorso("a.txt"), percorso("a.dat")});
     EXPECT_EQ(v.stato, 0) << f.nome << v;
-    EXPECT_EQ(v.uscita.rfind(console("Verifica di " + percorso("a.txt") + f.codifica + ": 3 stanze"), 0), 0u)
+    EXPECT_NE(v.uscita.find(console("\nVerifica di " + percorso("a.txt") + f.codifica + ": 3 stanze")), std::string::npos)
         << f.nome << v;
     const Esecuzione c = esegui({"-c", percorso("a.txt"), percorso("a.dat")});
     EXPECT_EQ(c.stato, 0) << f.nome << c;

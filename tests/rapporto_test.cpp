@@ -458,6 +458,31 @@ TEST_F(RapportoCartella, TheBrowserLoadsThePageQuietlyAndShowsTheConsolesFigures
   EXPECT_EQ(t.at("avvisi"), cifre.avvisi);
   // The escaped text of a document is text in the browser, not an element.
   EXPECT_NE(c.dom.find("comando non riconosciuto: &lt;b&gt;"), std::string::npos);
+
+  // Every document without errors, one line too long for the box given:
+  // the page counts the texts as the console's line of the checks does, and
+  // draws the text in a box of that width with the spill marked.
+  cambia("documenti/scena02.txt", "Uno <b>", "Uno");
+  cambia("documenti/scena01.txt", "Yo", "Una riga troppo lunga");
+  const Esecuzione f = esegui({"-v", "--larghezza", "12", percorso("documenti"), percorso("dati"), "--rapporto", html});
+  ASSERT_EQ(f.stato, 0) << f;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(f.uscita, m,
+                                std::regex("Testi nella cartella [^:]*: (\\d+) test[oi] tradott[oi], (\\d+) come "
+                                           "nell'originale; avvisi: 1 riga troppo lunga")))
+      << f;
+  const Caricata d = carica(dir_, html, "riquadro");
+  EXPECT_FALSE(conMessaggi(d)) << d.messaggi;
+  EXPECT_FALSE(conRichieste(d));
+  const auto u = totaliPagina(d.dom);
+  ASSERT_EQ(u.size(), 5u) << d.dom;
+  EXPECT_EQ(u.at("tradotti"), std::stoul(m[1]));
+  EXPECT_EQ(u.at("fuzzy"), 0u);
+  EXPECT_EQ(u.at("originali"), std::stoul(m[2]));
+  EXPECT_EQ(u.at("avvisi"), cifreConsole(f.uscita).avvisi);
+  EXPECT_NE(d.dom.find("testo, riquadro di 12 caratteri"), std::string::npos) << d.dom;
+  EXPECT_NE(d.dom.find("Una riga tro"), std::string::npos) << d.dom;
+  EXPECT_NE(d.dom.find("<span class=\"conto\">+9</span>"), std::string::npos) << d.dom;
 }
 
 }  // namespace

@@ -794,7 +794,9 @@ TEST_F(TraduzioniPo, RiepilogoDelleVoci) {
   scriviFile(percorso("it.po"), po);
   const Esecuzione e = esegui({"-v", percorso("it.po"), percorso("scena01.dat")});
   EXPECT_EQ(e.stato, 0) << e;
-  EXPECT_EQ(e.uscita, console("Verifica di " + percorso("it.po") +
+  EXPECT_EQ(e.uscita, console("Testi di " + percorso("it.po") +
+                              ": 2 testi tradotti, 1 da rivedere (fuzzy), 2 come nell'originale\nVerifica di " +
+                              percorso("it.po") +
                               ": 3 stanze, 1 puntatore, blocco di testo da 212 a 220 byte (+8), 1 stanza su 3 con "
                               "testo modificato, voci: 2 tradotte, 1 da rivedere (fuzzy), 2 da tradurre, nessun "
                               "problema\n"));

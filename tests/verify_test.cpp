@@ -59,9 +59,11 @@ class VerifyRun : public ConCartella {
     for (const std::string& p : problemi) s += doc_ + ":" + p + "\n";
     return console(s);
   }
-  // Everything before the summary line.
+  // Everything before the summary lines (the figures of the translation's
+  // texts, then the summary proper).
   static std::string problemi(const Esecuzione& e) {
-    const size_t p = e.uscita.rfind("Verifica di ");
+    size_t p = e.uscita.rfind("Verifica di ");
+    if (const size_t t = e.uscita.rfind("Testi di ", p); t != std::string::npos) p = t;
     return p == std::string::npos ? e.uscita : e.uscita.substr(0, p);
   }
   static std::string riepilogo(const Esecuzione& e) {
@@ -106,7 +108,7 @@ TEST_F(VerifyRun, CleanDocumentPassesWithItsSummaryAndWritesNothing) {
     const Esecuzione e = esegui({sw, doc_, dat_});
     EXPECT_EQ(e.stato, 0);
     EXPECT_EQ(e.uscita,
-              console("Verifica di " + doc_ +
+              console("Testi di " + doc_ + ": 0 testi tradotti, 2 come nell'originale\nVerifica di " + doc_ +
                       ": 2 stanze, 1 puntatore, blocco di testo da 40 a 40 byte (+0), 0 stanze su 2 con testo "
                       "modificato, nessun problema\n"));
     EXPECT_EQ(e.errori, "");
@@ -118,7 +120,7 @@ TEST_F(VerifyRun, CleanDocumentPassesWithItsSummaryAndWritesNothing) {
   const Esecuzione e = esegui({"-v", doc_, dat_});
   EXPECT_EQ(e.stato, 0);
   EXPECT_EQ(e.uscita,
-            console("Verifica di " + doc_ +
+            console("Testi di " + doc_ + ": 1 testo tradotto, 1 come nell'originale\nVerifica di " + doc_ +
                     ": 2 stanze, 1 puntatore, blocco di testo da 40 a 56 byte (+16), 1 stanza su 2 con testo "
                     "modificato, nessun problema\n"));
   ASSERT_EQ(esegui({"-c", doc_, dat_}).stato, 0);
@@ -345,7 +347,7 @@ TEST_F(VerifyRun, DocumentsSavedAsUtf8) {
   // With a BOM, and nothing wrong: no problem at all.
   e = verifica("\xEF\xBB\xBF" + sostituisci(BASE, "Bene", "Fin\xC3\xA9"));
   EXPECT_EQ(e.stato, 0) << e;
-  EXPECT_EQ(e.uscita, console("Verifica di " + doc_ +
+  EXPECT_EQ(e.uscita, console("Testi di " + doc_ + ": 1 testo tradotto, 1 come nell'originale\nVerifica di " + doc_ +
                               " (UTF-8 con BOM): 2 stanze, 1 puntatore, blocco di testo da 40 a 40 byte (+0), 2 stanze "
                               "su 2 con testo modificato, nessun problema\n"));
 

@@ -105,11 +105,15 @@ struct CorsaCartelle {
   std::string primo, secondo;
   Console& console;
   std::vector<RigaTabella> righe;
+  OpzioniRevisione opzioniRevisione;  // -c, -v: --larghezza, --righe
   // The problem lines shown so far across the documents, at most as many as
   // one document shows, and the problems left out past them.
   size_t righeMostrate = 0;
   unsigned long nonMostrati = 0, documentiNonMostrati = 0;
   Rapporto* rapporto = nullptr;  // -v --rapporto: the page for the team, filled as the run goes
+  // The checks of the translation across the folder: every file's results,
+  // made before the files are checked one by one.
+  const Revisione* revisione = nullptr;
 };
 
 // A folder run's own line about one file ("errore: manca il file dati ..."),
@@ -188,18 +192,21 @@ std::string aSinistra(const std::string& testo, size_t n) {
 }
 
 // The summary table: one row per file with its stanzas, the stanzas whose
-// text differs from the data file's, its errors and warnings, the commands
+// text differs from the data file's, its errors and warnings, (-v,
+// `conTesti`) its texts translated and still as in the original, the commands
 // written as its document has them instead of the data file's (a column
 // only when a document has any), the entries of a PO file (columns only
 // when a PO file is among the documents) and a note, then the totals. "-"
 // where a file gave no figure.
-std::string tabella(const std::vector<RigaTabella>& righe) {
-  enum Colonna { Stanze, Modificate, Errori, Avvisi, Comandi, Tradotte, Fuzzy, DaTradurre, Colonne };
-  static constexpr const char* TITOLI[Colonne] = {"Stanze", "Modificate",     "Errori", "Avvisi",
-                                                  "Comandi diversi", "Tradotte", "Fuzzy", "Da tradurre"};
-  bool mostra[Colonne] = {true, true, true, true, false, false, false, false};
+std::string tabella(const std::vector<RigaTabella>& righe, bool conTesti = false) {
+  enum Colonna { Stanze, Modificate, Errori, Avvisi, Comandi, Tradotte, Fuzzy, DaTradurre, Testi, Originali, Colonne };
+  static constexpr const char* TITOLI[Colonne] = {"Stanze",   "Modificate",     "Errori",   "Avvisi",
+                                                  "Comandi diversi", "Tradotte", "Fuzzy", "Da tradurre",
+                                                  "Testi tradotti", "Come originale"};
+  bool mostra[Colonne] = {true, true, true, true, false, false, false, false, false, false};
   for (const RigaTabella& r : righe) {
     mostra[Comandi] = mostra[Comandi] || r.cifre.comandiCambiati > 0;
+    mostra[Testi] = mostra[Originali] = mostra[Testi] || (conTesti && r.cifre.rivisto);
     mostra[Tradotte] = mostra[Fuzzy] = mostra[DaTradurre] = mostra[Tradotte] || r.cifre.po;
   }
   const std::string totale = "Totale";
@@ -219,11 +226,14 @@ std::string tabella(const std::vector<RigaTabella>& righe) {
   for (const RigaTabella& r : righe) {
     const CifreFile& c = r.cifre;
     const unsigned long numeri[Colonne] = {c.stanze,   c.modificate, c.errori,    c.avvisi,
-                                           c.comandiCambiati, c.tradotte, c.daRivedere, c.daTradurre};
+                                           c.comandiCambiati, c.tradotte, c.daRivedere, c.daTradurre,
+                                           c.revisione.tradotti, c.revisione.comeOriginale};
     std::string valori[Colonne];
     for (size_t i = 0; i < Colonne; ++i) {
       somme[i] += numeri[i];
-      const bool senza = (i < Errori || i == Comandi) ? !c.lette : i >= Tradotte && !c.po;
+      const bool senza = (i < Errori || i == Comandi) ? !c.lette
+                         : i >= Testi                 ? !c.rivisto
+                                                      : i >= Tradotte && !c.po;
       valori[i] = senza ? "-" : std::to_string(numeri[i]);
     }
     s += riga(r.nome, valori, r.nota);
@@ -422,10 +432,12 @@ void controllaCoppia(CorsaCartelle& corsa, RigaTabella& riga, std::string& esito
   ConsoleInMemoria uscita;
   Risultato r;
   if (corsa.comando == Comando::Inserimento) {
-    r = comandoInserimento(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.passo);
+    r = comandoInserimento(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.passo, corsa.opzioniRevisione,
+                           corsa.revisione);
     riga.cifre = riga.passo.cifre;
   } else {
-    r = comandoVerifica(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.cifre, corsa.rapporto);
+    r = comandoVerifica(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.cifre, corsa.rapporto,
+                        corsa.opzioniRevisione, corsa.revisione);
   }
   switch (r.esito) {
     case Esito::Ok:
@@ -545,7 +557,8 @@ void stessoFileDueNomi(CorsaCartelle& corsa, Conti& conti) {
 // -v: the table and the last line, with how far the translation has come.
 Esito chiudiVerifica(CorsaCartelle& corsa, bool stessa, const Conti& conti) {
   const CifreFile t = totali(corsa);
-  const std::string fine = tabella(corsa.righe) + rigaComandiCambiati(t.comandiCambiati, true);
+  std::string fine = tabella(corsa.righe) + rigaComandiCambiati(t.comandiCambiati, true);
+  if (t.rivisto) fine += rigaConti("Testi nella cartella " + corsa.primo, t.revisione);
   corsa.console.scrivi(fine);
   std::string s = "Verifica della cartella " + corsa.primo;
   if (!stessa) s += " con i file dati di " + corsa.secondo;
@@ -565,8 +578,12 @@ Esito chiudiVerifica(CorsaCartelle& corsa, bool stessa, const Conti& conti) {
     Rapporto& p = *corsa.rapporto;
     p.titolo = "Verifica della cartella " + corsa.primo;
     p.cartella = true;
-    for (const RigaTabella& r : corsa.righe)
+    std::vector<std::string> rivisti;  // the files whose translation was checked
+    for (const RigaTabella& r : corsa.righe) {
       p.file.push_back(fileDelRapporto(r.coppia ? r.documento : r.nome, r.cifre, r.nota));
+      if (r.cifre.rivisto) rivisti.push_back(r.documento);
+    }
+    if (corsa.revisione && !rivisti.empty()) aggiungiRevisione(p, *corsa.revisione, rivisti);
     aggiungiRiepilogo(p, altriNonMostrati(corsa) + fine + s + "\n");
   }
   return esitoCorsa(corsa);
@@ -662,9 +679,32 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
   std::map<std::string, Coppia> coppie;
   if (Risultato r = coppieDelleCartelle(corsa, stessa, coppie); !r.ok()) return r;
 
+  // The checks of the translation learn the game's box from every data file
+  // and compare translations across files: every pair gives what they need
+  // first. A file that cannot be read gives nothing here, and is told below.
+  Revisione revisione(corsa.opzioniRevisione);
+  for (const auto& voce : coppie) {
+    const Coppia& coppia = voce.second;
+    if (coppia.documenti.size() != 1 || coppia.dati.size() != 1) continue;
+    const std::string documento = unisciPercorso(corsa.primo, coppia.documenti[0]);
+    DocumentoEDati letti;
+    if (!leggiDocumentoEApriDati(corsa.comando, documento.c_str(),
+                                 unisciPercorso(corsa.secondo, coppia.dati[0]).c_str(), letti)
+             .ok())
+      continue;
+    if (auto in = ingressoDelFile(documento, letti.documento.testo(), letti.dati.get()))
+      revisione.aggiungi(std::move(*in));
+  }
+  revisione.chiudi();
+  corsa.revisione = &revisione;
+
   size_t i = 0;
   for (const auto& voce : coppie) corsa.righe.push_back(rigaDellaCoppia(corsa, voce.second, i++, coppie.size()));
   corsa.console.scrivi(altriNonMostrati(corsa));
+  // The box the checks of the translation measured against.
+  const CifreFile rivisti = totali(corsa);
+  if (rivisti.rivisto && (!inserimento || rivisti.revisione.avvisi() > 0))
+    corsa.console.scrivi(rigaLimiti(revisione));
 
   Conti conti = conta(corsa);
   // Notes beside the data files, and no document at all: nothing to do.
@@ -702,9 +742,10 @@ std::string fileNellaCartella(const std::string& cartella, const std::string& no
 }
 
 Risultato comandoCartelle(Comando comando, const std::string& primo, const std::string& secondo,
-                          const OpzioniDump& opzioni, Console& console, Rapporto* rapporto) {
+                          const OpzioniDump& opzioni, Console& console, Rapporto* rapporto,
+                          const OpzioniRevisione& revisione) {
   return senzaMemoriaEsaurita([&] {
-    CorsaCartelle corsa{comando, primo, secondo, console, {}};
+    CorsaCartelle corsa{comando, primo, secondo, console, {}, revisione};
     corsa.rapporto = rapporto;
     return comando == Comando::Dump ? dumpCartelle(corsa, opzioni) : controllaCartelle(corsa);
   });
@@ -730,15 +771,15 @@ Risultato fileOCartelle(const RigaDiComando& riga, Console& console, Rapporto* r
       r.comando = riga.comando;
       return r;
     }
-    return comandoCartelle(riga.comando, riga.primo, riga.secondo, riga.opzioni, console, rapporto);
+    return comandoCartelle(riga.comando, riga.primo, riga.secondo, riga.opzioni, console, rapporto, riga.revisione);
   }
   switch (riga.comando) {
     case Comando::Dump:
       return comandoDump(riga.primo, riga.secondo, console, riga.opzioni);
     case Comando::Inserimento:
-      return comandoInserimento(riga.primo, riga.secondo, console);
+      return comandoInserimento(riga.primo, riga.secondo, console, nullptr, riga.revisione);
     case Comando::Verifica:
-      return comandoVerifica(riga.primo, riga.secondo, console, nullptr, rapporto);
+      return comandoVerifica(riga.primo, riga.secondo, console, nullptr, rapporto, riga.revisione);
     default:
       return Esito::Uso;
   }

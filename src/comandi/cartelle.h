@@ -31,6 +31,7 @@
 #include "comandi/argomenti.h"
 #include "comune/esito.h"
 #include "dump/opzioni.h"
+#include "revisione/revisione.h"
 
 namespace vl2dump {
 
@@ -46,7 +47,8 @@ Risultato comandoFileOCartelle(const RigaDiComando& riga, Console& console);
 // for -e and -c, which write, and taken for -v: the documents beside their
 // data files.
 Risultato comandoCartelle(Comando comando, const std::string& primo, const std::string& secondo,
-                          const OpzioniDump& opzioni, Console& console, Rapporto* rapporto = nullptr);
+                          const OpzioniDump& opzioni, Console& console, Rapporto* rapporto = nullptr,
+                          const OpzioniRevisione& revisione = {});
 
 // The one-argument forms (trascinato.cpp); anything they do not take gets
 // the usage text.

@@ -6,11 +6,14 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "comune/esito.h"
 #include "dump/opzioni.h"
 #include "piattaforma/file.h"
 #include "piattaforma/sostituzione.h"
+#include "revisione/revisione.h"
 
 namespace vl2dump {
 
@@ -42,6 +45,8 @@ struct CifreFile {
   bool po = false;                       // a PO file, whose entries are counted:
   unsigned long tradotte = 0, daRivedere = 0, daTradurre = 0;  // translated, fuzzy, untranslated
   bool lette = false;  // the figures above were taken (the run got that far)
+  bool rivisto = false;       // the checks of the translation were made:
+  ContiRevisione revisione;   // their figures
 
   // Adds another file's figures, for the totals of a folder run.
   void aggiungi(const CifreFile& altro);
@@ -50,10 +55,15 @@ struct CifreFile {
 // The figures of a document's check.
 CifreFile cifreDi(const EsameDelFile& v);
 
-// A file's row of the page for the team, from its figures: a PO file counts
-// its entries (translated, fuzzy, untranslated), a document its stanzas
-// (with text changed, as in the data file).
+// A file's row of the page for the team, from its figures: its texts
+// (translated, fuzzy, as in the original) as the checks of the translation
+// count them; a file they did not check (it has errors) its entries, for a
+// PO file, or its stanzas (with text changed, as in the data file).
 FileDelRapporto fileDelRapporto(const std::string& nome, const CifreFile& c, const char* nota = "");
+// What the checks of the translation give the page: the limits of each kind
+// of box and where they come from, and the texts that do not fit of the
+// files named in `nomi` (all of them when empty).
+void aggiungiRevisione(Rapporto& r, const Revisione& revisione, const std::vector<std::string>& nomi = {});
 
 // -c of one document of a folder run, in two steps: first every document is
 // checked (`scrivi` false: every check, and the new image made, but nothing
@@ -86,15 +96,18 @@ Risultato comandoDump(const char* origine, const char* destinazione, Console& co
 // -c: the document `documento` inserted into the untranslated data file
 // `dati`, which is replaced; for a folder run, one of its two steps.
 Risultato comandoInserimento(const char* documento, const char* dati, Console& console,
-                             PassoInserimento* passo = nullptr);
+                             PassoInserimento* passo = nullptr, const OpzioniRevisione& revisione = {},
+                             const Revisione* cartella = nullptr);
 
 // -v: the document `documento` checked against the data file `dati`, writing
 // nothing: one line per problem, then a summary. Verificato, ConProblemi, or
 // a failure to open or read a file. With `cifre` (a folder run) the figures
 // go there instead of the summary line. With `rapporto` (--rapporto) what it
 // prints goes there too: the problems, and, of a single file, its row and
-// the summary.
+// the summary. The checks of the translation use `revisione` (--larghezza,
+// --righe), and in a folder run the results `cartella` of every file.
 Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre = nullptr,
-                          Rapporto* rapporto = nullptr);
+                          Rapporto* rapporto = nullptr, const OpzioniRevisione& revisione = {},
+                          const Revisione* cartella = nullptr);
 
 }  // namespace vl2dump

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "comandi/comandi.h"
@@ -11,23 +12,28 @@ namespace vl2dump {
 namespace {
 
 Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console& console, CifreFile* cifre,
-                       Rapporto* rapporto) {
+                       Rapporto* rapporto, const OpzioniRevisione& opzioni, const Revisione* cartella) {
   DocumentoEDati letti;
   if (Risultato r = leggiDocumentoEApriDati(Comando::Verifica, percorsoDoc, percorsoDat, letti); !r.ok()) return r;
   EsameDelFile v;
   esaminaFile(v, letti.documento.testo(), letti.dati.get());
   if (v.esame->dati.causa) return {Esito::Lettura, percorsoDat, v.esame->dati.causa};
+  riviFile(v, percorsoDoc, opzioni, cartella);
   const std::string righe = v.righe(percorsoDoc);
   console.scrivi(righe);
   if (rapporto) aggiungiRigheProblemi(*rapporto, percorsoDoc, righe);
   if (cifre) {
     *cifre = cifreDi(v);
   } else {
-    const std::string riepilogo = rigaComandiCambiati(cifreDi(v).comandiCambiati, false) + v.riepilogo(percorsoDoc);
+    std::string riepilogo = rigaComandiCambiati(cifreDi(v).comandiCambiati, false);
+    if (v.revisione)
+      riepilogo += rigaLimiti(*v.revisione) + rigaConti(std::string("Testi di ") + percorsoDoc, v.rivisto->conti);
+    riepilogo += v.riepilogo(percorsoDoc);
     console.scrivi(riepilogo);
     if (rapporto) {
       rapporto->titolo = std::string("Verifica di ") + percorsoDoc;
       rapporto->file.push_back(fileDelRapporto(percorsoDoc, cifreDi(v)));
+      if (v.revisione) aggiungiRevisione(*rapporto, *v.revisione);
       aggiungiRiepilogo(*rapporto, riepilogo);
     }
   }
@@ -50,6 +56,10 @@ CifreFile cifreDi(const EsameDelFile& e) {
     c.daRivedere = static_cast<unsigned long>(voci->daRivedere);
     c.daTradurre = static_cast<unsigned long>(voci->daTradurre);
   }
+  if (e.rivisto) {
+    c.rivisto = true;
+    c.revisione = e.rivisto->conti;
+  }
   c.lette = true;
   return c;
 }
@@ -61,7 +71,14 @@ FileDelRapporto fileDelRapporto(const std::string& nome, const CifreFile& c, con
   f.errori = c.errori;
   f.avvisi = c.avvisi;
   f.conteggi = c.lette;
-  if (c.po) {
+  if (c.rivisto) {
+    // The texts, as the checks of the translation count them (and as the
+    // console's "Testi di ..." line says).
+    f.unita = "testi";
+    f.tradotti = c.revisione.tradotti;
+    f.fuzzy = c.revisione.fuzzy;
+    f.originali = c.revisione.comeOriginale;
+  } else if (c.po) {
     f.unita = "voci";
     f.tradotti = c.tradotte;
     f.fuzzy = c.daRivedere;
@@ -72,6 +89,29 @@ FileDelRapporto fileDelRapporto(const std::string& nome, const CifreFile& c, con
     f.originali = c.stanze >= c.modificate ? c.stanze - c.modificate : 0;
   }
   return f;
+}
+
+void aggiungiRevisione(Rapporto& r, const Revisione& revisione, const std::vector<std::string>& nomi) {
+  for (const Genere g : {Genere::Testo, Genere::Scelta}) {
+    const LimitiGenere& l = revisione.limiti(g);
+    if (l.larghezza == 0 && l.righe == 0) continue;
+    LimiteAppreso a;
+    a.tipo = g == Genere::Testo ? "testo" : "scelte";
+    a.larghezza = static_cast<unsigned>(l.larghezza);
+    a.altezza = static_cast<unsigned>(l.righe);
+    if (l.larghezzaAMano == l.righeAMano || l.larghezza == 0 || l.righe == 0)
+      a.origine = (l.larghezza > 0 ? l.larghezzaAMano : l.righeAMano)
+                      ? (l.larghezza > 0 && l.righe > 0 ? "date con --larghezza e --righe"
+                                                        : (l.larghezza > 0 ? "date con --larghezza" : "date con --righe"))
+                      : "dal testo originale";
+    else
+      a.origine = l.larghezzaAMano ? "larghezza data con --larghezza, righe dal testo originale"
+                                   : "righe date con --righe, larghezza dal testo originale";
+    r.limiti.push_back(std::move(a));
+  }
+  for (const RevisioneFile& f : revisione.file())
+    if (nomi.empty() || std::find(nomi.begin(), nomi.end(), f.nome) != nomi.end())
+      r.fuori.insert(r.fuori.end(), f.fuori.begin(), f.fuori.end());
 }
 
 void CifreFile::aggiungi(const CifreFile& a) {
@@ -85,11 +125,14 @@ void CifreFile::aggiungi(const CifreFile& a) {
   daRivedere += a.daRivedere;
   daTradurre += a.daTradurre;
   lette = lette || a.lette;
+  rivisto = rivisto || a.rivisto;
+  revisione.aggiungi(a.revisione);
 }
 
 Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre,
-                          Rapporto* rapporto) {
-  return senzaMemoriaEsaurita([&] { return verificaFile(documento, dati, console, cifre, rapporto); });
+                          Rapporto* rapporto, const OpzioniRevisione& revisione, const Revisione* cartella) {
+  return senzaMemoriaEsaurita(
+      [&] { return verificaFile(documento, dati, console, cifre, rapporto, revisione, cartella); });
 }
 
 }  // namespace vl2dump

@@ -2,8 +2,78 @@
 
 #include "comandi/comandi.h"
 #include "comune/testo.h"
+#include "po/esporta.h"
+#include "verifica/mappa_righe.h"
 
 namespace vl2dump {
+
+namespace {
+
+// For a PO file the figures of its entries, as translation tools count them.
+void contiDelPo(ContiRevisione& conti, const ConteggioVoci& voci) {
+  conti.po = true;
+  conti.tradotti = static_cast<unsigned long>(voci.tradotte);
+  conti.fuzzy = static_cast<unsigned long>(voci.daRivedere);
+  conti.comeOriginale = static_cast<unsigned long>(voci.daTradurre);
+}
+
+}  // namespace
+
+void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni, const Revisione* cartella) {
+  Esame& v = *c.esame;
+  // A document with errors does not insert: its errors come first, and its
+  // text is checked as a translation once they are mended.
+  if (!v.dati.letto || !v.documento.dump || !v.confronto.appartiene || c.errori() > 0) return;
+  if (cartella) {
+    c.rivisto = cartella->di(nome);
+  } else {
+    if (!c.originale) c.originale = dumpPerPo(v.dati.blocco, true, false);
+    const LuogoDi luogo = [&](size_t pos) {
+      if (c.po) {
+        std::string chiave;
+        const LuogoPo l = c.po->luogo(pos, chiave);
+        return LuogoRevisione{l.riga, l.colonna};
+      }
+      const Posizione p = v.raccolta.righe()(pos);
+      return LuogoRevisione{p.riga, p.colonna};
+    };
+    IngressoRevisione in = ingressoRevisione(nome, *c.originale, v.testo, luogo);
+    if (c.po) contiDelPo(in.conti, c.po->voci);
+    c.revisione.emplace(opzioni);
+    c.revisione->aggiungi(std::move(in));
+    c.revisione->chiudi();
+    c.rivisto = &c.revisione->file().front();
+  }
+  if (!c.rivisto) return;
+  std::vector<std::pair<size_t, std::string>> avvisi;
+  avvisi.reserve(c.rivisto->avvisi.size());
+  for (const AvvisoRevisione& a : c.rivisto->avvisi) avvisi.emplace_back(a.pos, a.messaggio);
+  v.raccolta.aggiungiAvvisi(avvisi);
+}
+
+std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::string_view testo, FILE* dat) {
+  EsitoDati dati = controllaDati(dat);
+  if (dati.causa || !dati.letto) return std::nullopt;
+  DumpPo originale = dumpPerPo(dati.blocco, true, false);
+  if (&tipoDelTesto(testo) == &voceTipo(TipoDocumento::Po)) {
+    const TraduzionePo t = traduzioneDaPo(testo, originale, legameBlocco(dati.blocco));
+    IngressoRevisione in = ingressoRevisione(nome, originale, t.documento.testo, [&](size_t pos) {
+      std::string chiave;
+      const LuogoPo l = t.luogo(pos, chiave);
+      return LuogoRevisione{l.riga, l.colonna};
+    });
+    contiDelPo(in.conti, t.voci);
+    return in;
+  }
+  const Codifica codifica = rilevaCodifica(testo);
+  const Conversione conversione = convertiDocumento(codifica, testo);
+  const std::string_view tradotto = codifica == Codifica::Windows1252 ? testo : std::string_view(conversione.testo);
+  const MappaRighe righe(tradotto);
+  return ingressoRevisione(nome, originale, tradotto, [&](size_t pos) {
+    const Posizione p = righe(pos);
+    return LuogoRevisione{p.riga, p.colonna};
+  });
+}
 
 std::string righeTraduzione(const std::string& nome, const CifreFile& c, bool cartella) {
   if (!c.lette) return {};

@@ -3,11 +3,27 @@
 // checks themselves, with the reader of each kind of document, are
 // EsameDelFile and esaminaFile (tipi/tipi_documento.h).
 
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "tipi/tipi_documento.h"
 
 namespace vl2dump {
+
+// The checks of the translation on a file esaminaFile has examined, its
+// warnings added to its problems: on its own (the box learnt from its own
+// data file, `cartella` null), or this file's part of a folder run's
+// results. Only a document that is the dump of that data file is checked.
+void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni,
+              const Revisione* cartella = nullptr);
+
+// A folder run's first look at one file (its text `testo` as read, against
+// the open data file `dat`), for the checks that need every file: what it
+// gives them, without the other checks. Nothing when the data file cannot
+// be read.
+std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::string_view testo, FILE* dat);
 
 struct CifreFile;
 

@@ -17,7 +17,8 @@ namespace {
 // column, and nothing is written. In a folder run (`passo`) the first step
 // stops short of writing, and the second writes only files that are still
 // the ones the first step checked.
-Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& console, PassoInserimento* passo) {
+Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& console, PassoInserimento* passo,
+                    const OpzioniRevisione& opzioni, const Revisione* cartella) {
   DocumentoEDati letti;
   if (Risultato r = leggiDocumentoEApriDati(Comando::Inserimento, percorsoDoc, percorsoDat, letti); !r.ok())
     return r;
@@ -49,7 +50,11 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
   Esame& v = *esame.esame;
   if (v.dati.causa) return {Esito::Lettura, percorsoDat, v.dati.causa};
   if (!v.documento.dump) return {Esito::Versione, percorsoDoc};
+  riviFile(esame, percorsoDoc, opzioni, cartella);
   console.scrivi(esame.righe(percorsoDoc));
+  // The box the warnings of the checks of the translation measured against.
+  if (esame.revisione && esame.rivisto->conti.avvisi() > 0 && !(passo && passo->scrivi))
+    console.scrivi(rigaLimiti(*esame.revisione));
   if (passo && !passo->scrivi) passo->cifre = cifreDi(esame);
   if (const size_t errori = esame.errori(); errori > 0) {
     Risultato rifiuto(Esito::Rifiutato, percorsoDat);
@@ -89,8 +94,9 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
 
 }  // namespace
 
-Risultato comandoInserimento(const char* documento, const char* dati, Console& console, PassoInserimento* passo) {
-  return senzaMemoriaEsaurita([&] { return inserisci(documento, dati, console, passo); });
+Risultato comandoInserimento(const char* documento, const char* dati, Console& console, PassoInserimento* passo,
+                             const OpzioniRevisione& revisione, const Revisione* cartella) {
+  return senzaMemoriaEsaurita([&] { return inserisci(documento, dati, console, passo, revisione, cartella); });
 }
 
 }  // namespace vl2dump

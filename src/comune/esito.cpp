@@ -35,6 +35,9 @@ constexpr const char USO[] =
     "Con --rapporto (VL2dump -v documento.txt originale.dat --rapporto stato.html)\n"
     "-v scrive anche una pagina HTML con lo stato della traduzione e i problemi.\n"
     "-v e -c leggono il documento in Windows-1252 (ANSI), UTF-8 o UTF-16 con BOM.\n"
+    "Con --larghezza N e --righe M (VL2dump -v --larghezza 36 --righe 3 ...) -v e -c\n"
+    "avvisano delle righe di oltre N caratteri e dei riquadri di oltre M righe,\n"
+    "invece di ricavare i limiti dal testo originale.\n"
     "Con due cartelle (VL2dump -e originali documenti, VL2dump -v documenti\n"
     "originali, VL2dump -c documenti tradotti, dove tradotti ha una copia degli\n"
     "originali) lavora su tutti i file .dat; -c non scrive nulla se anche un solo\n"
@@ -64,6 +67,10 @@ constexpr VoceEsito ESITI[] = {
     {Esito::Uso, 1, "%U"},
     {Esito::UsoNonEsiste, 1,
      "Non c'\xC3\xA8 nessun file o cartella %s: controlla il nome (un nome con spazi va tra virgolette)\n%U"},
+    {Esito::UsoValoreOpzione, 1,
+     "\"%s\" non va bene: dopo --larghezza scrivi quanti caratteri al massimo ha una riga, dopo --righe quante "
+     "righe al massimo ha un riquadro, un numero intero da 1 a 999 (per esempio -v --larghezza 36 --righe 3 "
+     "documento.txt originale.dat)\n%U"},
     {Esito::UsoTipoSconosciuto, 1,
      "Il file %s non \xC3\xA8 un file .dat, .txt o .po: VL2dump lavora solo su questi e sulle cartelle, come dice il "
      "promemoria qui sotto\n%U"},

@@ -27,6 +27,7 @@ enum class [[nodiscard]] Esito : int {
   Apertura,                // "Impossibile aprire %s": a file named on the command line does not open
   Uso,                     // the usage text: wrong arguments
   UsoNonEsiste,            // one argument that names nothing there: why, then the usage text
+  UsoValoreOpzione,        // --larghezza or --righe with a bad value (file: the option and its value): why, then the usage text
   UsoTipoSconosciuto,      // one argument, a file neither .dat, .txt nor .po: why, then the usage text
   Rifiutato,               // -c: the document has errors (on the console); the data file was left unchanged
   Verificato,              // -v: the document would insert cleanly (its report is on the console)

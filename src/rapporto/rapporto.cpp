@@ -156,7 +156,7 @@ void tabellaFile(Pagina& p, const Rapporto& r) {
     std::string celle = "<tr><td class=\"nome\">" + esc(f.nome) + "</td>";
     if (f.conteggi) {
       const unsigned long tutti = f.tradotti + f.fuzzy + f.originali;
-      const std::string titolo = numero(f.tradotti) + " " + f.unita + " tradotte su " + numero(tutti);
+      const std::string titolo = numero(f.tradotti) + " " + f.unita + (f.unita == "testi" ? " tradotti su " : " tradotte su ") + numero(tutti);
       celle += "<td>" + barra(f.tradotti, f.fuzzy, f.originali, titolo) + "</td><td class=\"n\">" + numero(f.tradotti) +
                "</td><td class=\"n\">" + numero(f.fuzzy) + "</td><td class=\"n\">" + numero(f.originali) + "</td>";
       totale.tradotti += f.tradotti;
@@ -181,7 +181,7 @@ void tabellaFile(Pagina& p, const Rapporto& r) {
   p.riga("<tfoot><tr id=\"totale\"><td>Totale (" + numero(static_cast<unsigned long>(r.file.size())) +
          " file)</td><td>" +
          barra(totale.tradotti, totale.fuzzy, totale.originali,
-               percentuale(totale.tradotti, tutti) + " " + unita + " tradotte") +
+               percentuale(totale.tradotti, tutti) + " " + unita + (unita == "testi" ? " tradotti" : " tradotte")) +
          "</td><td class=\"n\" data-cifra=\"tradotti\">" + numero(totale.tradotti) +
          "</td><td class=\"n\" data-cifra=\"fuzzy\">" + numero(totale.fuzzy) +
          "</td><td class=\"n\" data-cifra=\"originali\">" + numero(totale.originali) +

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "comune/esito.h"
+#include "revisione/revisione.h"
 
 namespace vl2dump {
 
@@ -34,18 +35,8 @@ struct ProblemaDelRapporto {
   std::string messaggio;  // without the "avviso: " the console puts before a warning
 };
 
-// A text that does not fit the game's box, as the game would lay it out:
-// its lines, each a list of cells, one cell per character as the game
-// stores it, written as the document writes it ("a", "\xC3\xA8", a code
-// "{1F}", "{{"). A cell of one character is drawn as it is, "{{" as "{",
-// any other (a code) as one mark that names it.
-struct TestoFuori {
-  std::string file;
-  unsigned long riga = 0, colonna = 0;  // where the text starts in the file
-  std::string tipo;                     // which box: "testo", "scelta"...
-  unsigned larghezza = 0, altezza = 0;  // the limits it is drawn against: characters a line, lines a box
-  std::vector<std::vector<std::string>> righe;
-};
+// A text that does not fit the game's box: TestoFuori, the checks' own
+// result (revisione/revisione.h), drawn as it is.
 
 // The limits learnt for one kind of box.
 struct LimiteAppreso {

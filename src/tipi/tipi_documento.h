@@ -20,6 +20,7 @@
 #include "comune/esito.h"
 #include "dump/opzioni.h"
 #include "po/importa.h"
+#include "revisione/revisione.h"
 #include "verifica/esame.h"
 
 namespace vl2dump {
@@ -30,6 +31,13 @@ namespace vl2dump {
 struct EsameDelFile {
   std::optional<TraduzionePo> po;  // for a PO file: its translation, for the places of the problems
   std::optional<Esame> esame;
+  // The data file's own dump with its units, for the checks of the
+  // translation (PO files: what the translation fills), once made.
+  std::optional<DumpPo> originale;
+  // The checks of the translation (revisione/): a run on one file keeps its
+  // own; `rivisto` is this file's result (nullptr: not made).
+  std::optional<Revisione> revisione;
+  const RevisioneFile* rivisto = nullptr;
 
   // The problems, one line each, at their places in the file given.
   std::string righe(const std::string& nome) const;

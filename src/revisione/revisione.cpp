@@ -1,0 +1,581 @@
+#include "revisione/revisione.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "comune/otto_byte.h"
+#include "comune/testo.h"
+#include "formato/caratteri.h"
+#include "formato/codifica.h"
+#include "formato/tabella.h"
+#include "po/unita.h"
+
+namespace vl2dump {
+
+namespace {
+
+// The bytes of one character of document text at `i` (not a line feed: the
+// marks that start with one are told apart by the caller), as
+// formato/caratteri.h counts them, and whether it is a {XX} code.
+size_t passoCarattere(std::string_view t, size_t i, bool& codice) {
+  const size_t n = lunghezzaCarattere(t, i);
+  codice = n == 4;
+  return n;
+}
+
+// The first byte at or after `i` that may start more than a one-byte
+// character (a line feed, "{", "}", "<"): everything before it is one
+// character a byte. Crossed eight bytes at a time.
+size_t prossimoSpeciale(std::string_view t, size_t i) {
+  for (uint64_t w; i + 8 <= t.size() && (w = otto::leggi(t.data() + i), !otto::con(w, '\n')) && !otto::con(w, '{') &&
+                   !otto::con(w, '}') && !otto::con(w, '<');)
+    i += 8;
+  while (i < t.size() && t[i] != '\n' && t[i] != '{' && t[i] != '}' && t[i] != '<') ++i;
+  return i;
+}
+
+// What breaks a line at `i`: a <new/> (a new box too), a <wait/>, a line
+// feed; 0 for none. `n` gets its bytes.
+enum class Rottura { Nessuna, Riga, Riquadro };
+Rottura rotturaA(std::string_view t, size_t i, size_t& n) {
+  if (t[i] != '\n') return Rottura::Nessuna;
+  n = lunghezzaCarattere(t, i);
+  return n > 1 && t.compare(i, n, tbl[BYTE_NEW]) == 0 ? Rottura::Riquadro : Rottura::Riga;
+}
+
+// The lines and boxes of a unit's text: each line as (start, end, characters)
+// and each box as its first line and the end of its lines. A box that a
+// mark ends with nothing after it (the empty line after a closing <wait/>)
+// does not count that empty line: the same rule holds for the original and
+// the translation, so they are measured alike.
+struct Pezzi {
+  struct Riga {
+    size_t inizio, fine, caratteri;
+  };
+  std::vector<Riga> righe;
+  std::vector<std::pair<uint32_t, uint32_t>> riquadri;
+};
+
+// The same measures of a text that is only counted: every line's
+// characters and every box's lines, to `righe` and `riquadri`.
+template <class Riga, class Riquadro>
+void misura(std::string_view t, Riga riga, Riquadro riquadro) {
+  size_t caratteri = 0, nelRiquadro = 0, inizio = 0;
+  for (size_t i = 0; i < t.size();) {
+    if (const size_t j = prossimoSpeciale(t, i); j > i) {
+      caratteri += j - i;
+      i = j;
+      continue;
+    }
+    size_t n = 0;
+    const Rottura r = rotturaA(t, i, n);
+    if (r == Rottura::Nessuna) {
+      bool codice;
+      i += passoCarattere(t, i, codice);
+      ++caratteri;
+      continue;
+    }
+    riga(caratteri);
+    ++nelRiquadro;
+    if (r == Rottura::Riquadro) {
+      riquadro(nelRiquadro);
+      nelRiquadro = 0;
+    }
+    i += n;
+    inizio = i;
+    caratteri = 0;
+  }
+  if (inizio < t.size() || (nelRiquadro == 0 && t.empty())) {
+    riga(caratteri);
+    ++nelRiquadro;
+  }
+  if (nelRiquadro > 0) riquadro(nelRiquadro);
+}
+
+Pezzi pezziDi(std::string_view t) {
+  Pezzi p;
+  size_t inizio = 0, caratteri = 0;
+  uint32_t primaRiga = 0;
+  const auto chiudiRiquadro = [&] {
+    if (p.righe.size() > primaRiga) p.riquadri.emplace_back(primaRiga, static_cast<uint32_t>(p.righe.size()));
+    primaRiga = static_cast<uint32_t>(p.righe.size());
+  };
+  for (size_t i = 0; i < t.size();) {
+    if (const size_t j = prossimoSpeciale(t, i); j > i) {
+      caratteri += j - i;
+      i = j;
+      continue;
+    }
+    size_t n = 0;
+    const Rottura r = rotturaA(t, i, n);
+    if (r == Rottura::Nessuna) {
+      bool codice;
+      i += passoCarattere(t, i, codice);
+      ++caratteri;
+      continue;
+    }
+    p.righe.push_back({inizio, i, caratteri});
+    if (r == Rottura::Riquadro) chiudiRiquadro();
+    i += n;
+    inizio = i;
+    caratteri = 0;
+  }
+  if (inizio < t.size() || p.righe.empty()) p.righe.push_back({inizio, t.size(), caratteri});
+  chiudiRiquadro();
+  return p;
+}
+
+// The runs of {XX} codes of a text, in order: `f(inizio, fine)` for each.
+// {00} at the very end of a text is the padding to the stanza's next 8
+// bytes, which the insert writes again for the new length: not a code.
+template <class F>
+void perSequenza(std::string_view t, F f) {
+  // Only "{" starts a code, and "{{" is the one other character that starts
+  // with it: from one "{" to the next is all that needs a look.
+  size_t inizio = std::string_view::npos, fine = 0;
+  for (size_t i = t.find('{'); i != std::string_view::npos; i = t.find('{', i)) {
+    if (lunghezzaCarattere(t, i) != 4) {
+      i += 2;  // "{{"
+      continue;
+    }
+    if (inizio != std::string_view::npos && i != fine) {
+      f(inizio, fine);
+      inizio = std::string_view::npos;
+    }
+    if (inizio == std::string_view::npos) inizio = i;
+    fine = i += 4;
+  }
+  if (inizio == std::string_view::npos) return;
+  if (fine == t.size()) {
+    bool soloZeri = true;
+    for (size_t i = inizio; i < fine; i += 4) soloZeri = soloZeri && t.compare(i, 4, "{00}") == 0;
+    if (soloZeri) return;
+  }
+  f(inizio, fine);
+}
+
+// The runs of codes of a text one after the other, each closed by "|".
+std::string firmaCodici(std::string_view t) {
+  std::string s;
+  perSequenza(t, [&](size_t a, size_t b) { s.append(t.substr(a, b - a)).push_back('|'); });
+  return s;
+}
+
+// The runs of codes of a text, each with the position of its first
+// occurrence and how many times it is there.
+struct Sequenza {
+  size_t prima;
+  unsigned volte;
+};
+std::map<std::string, Sequenza> sequenzeDi(std::string_view t) {
+  std::map<std::string, Sequenza> s;
+  perSequenza(t, [&](size_t a, size_t b) {
+    auto [it, nuova] = s.try_emplace(std::string(t.substr(a, b - a)), Sequenza{a, 0});
+    ++it->second.volte;
+  });
+  return s;
+}
+
+// Document text (Windows-1252) in UTF-8, for the messages and the results.
+std::string inUtf8Da1252(std::string_view t) {
+  std::string s;
+  s.reserve(t.size());
+  for (const char c : t) {
+    char u[4];
+    s.append(u, inUtf8(daWindows1252(static_cast<uint8_t>(c)), u));
+  }
+  return s;
+}
+
+// A translation quoted in a message: on one line, and at most 40 characters.
+std::string citazione(std::string_view t) {
+  // As a PO file writes it: <new/> and <wait/> without their line feed.
+  std::string s;
+  for (size_t i = 0; i < t.size();) {
+    const size_t n = lunghezzaCarattere(t, i);
+    s += inUtf8Da1252(t.substr(i + (t[i] == '\n' && n > 1), n - (t[i] == '\n' && n > 1)));
+    i += n;
+  }
+  std::replace(s.begin(), s.end(), '\n', ' ');
+  size_t caratteri = 0, taglio = s.size();
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && ++caratteri > 40) {
+      taglio = i;
+      break;
+    }
+  return taglio < s.size() ? s.substr(0, taglio) + "..." : s;
+}
+
+std::string volte(unsigned n) { return n == 1 ? std::string("1 volta") : std::to_string(n) + " volte"; }
+
+void conta(std::vector<uint32_t>& perLunghezza, size_t n) {
+  if (perLunghezza.size() <= n) perLunghezza.resize(n + 1);
+  ++perLunghezza[n];
+}
+
+}  // namespace
+
+void ContiRevisione::aggiungi(const ContiRevisione& a) {
+  tradotti += a.tradotti;
+  comeOriginale += a.comeOriginale;
+  fuzzy += a.fuzzy;
+  righeLunghe += a.righeLunghe;
+  riquadriPieni += a.riquadriPieni;
+  dueTraduzioni += a.dueTraduzioni;
+  codiciDiversi += a.codiciDiversi;
+  po = po || a.po;
+}
+
+namespace {
+
+// The next element of document text at or after `i` (a "<" that is no
+// character: not "<;", not the mark of <new/> or <wait/> after its line
+// feed), or npos.
+size_t prossimoElemento(std::string_view t, size_t i) {
+  while (i < t.size()) {
+    const size_t j = t.find('<', i);
+    if (j == std::string_view::npos) return j;
+    // A "<" right after a line feed may be a mark: the line feed's
+    // character tells.
+    if (j > i && t[j - 1] == '\n' && lunghezzaCarattere(t, j - 1) > 1) {
+      i = j + 1;
+      continue;
+    }
+    if (lunghezzaCarattere(t, j) == 1) return j;
+    i = j + 2;
+  }
+  return std::string_view::npos;
+}
+
+// Each unit of the original's dump `o` found in the checked document
+// `tradotto`: [start, end), or npos. A unit is a run of characters between
+// two elements, and the document checked has the data file's elements (a
+// command may be written with other operands), so what lies between two
+// units is, element for element, the dump's: the same text as a rule (one
+// comparison), otherwise the same number of elements with the same text
+// before the first and after the last. A unit whose surroundings are not
+// found so is left out (npos), with the rest of the file: the document then
+// is not the dump's element for element, which the other checks tell.
+std::vector<std::pair<size_t, size_t>> unitaTradotte(const DumpPo& o, std::string_view tradotto) {
+  constexpr size_t NO = std::string_view::npos;
+  const std::string_view doc = o.documento;
+  const size_t n = o.unita.size();
+  std::vector<std::pair<size_t, size_t>> r(n, {NO, NO});
+  size_t c = 0, fineOriginale = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const std::string_view tra = doc.substr(fineOriginale, o.unita[k].inizio - fineOriginale);
+    fineOriginale = o.unita[k].fine;
+    size_t inizio;
+    if (tradotto.compare(c, tra.size(), tra) == 0) {
+      inizio = c + tra.size();
+    } else {
+      // Element by element: as many as between the two units of the dump.
+      const size_t primo = prossimoElemento(tra, 0);
+      if (primo == NO || tradotto.compare(c, primo, tra.substr(0, primo)) != 0) return r;
+      size_t i = c + primo, j = primo, fineT = NO, fineO = NO;
+      while (j != NO) {
+        if (i == NO || tradotto.compare(i, 1, "<") != 0) return r;
+        fineO = tra.find('>', j);
+        fineT = tradotto.find('>', i);
+        if (fineO == NO || fineT == NO) return r;
+        j = prossimoElemento(tra, fineO + 1);
+        // Between two elements there may be a run with nothing to
+        // translate, which a document may change (the padding after
+        // </text>): only the elements are counted.
+        i = j == NO ? NO : prossimoElemento(tradotto, fineT + 1);
+      }
+      const std::string_view dopo = tra.substr(fineO + 1);
+      if (tradotto.compare(fineT + 1, dopo.size(), dopo) != 0) return r;
+      inizio = fineT + 1 + dopo.size();
+    }
+    // The unit ends at the next element, less the text the dump has between
+    // its end and that element.
+    const size_t e = prossimoElemento(tradotto, inizio);
+    const size_t fineDoc = k + 1 < n ? o.unita[k + 1].inizio : doc.size();
+    const size_t eO = prossimoElemento(doc, fineOriginale);
+    size_t fine = e == NO ? tradotto.size() : e;
+    if (eO != NO && eO < fineDoc) {
+      const std::string_view prima = doc.substr(fineOriginale, eO - fineOriginale);
+      if (fine >= inizio + prima.size() && tradotto.compare(fine - prima.size(), prima.size(), prima) == 0)
+        fine -= prima.size();
+    }
+    r[k] = {inizio, fine};
+    c = fine;
+  }
+  return r;
+}
+
+}  // namespace
+
+IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::string_view tradotto,
+                                    const LuogoDi& luogo) {
+  IngressoRevisione in;
+  in.nome = std::move(nome);
+  const std::string_view originale = dump.documento;
+  const std::vector<std::pair<size_t, size_t>> dove = unitaTradotte(dump, tradotto);
+  std::string_view ultimo;  // the start of the last element met other than a ref
+  size_t fineGiro = 0;      // where the elements are looked for
+  for (size_t k = 0; k < dump.unita.size(); ++k) {
+    const UnitaPo& o = dump.unita[k];
+    // The text after </text> (the padding of a stanza, what a script keeps
+    // past its text) is never drawn in a box: counted, not checked.
+    // The last element before the unit other than a ref tells where its
+    // text goes: after <item .../> a choice, after </text> no box at all.
+    for (size_t e = prossimoElemento(originale.substr(0, o.inizio), fineGiro); e != std::string_view::npos;
+         e = prossimoElemento(originale.substr(0, o.inizio), e + 1))
+      if (originale.compare(e, 5, "<ref ") != 0) ultimo = originale.substr(e, 7);
+    fineGiro = o.fine;
+    const bool fuoriDalTesto = ultimo.starts_with("</text>");
+    const Genere genere = ultimo.starts_with("<item") ? Genere::Scelta : Genere::Testo;
+    const size_t g = static_cast<size_t>(genere);
+    const std::string_view testoO = originale.substr(o.inizio, o.fine - o.inizio);
+    size_t rigaOriginale = 0, riquadroOriginale = 0;
+    if (!fuoriDalTesto)
+      misura(
+          testoO,
+          [&](size_t n) {
+            conta(in.lunghezze[g], n);
+            rigaOriginale = std::max(rigaOriginale, n);
+          },
+          [&](size_t n) {
+            conta(in.altezze[g], n);
+            riquadroOriginale = std::max(riquadroOriginale, n);
+          });
+
+    if (dove[k].first == std::string_view::npos) continue;
+    struct {
+      size_t inizio;
+    } t{dove[k].first};
+    const std::string_view testoT = tradotto.substr(dove[k].first, dove[k].second - dove[k].first);
+    if (testoT == testoO) {
+      ++in.conti.comeOriginale;
+      continue;
+    }
+    ++in.conti.tradotti;
+    if (fuoriDalTesto) continue;
+    IngressoRevisione::Unita u{genere, std::string(testoO), std::string(testoT), t.inizio, luogo(t.inizio),
+                               static_cast<uint32_t>(in.riquadri.size()), 0, rigaOriginale, riquadroOriginale};
+    const Pezzi pt = pezziDi(testoT);
+    const auto primaRiga = static_cast<uint32_t>(in.righe.size());
+    for (const Pezzi::Riga& r : pt.righe) {
+      in.righe.push_back({t.inizio + r.inizio, r.caratteri});
+      in.luoghiRighe.push_back(luogo(t.inizio + r.inizio));
+    }
+    for (const auto& [a, b] : pt.riquadri) in.riquadri.push_back({primaRiga + a, primaRiga + b});
+    u.fineRiquadri = static_cast<uint32_t>(in.riquadri.size());
+
+    // The codes of the original, each run of them as often as there.
+    // The same codes in the same order: nothing to count.
+    if (testoO.find('{') == std::string_view::npos || firmaCodici(testoO) == firmaCodici(testoT)) {
+      in.tradotte.push_back(std::move(u));
+      continue;
+    }
+    const auto codiciO = sequenzeDi(testoO), codiciT = sequenzeDi(testoT);
+    for (const auto& [codice, so] : codiciO) {
+      const auto st = codiciT.find(codice);
+      const unsigned n = st == codiciT.end() ? 0 : st->second.volte;
+      if (n == so.volte) continue;
+      const size_t pos = t.inizio + (n > 0 ? st->second.prima : 0);
+      const LuogoRevisione l = luogo(pos);
+      std::string m =
+          n == 0 ? "manca il codice " + codice + " del testo originale (che ce l'ha " + volte(so.volte) +
+                       "): rimettilo nella traduzione, dove il testo originale lo ha"
+                 : "il codice " + codice + " " + E_GRAVE + " " + volte(n) + " nella traduzione e " + volte(so.volte) +
+                       " nel testo originale: tienilo tante volte quante nell'originale";
+      in.codici.push_back({TipoAvvisoRevisione::CodiciDiversi, pos, l.riga, l.colonna, std::move(m)});
+    }
+    in.tradotte.push_back(std::move(u));
+  }
+  in.conti.codiciDiversi = in.codici.size();
+  return in;
+}
+
+// The limit is the longest line that most of the game keeps to: the lines
+// (or boxes) sorted by length, the longest hundredth of them, and at least
+// the single longest, is set aside, so that one line the game draws some
+// other way (a title, a line made long by codes the game turns into short
+// names) does not widen the box for all the others. Fewer than
+// MINIMO_PER_IMPARARE lines (or boxes) of a kind are too few to tell an odd
+// line from the box's own width: no limit is learnt for it (0), and only
+// --larghezza and --righe check it.
+size_t limiteImparato(const std::vector<uint32_t>& perLunghezza) {
+  uint64_t n = 0;
+  for (const uint32_t k : perLunghezza) n += k;
+  if (n < MINIMO_PER_IMPARARE) return 0;
+  const uint64_t daLasciare = std::max<uint64_t>(1, n / 100);
+  uint64_t lasciate = 0;
+  for (size_t l = perLunghezza.size(); l-- > 0;) {
+    if (lasciate + perLunghezza[l] > daLasciare) return l;
+    lasciate += perLunghezza[l];
+  }
+  return 0;
+}
+
+void Revisione::chiudi() {
+  for (size_t g = 0; g < GENERI; ++g) {
+    std::vector<uint32_t> lunghezze, altezze;
+    for (const IngressoRevisione& in : ingressi_) {
+      const auto somma = [](std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        if (a.size() < b.size()) a.resize(b.size());
+        for (size_t i = 0; i < b.size(); ++i) a[i] += b[i];
+      };
+      somma(lunghezze, in.lunghezze[g]);
+      somma(altezze, in.altezze[g]);
+    }
+    LimitiGenere& l = limiti_[g];
+    l.larghezzaAMano = opzioni_.larghezza > 0;
+    l.righeAMano = opzioni_.righe > 0;
+    l.larghezza = l.larghezzaAMano ? opzioni_.larghezza : limiteImparato(lunghezze);
+    l.righe = l.righeAMano ? opzioni_.righe : limiteImparato(altezze);
+  }
+
+  // The translations of each original text, across every file.
+  struct Dove {
+    uint32_t file, unita;
+  };
+  std::unordered_map<std::string_view, std::vector<Dove>> perOriginale;
+  for (size_t f = 0; f < ingressi_.size(); ++f)
+    for (size_t u = 0; u < ingressi_[f].tradotte.size(); ++u)
+      perOriginale[ingressi_[f].tradotte[u].originale].push_back({static_cast<uint32_t>(f), static_cast<uint32_t>(u)});
+
+  file_.clear();
+  file_.reserve(ingressi_.size());
+  for (size_t f = 0; f < ingressi_.size(); ++f) {
+    const IngressoRevisione& in = ingressi_[f];
+    RevisioneFile r;
+    r.nome = in.nome;
+    r.conti = in.conti;
+    r.avvisi = in.codici;
+    for (const IngressoRevisione::Unita& u : in.tradotte) {
+      // A text the original itself draws wider or taller than the box the
+      // rest of the game keeps to (a title, a list) may stay as wide or as
+      // tall: the game shows it so. A limit given by hand holds for all.
+      LimitiGenere lim = limiti_[static_cast<size_t>(u.genere)];
+      if (!lim.larghezzaAMano && lim.larghezza > 0) lim.larghezza = std::max(lim.larghezza, u.rigaOriginale);
+      if (!lim.righeAMano && lim.righe > 0) lim.righe = std::max(lim.righe, u.riquadroOriginale);
+      const bool scelta = u.genere == Genere::Scelta;
+      for (uint32_t q = u.primoRiquadro; q < u.fineRiquadri; ++q) {
+        const IngressoRevisione::Riquadro& rq = in.riquadri[q];
+        bool fuori = false;
+        for (uint32_t k = rq.primaRiga; k < rq.fineRighe; ++k) {
+          const IngressoRevisione::Riga& riga = in.righe[k];
+          if (lim.larghezza == 0 || riga.caratteri <= lim.larghezza) continue;
+          fuori = true;
+          ++r.conti.righeLunghe;
+          const LuogoRevisione l = in.luoghiRighe[k];
+          r.avvisi.push_back(
+              {TipoAvvisoRevisione::RigaLunga, riga.pos, l.riga, l.colonna,
+               formatta("%s troppo lunga: %lu caratteri, %lu oltre il limite di %lu %s: accorciala%s", scelta ? "scelta" : "riga",
+                        static_cast<unsigned long>(riga.caratteri),
+                        static_cast<unsigned long>(riga.caratteri - lim.larghezza),
+                        static_cast<unsigned long>(lim.larghezza),
+                        lim.larghezzaAMano ? "dato con --larghezza"
+                                           : (scelta ? "delle scelte del testo originale" : "delle righe del testo originale"),
+                        scelta ? "" : " o va' a capo prima")});
+        }
+        const size_t altezza = rq.fineRighe - rq.primaRiga;
+        if (lim.righe > 0 && altezza > lim.righe) {
+          fuori = true;
+          ++r.conti.riquadriPieni;
+          const LuogoRevisione l = in.luoghiRighe[rq.primaRiga];
+          r.avvisi.push_back({TipoAvvisoRevisione::RiquadroPieno, in.righe[rq.primaRiga].pos, l.riga, l.colonna,
+                              formatta("riquadro troppo pieno: %lu righe, %lu oltre il limite di %lu %s: accorcia il testo o "
+                                       "dividilo in due riquadri con <new/>",
+                                       static_cast<unsigned long>(altezza),
+                                       static_cast<unsigned long>(altezza - lim.righe),
+                                       static_cast<unsigned long>(lim.righe),
+                                       lim.righeAMano ? "dato con --righe" : "dei riquadri del testo originale")});
+        }
+        if (!fuori) continue;
+        // Drawn against the limits it broke; a dimension without a limit is
+        // as large as the text, so that nothing spills over there.
+        TestoFuori t;
+        t.file = in.nome;
+        t.riga = in.luoghiRighe[rq.primaRiga].riga;
+        t.colonna = in.luoghiRighe[rq.primaRiga].colonna;
+        t.tipo = scelta ? "scelta" : "testo";
+        size_t larghezza = lim.larghezza;
+        for (uint32_t k = rq.primaRiga; k < rq.fineRighe; ++k) {
+          const IngressoRevisione::Riga& riga = in.righe[k];
+          if (lim.larghezza == 0) larghezza = std::max(larghezza, riga.caratteri);
+          const std::string_view testo = std::string_view(u.tradotto).substr(riga.pos - u.pos);
+          std::vector<std::string>& celle = t.righe.emplace_back();
+          celle.reserve(riga.caratteri);
+          for (size_t i = 0, n = 0; i < testo.size() && rotturaA(testo, i, n) == Rottura::Nessuna;) {
+            bool codice;
+            const size_t passo = passoCarattere(testo, i, codice);
+            celle.push_back(inUtf8Da1252(testo.substr(i, passo)));
+            i += passo;
+          }
+        }
+        t.larghezza = static_cast<unsigned>(larghezza);
+        t.altezza = static_cast<unsigned>(lim.righe > 0 ? lim.righe : rq.fineRighe - rq.primaRiga);
+        r.fuori.push_back(std::move(t));
+      }
+      // The same original translated another way, here or in another file.
+      for (const Dove& d : perOriginale[u.originale]) {
+        const IngressoRevisione::Unita& altra = ingressi_[d.file].tradotte[d.unita];
+        if (altra.tradotto == u.tradotto) continue;
+        ++r.conti.dueTraduzioni;
+        r.avvisi.push_back({TipoAvvisoRevisione::DueTraduzioni, u.pos, u.luogo.riga, u.luogo.colonna,
+                            "questo testo " + std::string(E_GRAVE) + " tradotto anche come \"" +
+                                citazione(altra.tradotto) + "\" in " + ingressi_[d.file].nome + ":" +
+                                std::to_string(altra.luogo.riga) +
+                                ": scegli una traduzione sola e usala in tutti e due i posti"});
+        break;
+      }
+    }
+    std::stable_sort(r.avvisi.begin(), r.avvisi.end(),
+                     [](const AvvisoRevisione& a, const AvvisoRevisione& b) { return a.pos < b.pos; });
+    file_.push_back(std::move(r));
+  }
+}
+
+const RevisioneFile* Revisione::di(const std::string& nome) const {
+  for (const RevisioneFile& f : file_)
+    if (f.nome == nome) return &f;
+  return nullptr;
+}
+
+ContiRevisione Revisione::totali() const {
+  ContiRevisione t;
+  for (const RevisioneFile& f : file_) t.aggiungi(f.conti);
+  return t;
+}
+
+std::string rigaLimiti(const Revisione& r) {
+  std::string s;
+  for (const Genere g : {Genere::Testo, Genere::Scelta}) {
+    const LimitiGenere& l = r.limiti(g);
+    if (l.larghezza == 0 && l.righe == 0) continue;
+    s += s.empty() ? "" : "; ";
+    s += g == Genere::Testo ? "testo: " : "scelte: ";
+    if (l.larghezza > 0)
+      s += formatta("righe fino a %lu caratteri", static_cast<unsigned long>(l.larghezza)) +
+           (l.larghezzaAMano ? " (--larghezza)" : "");
+    if (l.righe > 0)
+      s += (l.larghezza > 0 ? ", " : "") + quanti(l.righe, "riga", "righe") + " per riquadro" +
+           (l.righeAMano ? " (--righe)" : "");
+    if ((l.larghezza > 0 && !l.larghezzaAMano) || (l.righe > 0 && !l.righeAMano)) s += ", dal testo originale";
+  }
+  return s.empty() ? s : "Riquadri del gioco, " + s + "\n";
+}
+
+std::string rigaConti(const std::string& intestazione, const ContiRevisione& c) {
+  std::string s = intestazione + ": " + quanti(c.tradotti, "testo tradotto", "testi tradotti");
+  if (c.po) s += formatta(", %lu da rivedere (fuzzy)", c.fuzzy);
+  s += formatta(", %lu come nell'originale", c.comeOriginale);
+  if (c.avvisi() == 0) return s + "\n";
+  std::string a;
+  const auto parte = [&](unsigned long n, const char* uno, const char* molti) {
+    if (n > 0) a += (a.empty() ? "" : ", ") + quanti(n, uno, molti);
+  };
+  parte(c.righeLunghe, "riga troppo lunga", "righe troppo lunghe");
+  parte(c.riquadriPieni, "riquadro troppo pieno", "riquadri troppo pieni");
+  parte(c.dueTraduzioni, "testo tradotto in due modi", "testi tradotti in due modi");
+  parte(c.codiciDiversi, "codice diverso dall'originale", "codici diversi dall'originale");
+  return s + "; avvisi: " + a + "\n";
+}
+
+}  // namespace vl2dump
