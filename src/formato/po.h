@@ -79,7 +79,10 @@ class StringaPo {
     LuogoPo luogo;
     bool fermo;
   };
-  std::vector<Tappa> tappe_;
+  // The first stop is held in place: most strings are one run of text on
+  // one line, and need no list at all.
+  Tappa prima_{};
+  std::vector<Tappa> altre_;  // the stops after the first, in order
   size_t segnati_ = 0;
   LuogoPo fine_;
   // The last place counted inside a stop's run of characters: a question at
