@@ -799,14 +799,31 @@ class LettorePo {
 
 }  // namespace
 
+StringaPo::StringaPo(const StringaPo& s)
+    : presente(s.presente),
+      testo(s.testo),
+      parola(s.parola),
+      primaFermo_(s.primaFermo_),
+      prima_(s.prima_),
+      segnati_(s.segnati_),
+      fine_(s.fine_),
+      altro_(s.altro_ ? std::make_unique<Altro>(*s.altro_) : nullptr) {}
+
+StringaPo& StringaPo::operator=(const StringaPo& s) {
+  if (this != &s) *this = StringaPo(s);
+  return *this;
+}
+
 void StringaPo::segna(LuogoPo l, size_t n) {
   if (segnati_ == 0) {
-    prima_ = {0, l, true};
+    primaFermo_ = true;
+    prima_ = l;
   } else {
+    if (!altro_) altro_ = std::make_unique<Altro>();
     // A string of more than one stop usually has a few (lines of text and
     // their escapes): room for four at once rather than growing 1, 2, 4.
-    if (altre_.empty()) altre_.reserve(4);
-    altre_.push_back({segnati_, l, true});
+    if (altro_->tappe.empty()) altro_->tappe.reserve(4);
+    altro_->tappe.push_back({segnati_, l, true});
   }
   segnati_ += n;
 }
@@ -814,10 +831,12 @@ void StringaPo::segna(LuogoPo l, size_t n) {
 void StringaPo::segnaSeguiti(LuogoPo l, size_t n) {
   if (n == 0) return;
   if (segnati_ == 0) {
-    prima_ = {0, l, false};
+    primaFermo_ = false;
+    prima_ = l;
   } else {
-    if (altre_.empty()) altre_.reserve(4);
-    altre_.push_back({segnati_, l, false});
+    if (!altro_) altro_ = std::make_unique<Altro>();
+    if (altro_->tappe.empty()) altro_->tappe.reserve(4);
+    altro_->tappe.push_back({segnati_, l, false});
   }
   segnati_ += n;
 }
@@ -825,22 +844,25 @@ void StringaPo::segnaSeguiti(LuogoPo l, size_t n) {
 LuogoPo StringaPo::luogo(size_t i) const {
   if (i >= segnati_) return fine_;
   // The last stop at or before byte i, and its number (0 for the first).
-  const Tappa* t = &prima_;
+  Tappa t{0, prima_, primaFermo_};
   size_t k = 0;
-  if (!altre_.empty() && altre_.front().byte <= i) {
-    auto it = std::upper_bound(altre_.begin(), altre_.end(), i, [](size_t b, const Tappa& x) { return b < x.byte; });
+  if (altro_ && !altro_->tappe.empty() && altro_->tappe.front().byte <= i) {
+    const std::vector<Tappa>& tappe = altro_->tappe;
+    auto it = std::upper_bound(tappe.begin(), tappe.end(), i, [](size_t b, const Tappa& x) { return b < x.byte; });
     --it;
-    t = &*it;
-    k = 1 + static_cast<size_t>(it - altre_.begin());
+    t = *it;
+    k = 1 + static_cast<size_t>(it - tappe.begin());
   }
-  if (t->fermo) return t->luogo;
+  if (t.fermo || i == t.byte) return t.luogo;
   // The characters from the stop on, one column each, up to the one byte i
   // belongs to.
-  LuogoPo l = t->luogo;
-  size_t b = t->byte;
-  if (contato_.tappa == k && contato_.byte <= i) {
-    b = contato_.byte;
-    l = contato_.luogo;
+  if (!altro_) altro_ = std::make_unique<Altro>();
+  Contato& contato = altro_->contato;
+  LuogoPo l = t.luogo;
+  size_t b = t.byte;
+  if (contato.tappa == k && contato.byte <= i) {
+    b = contato.byte;
+    l = contato.luogo;
   }
   while (b < i) {
     const size_t n = lunghezzaCaratterePo(testo, b);
@@ -848,7 +870,7 @@ LuogoPo StringaPo::luogo(size_t i) const {
     b += n;
     ++l.colonna;
   }
-  contato_ = {k, b, l};
+  contato = {k, b, l};
   return l;
 }
 

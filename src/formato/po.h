@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <span>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,6 +69,13 @@ class StringaPo {
   void segnaSeguiti(LuogoPo l, size_t n);
   void finisce(LuogoPo l) { fine_ = l; }
 
+ StringaPo() = default;
+  StringaPo(const StringaPo& s);
+  StringaPo& operator=(const StringaPo& s);
+  StringaPo(StringaPo&&) noexcept = default;
+  StringaPo& operator=(StringaPo&&) noexcept = default;
+  ~StringaPo() = default;
+
  private:
   // The places are kept as stops rather than one per byte (a PO file of a
   // whole game would need sixteen bytes of places for each byte of text):
@@ -79,12 +87,6 @@ class StringaPo {
     LuogoPo luogo;
     bool fermo;
   };
-  // The first stop is held in place: most strings are one run of text on
-  // one line, and need no list at all.
-  Tappa prima_{};
-  std::vector<Tappa> altre_;  // the stops after the first, in order
-  size_t segnati_ = 0;
-  LuogoPo fine_;
   // The last place counted inside a stop's run of characters: a question at
   // or after it goes on from there, so asking for the places of many
   // characters of one long line in order costs one walk over it, not one
@@ -93,7 +95,20 @@ class StringaPo {
     size_t tappa = SIZE_MAX, byte = 0;
     LuogoPo luogo;
   };
-  mutable Contato contato_;
+  // What only some strings need, kept apart so that a string costs little
+  // more than its text: the stops after the first (a string of more lines,
+  // or with escapes), and the last place counted (a string asked for places).
+  struct Altro {
+    std::vector<Tappa> tappe;
+    Contato contato;
+  };
+  // The first stop, at byte 0, held in place: most strings are one run of
+  // text on one line.
+  bool primaFermo_ = false;
+  LuogoPo prima_;
+  size_t segnati_ = 0;
+  LuogoPo fine_;
+  mutable std::unique_ptr<Altro> altro_;
 };
 // A string to write: present, with `testo`.
 StringaPo stringaPo(std::string_view testo);
