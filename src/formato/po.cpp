@@ -801,9 +801,9 @@ class LettorePo {
 
 StringaPo::StringaPo(const StringaPo& s)
     : presente(s.presente),
+      primaFermo_(s.primaFermo_),
       testo(s.testo),
       parola(s.parola),
-      primaFermo_(s.primaFermo_),
       prima_(s.prima_),
       segnati_(s.segnati_),
       fine_(s.fine_),

@@ -52,6 +52,13 @@ struct LuogoPo {
 class StringaPo {
  public:
   bool presente = false;  // the entry has this keyword
+
+ private:
+  // Whether the first stop (see below) is an escape's byte: beside
+  // `presente`, where it takes no room of its own.
+  bool primaFermo_ = false;
+
+ public:
   std::string testo;      // the text, escapes resolved (UTF-8), the pieces joined
   LuogoPo parola;         // where its keyword stands
 
@@ -104,7 +111,6 @@ class StringaPo {
   };
   // The first stop, at byte 0, held in place: most strings are one run of
   // text on one line.
-  bool primaFermo_ = false;
   LuogoPo prima_;
   size_t segnati_ = 0;
   LuogoPo fine_;
