@@ -292,6 +292,25 @@ TEST(PoLettura, LuoghiTraCaratteriDiPiuByte) {
   EXPECT_EQ(rc(g.voci[0].msgid.luogo(13)), std::make_pair(size_t{2}, size_t{14}));
 }
 
+// An entry copied (or a copy assigned over another string) keeps every place
+// of its strings, those of a string of more lines and escapes too (kept
+// apart from the string's own fields).
+TEST(PoLettura, CopiaConILuoghi) {
+  const FilePo f = leggiPo("msgid \"\"\n\"uno\\n\"\n  \"due \\x41 tré\"\nmsgstr \"x\"\n");
+  ASSERT_EQ(errori(f), std::vector<std::string>{});
+  const StringaPo& s = f.voci[0].msgid;
+  const VocePo copia = f.voci[0];
+  StringaPo assegnata = stringaPo("altro");
+  assegnata = s;
+  for (size_t i = 0; i <= s.testo.size(); ++i) {
+    EXPECT_EQ(rc(copia.msgid.luogo(i)), rc(s.luogo(i))) << i;
+    EXPECT_EQ(rc(assegnata.luogo(i)), rc(s.luogo(i))) << i;
+  }
+  EXPECT_EQ(rc(s.luogo(4)), std::make_pair(size_t{3}, size_t{4}));
+  EXPECT_EQ(rc(s.luogo(8)), std::make_pair(size_t{3}, size_t{8}));
+  EXPECT_EQ(rc(s.luogo(s.testo.size())), std::make_pair(size_t{3}, size_t{17}));
+}
+
 // A file saved in the 8-bit charset its header declares (msgconv -t CP1252,
 // an old Windows tool) is read in it, as gettext reads it: the same text as
 // in UTF-8, each byte one column. Accents written as combining marks are
