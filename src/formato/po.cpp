@@ -820,9 +820,10 @@ void StringaPo::segna(LuogoPo l, size_t n) {
     prima_ = l;
   } else {
     if (!altro_) altro_ = std::make_unique<Altro>();
-    // A string of more than one stop usually has a few (lines of text and
-    // their escapes): room for four at once rather than growing 1, 2, 4.
-    if (altro_->tappe.empty()) altro_->tappe.reserve(4);
+    // A string of more than one stop usually has at least three (a line
+    // of text, its line feed, the next line): room for the two after the
+    // first at once rather than growing 1, 2.
+    if (altro_->tappe.empty()) altro_->tappe.reserve(2);
     altro_->tappe.push_back({segnati_, l, true});
   }
   segnati_ += n;
@@ -835,7 +836,7 @@ void StringaPo::segnaSeguiti(LuogoPo l, size_t n) {
     prima_ = l;
   } else {
     if (!altro_) altro_ = std::make_unique<Altro>();
-    if (altro_->tappe.empty()) altro_->tappe.reserve(4);
+    if (altro_->tappe.empty()) altro_->tappe.reserve(2);
     altro_->tappe.push_back({segnati_, l, false});
   }
   segnati_ += n;
