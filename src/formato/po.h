@@ -28,9 +28,9 @@
 // reports every problem with its place instead of stopping at the first.
 
 #include <cstddef>
-#include <span>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,8 +59,8 @@ class StringaPo {
   bool primaFermo_ = false;
 
  public:
-  std::string testo;      // the text, escapes resolved (UTF-8), the pieces joined
-  LuogoPo parola;         // where its keyword stands
+  std::string testo;  // the text, escapes resolved (UTF-8), the pieces joined
+  LuogoPo parola;     // where its keyword stands
 
   // The place of the character of the file that byte i of `testo` came from:
   // for an escape sequence, the place of its backslash; every byte of a
@@ -76,7 +76,7 @@ class StringaPo {
   void segnaSeguiti(LuogoPo l, size_t n);
   void finisce(LuogoPo l) { fine_ = l; }
 
- StringaPo() = default;
+  StringaPo() = default;
   StringaPo(const StringaPo& s);
   StringaPo& operator=(const StringaPo& s);
   StringaPo(StringaPo&&) noexcept = default;
