@@ -243,6 +243,74 @@ TEST(PoLettura, LuoghiNeiTestiLunghi) {
   EXPECT_EQ(g.voci[0].msgid.testo, "abcdefghijklmnopqrstuv");
 }
 
+// In a line that is all UTF-8 the characters of two, three and four bytes
+// are counted a word at a time too: words that begin or end inside such a
+// character, and a control character or an escape right after them, must
+// keep the columns one character each. A line with a byte that is no UTF-8
+// (told once) still gives its places, and an escape that makes no UTF-8
+// with the text around it is still told.
+TEST(PoLettura, LuoghiTraCaratteriDiPiuByte) {
+  for (const std::string& prima : {std::string(), std::string("x"), std::string("xy"), std::string("xyz")}) {
+    const std::vector<std::string> pezzi = {prima, "éééé", "a€€€b", "\\t", "𝄞𝄞", "àèìòù0123456", "\\x41", "€", "z"};
+    std::string corpo, atteso;
+    std::vector<size_t> colonne;
+    size_t colonna = 8;  // after `msgid "`
+    for (const std::string& p : pezzi) {
+      corpo += p;
+      if (p.starts_with("\\")) {
+        atteso += p[1] == 't' ? '\t' : 'A';
+        colonne.push_back(colonna);
+        colonna += p.size();
+        continue;
+      }
+      for (size_t i = 0; i < p.size(); ++colonna) {
+        const unsigned char b = static_cast<unsigned char>(p[i]);
+        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        for (size_t k = 0; k < n; ++k, ++i) {
+          atteso += p[i];
+          colonne.push_back(colonna);
+        }
+      }
+    }
+    const FilePo f = leggiPo("msgid \"" + corpo + "\x01\"\nmsgstr \"\"\n");
+    ASSERT_EQ(errori(f), std::vector<std::string>{"1:" + std::to_string(colonna) +
+                                                  ": carattere di controllo U+0001 in una stringa: scrivilo come "
+                                                  "sequenza con la barra \\ (come \\n, \\t, \\r)"})
+        << prima;
+    const StringaPo& s = f.voci[0].msgid;
+    ASSERT_EQ(s.testo, atteso);
+    for (size_t i = 0; i < colonne.size(); ++i)
+      EXPECT_EQ(rc(s.luogo(i)), std::make_pair(size_t{1}, colonne[i])) << prima << " byte " << i;
+    EXPECT_EQ(rc(s.luogo(atteso.size())), std::make_pair(size_t{1}, colonna + 2)) << prima;
+  }
+
+  // The file's only bad byte is on line 1: line 2 is read the quick way.
+  const FilePo g = leggiPo("# caff\xE8\nmsgid \"ééééé€x\"\nmsgstr \"ok\\xC3\"\n");
+  ASSERT_EQ(errori(g).size(), 2u);
+  EXPECT_EQ(errori(g)[0].substr(0, 5), "1:7: ");
+  EXPECT_EQ(errori(g)[1].substr(0, 6), "3:11: ");
+  EXPECT_EQ(rc(g.voci[0].msgid.luogo(13)), std::make_pair(size_t{2}, size_t{14}));
+}
+
+// An entry copied (or a copy assigned over another string) keeps every place
+// of its strings, those of a string of more lines and escapes too (kept
+// apart from the string's own fields).
+TEST(PoLettura, CopiaConILuoghi) {
+  const FilePo f = leggiPo("msgid \"\"\n\"uno\\n\"\n  \"due \\x41 tré\"\nmsgstr \"x\"\n");
+  ASSERT_EQ(errori(f), std::vector<std::string>{});
+  const StringaPo& s = f.voci[0].msgid;
+  const VocePo copia = f.voci[0];
+  StringaPo assegnata = stringaPo("altro");
+  assegnata = s;
+  for (size_t i = 0; i <= s.testo.size(); ++i) {
+    EXPECT_EQ(rc(copia.msgid.luogo(i)), rc(s.luogo(i))) << i;
+    EXPECT_EQ(rc(assegnata.luogo(i)), rc(s.luogo(i))) << i;
+  }
+  EXPECT_EQ(rc(s.luogo(4)), std::make_pair(size_t{3}, size_t{4}));
+  EXPECT_EQ(rc(s.luogo(8)), std::make_pair(size_t{3}, size_t{8}));
+  EXPECT_EQ(rc(s.luogo(s.testo.size())), std::make_pair(size_t{3}, size_t{17}));
+}
+
 // A file saved in the 8-bit charset its header declares (msgconv -t CP1252,
 // an old Windows tool) is read in it, as gettext reads it: the same text as
 // in UTF-8, each byte one column. Accents written as combining marks are

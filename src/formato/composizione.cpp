@@ -39,6 +39,17 @@ bool componiUtf8(std::string_view t, std::string& out) {
       p += 8;
       continue;
     }
+    const unsigned char b = static_cast<unsigned char>(t[p]);
+    if (b < 0x80) {
+      ++p;
+      continue;
+    }
+    // Nor is a letter of two bytes below U+0300 (the accented Latin ones).
+    static_assert(SEGNI_COMBINANTI[0] >= 0x300);
+    if (b >= 0xC2 && b < 0xCC && p + 1 < t.size() && (static_cast<unsigned char>(t[p + 1]) & 0xC0) == 0x80) {
+      p += 2;
+      continue;
+    }
     const CarattereUtf8 c = carattereUtf8(t, p, false);
     segni = c.n && segnoCheCompone(c.c);
     p += c.n ? c.n : 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "comune/otto_byte.h"
 #include "formato/codifica.h"
@@ -30,10 +31,50 @@ bool asciiDiStringaPo(uint64_t w) {
   return !otto::alti(w) && !otto::sotto(w, 0x20) && !otto::con(w, '"') && !otto::con(w, '\\');
 }
 
+// The same, letting bytes at 0x80 and above through: for a line already
+// found to be all UTF-8, where they are whole characters.
+bool testoDiStringaPo(uint64_t w) { return !otto::sotto(w, 0x20) && !otto::con(w, '"') && !otto::con(w, '\\'); }
+
+// The characters that start in eight bytes of UTF-8: every byte but the
+// continuation bytes (10xxxxxx).
+size_t caratteriInOtto(uint64_t w) {
+  // One bit (0x01) in each byte that is a continuation byte, added up into
+  // the top byte by the multiplication (the sum is at most 8).
+  const uint64_t continuazioni = (w & ~(w << 1) & otto::ALTO) >> 7;
+  return 8 - static_cast<size_t>((continuazioni * otto::UNO) >> 56);
+}
+
+// The bytes of the character whose first byte is b, in text known to be UTF-8.
+size_t lunghezzaDaPrimoPo(unsigned char b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
+
 std::string_view senzaSpaziPo(std::string_view s) {
   while (!s.empty() && spazioPo(s.front())) s.remove_prefix(1);
   while (!s.empty() && spazioPo(s.back())) s.remove_suffix(1);
   return s;
+}
+
+// Whether all the bytes are UTF-8: then no line needs to be looked at on
+// its own for a byte that is not.
+bool tuttoUtf8Po(std::string_view t) {
+  for (size_t p = 0; p < t.size();) {
+    if (p + 8 <= t.size() && !otto::alti(otto::leggi(t.data() + p))) {
+      p += 8;
+      continue;
+    }
+    const unsigned char b = static_cast<unsigned char>(t[p]);
+    if (b < 0x80) {
+      ++p;
+      continue;
+    }
+    if (b >= 0xC2 && b <= 0xDF && p + 1 < t.size() && (static_cast<unsigned char>(t[p + 1]) & 0xC0) == 0x80) {
+      p += 2;
+      continue;
+    }
+    const size_t n = sequenzaUtf8(t, p);
+    if (n == 0) return false;
+    p += n;
+  }
+  return true;
 }
 
 // The bytes of one character at `p` of a line: a well-formed UTF-8 sequence,
@@ -183,9 +224,16 @@ class LettorePo {
     // with `msgid "` starts an entry that is kept.
     size_t voci = 0;
     constexpr std::string_view msgid = "msgid \"";
-    for (size_t p = byte.find(msgid); p != std::string_view::npos; p = byte.find(msgid, p + msgid.size()))
-      voci += p == 0 || byte[p - 1] == '\n' || byte[p - 1] == '\r';
+    const std::boyer_moore_horspool_searcher cerca(msgid.begin(), msgid.end());
+    for (auto p = byte.begin();;) {
+      p = std::search(p, byte.end(), cerca);
+      if (p == byte.end()) break;
+      voci += p == byte.begin() || p[-1] == '\n' || p[-1] == '\r';
+      p += static_cast<std::ptrdiff_t>(msgid.size());
+    }
     file_.voci.reserve(voci);
+    // A file all UTF-8 (nearly every one) needs no check line by line.
+    tuttoUtf8_ = tuttoUtf8Po(byte);
     perRigaPo(byte, [this](std::string_view r) {
       ++numero_;
       riga_ = r;
@@ -212,6 +260,12 @@ class LettorePo {
   size_t numero_ = 0;
   std::string_view riga_;
   std::vector<size_t> righeNonUtf8_;  // lines whose bytes are not all UTF-8, in order (told once, by the line)
+  bool rigaUtf8_ = true;              // the current line is all UTF-8
+  bool tuttoUtf8_ = false;            // and so is every line of the file
+  // A string of the entry took a byte at 0x80 or above from an escape, or
+  // text from a line that is not all UTF-8: only then can its text fail to
+  // be UTF-8, and be checked where the entry ends.
+  bool daControllare_ = false;
 
   VocePo voce_;
   bool parole_ = false;  // the entry has had a keyword (even a wrong one)
@@ -232,15 +286,20 @@ class LettorePo {
   void errore(const Cursore& c, std::string messaggio) { errore(luogo(c), std::move(messaggio)); }
 
   void avanza(Cursore& c) const {
-    c.p += lunghezzaCaratterePo(riga_, c.p);
+    c.p += static_cast<unsigned char>(riga_[c.p]) < 0x80 ? 1 : lunghezzaCaratterePo(riga_, c.p);
     ++c.colonna;
   }
   void saltaSpazi(Cursore& c) const {
-    while (c.p < riga_.size() && spazioPo(riga_[c.p])) avanza(c);
+    // Spaces are ASCII: one byte, one column each.
+    while (c.p < riga_.size() && spazioPo(riga_[c.p])) {
+      ++c.p;
+      ++c.colonna;
+    }
   }
   // Moves on by `n` bytes of ASCII.
   void avanzaDi(Cursore& c, size_t n) const {
-    for (size_t i = 0; i < n; ++i) avanza(c);
+    c.p += n;
+    c.colonna += n;
   }
 
   void leggiRiga() {
@@ -268,6 +327,8 @@ class LettorePo {
   // Tells the first byte of the line that is not UTF-8, and remembers the
   // line so the strings read from it tell it no more.
   void controllaUtf8() {
+    rigaUtf8_ = true;
+    if (tuttoUtf8_) return;
     Cursore c;
     while (c.p < riga_.size()) {
       // ASCII, eight bytes at a time: one byte, one column each.
@@ -282,11 +343,19 @@ class LettorePo {
         ++c.colonna;
         continue;
       }
+      // The letters of two bytes (accented Latin ones) are checked here.
+      if (b >= 0xC2 && b <= 0xDF && c.p + 1 < riga_.size() &&
+          (static_cast<unsigned char>(riga_[c.p + 1]) & 0xC0) == 0x80) {
+        c.p += 2;
+        ++c.colonna;
+        continue;
+      }
       if (b >= 0x80 && sequenzaUtf8(riga_, c.p) == 0) {
         errore(c, mostraCaratterePo(riga_, c.p) +
                       " non valido in UTF-8: il file va salvato con la codifica UTF-8 (e charset=UTF-8 "
                       "nell'intestazione)");
         righeNonUtf8_.push_back(numero_);
+        rigaUtf8_ = false;
         return;
       }
       avanza(c);
@@ -488,22 +557,45 @@ class LettorePo {
     const auto aggiungi = [&](char b, LuogoPo l) {
       s.testo += b;
       s.segna(l, 1);
+      if (static_cast<unsigned char>(b) >= 0x80) daControllare_ = true;
     };
+    if (!rigaUtf8_) daControllare_ = true;
+    // Room for the rest of the line at once (the text of a string is never
+    // longer than what is left of its line).
+    s.testo.reserve(s.testo.size() + (riga_.size() - c.p));
     bool chiusa = false;
     while (c.p < riga_.size()) {
       // A run of characters that stand for themselves goes in at once, one
       // column each, whatever their bytes.
       size_t q = c.p, colonna = c.colonna;
-      while (q < riga_.size()) {
-        // Eight bytes at a time when they are all plain ASCII.
-        if (q + 8 <= riga_.size() && asciiDiStringaPo(otto::leggi(riga_.data() + q))) {
+      if (rigaUtf8_) {
+        // Eight bytes at a time, the characters counted by their first
+        // bytes: the line's bytes are whole UTF-8 characters.
+        while (q + 8 <= riga_.size()) {
+          const uint64_t w = otto::leggi(riga_.data() + q);
+          if (!testoDiStringaPo(w)) break;
+          colonna += caratteriInOtto(w);
           q += 8;
-          colonna += 8;
-          continue;
         }
-        if (!carattereDiStringaPo(riga_[q])) break;
-        q += static_cast<unsigned char>(riga_[q]) < 0x80 ? 1 : lunghezzaCaratterePo(riga_, q);
-        ++colonna;
+        // A word that ends inside a character is counted by its first byte,
+        // and the character's other bytes are skipped here.
+        while (q < riga_.size() && (static_cast<unsigned char>(riga_[q]) & 0xC0) == 0x80) ++q;
+        while (q < riga_.size() && carattereDiStringaPo(riga_[q])) {
+          q += lunghezzaDaPrimoPo(static_cast<unsigned char>(riga_[q]));
+          ++colonna;
+        }
+      } else {
+        while (q < riga_.size()) {
+          // Eight bytes at a time when they are all plain ASCII.
+          if (q + 8 <= riga_.size() && asciiDiStringaPo(otto::leggi(riga_.data() + q))) {
+            q += 8;
+            colonna += 8;
+            continue;
+          }
+          if (!carattereDiStringaPo(riga_[q])) break;
+          q += static_cast<unsigned char>(riga_[q]) < 0x80 ? 1 : lunghezzaCaratterePo(riga_, q);
+          ++colonna;
+        }
       }
       if (q > c.p) {
         s.testo.append(riga_.substr(c.p, q - c.p));
@@ -611,8 +703,10 @@ class LettorePo {
                    : "voce senza msgstr: dopo msgid viene msgstr (msgstr \"\" se non è tradotta)");
       if (!v.msgid.presente && v.msgctxt.presente && !traduzioneScartata_)
         errore(v.msgctxt.parola, "msgctxt senza msgid: dopo msgctxt vengono msgid e msgstr della voce");
-      for (const StringaPo* s : {&v.msgctxt, &v.msgid, &v.msgidPlurale, &v.msgstr}) controllaTesto(*s);
-      for (const StringaPo& s : v.msgstrPlurali) controllaTesto(s);
+      if (daControllare_) {
+        for (const StringaPo* s : {&v.msgctxt, &v.msgid, &v.msgidPlurale, &v.msgstr}) controllaTesto(*s);
+        for (const StringaPo& s : v.msgstrPlurali) controllaTesto(s);
+      }
       if (v.msgid.presente) file_.voci.push_back(std::move(v));
     }
     voce_ = VocePo{};
@@ -620,6 +714,7 @@ class LettorePo {
     ultima_ = nullptr;
     scarto_ = StringaPo{};
     traduzioneScartata_ = false;
+    daControllare_ = false;
   }
 
   // The bytes escapes give must make UTF-8 with the rest.
@@ -694,34 +789,71 @@ class LettorePo {
 
 }  // namespace
 
+StringaPo::StringaPo(const StringaPo& s)
+    : presente(s.presente),
+      primaFermo_(s.primaFermo_),
+      testo(s.testo),
+      parola(s.parola),
+      prima_(s.prima_),
+      segnati_(s.segnati_),
+      fine_(s.fine_),
+      altro_(s.altro_ ? std::make_unique<Altro>(*s.altro_) : nullptr) {}
+
+StringaPo& StringaPo::operator=(const StringaPo& s) {
+  if (this != &s) *this = StringaPo(s);
+  return *this;
+}
+
 void StringaPo::segna(LuogoPo l, size_t n) {
-  // A string of more than one stop usually has several (a line of text and
-  // its escapes): room for eight at once rather than growing 1, 2, 4, 8.
-  if (tappe_.size() == 1) tappe_.reserve(8);
-  tappe_.push_back({segnati_, l, true});
+  if (segnati_ == 0) {
+    primaFermo_ = true;
+    prima_ = l;
+  } else {
+    if (!altro_) altro_ = std::make_unique<Altro>();
+    // A string of more than one stop usually has at least three (a line
+    // of text, its line feed, the next line): room for the two after the
+    // first at once rather than growing 1, 2.
+    if (altro_->tappe.empty()) altro_->tappe.reserve(2);
+    altro_->tappe.push_back({segnati_, l, true});
+  }
   segnati_ += n;
 }
 
 void StringaPo::segnaSeguiti(LuogoPo l, size_t n) {
   if (n == 0) return;
-  if (tappe_.size() == 1) tappe_.reserve(8);
-  tappe_.push_back({segnati_, l, false});
+  if (segnati_ == 0) {
+    primaFermo_ = false;
+    prima_ = l;
+  } else {
+    if (!altro_) altro_ = std::make_unique<Altro>();
+    if (altro_->tappe.empty()) altro_->tappe.reserve(2);
+    altro_->tappe.push_back({segnati_, l, false});
+  }
   segnati_ += n;
 }
 
 LuogoPo StringaPo::luogo(size_t i) const {
-  if (i >= segnati_ || tappe_.empty()) return fine_;
-  auto it = std::upper_bound(tappe_.begin(), tappe_.end(), i, [](size_t b, const Tappa& t) { return b < t.byte; });
-  const Tappa& t = *--it;
-  if (t.fermo) return t.luogo;
+  if (i >= segnati_) return fine_;
+  // The last stop at or before byte i, and its number (0 for the first).
+  Tappa t{0, prima_, primaFermo_};
+  size_t k = 0;
+  if (altro_ && !altro_->tappe.empty() && altro_->tappe.front().byte <= i) {
+    const std::vector<Tappa>& tappe = altro_->tappe;
+    auto it = std::upper_bound(tappe.begin(), tappe.end(), i, [](size_t b, const Tappa& x) { return b < x.byte; });
+    --it;
+    t = *it;
+    k = 1 + static_cast<size_t>(it - tappe.begin());
+  }
+  if (t.fermo || i == t.byte) return t.luogo;
   // The characters from the stop on, one column each, up to the one byte i
   // belongs to.
-  const size_t k = static_cast<size_t>(it - tappe_.begin());
+  if (!altro_) altro_ = std::make_unique<Altro>();
+  Contato& contato = altro_->contato;
   LuogoPo l = t.luogo;
   size_t b = t.byte;
-  if (contato_.tappa == k && contato_.byte <= i) {
-    b = contato_.byte;
-    l = contato_.luogo;
+  if (contato.tappa == k && contato.byte <= i) {
+    b = contato.byte;
+    l = contato.luogo;
   }
   while (b < i) {
     const size_t n = lunghezzaCaratterePo(testo, b);
@@ -729,7 +861,7 @@ LuogoPo StringaPo::luogo(size_t i) const {
     b += n;
     ++l.colonna;
   }
-  contato_ = {k, b, l};
+  contato = {k, b, l};
   return l;
 }
 

@@ -28,8 +28,9 @@
 // reports every problem with its place instead of stopping at the first.
 
 #include <cstddef>
-#include <span>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,8 +52,15 @@ struct LuogoPo {
 class StringaPo {
  public:
   bool presente = false;  // the entry has this keyword
-  std::string testo;      // the text, escapes resolved (UTF-8), the pieces joined
-  LuogoPo parola;         // where its keyword stands
+
+ private:
+  // Whether the first stop (see below) is an escape's byte: beside
+  // `presente`, where it takes no room of its own.
+  bool primaFermo_ = false;
+
+ public:
+  std::string testo;  // the text, escapes resolved (UTF-8), the pieces joined
+  LuogoPo parola;     // where its keyword stands
 
   // The place of the character of the file that byte i of `testo` came from:
   // for an escape sequence, the place of its backslash; every byte of a
@@ -68,6 +76,13 @@ class StringaPo {
   void segnaSeguiti(LuogoPo l, size_t n);
   void finisce(LuogoPo l) { fine_ = l; }
 
+  StringaPo() = default;
+  StringaPo(const StringaPo& s);
+  StringaPo& operator=(const StringaPo& s);
+  StringaPo(StringaPo&&) noexcept = default;
+  StringaPo& operator=(StringaPo&&) noexcept = default;
+  ~StringaPo() = default;
+
  private:
   // The places are kept as stops rather than one per byte (a PO file of a
   // whole game would need sixteen bytes of places for each byte of text):
@@ -79,9 +94,6 @@ class StringaPo {
     LuogoPo luogo;
     bool fermo;
   };
-  std::vector<Tappa> tappe_;
-  size_t segnati_ = 0;
-  LuogoPo fine_;
   // The last place counted inside a stop's run of characters: a question at
   // or after it goes on from there, so asking for the places of many
   // characters of one long line in order costs one walk over it, not one
@@ -90,7 +102,19 @@ class StringaPo {
     size_t tappa = SIZE_MAX, byte = 0;
     LuogoPo luogo;
   };
-  mutable Contato contato_;
+  // What only some strings need, kept apart so that a string costs little
+  // more than its text: the stops after the first (a string of more lines,
+  // or with escapes), and the last place counted (a string asked for places).
+  struct Altro {
+    std::vector<Tappa> tappe;
+    Contato contato;
+  };
+  // The first stop, at byte 0, held in place: most strings are one run of
+  // text on one line.
+  LuogoPo prima_;
+  size_t segnati_ = 0;
+  LuogoPo fine_;
+  mutable std::unique_ptr<Altro> altro_;
 };
 // A string to write: present, with `testo`.
 StringaPo stringaPo(std::string_view testo);
