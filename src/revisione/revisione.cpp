@@ -1,10 +1,10 @@
 #include "revisione/revisione.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <unordered_map>
 
-#include "comune/otto_byte.h"
 #include "comune/testo.h"
 #include "formato/caratteri.h"
 #include "formato/codifica.h"
@@ -24,16 +24,14 @@ size_t passoCarattere(std::string_view t, size_t i, bool& codice) {
   return n;
 }
 
-// The first byte at or after `i` that may start more than a one-byte
-// character (a line feed, "{", "}", "<"): everything before it is one
-// character a byte. Crossed eight bytes at a time.
-size_t prossimoSpeciale(std::string_view t, size_t i) {
-  for (uint64_t w; i + 8 <= t.size() && (w = otto::leggi(t.data() + i), !otto::con(w, '\n')) && !otto::con(w, '{') &&
-                   !otto::con(w, '}') && !otto::con(w, '<');)
-    i += 8;
-  while (i < t.size() && t[i] != '\n' && t[i] != '{' && t[i] != '}' && t[i] != '<') ++i;
-  return i;
-}
+// The bytes that may start more than a one-byte character: a line feed
+// (the marks of <new/> and <wait/>), "{", "}", "<". Every other byte is one
+// character.
+constexpr std::array<bool, 256> SPECIALI = [] {
+  std::array<bool, 256> t{};
+  for (const unsigned char c : {'\n', '{', '}', '<'}) t[c] = true;
+  return t;
+}();
 
 // What breaks a line at `i`: a <new/> (a new box too), a <wait/>, a line
 // feed; 0 for none. `n` gets its bytes.
@@ -44,86 +42,47 @@ Rottura rotturaA(std::string_view t, size_t i, size_t& n) {
   return n > 1 && t.compare(i, n, tbl[BYTE_NEW]) == 0 ? Rottura::Riquadro : Rottura::Riga;
 }
 
-// The lines and boxes of a unit's text: each line as (start, end, characters)
-// and each box as its first line and the end of its lines. A box that a
-// mark ends with nothing after it (the empty line after a closing <wait/>)
-// does not count that empty line: the same rule holds for the original and
-// the translation, so they are measured alike.
-struct Pezzi {
-  struct Riga {
-    size_t inizio, fine, caratteri;
-  };
-  std::vector<Riga> righe;
-  std::vector<std::pair<uint32_t, uint32_t>> riquadri;
-};
-
-// The same measures of a text that is only counted: every line's
-// characters and every box's lines, to `righe` and `riquadri`.
+// The lines and boxes of a unit's text, in one pass over its bytes:
+// `riga(inizio, fine, caratteri)` for each line and `riquadro(righe)` for
+// each box, after its last line. A box that a mark ends with nothing after
+// it (the empty line after a closing <wait/>) does not count that empty
+// line: the same rule holds for the original and the translation, so they
+// are measured alike.
 template <class Riga, class Riquadro>
 void misura(std::string_view t, Riga riga, Riquadro riquadro) {
   size_t caratteri = 0, nelRiquadro = 0, inizio = 0;
-  for (size_t i = 0; i < t.size();) {
-    if (const size_t j = prossimoSpeciale(t, i); j > i) {
-      caratteri += j - i;
-      i = j;
+  const size_t n = t.size();
+  const auto* b = reinterpret_cast<const unsigned char*>(t.data());
+  for (size_t i = 0; i < n;) {
+    if (!SPECIALI[b[i]]) {
+      const size_t j = i;
+      while (++i < n && !SPECIALI[b[i]]) {
+      }
+      caratteri += i - j;
       continue;
     }
-    size_t n = 0;
-    const Rottura r = rotturaA(t, i, n);
+    size_t passo = 0;
+    const Rottura r = rotturaA(t, i, passo);
     if (r == Rottura::Nessuna) {
-      bool codice;
-      i += passoCarattere(t, i, codice);
+      i += lunghezzaCarattere(t, i);
       ++caratteri;
       continue;
     }
-    riga(caratteri);
+    riga(inizio, i, caratteri);
     ++nelRiquadro;
     if (r == Rottura::Riquadro) {
       riquadro(nelRiquadro);
       nelRiquadro = 0;
     }
-    i += n;
+    i += passo;
     inizio = i;
     caratteri = 0;
   }
-  if (inizio < t.size() || (nelRiquadro == 0 && t.empty())) {
-    riga(caratteri);
+  if (inizio < n || (nelRiquadro == 0 && t.empty())) {
+    riga(inizio, n, caratteri);
     ++nelRiquadro;
   }
   if (nelRiquadro > 0) riquadro(nelRiquadro);
-}
-
-Pezzi pezziDi(std::string_view t) {
-  Pezzi p;
-  size_t inizio = 0, caratteri = 0;
-  uint32_t primaRiga = 0;
-  const auto chiudiRiquadro = [&] {
-    if (p.righe.size() > primaRiga) p.riquadri.emplace_back(primaRiga, static_cast<uint32_t>(p.righe.size()));
-    primaRiga = static_cast<uint32_t>(p.righe.size());
-  };
-  for (size_t i = 0; i < t.size();) {
-    if (const size_t j = prossimoSpeciale(t, i); j > i) {
-      caratteri += j - i;
-      i = j;
-      continue;
-    }
-    size_t n = 0;
-    const Rottura r = rotturaA(t, i, n);
-    if (r == Rottura::Nessuna) {
-      bool codice;
-      i += passoCarattere(t, i, codice);
-      ++caratteri;
-      continue;
-    }
-    p.righe.push_back({inizio, i, caratteri});
-    if (r == Rottura::Riquadro) chiudiRiquadro();
-    i += n;
-    inizio = i;
-    caratteri = 0;
-  }
-  if (inizio < t.size() || p.righe.empty()) p.righe.push_back({inizio, t.size(), caratteri});
-  chiudiRiquadro();
-  return p;
 }
 
 // The runs of {XX} codes of a text, in order: `f(inizio, fine)` for each.
@@ -155,11 +114,10 @@ void perSequenza(std::string_view t, F f) {
   f(inizio, fine);
 }
 
-// The runs of codes of a text one after the other, each closed by "|".
-std::string firmaCodici(std::string_view t) {
-  std::string s;
+// The runs of codes of a text one after the other, each closed by "|", to `s`.
+void firmaCodici(std::string_view t, std::string& s) {
+  s.clear();
   perSequenza(t, [&](size_t a, size_t b) { s.append(t.substr(a, b - a)).push_back('|'); });
-  return s;
 }
 
 // The runs of codes of a text, each with the position of its first
@@ -314,6 +272,7 @@ IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::s
   in.nome = std::move(nome);
   const std::string_view originale = dump.documento;
   const std::vector<std::pair<size_t, size_t>> dove = unitaTradotte(dump, tradotto);
+  std::string firmaO, firmaT;  // the runs of codes of a unit's texts (kept to spare their allocations)
   std::string_view ultimo;  // the start of the last element met other than a ref
   size_t fineGiro = 0;      // where the elements are looked for
   for (size_t k = 0; k < dump.unita.size(); ++k) {
@@ -334,7 +293,7 @@ IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::s
     if (!fuoriDalTesto)
       misura(
           testoO,
-          [&](size_t n) {
+          [&](size_t, size_t, size_t n) {
             conta(in.lunghezze[g], n);
             rigaOriginale = std::max(rigaOriginale, n);
           },
@@ -356,18 +315,22 @@ IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::s
     if (fuoriDalTesto) continue;
     IngressoRevisione::Unita u{genere, std::string(testoO), std::string(testoT), t.inizio, luogo(t.inizio),
                                static_cast<uint32_t>(in.riquadri.size()), 0, rigaOriginale, riquadroOriginale};
-    const Pezzi pt = pezziDi(testoT);
-    const auto primaRiga = static_cast<uint32_t>(in.righe.size());
-    for (const Pezzi::Riga& r : pt.righe) {
-      in.righe.push_back({t.inizio + r.inizio, r.caratteri});
-      in.luoghiRighe.push_back(luogo(t.inizio + r.inizio));
-    }
-    for (const auto& [a, b] : pt.riquadri) in.riquadri.push_back({primaRiga + a, primaRiga + b});
+    misura(
+        testoT,
+        [&](size_t inizio, size_t, size_t caratteri) {
+          in.righe.push_back({t.inizio + inizio, caratteri});
+          in.luoghiRighe.push_back(luogo(t.inizio + inizio));
+        },
+        [&](size_t righe) {
+          const auto fine = static_cast<uint32_t>(in.righe.size());
+          in.riquadri.push_back({static_cast<uint32_t>(fine - righe), fine});
+        });
     u.fineRiquadri = static_cast<uint32_t>(in.riquadri.size());
 
     // The codes of the original, each run of them as often as there.
     // The same codes in the same order: nothing to count.
-    if (testoO.find('{') == std::string_view::npos || firmaCodici(testoO) == firmaCodici(testoT)) {
+    if (testoO.find('{') == std::string_view::npos ||
+        (firmaCodici(testoO, firmaO), firmaCodici(testoT, firmaT), firmaO == firmaT)) {
       in.tradotte.push_back(std::move(u));
       continue;
     }
