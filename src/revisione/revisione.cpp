@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "comune/testo.h"
 #include "formato/caratteri.h"
@@ -393,14 +394,37 @@ void Revisione::chiudi() {
     l.righe = l.righeAMano ? opzioni_.righe : limiteImparato(altezze);
   }
 
-  // The translations of each original text, across every file.
+  // The translations of each original text, across every file: each
+  // translated unit gets the number of its original (one look-up per unit),
+  // and the units of each original lie together in `membri`, in the order
+  // of the files and of their units.
   struct Dove {
     uint32_t file, unita;
   };
-  std::unordered_map<std::string_view, std::vector<Dove>> perOriginale;
-  for (size_t f = 0; f < ingressi_.size(); ++f)
-    for (size_t u = 0; u < ingressi_[f].tradotte.size(); ++u)
-      perOriginale[ingressi_[f].tradotte[u].originale].push_back({static_cast<uint32_t>(f), static_cast<uint32_t>(u)});
+  size_t unitaTutte = 0;
+  for (const IngressoRevisione& in : ingressi_) unitaTutte += in.tradotte.size();
+  std::unordered_map<std::string_view, uint32_t> numeroDi;
+  numeroDi.reserve(unitaTutte);
+  std::vector<std::vector<uint32_t>> originaleDi(ingressi_.size());
+  std::vector<uint32_t> inizioDi;  // for each original, how many units first, then where they start in `membri`
+  for (size_t f = 0; f < ingressi_.size(); ++f) {
+    originaleDi[f].reserve(ingressi_[f].tradotte.size());
+    for (const IngressoRevisione::Unita& u : ingressi_[f].tradotte) {
+      const auto [it, nuovo] = numeroDi.try_emplace(u.originale, static_cast<uint32_t>(inizioDi.size()));
+      if (nuovo) inizioDi.push_back(0);
+      ++inizioDi[it->second];
+      originaleDi[f].push_back(it->second);
+    }
+  }
+  inizioDi.push_back(0);
+  for (uint32_t k = 0, somma = 0; k < inizioDi.size(); ++k) somma += std::exchange(inizioDi[k], somma);
+  std::vector<Dove> membri(unitaTutte);
+  {
+    std::vector<uint32_t> prossimo(inizioDi.begin(), inizioDi.end() - 1);
+    for (size_t f = 0; f < ingressi_.size(); ++f)
+      for (size_t u = 0; u < originaleDi[f].size(); ++u)
+        membri[prossimo[originaleDi[f][u]]++] = {static_cast<uint32_t>(f), static_cast<uint32_t>(u)};
+  }
 
   file_.clear();
   file_.reserve(ingressi_.size());
@@ -410,7 +434,8 @@ void Revisione::chiudi() {
     r.nome = in.nome;
     r.conti = in.conti;
     r.avvisi = in.codici;
-    for (const IngressoRevisione::Unita& u : in.tradotte) {
+    for (size_t iu = 0; iu < in.tradotte.size(); ++iu) {
+      const IngressoRevisione::Unita& u = in.tradotte[iu];
       // A text the original itself draws wider or taller than the box the
       // rest of the game keeps to (a title, a list) may stay as wide or as
       // tall: the game shows it so. A limit given by hand holds for all.
@@ -477,7 +502,9 @@ void Revisione::chiudi() {
         r.fuori.push_back(std::move(t));
       }
       // The same original translated another way, here or in another file.
-      for (const Dove& d : perOriginale[u.originale]) {
+      const uint32_t o = originaleDi[f][iu];
+      for (uint32_t m = inizioDi[o]; m < inizioDi[o + 1]; ++m) {
+        const Dove& d = membri[m];
         const IngressoRevisione::Unita& altra = ingressi_[d.file].tradotte[d.unita];
         if (altra.tradotto == u.tradotto) continue;
         ++r.conti.dueTraduzioni;
