@@ -274,8 +274,8 @@ IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::s
   const std::string_view originale = dump.documento;
   const std::vector<std::pair<size_t, size_t>> dove = unitaTradotte(dump, tradotto);
   std::string firmaO, firmaT;  // the runs of codes of a unit's texts (kept to spare their allocations)
-  std::string_view ultimo;  // the start of the last element met other than a ref
-  size_t fineGiro = 0;      // where the elements are looked for
+  std::string_view ultimo;     // the start of the last element met other than a ref
+  size_t fineGiro = 0;         // where the elements are looked for
   for (size_t k = 0; k < dump.unita.size(); ++k) {
     const UnitaPo& o = dump.unita[k];
     // The text after </text> (the padding of a stanza, what a script keeps
