@@ -1,10 +1,11 @@
 #include "revisione/revisione.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
-#include "comune/otto_byte.h"
 #include "comune/testo.h"
 #include "formato/caratteri.h"
 #include "formato/codifica.h"
@@ -24,16 +25,14 @@ size_t passoCarattere(std::string_view t, size_t i, bool& codice) {
   return n;
 }
 
-// The first byte at or after `i` that may start more than a one-byte
-// character (a line feed, "{", "}", "<"): everything before it is one
-// character a byte. Crossed eight bytes at a time.
-size_t prossimoSpeciale(std::string_view t, size_t i) {
-  for (uint64_t w; i + 8 <= t.size() && (w = otto::leggi(t.data() + i), !otto::con(w, '\n')) && !otto::con(w, '{') &&
-                   !otto::con(w, '}') && !otto::con(w, '<');)
-    i += 8;
-  while (i < t.size() && t[i] != '\n' && t[i] != '{' && t[i] != '}' && t[i] != '<') ++i;
-  return i;
-}
+// The bytes that may start more than a one-byte character: a line feed
+// (the marks of <new/> and <wait/>), "{", "}", "<". Every other byte is one
+// character.
+constexpr std::array<bool, 256> SPECIALI = [] {
+  std::array<bool, 256> t{};
+  for (const unsigned char c : {'\n', '{', '}', '<'}) t[c] = true;
+  return t;
+}();
 
 // What breaks a line at `i`: a <new/> (a new box too), a <wait/>, a line
 // feed; 0 for none. `n` gets its bytes.
@@ -44,86 +43,47 @@ Rottura rotturaA(std::string_view t, size_t i, size_t& n) {
   return n > 1 && t.compare(i, n, tbl[BYTE_NEW]) == 0 ? Rottura::Riquadro : Rottura::Riga;
 }
 
-// The lines and boxes of a unit's text: each line as (start, end, characters)
-// and each box as its first line and the end of its lines. A box that a
-// mark ends with nothing after it (the empty line after a closing <wait/>)
-// does not count that empty line: the same rule holds for the original and
-// the translation, so they are measured alike.
-struct Pezzi {
-  struct Riga {
-    size_t inizio, fine, caratteri;
-  };
-  std::vector<Riga> righe;
-  std::vector<std::pair<uint32_t, uint32_t>> riquadri;
-};
-
-// The same measures of a text that is only counted: every line's
-// characters and every box's lines, to `righe` and `riquadri`.
+// The lines and boxes of a unit's text, in one pass over its bytes:
+// `riga(inizio, fine, caratteri)` for each line and `riquadro(righe)` for
+// each box, after its last line. A box that a mark ends with nothing after
+// it (the empty line after a closing <wait/>) does not count that empty
+// line: the same rule holds for the original and the translation, so they
+// are measured alike.
 template <class Riga, class Riquadro>
 void misura(std::string_view t, Riga riga, Riquadro riquadro) {
   size_t caratteri = 0, nelRiquadro = 0, inizio = 0;
-  for (size_t i = 0; i < t.size();) {
-    if (const size_t j = prossimoSpeciale(t, i); j > i) {
-      caratteri += j - i;
-      i = j;
+  const size_t n = t.size();
+  const auto* b = reinterpret_cast<const unsigned char*>(t.data());
+  for (size_t i = 0; i < n;) {
+    if (!SPECIALI[b[i]]) {
+      const size_t j = i;
+      while (++i < n && !SPECIALI[b[i]]) {
+      }
+      caratteri += i - j;
       continue;
     }
-    size_t n = 0;
-    const Rottura r = rotturaA(t, i, n);
+    size_t passo = 0;
+    const Rottura r = rotturaA(t, i, passo);
     if (r == Rottura::Nessuna) {
-      bool codice;
-      i += passoCarattere(t, i, codice);
+      i += lunghezzaCarattere(t, i);
       ++caratteri;
       continue;
     }
-    riga(caratteri);
+    riga(inizio, i, caratteri);
     ++nelRiquadro;
     if (r == Rottura::Riquadro) {
       riquadro(nelRiquadro);
       nelRiquadro = 0;
     }
-    i += n;
+    i += passo;
     inizio = i;
     caratteri = 0;
   }
-  if (inizio < t.size() || (nelRiquadro == 0 && t.empty())) {
-    riga(caratteri);
+  if (inizio < n || (nelRiquadro == 0 && t.empty())) {
+    riga(inizio, n, caratteri);
     ++nelRiquadro;
   }
   if (nelRiquadro > 0) riquadro(nelRiquadro);
-}
-
-Pezzi pezziDi(std::string_view t) {
-  Pezzi p;
-  size_t inizio = 0, caratteri = 0;
-  uint32_t primaRiga = 0;
-  const auto chiudiRiquadro = [&] {
-    if (p.righe.size() > primaRiga) p.riquadri.emplace_back(primaRiga, static_cast<uint32_t>(p.righe.size()));
-    primaRiga = static_cast<uint32_t>(p.righe.size());
-  };
-  for (size_t i = 0; i < t.size();) {
-    if (const size_t j = prossimoSpeciale(t, i); j > i) {
-      caratteri += j - i;
-      i = j;
-      continue;
-    }
-    size_t n = 0;
-    const Rottura r = rotturaA(t, i, n);
-    if (r == Rottura::Nessuna) {
-      bool codice;
-      i += passoCarattere(t, i, codice);
-      ++caratteri;
-      continue;
-    }
-    p.righe.push_back({inizio, i, caratteri});
-    if (r == Rottura::Riquadro) chiudiRiquadro();
-    i += n;
-    inizio = i;
-    caratteri = 0;
-  }
-  if (inizio < t.size() || p.righe.empty()) p.righe.push_back({inizio, t.size(), caratteri});
-  chiudiRiquadro();
-  return p;
 }
 
 // The runs of {XX} codes of a text, in order: `f(inizio, fine)` for each.
@@ -155,11 +115,10 @@ void perSequenza(std::string_view t, F f) {
   f(inizio, fine);
 }
 
-// The runs of codes of a text one after the other, each closed by "|".
-std::string firmaCodici(std::string_view t) {
-  std::string s;
+// The runs of codes of a text one after the other, each closed by "|", to `s`.
+void firmaCodici(std::string_view t, std::string& s) {
+  s.clear();
   perSequenza(t, [&](size_t a, size_t b) { s.append(t.substr(a, b - a)).push_back('|'); });
-  return s;
 }
 
 // The runs of codes of a text, each with the position of its first
@@ -314,8 +273,9 @@ IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::s
   in.nome = std::move(nome);
   const std::string_view originale = dump.documento;
   const std::vector<std::pair<size_t, size_t>> dove = unitaTradotte(dump, tradotto);
-  std::string_view ultimo;  // the start of the last element met other than a ref
-  size_t fineGiro = 0;      // where the elements are looked for
+  std::string firmaO, firmaT;  // the runs of codes of a unit's texts (kept to spare their allocations)
+  std::string_view ultimo;     // the start of the last element met other than a ref
+  size_t fineGiro = 0;         // where the elements are looked for
   for (size_t k = 0; k < dump.unita.size(); ++k) {
     const UnitaPo& o = dump.unita[k];
     // The text after </text> (the padding of a stanza, what a script keeps
@@ -334,7 +294,7 @@ IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::s
     if (!fuoriDalTesto)
       misura(
           testoO,
-          [&](size_t n) {
+          [&](size_t, size_t, size_t n) {
             conta(in.lunghezze[g], n);
             rigaOriginale = std::max(rigaOriginale, n);
           },
@@ -356,18 +316,22 @@ IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::s
     if (fuoriDalTesto) continue;
     IngressoRevisione::Unita u{genere, std::string(testoO), std::string(testoT), t.inizio, luogo(t.inizio),
                                static_cast<uint32_t>(in.riquadri.size()), 0, rigaOriginale, riquadroOriginale};
-    const Pezzi pt = pezziDi(testoT);
-    const auto primaRiga = static_cast<uint32_t>(in.righe.size());
-    for (const Pezzi::Riga& r : pt.righe) {
-      in.righe.push_back({t.inizio + r.inizio, r.caratteri});
-      in.luoghiRighe.push_back(luogo(t.inizio + r.inizio));
-    }
-    for (const auto& [a, b] : pt.riquadri) in.riquadri.push_back({primaRiga + a, primaRiga + b});
+    misura(
+        testoT,
+        [&](size_t inizio, size_t, size_t caratteri) {
+          in.righe.push_back({t.inizio + inizio, caratteri});
+          in.luoghiRighe.push_back(luogo(t.inizio + inizio));
+        },
+        [&](size_t righe) {
+          const auto fine = static_cast<uint32_t>(in.righe.size());
+          in.riquadri.push_back({static_cast<uint32_t>(fine - righe), fine});
+        });
     u.fineRiquadri = static_cast<uint32_t>(in.riquadri.size());
 
     // The codes of the original, each run of them as often as there.
     // The same codes in the same order: nothing to count.
-    if (testoO.find('{') == std::string_view::npos || firmaCodici(testoO) == firmaCodici(testoT)) {
+    if (testoO.find('{') == std::string_view::npos ||
+        (firmaCodici(testoO, firmaO), firmaCodici(testoT, firmaT), firmaO == firmaT)) {
       in.tradotte.push_back(std::move(u));
       continue;
     }
@@ -430,14 +394,37 @@ void Revisione::chiudi() {
     l.righe = l.righeAMano ? opzioni_.righe : limiteImparato(altezze);
   }
 
-  // The translations of each original text, across every file.
+  // The translations of each original text, across every file: each
+  // translated unit gets the number of its original (one look-up per unit),
+  // and the units of each original lie together in `membri`, in the order
+  // of the files and of their units.
   struct Dove {
     uint32_t file, unita;
   };
-  std::unordered_map<std::string_view, std::vector<Dove>> perOriginale;
-  for (size_t f = 0; f < ingressi_.size(); ++f)
-    for (size_t u = 0; u < ingressi_[f].tradotte.size(); ++u)
-      perOriginale[ingressi_[f].tradotte[u].originale].push_back({static_cast<uint32_t>(f), static_cast<uint32_t>(u)});
+  size_t unitaTutte = 0;
+  for (const IngressoRevisione& in : ingressi_) unitaTutte += in.tradotte.size();
+  std::unordered_map<std::string_view, uint32_t> numeroDi;
+  numeroDi.reserve(unitaTutte);
+  std::vector<std::vector<uint32_t>> originaleDi(ingressi_.size());
+  std::vector<uint32_t> inizioDi;  // for each original, how many units first, then where they start in `membri`
+  for (size_t f = 0; f < ingressi_.size(); ++f) {
+    originaleDi[f].reserve(ingressi_[f].tradotte.size());
+    for (const IngressoRevisione::Unita& u : ingressi_[f].tradotte) {
+      const auto [it, nuovo] = numeroDi.try_emplace(u.originale, static_cast<uint32_t>(inizioDi.size()));
+      if (nuovo) inizioDi.push_back(0);
+      ++inizioDi[it->second];
+      originaleDi[f].push_back(it->second);
+    }
+  }
+  inizioDi.push_back(0);
+  for (uint32_t k = 0, somma = 0; k < inizioDi.size(); ++k) somma += std::exchange(inizioDi[k], somma);
+  std::vector<Dove> membri(unitaTutte);
+  {
+    std::vector<uint32_t> prossimo(inizioDi.begin(), inizioDi.end() - 1);
+    for (size_t f = 0; f < ingressi_.size(); ++f)
+      for (size_t u = 0; u < originaleDi[f].size(); ++u)
+        membri[prossimo[originaleDi[f][u]]++] = {static_cast<uint32_t>(f), static_cast<uint32_t>(u)};
+  }
 
   file_.clear();
   file_.reserve(ingressi_.size());
@@ -447,7 +434,8 @@ void Revisione::chiudi() {
     r.nome = in.nome;
     r.conti = in.conti;
     r.avvisi = in.codici;
-    for (const IngressoRevisione::Unita& u : in.tradotte) {
+    for (size_t iu = 0; iu < in.tradotte.size(); ++iu) {
+      const IngressoRevisione::Unita& u = in.tradotte[iu];
       // A text the original itself draws wider or taller than the box the
       // rest of the game keeps to (a title, a list) may stay as wide or as
       // tall: the game shows it so. A limit given by hand holds for all.
@@ -514,7 +502,9 @@ void Revisione::chiudi() {
         r.fuori.push_back(std::move(t));
       }
       // The same original translated another way, here or in another file.
-      for (const Dove& d : perOriginale[u.originale]) {
+      const uint32_t o = originaleDi[f][iu];
+      for (uint32_t m = inizioDi[o]; m < inizioDi[o + 1]; ++m) {
+        const Dove& d = membri[m];
         const IngressoRevisione::Unita& altra = ingressi_[d.file].tradotte[d.unita];
         if (altra.tradotto == u.tradotto) continue;
         ++r.conti.dueTraduzioni;

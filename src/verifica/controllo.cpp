@@ -186,13 +186,13 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
   return esito;
 }
 
-EsitoDati controllaDati(FILE* dat) {
+EsitoDati controllaDati(FILE* dat, bool conImpronta) {
   EsitoDati esito;
   if ((esito.causa = controllaIntestazione(dat, esito.intestazione, true))) return esito;
   esito.valido = true;
   if (caricaBloccoTesto(dat, esito.blocco, esito.causa) == Esito::Ok) {
     esito.letto = true;
-    esito.impronta = improntaDi(esito.blocco);
+    if (conImpronta) esito.impronta = improntaDi(esito.blocco);
   }
   return esito;
 }

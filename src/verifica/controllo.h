@@ -64,6 +64,9 @@ struct EsitoDati {
 // The data file checks of the insert on the open data file `dat`: the header
 // words must lie before the text block, and the text block inside the file;
 // then its text block is read for the checks against its own dump.
-EsitoDati controllaDati(FILE* dat);
+// `conImpronta` false leaves `impronta` empty: for a caller that needs only
+// the text block (the checks of a translation dump it their own way), which
+// spares the walk of the whole block that makes the fingerprint.
+EsitoDati controllaDati(FILE* dat, bool conImpronta = true);
 
 }  // namespace vl2dump

@@ -17,9 +17,15 @@ Posizione MappaRighe::operator()(size_t pos) const {
       inizi_.push_back(static_cast<size_t>(t - testo_.data()));
     }
   }
-  // The last line that starts at or before pos.
-  const auto it = std::upper_bound(inizi_.begin(), inizi_.end(), pos) - 1;
-  return {static_cast<size_t>(it - inizi_.begin()) + 1, pos - *it + 1};
+  // The last line that starts at or before pos: the line of the last
+  // answer or one of the two after it (places are mostly asked in order),
+  // else found by halves.
+  const auto dentro = [&](size_t k) { return inizi_[k] <= pos && (k + 1 == inizi_.size() || pos < inizi_[k + 1]); };
+  size_t k = ultima_;
+  if (!dentro(k) && !(k + 1 < inizi_.size() && dentro(++k)) && !(k + 1 < inizi_.size() && dentro(++k)))
+    k = static_cast<size_t>(std::upper_bound(inizi_.begin(), inizi_.end(), pos) - inizi_.begin()) - 1;
+  ultima_ = k;
+  return {k + 1, pos - inizi_[k] + 1};
 }
 
 }  // namespace vl2dump

@@ -30,6 +30,7 @@ class MappaRighe {
  private:
   std::string_view testo_;
   mutable std::vector<size_t> inizi_;  // offset of the first character of every line, once asked
+  mutable size_t ultima_ = 0;          // the line of the last answer: the next question is mostly there or just after
 };
 
 }  // namespace vl2dump
