@@ -345,7 +345,7 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
                " sono due file dati con lo stesso nome (diverso solo per maiuscole e minuscole): tienine uno solo";
     } else if (altroTipo) {
       notaDoppio = notaAltroTipo;
-      doppio = "errore: c'" + std::string(E_GRAVE) + " gi\xC3\xA0 " + unisciPercorso(cartellaDoc, *altroTipo) +
+      doppio = "errore: c'" + std::string("è") + " già " + unisciPercorso(cartellaDoc, *altroTipo) +
                ", un altro documento di questo file dati, e -c e -v ne vogliono uno solo: spostalo altrove, oppure "
                "scrivi i documenti in un'altra cartella";
     }
@@ -374,7 +374,7 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
       riga.cifre.errori = 1;
       riga.gravita = Gravita::File;
       // A document or PO file left alone on purpose: it holds a translation.
-      riga.nota = traduzioneLasciata(r.esito) ? "non sostituito (gi\xC3\xA0 modificato)" : "non riuscito";
+      riga.nota = traduzioneLasciata(r.esito) ? "non sostituito (già modificato)" : "non riuscito";
     }
     progresso(corsa, i, n, riga, r.ok() ? "fatto" : riga.nota, uscita.testo());
     corsa.righe.push_back(std::move(riga));
@@ -488,8 +488,8 @@ RigaTabella rigaDellaCoppia(CorsaCartelle& corsa, const Coppia& coppia, size_t i
     // Notes or a guide beside the documents (the release's LEGGIMI.txt
     // sits beside the data files): not a document, so no data file is
     // missing.
-    esito = "avviso: non " + std::string(E_GRAVE) +
-            " un documento di VL2dump (n\xC3\xA9 un file PO) e non ha un file dati: viene saltato";
+    esito = "avviso: non " + std::string("è") +
+            " un documento di VL2dump (né un file PO) e non ha un file dati: viene saltato";
     riga.conDocumento = false;
     riga.ignorato = true;
     riga.cifre.avvisi = 1;
@@ -497,13 +497,13 @@ RigaTabella rigaDellaCoppia(CorsaCartelle& corsa, const Coppia& coppia, size_t i
   } else if (coppia.dati.empty()) {
     esito = "errore: manca il file dati " +
             unisciPercorso(cartellaDati, senzaEstensione(riga.nome) + ESTENSIONE_DATI) +
-            ": copia l\xC3\xAC il file .dat originale del gioco, o sposta altrove questo documento";
+            ": copia lì il file .dat originale del gioco, o sposta altrove questo documento";
     riga.cifre.errori = 1;
     riga.gravita = Gravita::File;
     riga.nota = "manca il file dati";
   } else if (coppia.documenti.empty()) {
     esito = "avviso: nessun documento di questo file dati nella cartella " + cartellaDoc;
-    if (inserimento) esito += std::string(": il file dati resta com'") + E_GRAVE;
+    if (inserimento) esito += std::string(": il file dati resta com'") + "è";
     riga.cifre.avvisi = 1;
     riga.nota = "manca il documento";
   } else {
@@ -610,9 +610,9 @@ bool scriviTutti(CorsaCartelle& corsa) {
     // The temporary files written so far go, and no data file is replaced.
     for (RigaTabella& altra : corsa.righe) altra.passo.nuovo.reset();
     corsa.console.scrivi(tabella(corsa.righe));
-    corsa.console.scrivi("Nessun file dati della cartella " + corsa.secondo + " " + E_GRAVE +
-                         " stato modificato: " + r.dati + " non si pu\xC3\xB2 scrivere (vedi sopra), e gli altri "
-                         "restano com'erano perch\xC3\xA9 il gioco resti intero; risolvi il problema e rilancia lo "
+    corsa.console.scrivi("Nessun file dati della cartella " + corsa.secondo + " " + "è" +
+                         " stato modificato: " + r.dati + " non si può scrivere (vedi sopra), e gli altri "
+                         "restano com'erano perché il gioco resti intero; risolvi il problema e rilancia lo "
                          "stesso comando - Operazione non riuscita\n");
     return false;
   }
@@ -719,7 +719,7 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
   // could not be read: no data file is written.
   if (const Esito controllo = esitoCorsa(corsa); controllo != Esito::CartellaRiuscita) {
     corsa.console.scrivi(tabella(corsa.righe));
-    corsa.console.scrivi("Nessun file dati della cartella " + corsa.secondo + " " + E_GRAVE +
+    corsa.console.scrivi("Nessun file dati della cartella " + corsa.secondo + " " + "è" +
                          " stato modificato: " + quanti(conti.errori, "errore", "errori") +
                          " (vedi sopra), da correggere prima di reinserire - Operazione non riuscita\n");
     return controllo;

@@ -98,9 +98,9 @@ std::string righeTraduzione(const std::string& nome, const CifreFile& c, bool ca
 std::string rigaComandiCambiati(unsigned long n, bool cartella) {
   if (n == 0) return {};
   const std::string avviso = std::string(cartella ? "se i file dati vengono" : "se il file dati viene") +
-                             " da una versione pi\xC3\xB9 nuova del gioco, rifai il dump e riporta la traduzione\n";
+                             " da una versione più nuova del gioco, rifai il dump e riporta la traduzione\n";
   if (n == 1)
-    return std::string("1 comando ") + (cartella ? "dei documenti " : "del documento ") + E_GRAVE + " diverso da " +
+    return std::string("1 comando ") + (cartella ? "dei documenti " : "del documento ") + "è" + " diverso da " +
            (cartella ? "quello dei file dati" : "quello del file dati") + " e viene scritto come " +
            (cartella ? "nel suo documento: " : "nel documento: ") + avviso;
   return std::to_string(n) + " comandi " + (cartella ? "dei documenti" : "del documento") +

@@ -77,11 +77,11 @@ Risultato creaLog(std::optional<FileNuovo>& log, const char* origine, const char
 void diciDoveLog(const char* origine, const FileNuovo& log, const std::string& perche, Console& console,
                  LogAccanto* accanto) {
   if (accanto && accanto->detto) return;
-  std::string riga = "Il log non pu\xC3\xB2 stare accanto a " + std::string(origine) + perche +
+  std::string riga = "Il log non può stare accanto a " + std::string(origine) + perche +
                      ": VL2dump lo scrive accanto al documento, in " + log.destinazione();
   if (accanto) {
     accanto->detto = true;
-    riga += " (e cos\xC3\xAC ogni altro log di questa cartella che non pu\xC3\xB2 stare accanto al suo file dati)";
+    riga += " (e così ogni altro log di questa cartella che non può stare accanto al suo file dati)";
   }
   console.scrivi(riga + "; non serve fare nulla\n");
 }

@@ -6,9 +6,6 @@
 
 namespace vl2dump {
 
-// "è", the one accented letter of most messages.
-inline constexpr const char* E_GRAVE = "\xC3\xA8";
-
 // printf into a string.
 std::string formatta(const char* f, ...)
 #if defined(__GNUC__)

@@ -76,7 +76,7 @@ bool leggiEsatti(FILE* f, uint64_t pos, uint8_t* dest, size_t n) {
 namespace {
 
 // The start of every reason a header or a text block gives.
-constexpr const char* NON_DATI = "non sembra un file dati del gioco (o \xC3\xA8 rovinato): ";
+constexpr const char* NON_DATI = "non sembra un file dati del gioco (o è rovinato): ";
 
 Causa rotto(std::string dettaglio) { return {Motivo::DatiRotti, NON_DATI + std::move(dettaglio)}; }
 

@@ -292,7 +292,7 @@ Conversione convertiDocumento(Codifica c, std::string_view documento) {
 const FormaVicina* formaVicina(char32_t c) {
   static constexpr char APOSTROFO[] = "apostrofo tipografico: usa l'apostrofo semplice '";
   static constexpr char VIRGOLETTE[] =
-      "virgolette: nel testo usa solo le virgolette alte chiuse \xE2\x80\x9D (Alt+0148)";
+      "virgolette: nel testo usa solo le virgolette alte chiuse ” (Alt+0148)";
   struct Voce {
     char32_t c;
     FormaVicina f;
@@ -312,11 +312,11 @@ const FormaVicina* formaVicina(char32_t c) {
       {0x00D2, {"O'", "la tabella dei caratteri del gioco non ha la O con l'accento grave: scrivi O'"}},
       {0x00CC, {"I'", "la tabella dei caratteri del gioco non ha la I con l'accento grave: scrivi I'"}},
       {0x00D9, {"U'", "la tabella dei caratteri del gioco non ha la U con l'accento grave: scrivi U'"}},
-      {0x00E1, {"\xE0", "la tabella dei caratteri del gioco non ha la a con l'accento acuto: scrivi \xC3\xA0"}},
+      {0x00E1, {"\xE0", "la tabella dei caratteri del gioco non ha la a con l'accento acuto: scrivi à"}},
       {0x00ED, {"i'", "la tabella dei caratteri del gioco non ha la i con l'accento acuto: scrivi i'"}},
       {0x00F3, {"o'", "la tabella dei caratteri del gioco non ha la o con l'accento acuto: scrivi o'"}},
-      {0x00FA, {"\xF9", "la tabella dei caratteri del gioco non ha la u con l'accento acuto: scrivi \xC3\xB9"}},
-      {0x00C1, {"\xC0", "la tabella dei caratteri del gioco non ha la A con l'accento acuto: scrivi \xC3\x80"}},
+      {0x00FA, {"\xF9", "la tabella dei caratteri del gioco non ha la u con l'accento acuto: scrivi ù"}},
+      {0x00C1, {"\xC0", "la tabella dei caratteri del gioco non ha la A con l'accento acuto: scrivi À"}},
       {0x00CD, {"I'", "la tabella dei caratteri del gioco non ha la I con l'accento acuto: scrivi I'"}},
       {0x00D3, {"O'", "la tabella dei caratteri del gioco non ha la O con l'accento acuto: scrivi O'"}},
       {0x00DA, {"U'", "la tabella dei caratteri del gioco non ha la U con l'accento acuto: scrivi U'"}},

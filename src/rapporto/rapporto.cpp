@@ -271,7 +271,7 @@ std::string riquadro(const TestoFuori& t) {
       for (size_t k = dentro; k < celle.size(); ++k) s += cella(celle[k]);
       s += "</span>";
     }
-    if (sotto) s += "<span class=\"conto\">riga in pi\xC3\xB9</span>";
+    if (sotto) s += "<span class=\"conto\">riga in più</span>";
     else if (celle.size() > t.larghezza)
       s += "<span class=\"conto\">+" + numero(static_cast<unsigned long>(celle.size() - t.larghezza)) + "</span>";
   }

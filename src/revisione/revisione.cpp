@@ -345,7 +345,7 @@ IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::s
       std::string m =
           n == 0 ? "manca il codice " + codice + " del testo originale (che ce l'ha " + volte(so.volte) +
                        "): rimettilo nella traduzione, dove il testo originale lo ha"
-                 : "il codice " + codice + " " + E_GRAVE + " " + volte(n) + " nella traduzione e " + volte(so.volte) +
+                 : "il codice " + codice + " " + "è" + " " + volte(n) + " nella traduzione e " + volte(so.volte) +
                        " nel testo originale: tienilo tante volte quante nell'originale";
       in.codici.push_back({TipoAvvisoRevisione::CodiciDiversi, pos, l.riga, l.colonna, std::move(m)});
     }
@@ -509,7 +509,7 @@ void Revisione::chiudi() {
         if (altra.tradotto == u.tradotto) continue;
         ++r.conti.dueTraduzioni;
         r.avvisi.push_back({TipoAvvisoRevisione::DueTraduzioni, u.pos, u.luogo.riga, u.luogo.colonna,
-                            "questo testo " + std::string(E_GRAVE) + " tradotto anche come \"" +
+                            "questo testo " + std::string("è") + " tradotto anche come \"" +
                                 citazione(altra.tradotto) + "\" in " + ingressi_[d.file].nome + ":" +
                                 std::to_string(altra.luogo.riga) +
                                 ": scegli una traduzione sola e usala in tutti e due i posti"});

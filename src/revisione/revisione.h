@@ -57,7 +57,7 @@ struct AvvisoRevisione {
 // A text that does not fit the game's box, as the game would lay it out:
 // its lines, each a list of cells, one cell per character as the game
 // stores it (formato/caratteri.h), written as the document writes it, in
-// UTF-8 ("a", "\xC3\xA8", a code "{1F}", "{{"). The page for the team draws
+// UTF-8 ("a", "è", a code "{1F}", "{{"). The page for the team draws
 // it (rapporto/): a cell of one character as it is, "{{" as "{", any other
 // (a code) as one mark that names it.
 struct TestoFuori {

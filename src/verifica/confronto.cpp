@@ -33,7 +33,7 @@ void accoppiamenti(RaccoltaProblemi& v) {
     const Marca& primo = *primoPtr[e.num];
     if (primo.pos != e.pos)
       v.errore(e.pos, formatta("un altro %s si trova alla riga %lu: ogni puntatore ha un numero suo, togli quello in "
-                              "pi\xC3\xB9",
+                              "più",
                               citato(primo, true).c_str(), riga(v, primo.pos)));
     if (!primoRef.count(e.num))
       v.errore(e.pos, formatta("il puntatore %s non ha un <ref> con lo stesso numero", citato(e, true).c_str()));
@@ -42,7 +42,7 @@ void accoppiamenti(RaccoltaProblemi& v) {
     const Marca& primo = *primoRef[e.num];
     if (primo.pos != e.pos)
       v.errore(e.pos, formatta("un altro %s si trova alla riga %lu: il puntatore userebbe solo l'ultimo, togli quello "
-                              "in pi\xC3\xB9",
+                              "in più",
                               citato(primo, false).c_str(), riga(v, primo.pos)));
     if (!primoPtr.count(e.num))
       v.errore(e.pos, formatta("il riferimento %s non ha un <ptr> con lo stesso numero", citato(e, false).c_str()));
@@ -86,7 +86,7 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
                                                       accordo(comuni, "ha", "hanno"));
     v.errore(0, formatta("le stanze del documento non sono quelle del file dati (%s un'etichetta del file dati, al "
                            "suo posto): il documento non %s il dump di questo file dati",
-                           quante.c_str(), E_GRAVE));
+                           quante.c_str(), "è"));
     return false;
   }
   // Labels that mostly match can still be another data file's (generated
@@ -142,11 +142,11 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
       spostato[j] = 1;
       v.errore(s.pos, formatta("la stanza %.4X %s fuori posto: nel file dati viene %s (l'ordine delle stanze non si "
                               "cambia): rimettila l%s",
-                              e, E_GRAVE, dopoStanza(j).c_str(), "\xC3\xAC"));
+                              e, "è", dopoStanza(j).c_str(), "ì"));
     } else if (auto q = appaiate.find(e); q != appaiate.end()) {
       v.errore(s.pos, formatta("la stanza %.4X c'%s due volte (l'altra %s alla riga %lu): il file dati l'ha una volta "
                               "sola; tieni una delle due copie, quella tradotta, e togli l'altra",
-                              e, E_GRAVE, E_GRAVE, riga(v, doc[q->second].pos)));
+                              e, "è", "è", riga(v, doc[q->second].pos)));
     } else {
       v.errore(s.pos, formatta("il file dati non ha una stanza %.4X: una stanza non si aggiunge e la sua etichetta "
                               "non si cambia; se l'hai aggiunta toglila, se ne hai cambiato l'etichetta rimettila "
@@ -340,7 +340,7 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
       case PassoAllineamento::Cambiato:
         rinviati.push_back({doc[i].pos, false,
                             formatta("%s: nel file dati qui c'%s %s; se non l'hai cambiato apposta, rimettilo com'era",
-                                    testoComando(doc[i].c).c_str(), E_GRAVE, testoComando(*dati[j]).c_str())});
+                                    testoComando(doc[i].c).c_str(), "è", testoComando(*dati[j]).c_str())});
         ++esito.cambiati;
         ++i, ++j;
         break;
@@ -362,7 +362,7 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
           rinviati.push_back({m.pos, true,
                               formatta("%s non %s al suo posto tra i comandi della stanza: rimettilo %s%s, come nel "
                                       "file dati",
-                                      testoComando(comandoPuntatore(m.tipo, m.num)).c_str(), E_GRAVE,
+                                      testoComando(comandoPuntatore(m.tipo, m.num)).c_str(), "è",
                                       j == 0 ? "" : "subito ", primaDi(j).c_str())});
         } else {
           rinviati.push_back({dove(i), true,
@@ -448,12 +448,12 @@ const Marca* ptrDelNumero(ProblemiPuntatori& pr, const MarchePerNumero& marche, 
   for (const Marca* m : ptr) {
     if (m != primo) {
       pr.errore(m->pos, formatta("un altro %s si trova alla riga %lu: ogni puntatore ha un numero suo, togli quello "
-                                 "in pi\xC3\xB9",
+                                 "in più",
                                  citato(*primo, true).c_str(), riga(pr.v, primo->pos)));
     } else if (!scelto) {
       pr.errore(m->pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati l'ha nella stanza %s: riportalo "
                                  "nella stanza %s, al suo posto tra i comandi",
-                                 elementoPtr.c_str(), E_GRAVE, pr.stanze()[m->stanza].etichetta[0],
+                                 elementoPtr.c_str(), "è", pr.stanze()[m->stanza].etichetta[0],
                                  pr.stanze()[m->stanza].etichetta[1], pr.etichetta(p.stanza).c_str(),
                                  pr.etichetta(p.stanza).c_str()));
     }
@@ -498,7 +498,7 @@ void refDelNumero(ProblemiPuntatori& pr, const MarchePerNumero& marche, const Li
     } else if (!restanti.empty()) {
       pr.errore(m.pos, formatta("%s %s nella stanza %.2X%.2X, ma il file dati l'ha nella stanza %s: riportalo nella "
                                 "stanza %s (un <ref> si sposta solo dentro la sua stanza)",
-                                citato(m, false).c_str(), E_GRAVE, pr.stanze()[m.stanza].etichetta[0],
+                                citato(m, false).c_str(), "è", pr.stanze()[m.stanza].etichetta[0],
                                 pr.stanze()[m.stanza].etichetta[1], pr.etichetta(restanti.front()).c_str(),
                                 pr.etichetta(restanti.front()).c_str()));
       restanti.erase(restanti.begin());
@@ -506,7 +506,7 @@ void refDelNumero(ProblemiPuntatori& pr, const MarchePerNumero& marche, const Li
       const Marca* altro = primoRef ? primoRef : ref[0] != &m ? ref[0] : nullptr;
       if (altro)
         pr.errore(m.pos, formatta("un altro %s si trova alla riga %lu: il puntatore userebbe solo l'ultimo, togli "
-                                  "quello in pi\xC3\xB9",
+                                  "quello in più",
                                   citato(*altro, false).c_str(), riga(pr.v, altro->pos)));
     }
     if (m.tipo != p.tipo)
@@ -552,7 +552,7 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
       if (primo)
         pr.avviso(primo->pos, formatta("il puntatore %s non ha un <ref> nemmeno nel file dati: non c'%s niente da "
                                        "correggere",
-                                       citato(*primo, true).c_str(), E_GRAVE));
+                                       citato(*primo, true).c_str(), "è"));
       continue;
     }
     if (!comeNelFile) refDelNumero(pr, marche, altri, n);
@@ -565,7 +565,7 @@ std::string messaggioAltroFile(uint32_t diverse, uint32_t giudicate, bool stesse
   return formatta("il documento %s il dump di un altro file dati: %s in %u stanze su %u i comandi non sono quelli di "
                   "questo file dati; serve il documento fatto da questo file dati (o il file dati da cui viene il "
                   "documento)",
-                  E_GRAVE,
+                  "è",
                   stesseEtichette ? "le etichette delle stanze sono le stesse, ma"
                                   : "molte etichette delle stanze sono le stesse, ma",
                   diverse, giudicate);

@@ -70,7 +70,7 @@ void primaDellaRadice(std::string_view testo, size_t p, const uint8_t* conteggio
     cosa = righe == 1 ? std::string(vuote ? "togli la riga vuota prima" : "togli la riga prima")
                       : formatta("togli le %lu righe%s prima", righe, vuote ? " vuote" : "");
   }
-  v.errore(0, formatta("il documento deve cominciare con %s, che qui %s alla riga %lu: %s", radice.c_str(), E_GRAVE,
+  v.errore(0, formatta("il documento deve cominciare con %s, che qui %s alla riga %lu: %s", radice.c_str(), "è",
                        righe + 1, cosa.c_str()));
 }
 
@@ -92,7 +92,7 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
   if (r < 0) {
     v.errore(0, formatta("il documento non inizia con <velmoraDump version=\"" VL2DUMP_VERSIONE_DUMP "\" numStanze=\"XXXX\">: la prima "
                              "riga %s stata modificata, o il file non %s un documento di VL2dump",
-                             E_GRAVE, E_GRAVE));
+                             "è", "è"));
     return esito;
   }
   esito.dump = true;
@@ -166,8 +166,8 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
       // Each stanza starts at a multiple of 8 bytes: a cut spread over
       // several stanzas may take a few bytes more than the excess.
       v.errore(ultima.pos, formatta("testo troppo lungo: accorcia di almeno %s in tutto la stanza %.2X%.2X, "
-                                   "l'ultima, o quelle prima (tagliando in pi\xC3\xB9 stanze pu\xC3\xB2 servirne "
-                                   "qualcuno in pi\xC3\xB9: ricontrolla dopo)",
+                                   "l'ultima, o quelle prima (tagliando in più stanze può servirne "
+                                   "qualcuno in più: ricontrolla dopo)",
                                    quanti(ultima.fineDati - FINE_ULTIMA_STANZA, "carattere", "caratteri").c_str(),
                                    ultima.etichetta[0], ultima.etichetta[1]));
     else if (ultima.posFine != std::string_view::npos && ultima.inizioDati < LIMITE_INIZIO &&

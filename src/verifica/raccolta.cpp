@@ -92,7 +92,7 @@ void RaccoltaProblemi::carattereNonValido(size_t pos, uint8_t c) {
       std::string byte;
       for (int i = 0; i < p->nByte; ++i) byte += formatta(i ? " %.2X" : "%.2X", p->byte[i]);
       errore(pos, std::string(conversione_->utf16 ? "sequenza UTF-16 non valida" : "sequenza UTF-8 non valida") +
-                      " (byte " + byte + "): il carattere qui si " + E_GRAVE + " rovinato, va riscritto");
+                      " (byte " + byte + "): il carattere qui si " + "è" + " rovinato, va riscritto");
       return;
     }
     // An invisible or control character is only named.
@@ -170,7 +170,7 @@ bool RaccoltaProblemi::elementoFuoriRiga(size_t pos, size_t n) {
   const std::string_view e = testo_.substr(pos, n);
   const bool diStanza = e.starts_with("<stanza") || e.starts_with("</stanza");
   errore(pos, std::string(e) + " deve stare all'inizio di una riga" +
-                  (diStanza ? "" : " (il suo testo pu\xC3\xB2 seguirlo sulla stessa riga)") +
+                  (diStanza ? "" : " (il suo testo può seguirlo sulla stessa riga)") +
                   ": vai a capo prima del \"<\"");
   return true;
 }

@@ -155,7 +155,7 @@ class Rilettura {
       // An element's bytes read as text.
       const size_t luogo = posDoc();
       const std::string elemento = testoElemento();
-      v_.errore(luogo, formatta("%s non si pu\xC3\xB2 reinserire qui: %s%s come testo, non come un comando; rimettilo "
+      v_.errore(luogo, formatta("%s non si può reinserire qui: %s%s come testo, non come un comando; rimettilo "
                                 "com'era nel dump del file dati",
                                 elemento.c_str(), LEGGEREBBE, byteEsadecimali(area_ + pos, n()).c_str()));
       coperto_ = pos + n();
@@ -180,7 +180,7 @@ class Rilettura {
     if (inizio_ == pos) {
       if (n() != item.byte || ptr() != puntatore) {
         const size_t luogo = posDoc();
-        v_.errore(luogo, formatta("%s non si pu\xC3\xB2 reinserire con questi valori: %s%s che cominciano qui come %s; "
+        v_.errore(luogo, formatta("%s non si può reinserire con questi valori: %s%s che cominciano qui come %s; "
                                   "rimettilo com'era nel dump del file dati",
                                   testoElemento().c_str(), LEGGEREBBE, byteEsadecimali(area_ + pos, item.byte).c_str(),
                                   comandoLetto(area_ + pos, item, numero).c_str()));
@@ -204,7 +204,7 @@ class Rilettura {
       testo += ", con quello che lo segue,";
     // Told the same way in a document and in a PO file's msgstr.
     v_.errore(da.pos, formatta("%s forma un comando: %s%s che cominciano qui come %s, un comando che qui non hai "
-                               "scritto. Un codice {XX} che forma un comando non si pu\xC3\xB2 usare nel testo: scrivi "
+                               "scritto. Un codice {XX} che forma un comando non si può usare nel testo: scrivi "
                                "il testo in un altro modo",
                                testo.c_str(), LEGGEREBBE, byteEsadecimali(area_ + pos, item.byte).c_str(),
                                comandoLetto(area_ + pos, item, numero).c_str()));
