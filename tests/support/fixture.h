@@ -8,7 +8,7 @@
 
 #include "comune/versione.h"
 #include "support/file.h"
-#include "support/runner.h"
+#include "support/esecutore.h"
 
 namespace prova {
 

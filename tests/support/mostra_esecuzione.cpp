@@ -10,7 +10,7 @@
 
 #include <iostream>
 
-#include "support/runner.h"
+#include "support/esecutore.h"
 
 namespace prova {
 namespace {

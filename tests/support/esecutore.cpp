@@ -1,4 +1,4 @@
-#include "support/runner.h"
+#include "support/esecutore.h"
 
 #include <algorithm>
 #include <cerrno>
