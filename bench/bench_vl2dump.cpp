@@ -27,7 +27,7 @@
 
 #include "comandi/esame_file.h"
 #include "costruttore/costruttore.h"
-#include "formato/po.h"
+#include "formato/sintassi_po.h"
 #include "po/esporta.h"
 #include "filedati/blocco_testo.h"
 #include "dump/dumpa.h"

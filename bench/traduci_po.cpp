@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "formato/po.h"
+#include "formato/sintassi_po.h"
 
 using namespace vl2dump;
 

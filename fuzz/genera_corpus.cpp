@@ -14,7 +14,7 @@
 #include "comandi/console.h"
 #include "filedati/blocco_testo.h"
 #include "dump/dumpa.h"
-#include "formato/po.h"
+#include "formato/sintassi_po.h"
 #include "po/esporta.h"
 #include "support/file.h"
 #include "comune.h"

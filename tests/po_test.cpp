@@ -3,7 +3,7 @@
 // files going through the real gettext tools, polib and the Translate
 // Toolkit's CSV converters, when they are installed.
 
-#include "formato/po.h"
+#include "formato/sintassi_po.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "dump/dumpa.h"
-#include "formato/po.h"
+#include "formato/sintassi_po.h"
 #include "formato/tabella.h"
 #include "inserimento/documento.h"
 #include "po/esporta.h"

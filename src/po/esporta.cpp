@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "dump/dumpa.h"
-#include "formato/po.h"
+#include "formato/sintassi_po.h"
 #include "comune/versione.h"
 #include "inserimento/documento.h"
 #include "po/unita.h"

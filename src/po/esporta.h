@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "filedati/blocco_testo.h"
-#include "formato/po.h"
+#include "formato/sintassi_po.h"
 #include "po/unita.h"
 
 namespace vl2dump {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "formato/codifica.h"
-#include "formato/po.h"
+#include "formato/sintassi_po.h"
 #include "po/unita.h"
 #include "verifica/raccolta.h"
 

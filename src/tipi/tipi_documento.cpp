@@ -7,7 +7,7 @@
 #include "dump/dumpa.h"
 #include "filedati/blocco_testo.h"
 #include "formato/codifica.h"
-#include "formato/po.h"
+#include "formato/sintassi_po.h"
 #include "piattaforma/maiuscole.h"
 #include "piattaforma/percorsi.h"
 #include "po/esporta.h"

@@ -1,4 +1,4 @@
-#include "formato/po.h"
+#include "formato/sintassi_po.h"
 
 #include <algorithm>
 #include <cstdint>
