@@ -3,7 +3,7 @@
 #include <cstdarg>
 
 #include "comune/testo.h"
-#include "piattaforma/console.h"
+#include "piattaforma/terminale.h"
 
 namespace vl2dump {
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "piattaforma/console.h"
+#include "piattaforma/terminale.h"
 #include "piattaforma/finestra.h"
 
 namespace vl2dump {

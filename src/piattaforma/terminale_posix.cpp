@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "piattaforma/console.h"
+#include "piattaforma/terminale.h"
 
 namespace vl2dump {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "piattaforma/console.h"
+#include "piattaforma/terminale.h"
 
 namespace vl2dump {
 
