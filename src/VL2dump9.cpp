@@ -3,7 +3,7 @@
 // before it goes back (-v); the same for two folders of them, and what a
 // file or folder dropped on the exe asks for.
 
-#include "comandi/argomenti.h"
+#include "comandi/riga_di_comando.h"
 #include "comandi/cartelle.h"
 #include "comandi/console.h"
 #include "comune/esito.h"
@@ -20,7 +20,7 @@ using namespace vl2dump;
 // The program proper, with the arguments as UTF-8 strings (see
 // piattaforma/argomenti.h): the switch picks the run, whose result becomes
 // one console text and the exit status. A command line that is none of these
-// runs nothing and opens nothing: the usage text (see comandi/argomenti.h).
+// runs nothing and opens nothing: the usage text (see comandi/riga_di_comando.h).
 int esegui(int argc, char** argv) {
   preparaMemoriaDelProcesso();
   ConsoleStandard console;

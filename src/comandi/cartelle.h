@@ -28,7 +28,7 @@
 
 #include <string>
 
-#include "comandi/argomenti.h"
+#include "comandi/riga_di_comando.h"
 #include "comune/esito.h"
 #include "dump/opzioni.h"
 #include "revisione/revisione.h"

@@ -1,4 +1,4 @@
-#include "comandi/argomenti.h"
+#include "comandi/riga_di_comando.h"
 
 #include "comune/testo.h"
 #include "tipi/tipi_documento.h"
