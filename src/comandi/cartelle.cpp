@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "comandi/comandi.h"
-#include "comandi/controlli_file.h"
+#include "comandi/salvaguardie.h"
 #include "comandi/esame_file.h"
 #include "comandi/console.h"
 #include "comune/testo.h"

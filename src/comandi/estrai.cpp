@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "comandi/comandi.h"
-#include "comandi/controlli_file.h"
+#include "comandi/salvaguardie.h"
 #include "comandi/console.h"
 #include "piattaforma/file.h"
 #include "piattaforma/percorsi.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "comandi/comandi.h"
-#include "comandi/controlli_file.h"
+#include "comandi/salvaguardie.h"
 #include "comandi/console.h"
 #include "piattaforma/sostituzione.h"
 #include "comandi/esame_file.h"

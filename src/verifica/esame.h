@@ -14,7 +14,7 @@
 
 #include "formato/codifica.h"
 #include "verifica/confronto.h"
-#include "verifica/controllo.h"
+#include "verifica/codifica_documento.h"
 #include "verifica/raccolta.h"
 
 namespace vl2dump {

@@ -15,7 +15,7 @@
 #include "formato/riconoscimento.h"
 #include "formato/tabella.h"
 #include "inserimento/codificatore.h"
-#include "verifica/controllo.h"
+#include "verifica/codifica_documento.h"
 #include "verifica/raccolta.h"
 
 namespace vl2dump {

@@ -1,4 +1,4 @@
-#include "verifica/controllo.h"
+#include "verifica/codifica_documento.h"
 
 #include <algorithm>
 #include <cstdio>

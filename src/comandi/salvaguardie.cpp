@@ -1,4 +1,4 @@
-#include "comandi/controlli_file.h"
+#include "comandi/salvaguardie.h"
 
 #include <cerrno>
 #include <cstring>
