@@ -84,7 +84,7 @@ void ordina(std::vector<std::string>& nomi) {
 // How bad what happened to one file is, for the exit status of the run: a
 // document with errors (1), a file that was missing, doubled or could not
 // be done (2).
-enum class Gravita { Nessuna, Errori, File };
+enum class GravitaFile { Nessuna, Errori, File };
 
 // One file of the run: one progress line, one row of the table.
 struct RigaTabella {
@@ -94,7 +94,7 @@ struct RigaTabella {
   bool conDocumento = false;    // a document of the folder (with its data file or not)
   bool ignorato = false;        // a .txt without data file that is no document (notes, a guide)
   CifreFile cifre;              // errori and avvisi also count what the folder run found itself
-  Gravita gravita = Gravita::Nessuna;
+  GravitaFile gravita = GravitaFile::Nessuna;
   const char* nota = "";        // the table's last column
   PassoInserimento passo;       // -c: the two steps
 };
@@ -252,12 +252,12 @@ CifreFile totali(const CorsaCartelle& corsa) {
 }
 
 Esito esitoCorsa(const CorsaCartelle& corsa) {
-  Gravita peggiore = Gravita::Nessuna;
+  GravitaFile peggiore = GravitaFile::Nessuna;
   for (const RigaTabella& r : corsa.righe) peggiore = std::max(peggiore, r.gravita);
   switch (peggiore) {
-    case Gravita::Nessuna:
+    case GravitaFile::Nessuna:
       return Esito::CartellaRiuscita;
-    case Gravita::Errori:
+    case GravitaFile::Errori:
       return Esito::CartellaConErrori;
     default:
       return Esito::CartellaNonRiuscita;
@@ -352,7 +352,7 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
     if (!doppio.empty()) {
       ++falliti;
       riga.cifre.errori = 1;
-      riga.gravita = Gravita::File;
+      riga.gravita = GravitaFile::File;
       riga.nota = notaDoppio;
       progresso(corsa, i, n, riga, doppio, "");
       corsa.righe.push_back(std::move(riga));
@@ -372,7 +372,7 @@ Risultato dumpCartelle(CorsaCartelle& corsa, const OpzioniDump& opzioni) {
       detto.esito = esitoInCartella(r.esito);
       uscita.scrivi(messaggio(detto));
       riga.cifre.errori = 1;
-      riga.gravita = Gravita::File;
+      riga.gravita = GravitaFile::File;
       // A document or PO file left alone on purpose: it holds a translation.
       riga.nota = traduzioneLasciata(r.esito) ? "non sostituito (già modificato)" : "non riuscito";
     }
@@ -445,20 +445,20 @@ void controllaCoppia(CorsaCartelle& corsa, RigaTabella& riga, std::string& esito
       break;
     case Esito::Rifiutato:
     case Esito::ConProblemi:
-      riga.gravita = Gravita::Errori;
+      riga.gravita = GravitaFile::Errori;
       break;
     default:
       // The file's own message, as a run on it alone gives it.
       uscita.scrivi(messaggio(r));
       problemaDelFile(corsa, riga.documento, messaggio(r));
       riga.cifre.errori += 1;
-      riga.gravita = Gravita::File;
+      riga.gravita = GravitaFile::File;
       riga.nota = "non riuscito";
   }
-  esito = riga.gravita == Gravita::File ? "non riuscito" : esitoControllo(riga.cifre);
+  esito = riga.gravita == GravitaFile::File ? "non riuscito" : esitoControllo(riga.cifre);
   // A file's own failure is always told; its document's problems share
   // the run's limit.
-  uscitaFile = riga.gravita == Gravita::File ? uscita.testo() : entroIlLimite(corsa, uscita.testo(), riga.cifre);
+  uscitaFile = riga.gravita == GravitaFile::File ? uscita.testo() : entroIlLimite(corsa, uscita.testo(), riga.cifre);
 }
 
 // One base name of the run: its row, after its progress line. A pair is
@@ -482,7 +482,7 @@ RigaTabella rigaDellaCoppia(CorsaCartelle& corsa, const Coppia& coppia, size_t i
                 ? "errore: " + doc(0) + " e " + doc(1) + " sono due documenti dello stesso file dati: tienine uno solo"
                 : "errore: " + dat(0) + " e " + dat(1) + " sono due file dati con lo stesso nome: tienine uno solo";
     riga.cifre.errori = 1;
-    riga.gravita = Gravita::File;
+    riga.gravita = GravitaFile::File;
     riga.nota = "nome doppio";
   } else if (coppia.dati.empty() && !documentoOPo(doc(0))) {
     // Notes or a guide beside the documents (the release's LEGGIMI.txt
@@ -499,7 +499,7 @@ RigaTabella rigaDellaCoppia(CorsaCartelle& corsa, const Coppia& coppia, size_t i
             unisciPercorso(cartellaDati, senzaEstensione(riga.nome) + ESTENSIONE_DATI) +
             ": copia lì il file .dat originale del gioco, o sposta altrove questo documento";
     riga.cifre.errori = 1;
-    riga.gravita = Gravita::File;
+    riga.gravita = GravitaFile::File;
     riga.nota = "manca il file dati";
   } else if (coppia.documenti.empty()) {
     esito = "avviso: nessun documento di questo file dati nella cartella " + cartellaDoc;
@@ -528,7 +528,7 @@ Conti conta(const CorsaCartelle& corsa) {
     c.errori += r.cifre.errori;
     c.avvisi += r.cifre.avvisi;
     c.documentiVisti += r.conDocumento;
-    c.senzaDocumento += !r.coppia && !r.ignorato && r.gravita == Gravita::Nessuna;
+    c.senzaDocumento += !r.coppia && !r.ignorato && r.gravita == GravitaFile::Nessuna;
   }
   return c;
 }
@@ -549,7 +549,7 @@ void stessoFileDueNomi(CorsaCartelle& corsa, Conti& conti) {
                          r.documento + "; tieni un solo documento per quel file dati\n");
     r.cifre.errori += 1;
     ++conti.errori;
-    r.gravita = Gravita::File;
+    r.gravita = GravitaFile::File;
     r.nota = "stesso file";
   }
 }
@@ -605,7 +605,7 @@ bool scriviTutti(CorsaCartelle& corsa) {
     if (scritto.ok()) continue;
     corsa.console.scrivi(messaggio(scritto));
     r.cifre.errori += 1;
-    r.gravita = Gravita::File;
+    r.gravita = GravitaFile::File;
     r.nota = "non sostituito";
     // The temporary files written so far go, and no data file is replaced.
     for (RigaTabella& altra : corsa.righe) altra.passo.nuovo.reset();
@@ -638,7 +638,7 @@ Esito mettiTutti(CorsaCartelle& corsa, const Conti& conti) {
       ++nonSostituiti;
       corsa.console.scrivi(messaggio(Risultato(Esito::Riscrittura, r.dati, c)));
       r.cifre.errori += 1;
-      r.gravita = Gravita::File;
+      r.gravita = GravitaFile::File;
       r.nota = "non sostituito";
     }
   }
