@@ -52,7 +52,7 @@ void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& 
 }
 
 std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::string_view testo, FILE* dat) {
-  EsitoDati dati = controllaDati(dat, false);
+  DatiControllati dati = controllaDati(dat, false);
   if (dati.causa || !dati.letto) return std::nullopt;
   DumpPo originale = dumpPerPo(dati.blocco, true, false);
   if (&tipoDelTesto(testo) == &voceTipo(TipoDocumento::Po)) {

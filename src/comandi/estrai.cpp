@@ -40,7 +40,7 @@ Risultato metti(FileNuovo& documento, FileNuovo& log, const char* origine, const
   }
   // The log first: a failure then leaves the document, the file that
   // matters, untouched (and the old log put back).
-  const EsitoCoppia messi = mettiInsieme(log, documento);
+  const GuastoCoppia messi = mettiInsieme(log, documento);
   if (messi.causa)
     return messi.principale ? Risultato{Esito::ScritturaDocumento, destinazione, messi.causa}
                             : Risultato{Esito::ScritturaLog, log.destinazione(), messi.causa};

@@ -16,7 +16,7 @@ Causa FileNuovo::metti() {
   return c;
 }
 
-EsitoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale) {
+GuastoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale) {
   const std::string& dest = secondario.finale();
   // The old secondary file goes aside first, under a name of its own: a
   // fresh temporary file, which the rename replaces in one step.

@@ -68,7 +68,7 @@ class FileNuovo {
 };
 
 // Which of the two files of mettiInsieme failed, and why.
-struct EsitoCoppia {
+struct GuastoCoppia {
   Causa causa;
   bool principale = false;  // the failure concerns the main file (else the secondary one)
 };
@@ -81,7 +81,7 @@ struct EsitoCoppia {
 // a failure of that moving back, can leave the new secondary file (or the
 // old one under its temporary name) beside an unchanged main file: the main
 // file, the one that matters, is always either the old one or the new one.
-EsitoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale);
+GuastoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale);
 
 // Replaces the file at percorso with the given bytes without ever leaving a
 // half-written file (through a FileNuovo). The original must be a file

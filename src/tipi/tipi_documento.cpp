@@ -120,7 +120,7 @@ void esaminaDocumento(EsameDelFile& c, std::string_view testo, FILE* dat, const 
 // A PO file: the document its translation makes from the data file's own
 // dump, checked as a document.
 void esaminaPo(EsameDelFile& c, std::string_view testo, FILE* dat, const PreparaArea& prepara) {
-  EsitoDati dati = controllaDati(dat);
+  DatiControllati dati = controllaDati(dat);
   if (dati.causa || !dati.letto) {
     // Nothing to make the document from: the run stops at the data file.
     c.esame.emplace(std::string_view{});

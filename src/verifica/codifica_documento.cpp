@@ -78,8 +78,8 @@ void primaDellaRadice(std::string_view testo, size_t p, const uint8_t* conteggio
 
 AreaDati areaSemplice(size_t tabella, size_t capacita) { return AreaDati(tabella, capacita); }
 
-EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, const PreparaArea& prepara) {
-  EsitoDocumento esito;
+DocumentoCodificato controllaDocumento(std::string_view testo, RaccoltaProblemi& v, const PreparaArea& prepara) {
+  DocumentoCodificato esito;
   uint8_t conteggio[2];
   int r = VLM2_strCompare(RADICE_INIZIO, testo, 0, conteggio);
   size_t radice = 0;
@@ -186,8 +186,8 @@ EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, c
   return esito;
 }
 
-EsitoDati controllaDati(FILE* dat, bool conImpronta) {
-  EsitoDati esito;
+DatiControllati controllaDati(FILE* dat, bool conImpronta) {
+  DatiControllati esito;
   if ((esito.causa = controllaIntestazione(dat, esito.intestazione, true))) return esito;
   esito.valido = true;
   if (caricaBloccoTesto(dat, esito.blocco, esito.causa) == Esito::Ok) {

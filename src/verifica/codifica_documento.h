@@ -19,7 +19,7 @@ namespace vl2dump {
 
 class RaccoltaProblemi;
 
-struct EsitoDocumento {
+struct DocumentoCodificato {
   bool dump = false;  // the root element matched
   uint32_t numStanze = 0;  // what the root element says
   size_t posRadice = 0;    // the root element's "<"
@@ -50,9 +50,9 @@ AreaDati areaSemplice(size_t tabella, size_t capacita);
 // Encodes every stanza of the document text as the insert does, reporting
 // to `v`, and goes on past every problem it can; the new text block goes
 // into memory from `prepara`.
-EsitoDocumento controllaDocumento(std::string_view testo, RaccoltaProblemi& v, const PreparaArea& prepara);
+DocumentoCodificato controllaDocumento(std::string_view testo, RaccoltaProblemi& v, const PreparaArea& prepara);
 
-struct EsitoDati {
+struct DatiControllati {
   bool valido = false;            // a rewrite can replace its text block (its header words are sound)
   IntestazioneDati intestazione;  // the data file's size and where its text block lies
   bool letto = false;      // the text block was read and laid out: `impronta` holds its dump
@@ -67,6 +67,6 @@ struct EsitoDati {
 // `conImpronta` false leaves `impronta` empty: for a caller that needs only
 // the text block (the checks of a translation dump it their own way), which
 // spares the walk of the whole block that makes the fingerprint.
-EsitoDati controllaDati(FILE* dat, bool conImpronta = true);
+DatiControllati controllaDati(FILE* dat, bool conImpronta = true);
 
 }  // namespace vl2dump

@@ -238,7 +238,7 @@ struct MarchePerNumero {
 // in order. A stanza with fewer than this many such commands is not judged.
 constexpr uint32_t MINIMO_GIUDICABILI = 3;
 
-struct EsitoStanza {
+struct GiudizioStanza {
   bool giudicata = false;  // it has enough commands with operands to tell
   bool diversa = false;    // most of them are not the data file's
   uint32_t conOperandi = 0, ritrovati = 0;
@@ -263,7 +263,7 @@ bool uguali(const ComandoScritto& a, const ComandoScritto& b) {
 // belongs, and a ptr out of its place among the commands an error at it.
 // Of the ptr elements only those in the stanza where the data file has them
 // take part (`perNumero.scelto`).
-EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impronta& imp, const StanzaImpronta& d,
+GiudizioStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impronta& imp, const StanzaImpronta& d,
                           const MarchePerNumero& perNumero, std::vector<Rinviato>& rinviati) {
   const StanzaDoc s = v.stanze()[indice];
   // The document's commands and chosen ptr elements, in the order of their
@@ -284,7 +284,7 @@ EsitoStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impr
   }
   std::vector<const ComandoScritto*> dati;
   dati.reserve(d.fineComandi - d.primoComando);
-  EsitoStanza esito;
+  GiudizioStanza esito;
   for (uint32_t k = d.primoComando; k < d.fineComandi; ++k) {
     const ComandoScritto& c = imp.comandi[k];
     if (c.puntatore() && !perNumero.scelto(c.numero())) continue;  // missing or elsewhere: told with the pointers
@@ -581,7 +581,7 @@ bool comandiDiUnAltroFile(RaccoltaProblemi& v, const Impronta& imp,
   uint32_t giudicate = 0, diverse = 0;
   for (const auto& [i, j] : coppie) {
     if (v.stanze()[i].posFine == std::string_view::npos) continue;  // cut short: an error of its own
-    const EsitoStanza e = comandiStanza(v, i, imp, imp.stanze[j], marche, scartati);
+    const GiudizioStanza e = comandiStanza(v, i, imp, imp.stanze[j], marche, scartati);
     giudicate += e.giudicata;
     diverse += e.diversa;
     scartati.clear();
@@ -593,9 +593,9 @@ bool comandiDiUnAltroFile(RaccoltaProblemi& v, const Impronta& imp,
 
 }  // namespace
 
-EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t* areaDati,
+ConfrontoConDati confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t* areaDati,
                          const uint8_t* areaDoc) {
-  EsitoConfronto esito;
+  ConfrontoConDati esito;
   if (!imp) {
     accoppiamenti(v);
     return esito;
@@ -620,7 +620,7 @@ EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t
     const StanzaImpronta& d = imp->stanze[i];
     if (s.posFine == std::string_view::npos) continue;  // cut short: already an error
     const size_t primoRinviato = rinviati.size();
-    const EsitoStanza e = comandiStanza(v, static_cast<uint32_t>(i), *imp, d, marche, rinviati);
+    const GiudizioStanza e = comandiStanza(v, static_cast<uint32_t>(i), *imp, d, marche, rinviati);
     giudicate += e.giudicata;
     if (!e.diversa) cambiati += e.cambiati;
     if (e.diversa) {

@@ -14,7 +14,7 @@ namespace vl2dump {
 struct Impronta;
 class RaccoltaProblemi;
 
-struct EsitoConfronto {
+struct ConfrontoConDati {
   bool fatto = false;      // the data file's dump was there to compare with
   bool appartiene = false;  // the document is a dump of that data file
   uint32_t stanzeModificate = 0;
@@ -31,7 +31,7 @@ struct EsitoConfronto {
 // problem of it is an error.
 // The stanzas' text bytes are compared where their runs say: the data file's
 // in `areaDati`, the document's in `areaDoc` (its new data area).
-EsitoConfronto confronta(RaccoltaProblemi& v, const Impronta* impronta, const uint8_t* areaDati,
+ConfrontoConDati confronta(RaccoltaProblemi& v, const Impronta* impronta, const uint8_t* areaDati,
                          const uint8_t* areaDoc);
 
 }  // namespace vl2dump

@@ -27,10 +27,10 @@ Esame::Esame(Conversione convertito)
 
 void esamina(Esame& v, FILE* dat, const PreparaArea& prepara) {
   // The data file first: the document is then compared with its own dump.
-  esamina(v, dat ? controllaDati(dat) : EsitoDati{}, prepara);
+  esamina(v, dat ? controllaDati(dat) : DatiControllati{}, prepara);
 }
 
-void esamina(Esame& v, EsitoDati dati, const PreparaArea& prepara) {
+void esamina(Esame& v, DatiControllati dati, const PreparaArea& prepara) {
   v.dati = std::move(dati);
   v.documento = controllaDocumento(v.testo, v.raccolta, prepara);
   // What was written, read back as the game reads it.
@@ -41,7 +41,7 @@ void esamina(Esame& v, EsitoDati dati, const PreparaArea& prepara) {
     // A root element whose count is not the document's: unless the data
     // file has that many stanzas, and the comparison has told which stanzas
     // the document lacks or has too many.
-    const EsitoDocumento& d = v.documento;
+    const DocumentoCodificato& d = v.documento;
     if (d.stanze != d.numStanze && !(v.confronto.fatto && v.confronto.stanzeDati == d.numStanze))
       v.raccolta.errore(d.posRadice,
                         formatta("numStanze=\"%.4X\" dice %s, ma il documento ne ha %u: rimetti la prima riga com'era",
@@ -57,13 +57,13 @@ PreparaArea areaPerImmagine(const IntestazioneDati& intestazione) {
 
 Esito immagineInserita(Esame& v, FILE* dat, const IntestazioneDati& intestazione,
                        std::span<const uint8_t>& immagine) {
-  EsitoDocumento& nuovo = v.documento;
+  DocumentoCodificato& nuovo = v.documento;
   VLM2_aggiornaPtr(nuovo.area.byte(), nuovo.puntatori);
   return completaNellImmagine(nuovo.area, nuovo.dimTabella, nuovo.dimArea, dat, intestazione, immagine);
 }
 
 std::vector<uint8_t> nuovoBlocco(const Esame& v) {
-  const EsitoDocumento& d = v.documento;
+  const DocumentoCodificato& d = v.documento;
   if (!d.dump) return {};
   return std::vector<uint8_t>(d.tabella(), d.area.byte() + d.dimArea);
 }
@@ -108,8 +108,8 @@ std::string altriProblemi(const std::string& nomeDoc, unsigned long altriErrori,
 }
 
 std::string riepilogo(const Esame& v, const std::string& nomeDoc, const AggiuntaRiepilogo& aggiunta) {
-  const EsitoDocumento& doc = v.documento;
-  const EsitoDati& dati = v.dati;
+  const DocumentoCodificato& doc = v.documento;
+  const DatiControllati& dati = v.dati;
   std::string blocco = "blocco di testo da ";
   const uint32_t vecchia = dati.intestazione.dimBlocco;
   blocco += dati.valido ? formatta("%u", vecchia) : std::string("?");

@@ -39,9 +39,9 @@ struct Esame {
   Conversione conversione;  // UTF-8 and UTF-16 documents only
   std::string_view testo;   // the Windows-1252 text the encoder reads
   RaccoltaProblemi raccolta;
-  EsitoDocumento documento;
-  EsitoDati dati;
-  EsitoConfronto confronto;
+  DocumentoCodificato documento;
+  DatiControllati dati;
+  ConfrontoConDati confronto;
 
   // Errors stop -c. (A data file that cannot be read stops both runs before
   // any of them is printed: dati.causa.)
@@ -56,7 +56,7 @@ struct Esame {
 // and ref elements).
 void esamina(Esame& v, FILE* dat, const PreparaArea& prepara = areaSemplice);
 // The same with the data file already read by controllaDati.
-void esamina(Esame& v, EsitoDati dati, const PreparaArea& prepara = areaSemplice);
+void esamina(Esame& v, DatiControllati dati, const PreparaArea& prepara = areaSemplice);
 
 // The memory esamina encodes an insert's new text block into: inside the
 // image of the data file whose header is `intestazione` (valid), where
@@ -81,7 +81,7 @@ std::vector<uint8_t> nuovoBlocco(const Esame& v);
 // tests, the fuzz targets): the new text block with every pointer slot
 // filled, as far as it was encoded. Versione when the text does not start
 // with this version's root element, Fermato when the encoding was
-// interrupted (see EsitoDocumento::interrotto), otherwise Ok (characters
+// interrupted (see DocumentoCodificato::interrotto), otherwise Ok (characters
 // that nothing explains were dropped); each problem as "RIGA:COLONNA:
 // messaggio" in `problemi`, when given.
 Esito VLM2_costruisciBlocco(std::string_view testo, std::vector<uint8_t>& blocco,

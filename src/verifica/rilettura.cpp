@@ -260,7 +260,7 @@ class Rilettura {
 
 }  // namespace
 
-void rileggiBlocco(RaccoltaProblemi& v, const EsitoDocumento& d) {
+void rileggiBlocco(RaccoltaProblemi& v, const DocumentoCodificato& d) {
   if (!d.dump) return;
   // The walk of the dump, with no pointer targets: they only cut runs of
   // text, never change which item starts where.

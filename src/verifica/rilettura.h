@@ -10,11 +10,11 @@
 namespace vl2dump {
 
 class RaccoltaProblemi;
-struct EsitoDocumento;
+struct DocumentoCodificato;
 
 // Walks every stanza of the document that was encoded up to its end element
 // and adds an error to `v` at the place in the document that made each
 // command the walk reads where the document has none, or reads otherwise.
-void rileggiBlocco(RaccoltaProblemi& v, const EsitoDocumento& d);
+void rileggiBlocco(RaccoltaProblemi& v, const DocumentoCodificato& d);
 
 }  // namespace vl2dump
