@@ -192,21 +192,18 @@ std::string aSinistra(const std::string& testo, size_t n) {
 }
 
 // The summary table: one row per file with its stanzas, the stanzas whose
-// text differs from the data file's, its errors and warnings, (-v,
-// `conTesti`) its texts translated and still as in the original, the commands
+// text differs from the data file's, its errors and warnings, the commands
 // written as its document has them instead of the data file's (a column
 // only when a document has any), the entries of a PO file (columns only
 // when a PO file is among the documents) and a note, then the totals. "-"
 // where a file gave no figure.
-std::string tabella(const std::vector<RigaTabella>& righe, bool conTesti = false) {
-  enum Colonna { Stanze, Modificate, Errori, Avvisi, Comandi, Tradotte, Fuzzy, DaTradurre, Testi, Originali, Colonne };
-  static constexpr const char* TITOLI[Colonne] = {"Stanze",   "Modificate",     "Errori",   "Avvisi",
-                                                  "Comandi diversi", "Tradotte", "Fuzzy", "Da tradurre",
-                                                  "Testi tradotti", "Come originale"};
-  bool mostra[Colonne] = {true, true, true, true, false, false, false, false, false, false};
+std::string tabella(const std::vector<RigaTabella>& righe) {
+  enum Colonna { Stanze, Modificate, Errori, Avvisi, Comandi, Tradotte, Fuzzy, DaTradurre, Colonne };
+  static constexpr const char* TITOLI[Colonne] = {"Stanze", "Modificate",     "Errori", "Avvisi",
+                                                  "Comandi diversi", "Tradotte", "Fuzzy", "Da tradurre"};
+  bool mostra[Colonne] = {true, true, true, true, false, false, false, false};
   for (const RigaTabella& r : righe) {
     mostra[Comandi] = mostra[Comandi] || r.cifre.comandiCambiati > 0;
-    mostra[Testi] = mostra[Originali] = mostra[Testi] || (conTesti && r.cifre.rivisto);
     mostra[Tradotte] = mostra[Fuzzy] = mostra[DaTradurre] = mostra[Tradotte] || r.cifre.po;
   }
   const std::string totale = "Totale";
@@ -226,14 +223,11 @@ std::string tabella(const std::vector<RigaTabella>& righe, bool conTesti = false
   for (const RigaTabella& r : righe) {
     const CifreFile& c = r.cifre;
     const unsigned long numeri[Colonne] = {c.stanze,   c.modificate, c.errori,    c.avvisi,
-                                           c.comandiCambiati, c.tradotte, c.daRivedere, c.daTradurre,
-                                           c.revisione.tradotti, c.revisione.comeOriginale};
+                                           c.comandiCambiati, c.tradotte, c.daRivedere, c.daTradurre};
     std::string valori[Colonne];
     for (size_t i = 0; i < Colonne; ++i) {
       somme[i] += numeri[i];
-      const bool senza = (i < Errori || i == Comandi) ? !c.lette
-                         : i >= Testi                 ? !c.rivisto
-                                                      : i >= Tradotte && !c.po;
+      const bool senza = (i < Errori || i == Comandi) ? !c.lette : i >= Tradotte && !c.po;
       valori[i] = senza ? "-" : std::to_string(numeri[i]);
     }
     s += riga(r.nome, valori, r.nota);

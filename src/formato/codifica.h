@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "comune/otto_byte.h"
+
 namespace vl2dump {
 
 enum class Codifica : uint8_t {
@@ -82,6 +84,27 @@ CarattereUtf8 carattereUtf8(std::string_view t, size_t p, bool componendo);
 // starts at `p` of `t`, or 0 (an ASCII byte, a malformed sequence, or `p`
 // past the end).
 size_t sequenzaUtf8(std::string_view t, size_t p);
+
+// The end of the run from `p` of ASCII (crossed eight bytes at a time) and of
+// two-byte UTF-8 characters whose first byte is below `limite` (0xE0: every
+// two-byte character; 0xCC: those below U+0300, the accented Latin letters):
+// the common text a scan can cross without decoding it.
+inline size_t fineTestoComune(std::string_view t, size_t p, unsigned char limite) {
+  while (p < t.size()) {
+    if (p + 8 <= t.size() && !otto::alti(otto::leggi(t.data() + p))) {
+      p += 8;
+      continue;
+    }
+    const unsigned char b = static_cast<unsigned char>(t[p]);
+    if (b < 0x80) {
+      ++p;
+      continue;
+    }
+    if (b < 0xC2 || b >= limite || p + 1 >= t.size() || (static_cast<unsigned char>(t[p + 1]) & 0xC0) != 0x80) break;
+    p += 2;
+  }
+  return p;
+}
 
 // The encoding's name as messages show it: "Windows-1252", "UTF-8 con BOM",
 // "UTF-8 senza BOM", "UTF-16 LE con BOM", "UTF-16 BE con BOM".

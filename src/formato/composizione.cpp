@@ -32,24 +32,12 @@ bool segnoCheCompone(char32_t c) {
 }
 
 bool componiUtf8(std::string_view t, std::string& out) {
-  // Most texts have no combining mark at all: looked for first.
+  // Most texts have no combining mark at all: looked for first. Every mark
+  // lies at U+0300 or above, so ASCII and the two-byte letters below it (the
+  // accented Latin ones) are crossed without decoding.
   bool segni = false;
-  for (size_t p = 0; p < t.size() && !segni;) {
-    if (p + 8 <= t.size() && !otto::alti(otto::leggi(t.data() + p))) {
-      p += 8;
-      continue;
-    }
-    const unsigned char b = static_cast<unsigned char>(t[p]);
-    if (b < 0x80) {
-      ++p;
-      continue;
-    }
-    // Nor is a letter of two bytes below U+0300 (the accented Latin ones).
-    static_assert(SEGNI_COMBINANTI[0] >= 0x300);
-    if (b >= 0xC2 && b < 0xCC && p + 1 < t.size() && (static_cast<unsigned char>(t[p + 1]) & 0xC0) == 0x80) {
-      p += 2;
-      continue;
-    }
+  static_assert(SEGNI_COMBINANTI[0] >= 0x300);
+  for (size_t p = fineTestoComune(t, 0, 0xCC); p < t.size() && !segni; p = fineTestoComune(t, p, 0xCC)) {
     const CarattereUtf8 c = carattereUtf8(t, p, false);
     segni = c.n && segnoCheCompone(c.c);
     p += c.n ? c.n : 1;

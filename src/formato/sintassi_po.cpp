@@ -56,20 +56,7 @@ std::string_view senzaSpaziPo(std::string_view s) {
 // Whether all the bytes are UTF-8: then no line needs to be looked at on
 // its own for a byte that is not.
 bool tuttoUtf8Po(std::string_view t) {
-  for (size_t p = 0; p < t.size();) {
-    if (p + 8 <= t.size() && !otto::alti(otto::leggi(t.data() + p))) {
-      p += 8;
-      continue;
-    }
-    const unsigned char b = static_cast<unsigned char>(t[p]);
-    if (b < 0x80) {
-      ++p;
-      continue;
-    }
-    if (b >= 0xC2 && b <= 0xDF && p + 1 < t.size() && (static_cast<unsigned char>(t[p + 1]) & 0xC0) == 0x80) {
-      p += 2;
-      continue;
-    }
+  for (size_t p = fineTestoComune(t, 0, 0xE0); p < t.size(); p = fineTestoComune(t, p, 0xE0)) {
     const size_t n = sequenzaUtf8(t, p);
     if (n == 0) return false;
     p += n;
