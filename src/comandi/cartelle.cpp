@@ -686,7 +686,7 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
                                  unisciPercorso(corsa.secondo, coppia.dati[0]).c_str(), letti)
              .ok())
       continue;
-    if (auto in = ingressoDelFile(documento, letti.documento.testo(), letti.dati.get()))
+    if (auto in = ingressoDelFile(documento, letti.documento.testo(), letti.dati.get(), corsa.opzioniRevisione))
       revisione.aggiungi(std::move(*in));
   }
   revisione.chiudi();

@@ -37,7 +37,7 @@ void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& 
       const Posizione p = v.raccolta.righe()(pos);
       return LuogoRevisione{p.riga, p.colonna};
     };
-    IngressoRevisione in = ingressoRevisione(nome, *c.originale, v.testo, luogo);
+    IngressoRevisione in = ingressoRevisione(nome, *c.originale, v.testo, luogo, opzioni);
     if (c.po) contiDelPo(in.conti, c.po->voci);
     c.revisione.emplace(opzioni);
     c.revisione->aggiungi(std::move(in));
@@ -51,7 +51,8 @@ void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& 
   v.raccolta.aggiungiAvvisi(avvisi);
 }
 
-std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::string_view testo, FILE* dat) {
+std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::string_view testo, FILE* dat,
+                                                 const OpzioniRevisione& opzioni) {
   DatiControllati dati = controllaDati(dat, false);
   if (dati.causa || !dati.letto) return std::nullopt;
   DumpPo originale = dumpPerPo(dati.blocco, true, false);
@@ -61,7 +62,7 @@ std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::s
       std::string chiave;
       const LuogoPo l = t.luogo(pos, chiave);
       return LuogoRevisione{l.riga, l.colonna};
-    });
+    }, opzioni);
     contiDelPo(in.conti, t.voci);
     return in;
   }
@@ -72,7 +73,7 @@ std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::s
   return ingressoRevisione(nome, originale, tradotto, [&](size_t pos) {
     const Posizione p = righe(pos);
     return LuogoRevisione{p.riga, p.colonna};
-  });
+  }, opzioni);
 }
 
 std::string righeTraduzione(const std::string& nome, const CifreFile& c, bool cartella) {

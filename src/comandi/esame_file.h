@@ -23,7 +23,8 @@ void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& 
 // the open data file `dat`), for the checks that need every file: what it
 // gives them, without the other checks. Nothing when the data file cannot
 // be read.
-std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::string_view testo, FILE* dat);
+std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::string_view testo, FILE* dat,
+                                                 const OpzioniRevisione& opzioni);
 
 struct CifreFile;
 

@@ -268,7 +268,7 @@ std::vector<std::pair<size_t, size_t>> unitaTradotte(const DumpPo& o, std::strin
 }  // namespace
 
 IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::string_view tradotto,
-                                    const LuogoDi& luogo) {
+                                    const LuogoDi& luogo, const OpzioniRevisione& opzioni) {
   IngressoRevisione in;
   in.nome = std::move(nome);
   const std::string_view originale = dump.documento;
@@ -314,17 +314,38 @@ IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::s
     }
     ++in.conti.tradotti;
     if (fuoriDalTesto) continue;
-    IngressoRevisione::Unita u{genere, std::string(testoO), std::string(testoT), t.inizio, luogo(t.inizio),
-                               static_cast<uint32_t>(in.riquadri.size()), 0, rigaOriginale, riquadroOriginale};
+    IngressoRevisione::Unita u{genere,
+                               in.testi.size(),
+                               testoO.size(),
+                               in.testi.size() + testoO.size(),
+                               testoT.size(),
+                               t.inizio,
+                               luogo(t.inizio),
+                               static_cast<uint32_t>(in.riquadri.size()),
+                               0,
+                               rigaOriginale,
+                               riquadroOriginale};
+    in.testi.append(testoO).append(testoT);
+    // A line can be too long only when it is longer than the original's
+    // longest (a learnt limit is never below that) or than --larghezza; a
+    // box too full likewise. Only such a box's lines get their places.
+    const size_t sogliaLarghezza = opzioni.larghezza > 0 ? opzioni.larghezza : rigaOriginale;
+    const size_t sogliaRighe = opzioni.righe > 0 ? opzioni.righe : riquadroOriginale;
+    bool oltre = false;
     misura(
         testoT,
         [&](size_t inizio, size_t, size_t caratteri) {
           in.righe.push_back({t.inizio + inizio, caratteri});
-          in.luoghiRighe.push_back(luogo(t.inizio + inizio));
+          oltre = oltre || caratteri > sogliaLarghezza;
         },
         [&](size_t righe) {
           const auto fine = static_cast<uint32_t>(in.righe.size());
-          in.riquadri.push_back({static_cast<uint32_t>(fine - righe), fine});
+          const auto prima = static_cast<uint32_t>(fine - righe);
+          in.riquadri.push_back({prima, fine});
+          in.luoghiRighe.resize(fine);
+          if (oltre || righe > sogliaRighe)
+            for (uint32_t k = prima; k < fine; ++k) in.luoghiRighe[k] = luogo(in.righe[k].pos);
+          oltre = false;
         });
     u.fineRiquadri = static_cast<uint32_t>(in.riquadri.size());
 
@@ -410,7 +431,7 @@ void Revisione::chiudi() {
   for (size_t f = 0; f < ingressi_.size(); ++f) {
     originaleDi[f].reserve(ingressi_[f].tradotte.size());
     for (const IngressoRevisione::Unita& u : ingressi_[f].tradotte) {
-      const auto [it, nuovo] = numeroDi.try_emplace(u.originale, static_cast<uint32_t>(inizioDi.size()));
+      const auto [it, nuovo] = numeroDi.try_emplace(ingressi_[f].originaleDi(u), static_cast<uint32_t>(inizioDi.size()));
       if (nuovo) inizioDi.push_back(0);
       ++inizioDi[it->second];
       originaleDi[f].push_back(it->second);
@@ -487,7 +508,7 @@ void Revisione::chiudi() {
         for (uint32_t k = rq.primaRiga; k < rq.fineRighe; ++k) {
           const IngressoRevisione::Riga& riga = in.righe[k];
           if (lim.larghezza == 0) larghezza = std::max(larghezza, riga.caratteri);
-          const std::string_view testo = std::string_view(u.tradotto).substr(riga.pos - u.pos);
+          const std::string_view testo = in.tradottoDi(u).substr(riga.pos - u.pos);
           std::vector<std::string>& celle = t.righe.emplace_back();
           celle.reserve(riga.caratteri);
           for (size_t i = 0, n = 0; i < testo.size() && rotturaA(testo, i, n) == Rottura::Nessuna;) {
@@ -505,12 +526,13 @@ void Revisione::chiudi() {
       const uint32_t o = originaleDi[f][iu];
       for (uint32_t m = inizioDi[o]; m < inizioDi[o + 1]; ++m) {
         const Dove& d = membri[m];
-        const IngressoRevisione::Unita& altra = ingressi_[d.file].tradotte[d.unita];
-        if (altra.tradotto == u.tradotto) continue;
+        const IngressoRevisione& suo = ingressi_[d.file];
+        const IngressoRevisione::Unita& altra = suo.tradotte[d.unita];
+        if (suo.tradottoDi(altra) == in.tradottoDi(u)) continue;
         ++r.conti.dueTraduzioni;
         r.avvisi.push_back({TipoAvvisoRevisione::DueTraduzioni, u.pos, u.luogo.riga, u.luogo.colonna,
                             "questo testo " + std::string("è") + " tradotto anche come \"" +
-                                citazione(altra.tradotto) + "\" in " + ingressi_[d.file].nome + ":" +
+                                citazione(suo.tradottoDi(altra)) + "\" in " + suo.nome + ":" +
                                 std::to_string(altra.luogo.riga) +
                                 ": scegli una traduzione sola e usala in tutti e due i posti"});
         break;

@@ -109,7 +109,7 @@ struct IngressoRevisione {
   };
   struct Unita {
     Genere genere;
-    std::string originale, tradotto;   // the text, document notation
+    size_t originale, nOriginale, tradotto, nTradotto;  // the texts (document notation) in `testi`
     size_t pos;                        // start in the checked document
     LuogoRevisione luogo;
     uint32_t primoRiquadro, fineRiquadri;  // in `riquadri`
@@ -117,17 +117,29 @@ struct IngressoRevisione {
   };
   std::string nome;
   std::vector<Unita> tradotte;           // only those whose translation differs
+  // The texts of those units, each original and its translation one after
+  // the other: one block for the file rather than two strings a unit.
+  std::string testi;
   std::vector<Riga> righe;               // of the translated units, with their places below
+  // The place of a line in the file given, where a warning may need it: in
+  // a box that has a line longer, or more lines, than its original has (or
+  // than --larghezza, --righe); {0, 0} elsewhere, where no limit of the run
+  // can be broken.
   std::vector<LuogoRevisione> luoghiRighe;
   std::vector<Riquadro> riquadri;
   std::vector<AvvisoRevisione> codici;   // codes lost or doubled: need nothing of the other files
   // The original's lines and boxes, by length and height, for the limits.
   std::vector<uint32_t> lunghezze[GENERI], altezze[GENERI];
   ContiRevisione conti;
+
+  std::string_view originaleDi(const Unita& u) const { return std::string_view(testi).substr(u.originale, u.nOriginale); }
+  std::string_view tradottoDi(const Unita& u) const { return std::string_view(testi).substr(u.tradotto, u.nTradotto); }
 };
 
+// `opzioni` are those of the run's Revisione: they tell which lines may
+// break a limit (whose places are looked up).
 IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& originale, std::string_view tradotto,
-                                    const LuogoDi& luogo);
+                                    const LuogoDi& luogo, const OpzioniRevisione& opzioni);
 
 // A run's checks: every file's input, then the results.
 class Revisione {

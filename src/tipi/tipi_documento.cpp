@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "comune/testo.h"
 #include "dump/dumpa.h"
@@ -46,9 +47,10 @@ bool pareDocumento(FILE* f) {
 // The first `n` bytes of a stream, as comeTesto reads them.
 std::string inizioComeTesto(FILE* f, size_t n) {
   if (std::fseek(f, 0, SEEK_SET) != 0) return {};
-  std::string t(n, '\0');
-  t.resize(std::fread(t.data(), 1, t.size(), f));
-  return comeTesto(t);
+  // Room that nothing fills first: a document is read whole right after,
+  // and most are shorter than the look.
+  const auto t = std::make_unique_for_overwrite<char[]>(n);
+  return comeTesto(std::string_view(t.get(), std::fread(t.get(), 1, n, f)));
 }
 
 // The first 4 KiB of a stream as comeTesto reads them, in small letters.
