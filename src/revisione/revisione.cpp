@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <map>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 
+#include "comune/otto_byte.h"
 #include "comune/testo.h"
 #include "formato/caratteri.h"
 #include "formato/codifica.h"
 #include "formato/tabella.h"
 #include "po/unita.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vl2dump {
 
@@ -33,6 +39,29 @@ constexpr std::array<bool, 256> SPECIALI = [] {
   for (const unsigned char c : {'\n', '{', '}', '<'}) t[c] = true;
   return t;
 }();
+
+// The first byte at or after `i` (up to `n`) that may start more than a
+// one-byte character: sixteen bytes at a time where the build has SSE2
+// (most text is plain letters), eight at a time elsewhere.
+size_t finePiana(const unsigned char* b, size_t i, size_t n) {
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi8('\n'), g = _mm_set1_epi8('{'), c = _mm_set1_epi8('}'), m = _mm_set1_epi8('<');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i q = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, g)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(x, c), _mm_cmpeq_epi8(x, m)));
+    if (const unsigned trovati = static_cast<unsigned>(_mm_movemask_epi8(q)); trovati != 0)
+      return i + static_cast<size_t>(std::countr_zero(trovati));
+  }
+#else
+  for (uint64_t w; i + 8 <= n; i += 8) {
+    w = otto::leggi(reinterpret_cast<const char*>(b + i));
+    if (otto::con(w, '\n') | otto::con(w, '{') | otto::con(w, '}') | otto::con(w, '<')) break;
+  }
+#endif
+  while (i < n && !SPECIALI[b[i]]) ++i;
+  return i;
+}
 
 // What breaks a line at `i`: a <new/> (a new box too), a <wait/>, a line
 // feed; 0 for none. `n` gets its bytes.
@@ -57,8 +86,7 @@ void misura(std::string_view t, Riga riga, Riquadro riquadro) {
   for (size_t i = 0; i < n;) {
     if (!SPECIALI[b[i]]) {
       const size_t j = i;
-      while (++i < n && !SPECIALI[b[i]]) {
-      }
+      i = finePiana(b, i + 1, n);
       caratteri += i - j;
       continue;
     }
@@ -273,6 +301,9 @@ IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::s
   in.nome = std::move(nome);
   const std::string_view originale = dump.documento;
   const std::vector<std::pair<size_t, size_t>> dove = unitaTradotte(dump, tradotto);
+  // The texts of the translated units go in one block, made once as large
+  // as both documents.
+  in.testi.reserve(originale.size() + tradotto.size());
   std::string firmaO, firmaT;  // the runs of codes of a unit's texts (kept to spare their allocations)
   std::string_view ultimo;     // the start of the last element met other than a ref
   size_t fineGiro = 0;         // where the elements are looked for
@@ -424,17 +455,33 @@ void Revisione::chiudi() {
   };
   size_t unitaTutte = 0;
   for (const IngressoRevisione& in : ingressi_) unitaTutte += in.tradotte.size();
-  std::unordered_map<std::string_view, uint32_t> numeroDi;
-  numeroDi.reserve(unitaTutte);
+  // The originals met, by their text: a table of open addressing, at
+  // most half full, whose slots hold an original's hash and number (no
+  // block of memory for each).
+  struct Posto {
+    size_t hash;
+    uint32_t numero;  // UINT32_MAX: empty
+    std::string_view testo;
+  };
+  size_t posti = 16;
+  while (posti < 2 * unitaTutte) posti *= 2;
+  std::vector<Posto> tavola(posti, Posto{0, UINT32_MAX, {}});
   std::vector<std::vector<uint32_t>> originaleDi(ingressi_.size());
   std::vector<uint32_t> inizioDi;  // for each original, how many units first, then where they start in `membri`
   for (size_t f = 0; f < ingressi_.size(); ++f) {
     originaleDi[f].reserve(ingressi_[f].tradotte.size());
     for (const IngressoRevisione::Unita& u : ingressi_[f].tradotte) {
-      const auto [it, nuovo] = numeroDi.try_emplace(ingressi_[f].originaleDi(u), static_cast<uint32_t>(inizioDi.size()));
-      if (nuovo) inizioDi.push_back(0);
-      ++inizioDi[it->second];
-      originaleDi[f].push_back(it->second);
+      const std::string_view testo = ingressi_[f].originaleDi(u);
+      const size_t h = std::hash<std::string_view>{}(testo);
+      size_t i = h & (posti - 1);
+      while (tavola[i].numero != UINT32_MAX && (tavola[i].hash != h || tavola[i].testo != testo))
+        i = (i + 1) & (posti - 1);
+      if (tavola[i].numero == UINT32_MAX) {
+        tavola[i] = {h, static_cast<uint32_t>(inizioDi.size()), testo};
+        inizioDi.push_back(0);
+      }
+      ++inizioDi[tavola[i].numero];
+      originaleDi[f].push_back(tavola[i].numero);
     }
   }
   inizioDi.push_back(0);
