@@ -5,20 +5,6 @@
 
 namespace vl2dump {
 
-size_t lunghezzaCarattere(std::string_view d, size_t i) {
-  const char c = d[i];
-  if (c == '\n') {
-    // Most line feeds are plain ones: a mark's second byte must follow.
-    if (i + 1 >= d.size() || (d[i + 1] != tbl[BYTE_NEW][1] && d[i + 1] != tbl[BYTE_WAIT][1])) return 1;
-    for (const uint8_t b : {BYTE_NEW, BYTE_WAIT})
-      if (d.compare(i, tbl[b].size(), tbl[b]) == 0) return tbl[b].size();
-    return 1;
-  }
-  if (c == '{' && i + 3 < d.size() && d[i + 3] == '}' && d[i + 1] != '{') return 4;
-  if ((c == '{' || c == '}' || c == '<') && i + 1 < d.size() && d[i + 1] == (c == '<' ? ';' : c)) return 2;
-  return 1;
-}
-
 namespace {
 
 std::array<Carattere, 256> prepara() {

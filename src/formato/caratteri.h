@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "formato/tabella.h"
+
 namespace vl2dump {
 
 // The document text, between two elements of a stanza (line ends as single
@@ -19,7 +21,20 @@ namespace vl2dump {
 // many bytes of `testo` it takes, as the encoder reads the table there.
 // A line feed that is not one of the two marks is one character (the line
 // break; whether an element follows it is for the caller to see).
-size_t lunghezzaCarattere(std::string_view testo, size_t i);
+// Inline: the checks of a translation ask it at every special byte.
+inline size_t lunghezzaCarattere(std::string_view d, size_t i) {
+  const char c = d[i];
+  if (c == '\n') {
+    // Most line feeds are plain ones: a mark's second byte must follow.
+    if (i + 1 >= d.size() || (d[i + 1] != tbl[BYTE_NEW][1] && d[i + 1] != tbl[BYTE_WAIT][1])) return 1;
+    for (const uint8_t b : {BYTE_NEW, BYTE_WAIT})
+      if (d.compare(i, tbl[b].size(), tbl[b]) == 0) return tbl[b].size();
+    return 1;
+  }
+  if (c == '{' && i + 3 < d.size() && d[i + 3] == '}' && d[i + 1] != '{') return 4;
+  if ((c == '{' || c == '}' || c == '<') && i + 1 < d.size() && d[i + 1] == (c == '<' ? ';' : c)) return 2;
+  return 1;
+}
 
 // What a byte's character is, beside its document text (tbl[b]).
 struct Carattere {
