@@ -25,8 +25,12 @@ namespace vl2dump {
 inline size_t lunghezzaCarattere(std::string_view d, size_t i) {
   const char c = d[i];
   if (c == '\n') {
-    // Most line feeds are plain ones: a mark's second byte must follow.
-    if (i + 1 >= d.size() || (d[i + 1] != tbl[BYTE_NEW][1] && d[i + 1] != tbl[BYTE_WAIT][1])) return 1;
+    // Most line feeds are plain ones, or come before an element: a mark's
+    // second and third bytes must follow.
+    if (i + 2 >= d.size()) return 1;
+    const char b1 = d[i + 1], b2 = d[i + 2];
+    if ((b1 != tbl[BYTE_NEW][1] || b2 != tbl[BYTE_NEW][2]) && (b1 != tbl[BYTE_WAIT][1] || b2 != tbl[BYTE_WAIT][2]))
+      return 1;
     for (const uint8_t b : {BYTE_NEW, BYTE_WAIT})
       if (d.compare(i, tbl[b].size(), tbl[b]) == 0) return tbl[b].size();
     return 1;
