@@ -10,7 +10,6 @@
 #include "formato/caratteri.h"
 #include "formato/codifica.h"
 #include "formato/tabella.h"
-#include "po/unita.h"
 
 namespace vl2dump {
 
@@ -216,9 +215,9 @@ size_t prossimoElemento(std::string_view t, size_t i) {
 // before the first and after the last. A unit whose surroundings are not
 // found so is left out (npos), with the rest of the file: the document then
 // is not the dump's element for element, which the other checks tell.
-std::vector<std::pair<size_t, size_t>> unitaTradotte(const DumpPo& o, std::string_view tradotto) {
+std::vector<std::pair<size_t, size_t>> unitaTradotte(std::string_view doc, const OriginaleRevisione& o,
+                                                     std::string_view tradotto) {
   constexpr size_t NO = std::string_view::npos;
-  const std::string_view doc = o.documento;
   const size_t n = o.unita.size();
   std::vector<std::pair<size_t, size_t>> r(n, {NO, NO});
   size_t c = 0, fineOriginale = 0;
@@ -267,17 +266,16 @@ std::vector<std::pair<size_t, size_t>> unitaTradotte(const DumpPo& o, std::strin
 
 }  // namespace
 
-IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::string_view tradotto,
-                                    const LuogoDi& luogo) {
+IngressoRevisione ingressoRevisione(std::string nome, std::string_view originale, const OriginaleRevisione& dump,
+                                    std::string_view tradotto, const LuogoDi& luogo) {
   IngressoRevisione in;
   in.nome = std::move(nome);
-  const std::string_view originale = dump.documento;
-  const std::vector<std::pair<size_t, size_t>> dove = unitaTradotte(dump, tradotto);
+  const std::vector<std::pair<size_t, size_t>> dove = unitaTradotte(originale, dump, tradotto);
   std::string firmaO, firmaT;  // the runs of codes of a unit's texts (kept to spare their allocations)
   std::string_view ultimo;     // the start of the last element met other than a ref
   size_t fineGiro = 0;         // where the elements are looked for
   for (size_t k = 0; k < dump.unita.size(); ++k) {
-    const UnitaPo& o = dump.unita[k];
+    const UnitaOriginale& o = dump.unita[k];
     // The text after </text> (the padding of a stanza, what a script keeps
     // past its text) is never drawn in a box: counted, not checked.
     // The last element before the unit other than a ref tells where its

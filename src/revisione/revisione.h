@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "po/unita.h"
+#include "filedati/blocco_testo.h"
 
 namespace vl2dump {
 
@@ -126,8 +126,25 @@ struct IngressoRevisione {
   ContiRevisione conti;
 };
 
-IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& originale, std::string_view tradotto,
-                                    const LuogoDi& luogo);
+// The data file's own dump as these checks read it (revisione/originale.cpp),
+// made by a walk of its own that writes only what they need: the document
+// (Windows-1252, single line feeds), when asked for, and the place of each
+// unit in it, the same units as the PO files' (po/unita.h).
+struct UnitaOriginale {
+  size_t inizio = 0, fine = 0;  // its characters in the document
+};
+struct OriginaleRevisione {
+  std::string documento;
+  std::vector<UnitaOriginale> unita;  // in document order
+};
+// Without `documento` the walk writes nothing: the units' places are those of
+// the document the dump would write (a PO file's import has it already).
+OriginaleRevisione originaleRevisione(const BloccoTesto& blocco, bool documento);
+
+// One file's input, from the original's dump `o` with its document `documento`
+// (o.documento, or the same document made elsewhere) and the document checked.
+IngressoRevisione ingressoRevisione(std::string nome, std::string_view documento, const OriginaleRevisione& o,
+                                    std::string_view tradotto, const LuogoDi& luogo);
 
 // A run's checks: every file's input, then the results.
 class Revisione {
