@@ -167,11 +167,6 @@ std::string citazione(std::string_view t) {
 
 std::string volte(unsigned n) { return n == 1 ? std::string("1 volta") : std::to_string(n) + " volte"; }
 
-void conta(std::vector<uint32_t>& perLunghezza, size_t n) {
-  if (perLunghezza.size() <= n) perLunghezza.resize(n + 1);
-  ++perLunghezza[n];
-}
-
 }  // namespace
 
 void ContiRevisione::aggiungi(const ContiRevisione& a) {
@@ -272,34 +267,19 @@ IngressoRevisione ingressoRevisione(std::string nome, std::string_view originale
   in.nome = std::move(nome);
   const std::vector<std::pair<size_t, size_t>> dove = unitaTradotte(originale, dump, tradotto);
   std::string firmaO, firmaT;  // the runs of codes of a unit's texts (kept to spare their allocations)
-  std::string_view ultimo;     // the start of the last element met other than a ref
-  size_t fineGiro = 0;         // where the elements are looked for
+  // The original's lines and boxes, measured by its dump.
+  for (size_t g = 0; g < GENERI; ++g) {
+    in.lunghezze[g] = dump.lunghezze[g];
+    in.altezze[g] = dump.altezze[g];
+  }
   for (size_t k = 0; k < dump.unita.size(); ++k) {
     const UnitaOriginale& o = dump.unita[k];
     // The text after </text> (the padding of a stanza, what a script keeps
     // past its text) is never drawn in a box: counted, not checked.
-    // The last element before the unit other than a ref tells where its
-    // text goes: after <item .../> a choice, after </text> no box at all.
-    for (size_t e = prossimoElemento(originale.substr(0, o.inizio), fineGiro); e != std::string_view::npos;
-         e = prossimoElemento(originale.substr(0, o.inizio), e + 1))
-      if (originale.compare(e, 5, "<ref ") != 0) ultimo = originale.substr(e, 7);
-    fineGiro = o.fine;
-    const bool fuoriDalTesto = ultimo.starts_with("</text>");
-    const Genere genere = ultimo.starts_with("<item") ? Genere::Scelta : Genere::Testo;
-    const size_t g = static_cast<size_t>(genere);
+    const bool fuoriDalTesto = o.fuoriDalTesto;
+    const Genere genere = o.genere;
     const std::string_view testoO = originale.substr(o.inizio, o.fine - o.inizio);
-    size_t rigaOriginale = 0, riquadroOriginale = 0;
-    if (!fuoriDalTesto)
-      misura(
-          testoO,
-          [&](size_t, size_t, size_t n) {
-            conta(in.lunghezze[g], n);
-            rigaOriginale = std::max(rigaOriginale, n);
-          },
-          [&](size_t n) {
-            conta(in.altezze[g], n);
-            riquadroOriginale = std::max(riquadroOriginale, n);
-          });
+    const size_t rigaOriginale = o.riga, riquadroOriginale = o.riquadro;
 
     if (dove[k].first == std::string_view::npos) continue;
     struct {
