@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "comune/otto_byte.h"
 #include "dump/dumpa.h"
 #include "dump/opzioni.h"
 #include "formato/caratteri.h"
@@ -59,34 +60,36 @@ class TestimoneRevisione final : public TestimoneDump {
   void riferimenti(const uint32_t*, const uint32_t*, const ListaPuntatori&, size_t doc) override { chiudi(doc); }
   void caratteri(const uint8_t* area, uint32_t da, uint32_t a, size_t doc) override {
     if (!aperta_) apri(doc);
-    bool t = false;
+    uint32_t i = da;
     if (u_.fuoriDalTesto) {
-      for (uint32_t i = da; i < a; ++i) t |= classi_[area[i]].daTradurre;
-      daTradurre_ |= t;
+      for (; !daTradurre_ && i < a; ++i) daTradurre_ = classi_[area[i]].daTradurre;
       return;
     }
-    uint32_t caratteri = caratteri_, nelRiquadro = nelRiquadro_;
-    Rottura r = ultima_;
-    for (uint32_t i = da; i < a; ++i) {
+    uint32_t inizio = da;  // where the line being read starts in these bytes
+    // Byte by byte until the run shows something to translate (most runs
+    // do at their first letter)...
+    for (; !daTradurre_ && i < a; ++i) {
       const Classe c = classi_[area[i]];
-      t |= c.daTradurre;
-      r = c.rottura;
-      if (r == NESSUNA) {
-        ++caratteri;
+      daTradurre_ = c.daTradurre;
+      if (c.rottura != NESSUNA) rompi(c.rottura, i, inizio);
+    }
+    // ...then only the line ends count, and every byte that ends a line is
+    // below 0x20: eight bytes with none such are eight characters.
+    static_assert(BYTE_NEW < 0x20 && BYTE_WAIT < 0x20 && BYTE_A_CAPO < 0x20);
+    while (a - i >= 8) {
+      if (otto::sotto(otto::leggi(reinterpret_cast<const char*>(area + i)), 0x20) == 0) {
+        i += 8;
         continue;
       }
-      righe_.push_back(caratteri);
-      caratteri = 0;
-      ++nelRiquadro;
-      if (r == RIQUADRO) {
-        riquadri_.push_back(nelRiquadro);
-        nelRiquadro = 0;
-      }
+      for (const uint32_t f = i + 8; i < f; ++i)
+        if (const Rottura r = classi_[area[i]].rottura; r != NESSUNA) rompi(r, i, inizio);
     }
-    caratteri_ = caratteri;
-    nelRiquadro_ = nelRiquadro;
-    ultima_ = r;
-    daTradurre_ |= t;
+    for (; i < a; ++i)
+      if (const Rottura r = classi_[area[i]].rottura; r != NESSUNA) rompi(r, i, inizio);
+    if (a > da) {
+      rottaInFondo_ = inizio == a;
+      caratteri_ += a - inizio;
+    }
   }
   void comando(const uint8_t*, uint32_t, const Item& item, uint32_t, size_t doc) override {
     chiudi(doc);
@@ -109,9 +112,22 @@ class TestimoneRevisione final : public TestimoneDump {
     u_.genere = prima_ == Prima::Scelta ? Genere::Scelta : Genere::Testo;
     u_.fuoriDalTesto = prima_ == Prima::FineTesto;
     caratteri_ = nelRiquadro_ = 0;
-    ultima_ = NESSUNA;
+    rottaInFondo_ = false;
     righe_.clear();
     riquadri_.clear();
+  }
+
+  // The byte at `i` ends the line that started at `inizio`, and with
+  // RIQUADRO its box.
+  void rompi(Rottura r, uint32_t i, uint32_t& inizio) {
+    righe_.push_back(caratteri_ + (i - inizio));
+    caratteri_ = 0;
+    inizio = i + 1;
+    ++nelRiquadro_;
+    if (r == RIQUADRO) {
+      riquadri_.push_back(nelRiquadro_);
+      nelRiquadro_ = 0;
+    }
   }
 
   void chiudi(size_t doc) {
@@ -122,7 +138,7 @@ class TestimoneRevisione final : public TestimoneDump {
     if (!u_.fuoriDalTesto) {
       // The last line, unless a mark ended the text (the empty line after a
       // closing <wait/> is no line), and the box it is in.
-      if (ultima_ == NESSUNA) {
+      if (!rottaInFondo_) {
         righe_.push_back(caratteri_);
         ++nelRiquadro_;
       }
@@ -146,8 +162,8 @@ class TestimoneRevisione final : public TestimoneDump {
   // The run being read: its unit so far, and its measure.
   bool aperta_ = false, daTradurre_ = false;
   UnitaOriginale u_;
-  uint32_t caratteri_ = 0, nelRiquadro_ = 0;  // of the line and the box being read
-  Rottura ultima_ = NESSUNA;                  // what the run's last byte broke
+  uint32_t caratteri_ = 0, nelRiquadro_ = 0;  // of the line and the box being read, so far
+  bool rottaInFondo_ = false;                // the run's last byte ended a line
   std::vector<uint32_t> righe_, riquadri_;    // the run's lines and boxes
 };
 
