@@ -186,17 +186,25 @@ namespace {
 // character: not "<;", not the mark of <new/> or <wait/> after its line
 // feed), or npos.
 size_t prossimoElemento(std::string_view t, size_t i) {
+  // The character table's texts that hold a "<": "<;", and the marks of
+  // <new/> and <wait/> after their line feed (no element starts as a mark
+  // does, so the byte after the "<" sets most "<" apart at once).
+  const std::string_view nuovo = tbl[BYTE_NEW], attesa = tbl[BYTE_WAIT];
   while (i < t.size()) {
     const size_t j = t.find('<', i);
     if (j == std::string_view::npos) return j;
-    // A "<" right after a line feed may be a mark: the line feed's
-    // character tells.
-    if (j > i && t[j - 1] == '\n' && lunghezzaCarattere(t, j - 1) > 1) {
+    const char dopo = j + 1 < t.size() ? t[j + 1] : '\0';
+    if (dopo == ';') {  // the character "<;"
+      i = j + 2;
+      continue;
+    }
+    // A "<" right after a line feed may be a mark.
+    if (j > i && t[j - 1] == '\n' && (dopo == nuovo[2] || dopo == attesa[2]) &&
+        (t.substr(j - 1).starts_with(nuovo) || t.substr(j - 1).starts_with(attesa))) {
       i = j + 1;
       continue;
     }
-    if (lunghezzaCarattere(t, j) == 1) return j;
-    i = j + 2;
+    return j;
   }
   return std::string_view::npos;
 }
