@@ -57,10 +57,12 @@ std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::s
   DatiControllati dati = controllaDati(dat, false);
   if (dati.causa || !dati.letto) return std::nullopt;
   if (&tipoDelTesto(testo) == &voceTipo(TipoDocumento::Po)) {
-    // The import needs the PO units and makes the original's document.
-    const DumpPo dump = dumpPerPo(dati.blocco, true, false);
+    // The import needs the PO units and the original's document, which
+    // the checks' own dump writes as the PO units' walk would.
+    OriginaleRevisione originale = originaleRevisione(dati.blocco, true);
+    DumpPo dump = dumpPerPo(dati.blocco, false, false);
+    dump.documento = std::move(originale.documento);
     const TraduzionePo t = traduzioneDaPo(testo, dump, legameBlocco(dati.blocco));
-    const OriginaleRevisione originale = originaleRevisione(dati.blocco, false);
     IngressoRevisione in = ingressoRevisione(nome, dump.documento, originale, t.documento.testo, [&](size_t pos) {
       std::string chiave;
       const LuogoPo l = t.luogo(pos, chiave);
