@@ -68,7 +68,8 @@ inline constexpr CoppieHex COPPIE_HEX = [] {
 // Writes the document through one staging buffer, into a text buffer or
 // straight to the document's stream: one append or write per buffer-full
 // instead of one per character, and a stream never holds more than the buffer
-// in memory. Line feeds of templates become the stored line end.
+// in memory. Line feeds of templates become the stored line end (or stay
+// single, for the document the program keeps for itself: see fineRiga).
 class Penna {
  public:
   explicit Penna(std::string& s) : s_(&s) {}
