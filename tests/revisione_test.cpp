@@ -406,3 +406,36 @@ TEST_F(Revisione, DueTraduzioniInUnaCartella) {
             std::string::npos)
       << e;
 }
+
+// The box is learnt from the original as the game stores it, measured on
+// the data file's bytes: a code ({80}) and "{{" are one character each, a
+// closing <wait/> leaves no empty line after it, and the text after
+// </text>, which no box shows, is not measured. The same limits for a
+// document, a PO file and a folder.
+TEST_F(Revisione, IlRiquadroImparatoDalTestoOriginale) {
+  Byte s;
+  const std::string riga = std::string("Line\x80{abcd");  // 10 characters, 14 in the document
+  const std::string fuori = std::string(30, 'O');
+  for (int i = 0; i < 24; ++i) {
+    const Byte t = conTesto(riga + "\x1F" + riga + "\x1B");
+    s.insert(s.end(), t.begin(), t.end());
+    s.insert(s.end(), fuori.begin(), fuori.end());
+  }
+  fs::create_directories(percorso("documenti"));
+  fs::create_directories(percorso("originali"));
+  const std::string dat = percorso("originali/misura.dat");
+  scriviFile(dat, fileDati(bloccoCanonico({{{0x00, 0x01}, s}})));
+  ASSERT_EQ(esegui({"-e", dat, percorso("documenti/misura.txt")}).stato, 0);
+  ASSERT_EQ(esegui({"-e", "--po", dat, percorso("misura.po")}).stato, 0);
+  const std::string limiti =
+      console("Riquadri del gioco, testo: righe fino a 10 caratteri, 2 righe per riquadro, dal testo originale\n");
+  for (const std::vector<std::string>& a : std::vector<std::vector<std::string>>{
+           {"-v", percorso("documenti/misura.txt"), dat},
+           {"-v", percorso("misura.po"), dat},
+           {"-v", percorso("documenti"), percorso("originali")}}) {
+    SCOPED_TRACE(a[1]);
+    const Esecuzione e = esegui(a);
+    EXPECT_EQ(e.stato, 0) << e;
+    EXPECT_NE(e.uscita.find(limiti), std::string::npos) << e;
+  }
+}

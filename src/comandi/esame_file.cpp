@@ -27,7 +27,9 @@ void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& 
   if (cartella) {
     c.rivisto = cartella->di(nome);
   } else {
-    if (!c.originale) c.originale = dumpPerPo(v.dati.blocco, true, false);
+    // A PO file's import made the original's document already.
+    const OriginaleRevisione originale = originaleRevisione(v.dati.blocco, !c.originale);
+    const std::string_view documento = c.originale ? std::string_view(c.originale->documento) : originale.documento;
     const LuogoDi luogo = [&](size_t pos) {
       if (c.po) {
         std::string chiave;
@@ -37,7 +39,7 @@ void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& 
       const Posizione p = v.raccolta.righe()(pos);
       return LuogoRevisione{p.riga, p.colonna};
     };
-    IngressoRevisione in = ingressoRevisione(nome, *c.originale, v.testo, luogo, opzioni);
+    IngressoRevisione in = ingressoRevisione(nome, documento, originale, v.testo, luogo, opzioni);
     if (c.po) contiDelPo(in.conti, c.po->voci);
     c.revisione.emplace(opzioni);
     c.revisione->aggiungi(std::move(in));
@@ -55,10 +57,14 @@ std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::s
                                                  const OpzioniRevisione& opzioni) {
   DatiControllati dati = controllaDati(dat, false);
   if (dati.causa || !dati.letto) return std::nullopt;
-  DumpPo originale = dumpPerPo(dati.blocco, true, false);
   if (&tipoDelTesto(testo) == &voceTipo(TipoDocumento::Po)) {
-    const TraduzionePo t = traduzioneDaPo(testo, originale, legameBlocco(dati.blocco));
-    IngressoRevisione in = ingressoRevisione(nome, originale, t.documento.testo, [&](size_t pos) {
+    // The import needs the PO units and the original's document, which
+    // the checks' own dump writes as the PO units' walk would.
+    OriginaleRevisione originale = originaleRevisione(dati.blocco, true);
+    DumpPo dump = dumpPerPo(dati.blocco, false, false);
+    dump.documento = std::move(originale.documento);
+    const TraduzionePo t = traduzioneDaPo(testo, dump, legameBlocco(dati.blocco));
+    IngressoRevisione in = ingressoRevisione(nome, dump.documento, originale, t.documento.testo, [&](size_t pos) {
       std::string chiave;
       const LuogoPo l = t.luogo(pos, chiave);
       return LuogoRevisione{l.riga, l.colonna};
@@ -70,7 +76,8 @@ std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::s
   const Conversione conversione = convertiDocumento(codifica, testo);
   const std::string_view tradotto = codifica == Codifica::Windows1252 ? testo : std::string_view(conversione.testo);
   const MappaRighe righe(tradotto);
-  return ingressoRevisione(nome, originale, tradotto, [&](size_t pos) {
+  const OriginaleRevisione originale = originaleRevisione(dati.blocco, true);
+  return ingressoRevisione(nome, originale.documento, originale, tradotto, [&](size_t pos) {
     const Posizione p = righe(pos);
     return LuogoRevisione{p.riga, p.colonna};
   }, opzioni);

@@ -72,8 +72,8 @@ class ScritturaStanza {
 
  public:
   ScritturaStanza(Penna& p, StatoDump& stato, const BloccoTesto& blocco, const ListaPuntatori& lista,
-                  const TabellaScritta& tab, Testimone& testimone)
-      : p_(p), stato_(stato), area_(blocco.area()), lista_(lista), tab_(tab), scritti_(scritti()),
+                  const TabellaScritta& tab, const Scritti& scritti, Testimone& testimone)
+      : p_(p), stato_(stato), area_(blocco.area()), lista_(lista), tab_(tab), scritti_(scritti),
         testimone_(testimone) {}
 
   void scrivi(const BloccoTesto& blocco, const Stanza& stanza, const IndiceRiferimenti& indice) {
@@ -140,10 +140,15 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
                     blocco.stanze.size() * 48 + 64);
 
   intestazioneLog(stato.log);
-  const TabellaScritta& tab = opzioni.utf8 ? tabellaScrittaUtf8() : tabellaScritta();
+  // Line feeds kept single are for the Windows-1252 document in memory.
+  const bool semplici = opzioni.righeSemplici && !opzioni.utf8;
+  const TabellaScritta& tab =
+      semplici ? tabellaScrittaRigheSemplici() : opzioni.utf8 ? tabellaScrittaUtf8() : tabellaScritta();
+  if (semplici) p.fineRiga("\n");
   if (opzioni.utf8) p.grezzo(BOM);
   p.numerato(RADICE_INIZIO, nullptr, blocco.numStanze());
-  ScritturaStanza<Testimone> scrittore(p, stato, blocco, lista, tab, testimone);
+  ScritturaStanza<Testimone> scrittore(p, stato, blocco, lista, tab, semplici ? scrittiRigheSemplici() : scritti(),
+                                       testimone);
   for (const Stanza& s : blocco.stanze) scrittore.scrivi(blocco, s, indice);
   p.spazio(Penna::MARGINE);
   p.finoAlSegnaposto(RADICE_FINE);
@@ -153,11 +158,11 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
 }  // namespace
 
 void VLM2_percorriDump(const BloccoTesto& blocco, TestimoneDump& testimone, std::string& log,
-                       std::vector<uint8_t>* sconosciuti) {
+                       std::vector<uint8_t>* sconosciuti, const OpzioniDump& opzioni) {
   StatoDump stato;
   {
     Penna p;
-    dumpaBlocco(p, nullptr, blocco, stato, {}, testimone);
+    dumpaBlocco(p, nullptr, blocco, stato, opzioni, testimone);
   }
   log += stato.log;
   if (sconosciuti) *sconosciuti = std::move(stato.sconosciuti);

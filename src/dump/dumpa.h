@@ -31,7 +31,8 @@ struct StatoDump {
 // the same items as the document is written (the units of a PO file). Each
 // call comes before the item's element is written, or, for characters,
 // with the position where they start; `doc` counts the document bytes
-// written before it, as stored (line ends CR LF).
+// written before it, as stored (line ends CR LF; single line feeds with
+// OpzioniDump::righeSemplici).
 class TestimoneDump {
  public:
   virtual ~TestimoneDump() = default;
@@ -49,9 +50,10 @@ class TestimoneDump {
 };
 
 // The walk of a dump for its witness alone: the log and the opcodes the
-// game does not know are made as by the dump, the document is not kept.
+// game does not know are made as by the dump, the document is not kept
+// (the positions told are those of the document `opzioni` would write).
 void VLM2_percorriDump(const BloccoTesto& blocco, TestimoneDump& testimone, std::string& log,
-                       std::vector<uint8_t>* sconosciuti = nullptr);
+                       std::vector<uint8_t>* sconosciuti = nullptr, const OpzioniDump& opzioni = {});
 
 // The whole dump of a laid-out text block into two text buffers (line ends
 // as stored, see FINE_RIGA).

@@ -16,6 +16,10 @@ struct OpzioniDump {
   // (UTF-8) of the text to translate, one entry for each run of text
   // between two commands.
   TipoDocumento tipo = TipoDocumento::Documento;
+  // Line ends as single line feeds instead of the stored CR LF (Windows-1252
+  // only): the document the program keeps in memory for its own reading,
+  // as a document read back is folded; never one written to a file.
+  bool righeSemplici = false;
 };
 
 }  // namespace vl2dump

@@ -10,9 +10,9 @@ namespace vl2dump {
 
 namespace {
 
-TabellaScritta preparaTabella(bool utf8) {
+TabellaScritta preparaTabella(bool utf8, const char* fineRiga) {
   TabellaScritta tab{};
-  const size_t nRiga = std::strlen(FINE_RIGA);
+  const size_t nRiga = std::strlen(fineRiga);
   for (int b = 0; b < 256; ++b) {
     TestoByte& v = tab.voce[b];
     for (char c : tbl[b]) {
@@ -20,7 +20,7 @@ TabellaScritta preparaTabella(bool utf8) {
       // be a change to the table that must come with a larger slot.
       if (v.n + 4u > sizeof v.t) std::abort();
       if (c == '\n') {
-        std::memcpy(v.t + v.n, FINE_RIGA, nRiga);
+        std::memcpy(v.t + v.n, fineRiga, nRiga);
         v.n = static_cast<uint8_t>(v.n + nRiga);
       } else if (utf8) {
         // Every text of the table is Windows-1252 characters, none of them
@@ -36,7 +36,7 @@ TabellaScritta preparaTabella(bool utf8) {
   return tab;
 }
 
-Scritto prepara(const char* modello) {
+Scritto prepara(const char* modello, const char* fineRiga) {
   Scritto s{};
   for (const char* c = modello; *c; ++c) {
     // Every template of the format is far shorter; a longer one would be a
@@ -47,7 +47,7 @@ Scritto prepara(const char* modello) {
       s.t[s.n++] = '0';
       s.t[s.n++] = '0';
     } else if (*c == '\n') {
-      for (const char* r = FINE_RIGA; *r; ++r) s.t[s.n++] = *r;
+      for (const char* r = fineRiga; *r; ++r) s.t[s.n++] = *r;
     } else {
       s.t[s.n++] = *c;
     }
@@ -55,28 +55,38 @@ Scritto prepara(const char* modello) {
   return s;
 }
 
-Scritti preparaScritti() {
+Scritti preparaScritti(const char* fineRiga) {
   Scritti s{};
-  for (int i = 0; i < el::NUM; ++i) s.voce[i] = prepara(elementi[i].modello);
-  s.voce[SCRITTO_STANZA_INIZIO] = prepara(STANZA_INIZIO);
-  s.voce[SCRITTO_STANZA_FINE] = prepara(STANZA_FINE);
+  for (int i = 0; i < el::NUM; ++i) s.voce[i] = prepara(elementi[i].modello, fineRiga);
+  s.voce[SCRITTO_STANZA_INIZIO] = prepara(STANZA_INIZIO, fineRiga);
+  s.voce[SCRITTO_STANZA_FINE] = prepara(STANZA_FINE, fineRiga);
   return s;
 }
 
 }  // namespace
 
 const TabellaScritta& tabellaScritta() {
-  static const TabellaScritta t = preparaTabella(false);
+  static const TabellaScritta t = preparaTabella(false, FINE_RIGA);
   return t;
 }
 
 const TabellaScritta& tabellaScrittaUtf8() {
-  static const TabellaScritta t = preparaTabella(true);
+  static const TabellaScritta t = preparaTabella(true, FINE_RIGA);
+  return t;
+}
+
+const TabellaScritta& tabellaScrittaRigheSemplici() {
+  static const TabellaScritta t = preparaTabella(false, "\n");
   return t;
 }
 
 const Scritti& scritti() {
-  static const Scritti s = preparaScritti();
+  static const Scritti s = preparaScritti(FINE_RIGA);
+  return s;
+}
+
+const Scritti& scrittiRigheSemplici() {
+  static const Scritti s = preparaScritti("\n");
   return s;
 }
 
@@ -91,7 +101,7 @@ void Penna::svuota() {
 const char* Penna::finoAlSegnaposto(const char* t) {
   for (; *t && *t != SEGNAPOSTO; ++t) {
     if (*t == '\n') {
-      for (const char* r = FINE_RIGA; *r; ++r) *w_++ = *r;
+      for (const char* r = fineRiga_; *r; ++r) *w_++ = *r;
     } else {
       *w_++ = *t;
     }

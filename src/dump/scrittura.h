@@ -28,6 +28,8 @@ struct TabellaScritta {
 // most a line end and seven characters, so they fit with either).
 const TabellaScritta& tabellaScritta();
 const TabellaScritta& tabellaScrittaUtf8();
+// The Windows-1252 table with its line feeds kept single (OpzioniDump::righeSemplici).
+const TabellaScritta& tabellaScrittaRigheSemplici();
 
 // A template as the document stores it: line feeds already as the stored
 // line end and every placeholder as two characters to be overwritten with the
@@ -45,6 +47,8 @@ struct Scritti {
   Scritto voce[el::NUM + 2];
 };
 const Scritti& scritti();
+// The same with their line feeds kept single (OpzioniDump::righeSemplici).
+const Scritti& scrittiRigheSemplici();
 
 inline constexpr char HEX[] = "0123456789ABCDEF";
 
@@ -64,7 +68,8 @@ inline constexpr CoppieHex COPPIE_HEX = [] {
 // Writes the document through one staging buffer, into a text buffer or
 // straight to the document's stream: one append or write per buffer-full
 // instead of one per character, and a stream never holds more than the buffer
-// in memory. Line feeds of templates become the stored line end.
+// in memory. Line feeds of templates become the stored line end (or stay
+// single, for the document the program keeps for itself: see fineRiga).
 class Penna {
  public:
   explicit Penna(std::string& s) : s_(&s) {}
@@ -81,6 +86,9 @@ class Penna {
     if (static_cast<size_t>(buf_ + sizeof buf_ - w_) < k) svuota();
   }
   void svuota();
+  // The line end the pen writes for a template's line feed (FINE_RIGA
+  // unless set; the prepared templates and texts carry their own).
+  void fineRiga(const char* f) { fineRiga_ = f; }
   // A write to the stream fell short.
   bool errore() const { return errore_; }
   // The bytes written since the pen was made.
@@ -135,6 +143,7 @@ class Penna {
   std::string* s_ = nullptr;
   FILE* f_ = nullptr;
   bool errore_ = false;
+  const char* fineRiga_ = FINE_RIGA;
   size_t svuotati_ = 0;
   char buf_[1 << 16];
   char* w_ = buf_;

@@ -12,7 +12,6 @@
 #include "formato/caratteri.h"
 #include "formato/codifica.h"
 #include "formato/tabella.h"
-#include "po/unita.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -196,11 +195,6 @@ std::string citazione(std::string_view t) {
 
 std::string volte(unsigned n) { return n == 1 ? std::string("1 volta") : std::to_string(n) + " volte"; }
 
-void conta(std::vector<uint32_t>& perLunghezza, size_t n) {
-  if (perLunghezza.size() <= n) perLunghezza.resize(n + 1);
-  ++perLunghezza[n];
-}
-
 }  // namespace
 
 void ContiRevisione::aggiungi(const ContiRevisione& a) {
@@ -220,17 +214,25 @@ namespace {
 // character: not "<;", not the mark of <new/> or <wait/> after its line
 // feed), or npos.
 size_t prossimoElemento(std::string_view t, size_t i) {
+  // The character table's texts that hold a "<": "<;", and the marks of
+  // <new/> and <wait/> after their line feed (no element starts as a mark
+  // does, so the byte after the "<" sets most "<" apart at once).
+  const std::string_view nuovo = tbl[BYTE_NEW], attesa = tbl[BYTE_WAIT];
   while (i < t.size()) {
     const size_t j = t.find('<', i);
     if (j == std::string_view::npos) return j;
-    // A "<" right after a line feed may be a mark: the line feed's
-    // character tells.
-    if (j > i && t[j - 1] == '\n' && lunghezzaCarattere(t, j - 1) > 1) {
+    const char dopo = j + 1 < t.size() ? t[j + 1] : '\0';
+    if (dopo == ';') {  // the character "<;"
+      i = j + 2;
+      continue;
+    }
+    // A "<" right after a line feed may be a mark.
+    if (j > i && t[j - 1] == '\n' && (dopo == nuovo[2] || dopo == attesa[2]) &&
+        (t.substr(j - 1).starts_with(nuovo) || t.substr(j - 1).starts_with(attesa))) {
       i = j + 1;
       continue;
     }
-    if (lunghezzaCarattere(t, j) == 1) return j;
-    i = j + 2;
+    return j;
   }
   return std::string_view::npos;
 }
@@ -244,9 +246,9 @@ size_t prossimoElemento(std::string_view t, size_t i) {
 // before the first and after the last. A unit whose surroundings are not
 // found so is left out (npos), with the rest of the file: the document then
 // is not the dump's element for element, which the other checks tell.
-std::vector<std::pair<size_t, size_t>> unitaTradotte(const DumpPo& o, std::string_view tradotto) {
+std::vector<std::pair<size_t, size_t>> unitaTradotte(std::string_view doc, const OriginaleRevisione& o,
+                                                     std::string_view tradotto) {
   constexpr size_t NO = std::string_view::npos;
-  const std::string_view doc = o.documento;
   const size_t n = o.unita.size();
   std::vector<std::pair<size_t, size_t>> r(n, {NO, NO});
   size_t c = 0, fineOriginale = 0;
@@ -295,44 +297,28 @@ std::vector<std::pair<size_t, size_t>> unitaTradotte(const DumpPo& o, std::strin
 
 }  // namespace
 
-IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& dump, std::string_view tradotto,
-                                    const LuogoDi& luogo, const OpzioniRevisione& opzioni) {
+IngressoRevisione ingressoRevisione(std::string nome, std::string_view originale, const OriginaleRevisione& dump,
+                                    std::string_view tradotto, const LuogoDi& luogo, const OpzioniRevisione& opzioni) {
   IngressoRevisione in;
   in.nome = std::move(nome);
-  const std::string_view originale = dump.documento;
-  const std::vector<std::pair<size_t, size_t>> dove = unitaTradotte(dump, tradotto);
+  const std::vector<std::pair<size_t, size_t>> dove = unitaTradotte(originale, dump, tradotto);
   // The texts of the translated units go in one block, made once as large
   // as both documents.
   in.testi.reserve(originale.size() + tradotto.size());
   std::string firmaO, firmaT;  // the runs of codes of a unit's texts (kept to spare their allocations)
-  std::string_view ultimo;     // the start of the last element met other than a ref
-  size_t fineGiro = 0;         // where the elements are looked for
+  // The original's lines and boxes, measured by its dump.
+  for (size_t g = 0; g < GENERI; ++g) {
+    in.lunghezze[g] = dump.lunghezze[g];
+    in.altezze[g] = dump.altezze[g];
+  }
   for (size_t k = 0; k < dump.unita.size(); ++k) {
-    const UnitaPo& o = dump.unita[k];
+    const UnitaOriginale& o = dump.unita[k];
     // The text after </text> (the padding of a stanza, what a script keeps
     // past its text) is never drawn in a box: counted, not checked.
-    // The last element before the unit other than a ref tells where its
-    // text goes: after <item .../> a choice, after </text> no box at all.
-    for (size_t e = prossimoElemento(originale.substr(0, o.inizio), fineGiro); e != std::string_view::npos;
-         e = prossimoElemento(originale.substr(0, o.inizio), e + 1))
-      if (originale.compare(e, 5, "<ref ") != 0) ultimo = originale.substr(e, 7);
-    fineGiro = o.fine;
-    const bool fuoriDalTesto = ultimo.starts_with("</text>");
-    const Genere genere = ultimo.starts_with("<item") ? Genere::Scelta : Genere::Testo;
-    const size_t g = static_cast<size_t>(genere);
+    const bool fuoriDalTesto = o.fuoriDalTesto;
+    const Genere genere = o.genere;
     const std::string_view testoO = originale.substr(o.inizio, o.fine - o.inizio);
-    size_t rigaOriginale = 0, riquadroOriginale = 0;
-    if (!fuoriDalTesto)
-      misura(
-          testoO,
-          [&](size_t, size_t, size_t n) {
-            conta(in.lunghezze[g], n);
-            rigaOriginale = std::max(rigaOriginale, n);
-          },
-          [&](size_t n) {
-            conta(in.altezze[g], n);
-            riquadroOriginale = std::max(riquadroOriginale, n);
-          });
+    const size_t rigaOriginale = o.riga, riquadroOriginale = o.riquadro;
 
     if (dove[k].first == std::string_view::npos) continue;
     struct {

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "po/unita.h"
+#include "filedati/blocco_testo.h"
 
 namespace vl2dump {
 
@@ -136,10 +136,37 @@ struct IngressoRevisione {
   std::string_view tradottoDi(const Unita& u) const { return std::string_view(testi).substr(u.tradotto, u.nTradotto); }
 };
 
+// The data file's own dump as these checks read it (revisione/originale.cpp),
+// made by a walk of its own that writes only what they need: the document
+// (Windows-1252, single line feeds), when asked for, the place of each unit
+// in it (the same units as the PO files', po/unita.h), and the original's
+// lines and boxes, measured on the walk: one text byte is one character,
+// the bytes whose character starts with a line feed end a line (a line
+// break, <wait/>), and <new/> ends a box too.
+struct UnitaOriginale {
+  size_t inizio = 0, fine = 0;  // its characters in the document
+  // The last element before it other than a ref: after <item .../> a
+  // choice, after </text> no box at all (counted, not measured).
+  Genere genere = Genere::Testo;
+  bool fuoriDalTesto = false;
+  uint32_t riga = 0, riquadro = 0;  // its longest line and tallest box (0 outside any box)
+};
+struct OriginaleRevisione {
+  std::string documento;
+  std::vector<UnitaOriginale> unita;  // in document order
+  // The lines and boxes of every unit in a box, by length and height.
+  std::vector<uint32_t> lunghezze[GENERI], altezze[GENERI];
+};
+// Without `documento` the walk writes nothing: the units' places are those of
+// the document the dump would write (a PO file's import has it already).
+OriginaleRevisione originaleRevisione(const BloccoTesto& blocco, bool documento);
+
+// One file's input, from the original's dump `o` with its document `documento`
+// (o.documento, or the same document made elsewhere) and the document checked.
 // `opzioni` are those of the run's Revisione: they tell which lines may
 // break a limit (whose places are looked up).
-IngressoRevisione ingressoRevisione(std::string nome, const DumpPo& originale, std::string_view tradotto,
-                                    const LuogoDi& luogo, const OpzioniRevisione& opzioni);
+IngressoRevisione ingressoRevisione(std::string nome, std::string_view documento, const OriginaleRevisione& o,
+                                    std::string_view tradotto, const LuogoDi& luogo, const OpzioniRevisione& opzioni);
 
 // A run's checks: every file's input, then the results.
 class Revisione {
