@@ -84,8 +84,8 @@ Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, cons
   if (!dat) return {Esito::Apertura, percorsoDat, causa};
   if (stessoFile(percorsoDoc, percorsoDat))
     return dueFile(Esito::StessoFile, percorsoDoc, percorsoDat, comando);
-  if (chiedi(percorsoDoc, [](FILE* d) { return pareDati(d) && !tipoDelFile(d); }))
-    return dueFile(Esito::SembraDati, percorsoDoc, {}, comando);
+  // The document's own stream: it is read from its start below.
+  if (pareDati(doc.get()) && !tipoDelFile(doc.get())) return dueFile(Esito::SembraDati, percorsoDoc, {}, comando);
   if (const VoceTipo* tipo = tipoDelFile(dat.get())) return dueFile(tipo->sembra, percorsoDat, {}, comando);
   // The insert replaces the data file at its end: what would stop it is
   // said now, before the document is encoded (and -v says the same).

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "piattaforma/file.h"
 #include "piattaforma/percorsi.h"
@@ -33,6 +34,19 @@ bool vaiA(FILE* f, uint64_t pos) {
 }
 
 bool dimensioneAperto(FILE* f, uint64_t& dim) {
+  // A regular file's size is the system's to say, without a move: the C
+  // library would read the last piece of the file to place the stream at
+  // its end. A stream that may write gives first what it still holds (a
+  // stream that only reads is left as it is: flushing it would drop what it
+  // read ahead).
+  const int fd = ::fileno(f);
+  const int modo = ::fcntl(fd, F_GETFL);
+  if (struct stat info {};
+      modo != -1 && ((modo & O_ACCMODE) == O_RDONLY || std::fflush(f) == 0) && ::fstat(fd, &info) == 0 &&
+      S_ISREG(info.st_mode)) {
+    dim = static_cast<uint64_t>(info.st_size);
+    return true;
+  }
   if (::fseeko(f, 0, SEEK_END) != 0) return false;
   const off_t fine = ::ftello(f);
   if (fine < 0) return false;

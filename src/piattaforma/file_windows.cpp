@@ -1,7 +1,10 @@
 #include <windows.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "piattaforma/file.h"
 #include "piattaforma/maiuscole.h"
@@ -35,6 +38,12 @@ bool vaiA(FILE* f, uint64_t pos) {
 }
 
 bool dimensioneAperto(FILE* f, uint64_t& dim) {
+  // A file's size is the system's to say, without a move of the stream;
+  // what the stream still holds to write goes to the file first.
+  if (struct _stat64 info {}; std::fflush(f) == 0 && _fstat64(_fileno(f), &info) == 0 && (info.st_mode & _S_IFREG) != 0) {
+    dim = static_cast<uint64_t>(info.st_size);
+    return true;
+  }
   if (_fseeki64(f, 0, SEEK_END) != 0) return false;
   const __int64 fine = _ftelli64(f);
   if (fine < 0) return false;

@@ -17,13 +17,26 @@ Posizione MappaRighe::operator()(size_t pos) const {
       inizi_.push_back(static_cast<size_t>(t - testo_.data()));
     }
   }
-  // The last line that starts at or before pos: the line of the last
-  // answer or one of the two after it (places are mostly asked in order),
-  // else found by halves.
-  const auto dentro = [&](size_t k) { return inizi_[k] <= pos && (k + 1 == inizi_.size() || pos < inizi_[k + 1]); };
-  size_t k = ultima_;
-  if (!dentro(k) && !(k + 1 < inizi_.size() && dentro(++k)) && !(k + 1 < inizi_.size() && dentro(++k)))
-    k = static_cast<size_t>(std::upper_bound(inizi_.begin(), inizi_.end(), pos) - inizi_.begin()) - 1;
+  // The last line that starts at or before pos. Places are mostly asked in
+  // order, a few lines apart: from the line of the last answer, steps of
+  // 1, 2, 4, ... lines forward until one starts after pos, then halves
+  // between the last two; a place before that line is found by halves.
+  const size_t n = inizi_.size();
+  size_t k;
+  if (inizi_[ultima_] <= pos) {
+    size_t basso = ultima_, passo = 1;
+    while (basso + passo < n && inizi_[basso + passo] <= pos) {
+      basso += passo;
+      passo *= 2;
+    }
+    const size_t alto = std::min(n, basso + passo);
+    k = static_cast<size_t>(std::upper_bound(inizi_.begin() + static_cast<std::ptrdiff_t>(basso),
+                                             inizi_.begin() + static_cast<std::ptrdiff_t>(alto), pos) -
+                            inizi_.begin()) - 1;
+  } else {
+    k = static_cast<size_t>(std::upper_bound(inizi_.begin(), inizi_.begin() + static_cast<std::ptrdiff_t>(ultima_), pos) -
+                            inizi_.begin()) - 1;
+  }
   ultima_ = k;
   return {k + 1, pos - inizi_[k] + 1};
 }
