@@ -520,6 +520,15 @@ TEST(PoLettura, PareFilePo) {
       {"msgidx \"a\"\n", false},
   };
   for (const auto& [file, atteso] : casi) EXPECT_EQ(pareFilePo(file), atteso) << esc(file);
+  // Decided only by a line that ends inside the bytes given: more bytes of
+  // the same file could not change the answer.
+  const std::vector<std::pair<std::string, bool>> decise = {
+      {"msgid \"\"\n", true}, {"#c\r\nmsgctxt", false}, {"# c\n", false}, {"xyz\r", true}, {"msgid", false}, {"", false}};
+  for (const auto& [file, decisa] : decise) {
+    bool d = !decisa;
+    pareFilePo(file, d);
+    EXPECT_EQ(d, decisa) << esc(file);
+  }
 }
 
 TEST(PoLettura, CampiIntestazione) {

@@ -75,6 +75,13 @@ TEST(TipiDocumento, EachFileIsClaimedByItsOwnKindOnly) {
       {"document, UTF-8 with BOM", "\xEF\xBB\xBF" + doc, &voceTipo(TipoDocumento::Documento)},
       {"PO file", po, &voceTipo(TipoDocumento::Po)},
       {"PO file quoting the document", poConNota, &voceTipo(TipoDocumento::Po)},
+      // The first look takes 4 KiB: an entry after a longer header of
+      // comments, or whose first line ends past those 4 KiB, is still seen.
+      {"PO file after 5 KiB of comments", std::string(5 << 10, '#').insert(0, "\n") + "\n" + po,
+       &voceTipo(TipoDocumento::Po)},
+      {"PO file whose first line crosses 4 KiB", std::string(4093, '#') + "\nmsgid \"\"\n" + po.substr(po.find("msgstr")),
+       &voceTipo(TipoDocumento::Po)},
+      {"comments across 4 KiB, then no PO entry", std::string(4093, '#') + "\nciao\n", nullptr},
       {"data file", std::string(dati.begin(), dati.end()), nullptr},
   };
   for (const Caso& c : casi) {

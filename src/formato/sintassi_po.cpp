@@ -873,17 +873,25 @@ FilePo leggiPo(std::string_view byte, bool commenti) {
   return LettorePo(commenti, true).leggi(daOttoBitPo(byte, utf8.daRileggere));
 }
 
-bool pareFilePo(std::string_view byte) {
+bool pareFilePo(std::string_view byte, bool& decisa) {
   if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
   bool risposta = false;
+  decisa = false;
   perRigaPo(byte, [&](std::string_view riga) {
+    const bool finita = riga.data() + riga.size() < byte.data() + byte.size();
     riga = senzaSpaziPo(riga);
     if (riga.empty() || riga.front() == '#') return true;
     const ParolaPo p = riconosciParolaPo(parolaInizialePo(riga));
     risposta = p == ParolaPo::msgid || p == ParolaPo::msgctxt;
+    decisa = finita;
     return false;
   });
   return risposta;
+}
+
+bool pareFilePo(std::string_view byte) {
+  bool decisa;
+  return pareFilePo(byte, decisa);
 }
 
 std::string campoIntestazionePo(const FilePo& file, std::string_view nome) {

@@ -173,7 +173,10 @@ struct FilePo {
 FilePo leggiPo(std::string_view byte, bool commenti = true);
 
 // Whether the bytes look like a PO file: after an optional BOM, blank lines
-// and comment lines, the first word is msgid or msgctxt.
+// and comment lines, the first word is msgid or msgctxt. `decisa` tells
+// whether a line that ends inside `byte` gave the answer: then any longer
+// start of the same file gives it too.
+bool pareFilePo(std::string_view byte, bool& decisa);
 bool pareFilePo(std::string_view byte);
 
 // The value of a header field (the first entry that is a header), without

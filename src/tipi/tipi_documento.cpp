@@ -79,7 +79,16 @@ bool pareTraduzioneDocumento(FILE* f) {
 // its header and first entry are there), saved as UTF-8 or (by a slip, in
 // Notepad) as UTF-16.
 constexpr size_t INIZIO_PO = size_t{64} << 10;
-bool pareFilePoAperto(FILE* f) { return pareFilePo(inizioComeTesto(f, INIZIO_PO)); }
+bool pareFilePoAperto(FILE* f) {
+  // The first line that is no comment decides, and it nearly always ends in
+  // the first 4 KiB (the same bytes that tell UTF-16 from the rest): the
+  // rest is read only when it does not.
+  constexpr size_t PRIMO_SGUARDO = size_t{4} << 10;
+  static_assert(PRIMO_SGUARDO >= INIZIO_UTF16);
+  bool decisa = false;
+  const bool risposta = pareFilePo(inizioComeTesto(f, PRIMO_SGUARDO), decisa);
+  return decisa ? risposta : pareFilePo(inizioComeTesto(f, INIZIO_PO));
+}
 
 // --- The writers.
 
