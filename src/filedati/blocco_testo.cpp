@@ -66,10 +66,7 @@ Esito analizzaBloccoTesto(const std::vector<uint8_t>& byte, BloccoTesto& blocco)
 
 namespace {
 
-bool leggiEsatti(FILE* f, uint64_t pos, uint8_t* dest, size_t n) {
-  if (!vaiA(f, pos)) return false;
-  return n == 0 || std::fread(dest, 1, n, f) == n;
-}
+bool leggiEsatti(FILE* f, uint64_t pos, uint8_t* dest, size_t n) { return leggiA(f, pos, dest, n); }
 
 }  // namespace
 
@@ -144,11 +141,12 @@ bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione) {
   // The dump reads the two words from a file that holds them; the rewrite
   // needs the whole header (troppoCorto()).
   if (intestazione.dimFile < OFF_POS_BLOCCO + 4) return true;
-  uint8_t parola[4];
-  if (!leggiEsatti(dat, OFF_DIM_BLOCCO, parola, 4)) return false;
-  intestazione.dimBlocco = leggi32(parola);
-  if (!leggiEsatti(dat, OFF_POS_BLOCCO, parola, 4)) return false;
-  intestazione.posBlocco = leggi32(parola);
+  // The two words lie side by side: one read.
+  static_assert(OFF_POS_BLOCCO == OFF_DIM_BLOCCO + 4);
+  uint8_t parole[8];
+  if (!leggiEsatti(dat, OFF_DIM_BLOCCO, parole, 8)) return false;
+  intestazione.dimBlocco = leggi32(parole);
+  intestazione.posBlocco = leggi32(parole + 4);
   return true;
 }
 

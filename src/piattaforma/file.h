@@ -32,6 +32,10 @@ File apriLettura(const std::string& percorso, Causa& causa);
 // even in a 64-bit program, so past 2 GiB they would fail or wrap. False when
 // the system refuses, with errno set.
 bool vaiA(FILE* f, uint64_t pos);
+// Reads exactly `n` bytes at byte `pos` of the file an open stream reads
+// (which may move it: read on from a known place); false when the file ends
+// first or the system refuses, with errno set.
+bool leggiA(FILE* f, uint64_t pos, void* dest, size_t n);
 bool dimensioneAperto(FILE* f, uint64_t& dim);
 
 // What tells a file from another one put in its place, and its content from

@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <stdio_ext.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -33,6 +36,28 @@ bool vaiA(FILE* f, uint64_t pos) {
   return ::fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
 }
 
+bool leggiA(FILE* f, uint64_t pos, void* dest, size_t n) {
+  // Straight from the file at its place: no seek, and the stream's own
+  // buffer is neither read into nor dropped.
+  if (pos > static_cast<uint64_t>(INT64_MAX)) {
+    errno = EINVAL;
+    return false;
+  }
+  auto* d = static_cast<char*>(dest);
+  const int fd = ::fileno(f);
+  // A stream of no file (in memory) is read through itself.
+  if (fd < 0) return vaiA(f, pos) && (n == 0 || std::fread(dest, 1, n, f) == n);
+  while (n > 0) {
+    const ssize_t letti = ::pread(fd, d, n, static_cast<off_t>(pos));
+    if (letti < 0 && errno == EINTR) continue;
+    if (letti <= 0) return false;
+    d += letti;
+    n -= static_cast<size_t>(letti);
+    pos += static_cast<uint64_t>(letti);
+  }
+  return true;
+}
+
 bool dimensioneAperto(FILE* f, uint64_t& dim) {
   // A regular file's size is the system's to say, without a move: the C
   // library would read the last piece of the file to place the stream at
@@ -40,10 +65,13 @@ bool dimensioneAperto(FILE* f, uint64_t& dim) {
   // stream that only reads is left as it is: flushing it would drop what it
   // read ahead).
   const int fd = ::fileno(f);
+#if defined(__GLIBC__)
+  const bool soloLettura = !__fwritable(f);  // the stream's own flags: no call to the system
+#else
   const int modo = ::fcntl(fd, F_GETFL);
-  if (struct stat info {};
-      modo != -1 && ((modo & O_ACCMODE) == O_RDONLY || std::fflush(f) == 0) && ::fstat(fd, &info) == 0 &&
-      S_ISREG(info.st_mode)) {
+  const bool soloLettura = modo != -1 && (modo & O_ACCMODE) == O_RDONLY;
+#endif
+  if (struct stat info {}; (soloLettura || std::fflush(f) == 0) && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     dim = static_cast<uint64_t>(info.st_size);
     return true;
   }

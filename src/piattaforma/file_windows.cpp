@@ -37,6 +37,10 @@ bool vaiA(FILE* f, uint64_t pos) {
   return _fseeki64(f, static_cast<__int64>(pos), SEEK_SET) == 0;
 }
 
+bool leggiA(FILE* f, uint64_t pos, void* dest, size_t n) {
+  return vaiA(f, pos) && (n == 0 || std::fread(dest, 1, n, f) == n);
+}
+
 bool dimensioneAperto(FILE* f, uint64_t& dim) {
   // A file's size is the system's to say, without a move of the stream;
   // what the stream still holds to write goes to the file first.
