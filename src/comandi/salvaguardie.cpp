@@ -99,9 +99,11 @@ Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, cons
   // A kind that is not read as UTF-16 (PO files are UTF-8), saved so, with a
   // BOM or without.
   const std::string_view letto = letti.documento.testo();
-  if (const Motivo m = rifiutoUtf16(letto); m != Motivo::Nessuno) return {Esito::Lettura, percorsoDoc, m};
+  const bool senzaBom = utf16SenzaBom(letto);  // one look at the bytes for both questions
+  if (senzaBom || conBomUtf16(letto))
+    if (const Motivo m = rifiutoUtf16(letto); m != Motivo::Nessuno) return {Esito::Lettura, percorsoDoc, m};
   // Saved as UTF-16 without a BOM: there is no telling its bytes for sure.
-  if (utf16SenzaBom(letto)) return {Esito::Lettura, percorsoDoc, Motivo::Utf16SenzaBom};
+  if (senzaBom) return {Esito::Lettura, percorsoDoc, Motivo::Utf16SenzaBom};
   letti.dati = std::move(dat);
   return Esito::Ok;
 }
