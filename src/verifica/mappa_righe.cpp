@@ -1,21 +1,33 @@
 #include "verifica/mappa_righe.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vl2dump {
 
 Posizione MappaRighe::operator()(size_t pos) const {
   if (inizi_.empty()) {
     inizi_.push_back(0);
-    const char* t = testo_.data();
-    const char* const fine = t + testo_.size();
-    while (t != fine) {
-      const void* a = std::memchr(t, '\n', static_cast<size_t>(fine - t));
-      if (!a) break;
-      t = static_cast<const char*>(a) + 1;
-      inizi_.push_back(static_cast<size_t>(t - testo_.data()));
+    const char* const t = testo_.data();
+    const size_t n = testo_.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen characters at a time: a document's lines are short, and one
+    // search per line would cost more than the line.
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+      unsigned m = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), lf)));
+      for (; m != 0; m &= m - 1) inizi_.push_back(i + static_cast<size_t>(std::countr_zero(m)) + 1);
     }
+#endif
+    for (; i < n; ++i)
+      if (t[i] == '\n') inizi_.push_back(i + 1);
   }
   // The last line that starts at or before pos. Places are mostly asked in
   // order, a few lines apart: from the line of the last answer, steps of
