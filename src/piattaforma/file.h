@@ -27,10 +27,9 @@ File apriLettura(const std::string& percorso, Causa& causa);
 
 // Moves an open stream to byte `pos` from the start, and gives the size of
 // the file it reads (which may move it: read on from a known place): in 64
-// bits on every system. The
-// C library's fseek and ftell take a long, which Windows keeps at 32 bits
-// even in a 64-bit program, so past 2 GiB they would fail or wrap. False when
-// the system refuses, with errno set.
+// bits on every system. The C library's fseek and ftell take a long, which
+// Windows keeps at 32 bits even in a 64-bit program, so past 2 GiB they
+// would fail or wrap. False when the system refuses, with errno set.
 bool vaiA(FILE* f, uint64_t pos);
 // Reads exactly `n` bytes at byte `pos` of the file an open stream reads
 // (which may move it: read on from a known place); false when the file ends
