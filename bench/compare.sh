@@ -16,8 +16,10 @@
 # Then a whole game: a folder of 200 data files of a modest size, dumped
 # into a folder of documents and inserted back by one folder run each
 # (VL2dump -e dati documenti, VL2dump -c documenti copia), next to `cp -r` of
-# the folder and to the same work done as 200 single-file runs; medians of a
-# sixth of N runs (at least 3), taken in turns.
+# the folder and to the same work done as 200 single-file runs, and the
+# documents translated in part checked by one folder -v (with every check of
+# a translation), against VL2DUMP_BASELINE's too when it is set; medians of
+# a sixth of N runs (at least 3), taken in turns.
 #
 #   bash bench/compare.sh [build folder] [runs]
 #
@@ -29,6 +31,9 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build}
 runs=${2:-30}
+# Another build of the program (VL2DUMP_BASELINE=path/to/VL2dump), to set the
+# folder -v of this one against: for example the program before a change.
+baseline=${VL2DUMP_BASELINE:-}
 
 if [ ! -x "$build/VL2dump" ] || [ ! -x "$build/bench/vl2dump_genera" ] || [ ! -x "$build/bench/vl2dump_traduci_po" ]; then
   # A folder already configured keeps its options (its tests, for one).
@@ -137,12 +142,19 @@ cartella() {
   for ((i = 1; i <= n; i++)); do "$genera" "$(printf '%s/scena%03d.dat' "$dati" "$i")" "$area" "$puntatori" "$i"; done
   "$prog" -e "$dati" "$doc" >/dev/null
   cp -r "$dati" "$copia"
+  # The documents translated in part, for the checks of a translation: the
+  # letters a and e swapped in the text, the elements left as they are.
+  local tradotti="$gioco/tradotti"
+  mkdir -p "$tradotti"
+  for f in "$doc"/*.txt; do
+    perl -pe 's/(<[^>]*>)|([ae])/defined $1 ? $1 : ($2 eq "a" ? "e" : "a")/ge' "$f" >"$tradotti/$(basename "$f")"
+  done
 
   # The same work as single-file runs, as a batch file's loop does it.
   singoli_e() { for f in "$dati"/*.dat; do "$prog" -e "$f" "$doc/$(basename "$f" .dat).txt" || return; done; }
   singoli_c() { for f in "$doc"/*.txt; do "$prog" -c "$f" "$copia/$(basename "$f" .txt).dat" || return; done; }
 
-  : >"$work/cpr" ; : >"$work/fe" ; : >"$work/se" ; : >"$work/fc" ; : >"$work/sc"
+  : >"$work/cpr" ; : >"$work/fe" ; : >"$work/se" ; : >"$work/fc" ; : >"$work/sc" ; : >"$work/fv" ; : >"$work/bv"
   for ((i = 0; i < giri; i++)); do
     rm -rf "$gioco/cp"
     tempo cp -r "$dati" "$gioco/cp" >>"$work/cpr"
@@ -150,12 +162,16 @@ cartella() {
     tempo singoli_e >>"$work/se"
     tempo "$prog" -c "$doc" "$copia" >>"$work/fc"
     tempo singoli_c >>"$work/sc"
+    tempo "$prog" -v "$tradotti" "$dati" >>"$work/fv"
+    [ -z "$baseline" ] || tempo "$baseline" -v "$tradotti" "$dati" >>"$work/bv"
   done
   for f in "$dati"/*.dat; do
     cmp -s "$f" "$copia/$(basename "$f")" || { echo "the insert did not give $(basename "$f") back" >&2; exit 1; }
   done
 
-  local cpr fe se fc sc
+  local cpr fe se fc sc fv bv=0
+  fv=$(mediana <"$work/fv")
+  [ -z "$baseline" ] || bv=$(mediana <"$work/bv")
   cpr=$(mediana <"$work/cpr")
   fe=$(mediana <"$work/fe")
   se=$(mediana <"$work/se")
@@ -163,12 +179,14 @@ cartella() {
   sc=$(mediana <"$work/sc")
   echo "folder: $n data files of $(wc -c <"$dati/scena001.dat") bytes (data area $area bytes, $puntatori pointers)," \
        "documents of about $(wc -c <"$doc/scena001.txt") bytes; median of $giri runs"
-  awk -v n="$n" -v r="$cpr" -v fe="$fe" -v se="$se" -v fc="$fc" -v sc="$sc" 'BEGIN {
+  awk -v n="$n" -v r="$cpr" -v fe="$fe" -v se="$se" -v fc="$fc" -v sc="$sc" -v fv="$fv" -v bv="$bv" 'BEGIN {
     printf "  %-22s %9.1f ms\n", "cp -r", r / 1000
     printf "  %-22s %9.1f ms  %5.2fx cp -r  %5.2fx the single runs\n", "VL2dump -e (folder)", fe / 1000, fe / r, fe / se
     printf "  %-22s %9.1f ms  %5.2fx cp -r\n", n " x VL2dump -e", se / 1000, se / r
     printf "  %-22s %9.1f ms  %5.2fx cp -r  %5.2fx the single runs\n", "VL2dump -c (folder)", fc / 1000, fc / r, fc / sc
     printf "  %-22s %9.1f ms  %5.2fx cp -r\n", n " x VL2dump -c", sc / 1000, sc / r
+    printf "  %-22s %9.1f ms  %5.2fx cp -r  (documents translated in part)\n", "VL2dump -v (folder)", fv / 1000, fv / r
+    if (bv > 0) printf "  %-22s %9.1f ms  this build: %.2fx\n", "baseline -v (folder)", bv / 1000, fv / bv
   }'
 }
 
