@@ -109,18 +109,21 @@ std::vector<uint8_t> allineato(std::vector<uint8_t> b) {
   return b;
 }
 
+// The plain rule of the fold, a character at a time: CR LF and a CR alone
+// become one LF.
+std::string perByte(const std::string& t) {
+  std::string r;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != '\r') r += t[i];
+    else if (i + 1 == t.size() || t[i + 1] != '\n') r += '\n';
+  }
+  return r;
+}
+
 // The line ends folded in place, eight characters at a time, against the
 // plain rule: CR LF and a CR alone become one LF, anywhere in a word, at its
 // edges, one after another and at the end.
 TEST(Encoder, LineEndsFoldedInPlace) {
-  auto perByte = [](const std::string& t) {
-    std::string r;
-    for (size_t i = 0; i < t.size(); ++i) {
-      if (t[i] != '\r') r += t[i];
-      else if (i + 1 == t.size() || t[i + 1] != '\n') r += '\n';
-    }
-    return r;
-  };
   const std::vector<std::string> casi = {
       "",           "\r",         "\r\n",         "abcdefg\r\nhijklmno\r\n", "abcdefgh\rijklmnop\r",
       "\r\r\n\n\r", "ab\r\r\r\r\r\r\r\r\rcd", "abcdefg\r",      "1234567\r\n1234567\r\n\r\n",
@@ -143,14 +146,6 @@ TEST(Encoder, LineEndsFoldedInPlace) {
 // sixteen, and a CR that ends the 64 KiB piece before its LF or a character
 // of its own.
 TEST(Encoder, LineEndsFoldedAsTheDocumentIsRead) {
-  auto perByte = [](const std::string& t) {
-    std::string r;
-    for (size_t i = 0; i < t.size(); ++i) {
-      if (t[i] != '\r') r += t[i];
-      else if (i + 1 == t.size() || t[i + 1] != '\n') r += '\n';
-    }
-    return r;
-  };
   auto letto = [](const std::string& t) {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::tmpfile(), std::fclose);
     EXPECT_TRUE(f && std::fwrite(t.data(), 1, t.size(), f.get()) == t.size());

@@ -66,12 +66,6 @@ Esito analizzaBloccoTesto(const std::vector<uint8_t>& byte, BloccoTesto& blocco)
 
 namespace {
 
-bool leggiEsatti(FILE* f, uint64_t pos, uint8_t* dest, size_t n) { return leggiA(f, pos, dest, n); }
-
-}  // namespace
-
-namespace {
-
 // The start of every reason a header or a text block gives.
 constexpr const char* NON_DATI = "non sembra un file dati del gioco (o è rovinato): ";
 
@@ -104,7 +98,7 @@ Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche) {
   const uint32_t pos = intestazione.posBlocco, dim = intestazione.dimBlocco;
   Memoria letto = memoria(dim);
   errno = 0;
-  if (!leggiEsatti(dat, pos, letto.get(), dim)) {
+  if (!leggiA(dat, pos, letto.get(), dim)) {
     perche = causaPosix(errno, false);
     return Esito::Lettura;
   }
@@ -131,7 +125,7 @@ bool IntestazioneDati::bloccoFuoriFile() const { return !troppoCorto() && uint64
 
 bool leggiDimTabella(FILE* dat, const IntestazioneDati& intestazione, uint32_t& H) {
   uint8_t parola[4];
-  if (!leggiEsatti(dat, intestazione.posBlocco, parola, 4)) return false;
+  if (!leggiA(dat, intestazione.posBlocco, parola, 4)) return false;
   H = leggi32(parola);
   return true;
 }
@@ -144,7 +138,7 @@ bool leggiIntestazione(FILE* dat, IntestazioneDati& intestazione) {
   // The two words lie side by side: one read.
   static_assert(OFF_POS_BLOCCO == OFF_DIM_BLOCCO + 4);
   uint8_t parole[8];
-  if (!leggiEsatti(dat, OFF_DIM_BLOCCO, parole, 8)) return false;
+  if (!leggiA(dat, OFF_DIM_BLOCCO, parole, 8)) return false;
   intestazione.dimBlocco = leggi32(parole);
   intestazione.posBlocco = leggi32(parole + 4);
   return true;
@@ -154,8 +148,8 @@ Esito completaImmagine(FILE* dat, const IntestazioneDati& intestazione, uint8_t*
   const uint32_t vecchiaDim = intestazione.dimBlocco;
   const uint32_t pos = intestazione.posBlocco;
   const size_t coda = dopoIlBlocco(intestazione);
-  if (!leggiEsatti(dat, 0, h, pos)) return Esito::Lettura;
-  if (!leggiEsatti(dat, uint64_t{pos} + vecchiaDim, h + pos + nuovaDim, coda)) return Esito::Lettura;
+  if (!leggiA(dat, 0, h, pos)) return Esito::Lettura;
+  if (!leggiA(dat, uint64_t{pos} + vecchiaDim, h + pos + nuovaDim, coda)) return Esito::Lettura;
 
   // Sections after the text block move by the change in size (wrapping in 32
   // bits); a zero word marks an absent section and stays zero, except the one

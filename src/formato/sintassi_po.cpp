@@ -791,9 +791,15 @@ StringaPo& StringaPo::operator=(const StringaPo& s) {
   return *this;
 }
 
-void StringaPo::segna(LuogoPo l, size_t n) {
+void StringaPo::segna(LuogoPo l, size_t n) { tappa(l, n, true); }
+
+void StringaPo::segnaSeguiti(LuogoPo l, size_t n) {
+  if (n > 0) tappa(l, n, false);
+}
+
+void StringaPo::tappa(LuogoPo l, size_t n, bool fermo) {
   if (segnati_ == 0) {
-    primaFermo_ = true;
+    primaFermo_ = fermo;
     prima_ = l;
   } else {
     if (!altro_) altro_ = std::make_unique<Altro>();
@@ -801,20 +807,7 @@ void StringaPo::segna(LuogoPo l, size_t n) {
     // of text, its line feed, the next line): room for the two after the
     // first at once rather than growing 1, 2.
     if (altro_->tappe.empty()) altro_->tappe.reserve(2);
-    altro_->tappe.push_back({segnati_, l, true});
-  }
-  segnati_ += n;
-}
-
-void StringaPo::segnaSeguiti(LuogoPo l, size_t n) {
-  if (n == 0) return;
-  if (segnati_ == 0) {
-    primaFermo_ = false;
-    prima_ = l;
-  } else {
-    if (!altro_) altro_ = std::make_unique<Altro>();
-    if (altro_->tappe.empty()) altro_->tappe.reserve(2);
-    altro_->tappe.push_back({segnati_, l, false});
+    altro_->tappe.push_back({segnati_, l, fermo});
   }
   segnati_ += n;
 }

@@ -94,6 +94,8 @@ class StringaPo {
     LuogoPo luogo;
     bool fermo;
   };
+  // The next `n` bytes start at `l`: a stop, `fermo` or not.
+  void tappa(LuogoPo l, size_t n, bool fermo);
   // The last place counted inside a stop's run of characters: a question at
   // or after it goes on from there, so asking for the places of many
   // characters of one long line in order costs one walk over it, not one
