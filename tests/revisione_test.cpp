@@ -191,6 +191,26 @@ TEST_F(Revisione, IlTestoAccantoAUnComandoCambiato) {
       << e;
 }
 
+// A command added in one stanza: that stanza's texts (three) are left out
+// (its elements are no longer the data file's one for one), the texts of
+// every other stanza, before it and after it, are still paired with their
+// originals and checked, and no text is taken for another's (no code
+// counted missing that is there).
+TEST_F(Revisione, UnComandoAggiuntoLasciaFuoriSoloLaSuaStanza) {
+  std::string doc = sostituisci(originale_, "What now?", "E ora?\r\n<pause/>");
+  doc = sostituisci(doc, rigaDi(0, 20), "Riga 00 .............");
+  doc = sostituisci(doc, "<text>Hello", "<text>Ciao");
+  const Esecuzione e = verifica(doc);
+  EXPECT_EQ(e.stato, 0) << e;
+  const std::string nome = percorso("tradotto.txt");
+  EXPECT_NE(e.uscita.find(console(nome + ":3:7: avviso: " + lunga("riga", 21, 20) + "\n")), std::string::npos) << e;
+  EXPECT_NE(e.uscita.find(console("Testi di " + nome +
+                                  ": 2 testi tradotti, 23 come nell'originale; avvisi: 1 riga troppo lunga\n")),
+            std::string::npos)
+      << e;
+  EXPECT_EQ(e.uscita.find("codice"), std::string::npos) << e;
+}
+
 // --larghezza and --righe set the box by hand, before the paths or after
 // them, for -v and for -c, whose insert goes on with its warnings.
 TEST_F(Revisione, LimitiAMano) {

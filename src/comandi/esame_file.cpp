@@ -17,32 +17,46 @@ void contiDelPo(ContiRevisione& conti, const ConteggioVoci& voci) {
   conti.comeOriginale = static_cast<unsigned long>(voci.daTradurre);
 }
 
+// The places of the file given: a PO file's own, for the document its
+// translation made; a document's lines and columns.
+LuogoDi luogoDi(const EsameDelFile& c) {
+  if (c.po)
+    return [&c](size_t pos, std::string* chiave) {
+      std::string k;
+      const LuogoPo l = c.po->luogo(pos, chiave ? *chiave : k);
+      return LuogoRevisione{l.riga, l.colonna};
+    };
+  return [&c](size_t pos, std::string*) {
+    const Posizione p = c.esame->raccolta.righe()(pos);
+    return LuogoRevisione{p.riga, p.colonna};
+  };
+}
+
+// A document the checks of the translation read: the dump of its data file,
+// with no error (its errors come first, and its text is checked as a
+// translation once they are mended).
+bool daRivedere(const EsameDelFile& c) {
+  const Esame& v = *c.esame;
+  return v.dati.letto && v.documento.dump && v.confronto.appartiene && c.errori() == 0;
+}
+
 }  // namespace
 
+std::optional<IngressoRevisione> ingressoDi(const EsameDelFile& c, const std::string& nome,
+                                            const OpzioniRevisione& opzioni) {
+  if (!daRivedere(c)) return std::nullopt;
+  IngressoRevisione in = ingressoRevisione(nome, *c.esame, luogoDi(c), opzioni);
+  if (c.po) contiDelPo(in.conti, c.po->voci);
+  return in;
+}
+
 void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni, const Revisione* cartella) {
-  Esame& v = *c.esame;
-  // A document with errors does not insert: its errors come first, and its
-  // text is checked as a translation once they are mended.
-  if (!v.dati.letto || !v.documento.dump || !v.confronto.appartiene || c.errori() > 0) return;
+  if (!daRivedere(c)) return;
   if (cartella) {
     c.rivisto = cartella->di(nome);
   } else {
-    // A PO file's import made the original's document already.
-    const OriginaleRevisione originale = originaleRevisione(v.dati.blocco, !c.originale);
-    const std::string_view documento = c.originale ? std::string_view(c.originale->documento) : originale.documento;
-    const LuogoDi luogo = [&](size_t pos) {
-      if (c.po) {
-        std::string chiave;
-        const LuogoPo l = c.po->luogo(pos, chiave);
-        return LuogoRevisione{l.riga, l.colonna};
-      }
-      const Posizione p = v.raccolta.righe()(pos);
-      return LuogoRevisione{p.riga, p.colonna};
-    };
-    IngressoRevisione in = ingressoRevisione(nome, documento, originale, v.testo, luogo, opzioni);
-    if (c.po) contiDelPo(in.conti, c.po->voci);
     c.revisione.emplace(opzioni);
-    c.revisione->aggiungi(std::move(in));
+    c.revisione->aggiungi(std::move(*ingressoDi(c, nome, opzioni)));
     c.revisione->chiudi();
     c.rivisto = &c.revisione->file().front();
   }
@@ -50,37 +64,14 @@ void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& 
   std::vector<std::pair<size_t, std::string>> avvisi;
   avvisi.reserve(c.rivisto->avvisi.size());
   for (const AvvisoRevisione& a : c.rivisto->avvisi) avvisi.emplace_back(a.pos, a.messaggio);
-  v.raccolta.aggiungiAvvisi(avvisi);
+  c.esame->raccolta.aggiungiAvvisi(avvisi);
 }
 
 std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::string_view testo, FILE* dat,
                                                  const OpzioniRevisione& opzioni) {
-  DatiControllati dati = controllaDati(dat, false);
-  if (dati.causa || !dati.letto) return std::nullopt;
-  if (&tipoDelTesto(testo) == &voceTipo(TipoDocumento::Po)) {
-    // The import needs the PO units and the original's document, which
-    // the checks' own dump writes as the PO units' walk would.
-    OriginaleRevisione originale = originaleRevisione(dati.blocco, true);
-    DumpPo dump = dumpPerPo(dati.blocco, false, false);
-    dump.documento = std::move(originale.documento);
-    const TraduzionePo t = traduzioneDaPo(testo, dump, legameBlocco(dati.blocco));
-    IngressoRevisione in = ingressoRevisione(nome, dump.documento, originale, t.documento.testo, [&](size_t pos) {
-      std::string chiave;
-      const LuogoPo l = t.luogo(pos, chiave);
-      return LuogoRevisione{l.riga, l.colonna};
-    }, opzioni);
-    contiDelPo(in.conti, t.voci);
-    return in;
-  }
-  const Codifica codifica = rilevaCodifica(testo);
-  const Conversione conversione = convertiDocumento(codifica, testo);
-  const std::string_view tradotto = codifica == Codifica::Windows1252 ? testo : std::string_view(conversione.testo);
-  const MappaRighe righe(tradotto);
-  const OriginaleRevisione originale = originaleRevisione(dati.blocco, true);
-  return ingressoRevisione(nome, originale.documento, originale, tradotto, [&](size_t pos) {
-    const Posizione p = righe(pos);
-    return LuogoRevisione{p.riga, p.colonna};
-  }, opzioni);
+  EsameDelFile c;
+  esaminaFile(c, testo, dat);
+  return ingressoDi(c, nome, opzioni);
 }
 
 std::string righeTraduzione(const std::string& nome, const CifreFile& c, bool cartella) {

@@ -19,6 +19,11 @@ namespace vl2dump {
 void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni,
               const Revisione* cartella = nullptr);
 
+// The input of the checks of the translation from a file esaminaFile has
+// examined: nothing for a document they do not read (see riviFile).
+std::optional<IngressoRevisione> ingressoDi(const EsameDelFile& c, const std::string& nome,
+                                            const OpzioniRevisione& opzioni);
+
 // A folder run's first look at one file (its text `testo` as read, against
 // the open data file `dat`), for the checks that need every file: what it
 // gives them, without the other checks. Nothing when the data file cannot

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -11,7 +12,9 @@
 #include "comune/testo.h"
 #include "formato/caratteri.h"
 #include "formato/codifica.h"
+#include "formato/elementi.h"
 #include "formato/tabella.h"
+#include "verifica/esame.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -210,184 +213,294 @@ void ContiRevisione::aggiungi(const ContiRevisione& a) {
 
 namespace {
 
-// The next element of document text at or after `i` (a "<" that is no
-// character: not "<;", not the mark of <new/> or <wait/> after its line
-// feed), or npos.
-size_t prossimoElemento(std::string_view t, size_t i) {
-  // The character table's texts that hold a "<": "<;", and the marks of
-  // <new/> and <wait/> after their line feed (no element starts as a mark
-  // does, so the byte after the "<" sets most "<" apart at once).
-  const std::string_view nuovo = tbl[BYTE_NEW], attesa = tbl[BYTE_WAIT];
-  while (i < t.size()) {
-    const size_t j = t.find('<', i);
-    if (j == std::string_view::npos) return j;
-    const char dopo = j + 1 < t.size() ? t[j + 1] : '\0';
-    if (dopo == ';') {  // the character "<;"
-      i = j + 2;
-      continue;
+// What a byte of the original text is to the measure of lines and boxes,
+// and whether it is a {XX} code or asks for a translation
+// (formato/caratteri.h): a byte whose document text starts with a line feed
+// ends a line (the line break, <wait/>), <new/> ends its box too, any other
+// is one character.
+enum class Rompe : uint8_t { Nessuna, Riga, Riquadro };
+struct ClasseByte {
+  Rompe rompe;
+  bool codice;
+  bool daTradurre;
+};
+const std::array<ClasseByte, 256>& classiByte() {
+  static const std::array<ClasseByte, 256> t = [] {
+    std::array<ClasseByte, 256> c{};
+    for (int b = 0; b < 256; ++b) {
+      c[b].rompe = b == BYTE_NEW ? Rompe::Riquadro : tbl[b].starts_with('\n') ? Rompe::Riga : Rompe::Nessuna;
+      c[b].codice = lunghezzaCarattere(tbl[b], 0) == 4;
+      c[b].daTradurre = caratteri()[b].daTradurre;
     }
-    // A "<" right after a line feed may be a mark.
-    if (j > i && t[j - 1] == '\n' && (dopo == nuovo[2] || dopo == attesa[2]) &&
-        (t.substr(j - 1).starts_with(nuovo) || t.substr(j - 1).starts_with(attesa))) {
-      i = j + 1;
-      continue;
-    }
-    return j;
-  }
-  return std::string_view::npos;
+    return c;
+  }();
+  return t;
 }
 
-// Each unit of the original's dump `o` found in the checked document
-// `tradotto`: [start, end), or npos. A unit is a run of characters between
-// two elements, and the document checked has the data file's elements (a
-// command may be written with other operands), so what lies between two
-// units is, element for element, the dump's: the same text as a rule (one
-// comparison), otherwise the same number of elements with the same text
-// before the first and after the last. A unit whose surroundings are not
-// found so is left out (npos), with the rest of the file: the document then
-// is not the dump's element for element, which the other checks tell.
-std::vector<std::pair<size_t, size_t>> unitaTradotte(std::string_view doc, const OriginaleRevisione& o,
-                                                     std::string_view tradotto) {
-  constexpr size_t NO = std::string_view::npos;
-  const size_t n = o.unita.size();
-  std::vector<std::pair<size_t, size_t>> r(n, {NO, NO});
-  size_t c = 0, fineOriginale = 0;
-  for (size_t k = 0; k < n; ++k) {
-    const std::string_view tra = doc.substr(fineOriginale, o.unita[k].inizio - fineOriginale);
-    fineOriginale = o.unita[k].fine;
-    size_t inizio;
-    if (tradotto.compare(c, tra.size(), tra) == 0) {
-      inizio = c + tra.size();
-    } else {
-      // Element by element: as many as between the two units of the dump.
-      const size_t primo = prossimoElemento(tra, 0);
-      if (primo == NO || tradotto.compare(c, primo, tra.substr(0, primo)) != 0) return r;
-      size_t i = c + primo, j = primo, fineT = NO, fineO = NO;
-      while (j != NO) {
-        if (i == NO || tradotto.compare(i, 1, "<") != 0) return r;
-        fineO = tra.find('>', j);
-        fineT = tradotto.find('>', i);
-        if (fineO == NO || fineT == NO) return r;
-        j = prossimoElemento(tra, fineO + 1);
-        // Between two elements there may be a run with nothing to
-        // translate, which a document may change (the padding after
-        // </text>): only the elements are counted.
-        i = j == NO ? NO : prossimoElemento(tradotto, fineT + 1);
-      }
-      const std::string_view dopo = tra.substr(fineO + 1);
-      if (tradotto.compare(fineT + 1, dopo.size(), dopo) != 0) return r;
-      inizio = fineT + 1 + dopo.size();
+void conta(std::vector<uint32_t>& perLunghezza, size_t n) {
+  if (perLunghezza.size() <= n) perLunghezza.resize(n + 1);
+  ++perLunghezza[n];
+}
+
+// The lines and boxes of an original text, on its bytes, by the rule misura
+// applies to document text (a mark that ends the text leaves no empty line
+// after it): each line's length and each box's height counted in the run's
+// tables for its kind, and the longest and the tallest in `riga`, `riquadro`.
+void misuraOriginale(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi,
+                     std::vector<uint32_t>& lunghezze, std::vector<uint32_t>& altezze, size_t& riga,
+                     size_t& riquadro) {
+  size_t lunghezza = 0, nelRiquadro = 0;
+  bool rotta = false;
+  const auto fineRiga = [&] {
+    conta(lunghezze, lunghezza);
+    riga = std::max(riga, lunghezza);
+    lunghezza = 0;
+    ++nelRiquadro;
+  };
+  const auto fineRiquadro = [&] {
+    conta(altezze, nelRiquadro);
+    riquadro = std::max(riquadro, nelRiquadro);
+    nelRiquadro = 0;
+  };
+  // Every byte that ends a line is below 0x20: eight bytes with none such
+  // are eight characters.
+  static_assert(BYTE_NEW < 0x20 && BYTE_WAIT < 0x20 && BYTE_A_CAPO < 0x20);
+  for (size_t i = 0; i < n;) {
+    if (n - i >= 8 && otto::sotto(otto::leggi(reinterpret_cast<const char*>(b + i)), 0x20) == 0) {
+      lunghezza += 8;
+      rotta = false;
+      i += 8;
+      continue;
     }
-    // The unit ends at the next element, less the text the dump has between
-    // its end and that element.
-    const size_t e = prossimoElemento(tradotto, inizio);
-    const size_t fineDoc = k + 1 < n ? o.unita[k + 1].inizio : doc.size();
-    const size_t eO = prossimoElemento(doc, fineOriginale);
-    size_t fine = e == NO ? tradotto.size() : e;
-    if (eO != NO && eO < fineDoc) {
-      const std::string_view prima = doc.substr(fineOriginale, eO - fineOriginale);
-      if (fine >= inizio + prima.size() && tradotto.compare(fine - prima.size(), prima.size(), prima) == 0)
-        fine -= prima.size();
+    const Rompe r = classi[b[i++]].rompe;
+    if (r == Rompe::Nessuna) {
+      ++lunghezza;
+      rotta = false;
+      continue;
     }
-    r[k] = {inizio, fine};
-    c = fine;
+    fineRiga();
+    if (r == Rompe::Riquadro) fineRiquadro();
+    rotta = true;
   }
-  return r;
+  if (!rotta) fineRiga();
+  if (nelRiquadro > 0) fineRiquadro();
+}
+
+// The runs of codes of an original text's bytes, as firmaCodici writes them
+// for its document text.
+void firmaCodiciByte(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, std::string& s) {
+  s.clear();
+  for (size_t i = 0; i < n;) {
+    if (!classi[b[i]].codice) {
+      ++i;
+      continue;
+    }
+    size_t fine = i;
+    bool soloZeri = true;
+    for (; fine < n && classi[b[fine]].codice; ++fine) soloZeri = soloZeri && b[fine] == 0;
+    // The padding at the very end: not a code (see perSequenza).
+    if (fine == n && soloZeri) break;
+    for (; i < fine; ++i) s.append(tbl[b[i]]);
+    s.push_back('|');
+  }
+}
+
+// An original text's bytes in document notation (line ends as single line
+// feeds).
+std::string testoDiByte(const uint8_t* b, size_t n) {
+  std::string s;
+  s.reserve(n);
+  for (size_t i = 0; i < n; ++i) s.append(tbl[b[i]]);
+  return s;
+}
+
+// One element of a stanza of the document checked: its "<", and the bytes it
+// stands for in the new data area (none for a ref); `tipo` tells a ref, a
+// ptr and any other command apart, as the data file's side does.
+enum class TipoElemento : uint8_t { Comando, Puntatore, Riferimento };
+struct ElementoTradotto {
+  size_t pos;
+  uint32_t inizio, fine;
+  TipoElemento tipo;
+};
+
+// The elements of stanza `i` of the document checked, in the order of their
+// places: its commands, its ptr elements and its ref elements, each list
+// already in that order, merged. `rif` is the first ref element of the
+// document not yet taken (the refs lie stanza after stanza).
+void elementiTradotti(const RaccoltaProblemi& r, uint32_t i, size_t& rif, std::vector<ElementoTradotto>& e) {
+  e.clear();
+  const StanzaDoc& s = r.stanze()[i];
+  const Lista<ComandoDoc>& comandi = r.comandi();
+  const Lista<Marca>& puntatori = r.puntatori();
+  const Lista<Marca>& riferimenti = r.riferimenti();
+  while (rif < riferimenti.size() && riferimenti[rif].stanza < i) ++rif;
+  uint32_t c = s.primoComando, p = s.primoPuntatore;
+  constexpr size_t NESSUNO = SIZE_MAX;
+  for (;;) {
+    const size_t pc = c < s.fineComandi ? comandi[c].pos : NESSUNO;
+    const size_t pp = p < s.finePuntatori ? puntatori[p].pos : NESSUNO;
+    const size_t pr = rif < riferimenti.size() && riferimenti[rif].stanza == i ? riferimenti[rif].pos : NESSUNO;
+    if (pc == NESSUNO && pp == NESSUNO && pr == NESSUNO) return;
+    if (pc < pp && pc < pr) {
+      const ComandoDoc& k = comandi[c++];
+      e.push_back({k.pos, k.inizio, k.inizio + k.comando.n, TipoElemento::Comando});
+    } else if (pp < pr) {
+      const Marca& m = puntatori[p++];
+      e.push_back({m.pos, m.dati, m.dati + elementi[el::PTR].lunghezza(), TipoElemento::Puntatore});
+    } else {
+      const Marca& m = riferimenti[rif++];
+      e.push_back({m.pos, m.dati, m.dati, TipoElemento::Riferimento});
+    }
+  }
+}
+
+// Where the element whose "<" is at `pos` ends in the document: past its
+// ">" (no element holds another ">").
+size_t fineElemento(std::string_view testo, size_t pos) {
+  const size_t f = testo.find('>', pos);
+  return f == std::string_view::npos ? testo.size() : f + 1;
 }
 
 }  // namespace
 
-IngressoRevisione ingressoRevisione(std::string nome, std::string_view originale, const OriginaleRevisione& dump,
-                                    std::string_view tradotto, const LuogoDi& luogo, const OpzioniRevisione& opzioni) {
+IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const LuogoDi& luogo,
+                                    const OpzioniRevisione& opzioni) {
   IngressoRevisione in;
   in.nome = std::move(nome);
-  const std::vector<std::pair<size_t, size_t>> dove = unitaTradotte(originale, dump, tradotto);
-  // The texts of the translated units go in one block, made once as large
-  // as both documents.
-  in.testi.reserve(originale.size() + tradotto.size());
+  const std::array<ClasseByte, 256>& classi = classiByte();
+  const Impronta& imp = v.dati.impronta;
+  const BloccoTesto& blocco = v.dati.blocco;
+  const uint8_t* const areaO = blocco.area();
+  const uint8_t* const areaT = v.documento.area.byte();
+  const std::string_view tradotto = v.testo;
+  const RaccoltaProblemi& r = v.raccolta;
+  // The document's stanzas are the data file's, in order (the check found
+  // them so); a stanza whose elements are not the data file's, one for one
+  // (a command added or taken out), has its units left out.
+  const bool stanzeAppaiate = r.stanze().size() == imp.stanze.size() && blocco.stanze.size() == imp.stanze.size();
+  size_t rif = 0;
+  std::vector<ElementoTradotto> et;
   std::string firmaO, firmaT;  // the runs of codes of a unit's texts (kept to spare their allocations)
-  // The original's lines and boxes, measured by its dump.
-  for (size_t g = 0; g < GENERI; ++g) {
-    in.lunghezze[g] = dump.lunghezze[g];
-    in.altezze[g] = dump.altezze[g];
-  }
-  for (size_t k = 0; k < dump.unita.size(); ++k) {
-    const UnitaOriginale& o = dump.unita[k];
-    // The text after </text> (the padding of a stanza, what a script keeps
-    // past its text) is never drawn in a box: counted, not checked.
-    const bool fuoriDalTesto = o.fuoriDalTesto;
-    const Genere genere = o.genere;
-    const std::string_view testoO = originale.substr(o.inizio, o.fine - o.inizio);
-    const size_t rigaOriginale = o.riga, riquadroOriginale = o.riquadro;
-
-    if (dove[k].first == std::string_view::npos) continue;
-    struct {
-      size_t inizio;
-    } t{dove[k].first};
-    const std::string_view testoT = tradotto.substr(dove[k].first, dove[k].second - dove[k].first);
-    if (testoT == testoO) {
-      ++in.conti.comeOriginale;
-      continue;
+  for (uint32_t i = 0; i < imp.stanze.size(); ++i) {
+    const StanzaImpronta& si = imp.stanze[i];
+    const Tratto* const tagli = imp.tagli.data() + si.primoTaglio;
+    const uint32_t nTagli = si.fineTagli - si.primoTaglio;
+    const ComandoScritto* comando = imp.comandi.data() + si.primoComando;
+    const StanzaDoc* sd = nullptr;
+    bool appaiati = stanzeAppaiate;
+    if (appaiati) {
+      sd = &r.stanze()[i];
+      elementiTradotti(r, i, rif, et);
+      appaiati = sd->posFine != std::string_view::npos && et.size() == nTagli;
+      for (uint32_t k = 0, n = 0; appaiati && k < nTagli; ++k) {
+        const TipoElemento t = tagli[k].n == 0            ? TipoElemento::Riferimento
+                               : comando[n++].puntatore() ? TipoElemento::Puntatore
+                                                          : TipoElemento::Comando;
+        appaiati = et[k].tipo == t;
+      }
     }
-    ++in.conti.tradotti;
-    if (fuoriDalTesto) continue;
-    IngressoRevisione::Unita u{genere,
-                               in.testi.size(),
-                               testoO.size(),
-                               in.testi.size() + testoO.size(),
-                               testoT.size(),
-                               t.inizio,
-                               luogo(t.inizio),
-                               static_cast<uint32_t>(in.riquadri.size()),
-                               0,
-                               rigaOriginale,
-                               riquadroOriginale};
-    in.testi.append(testoO).append(testoT);
-    // A line can be too long only when it is longer than the original's
-    // longest (a learnt limit is never below that) or than --larghezza; a
-    // box too full likewise. Only such a box's lines get their places.
-    const size_t sogliaLarghezza = opzioni.larghezza > 0 ? opzioni.larghezza : rigaOriginale;
-    const size_t sogliaRighe = opzioni.righe > 0 ? opzioni.righe : riquadroOriginale;
-    bool oltre = false;
-    misura(
-        testoT,
-        [&](size_t inizio, size_t, size_t caratteri) {
-          in.righe.push_back({t.inizio + inizio, caratteri});
-          oltre = oltre || caratteri > sogliaLarghezza;
-        },
-        [&](size_t righe) {
-          const auto fine = static_cast<uint32_t>(in.righe.size());
-          const auto prima = static_cast<uint32_t>(fine - righe);
-          in.riquadri.push_back({prima, fine});
-          in.luoghiRighe.resize(fine);
-          if (oltre || righe > sogliaRighe)
-            for (uint32_t k = prima; k < fine; ++k) in.luoghiRighe[k] = luogo(in.righe[k].pos);
-          oltre = false;
-        });
-    u.fineRiquadri = static_cast<uint32_t>(in.riquadri.size());
+    // The last element before a run other than a ref: after <item .../> a
+    // choice, after </text> no box at all (counted, not measured).
+    Genere genere = Genere::Testo;
+    bool fuoriDalTesto = false;
+    const ComandoScritto* c = comando;
+    for (uint32_t g = 0; g <= nTagli; ++g) {
+      if (g > 0 && tagli[g - 1].n != 0) {
+        const uint8_t e = (c++)->elemento;
+        genere = e == el::ITEM ? Genere::Scelta : Genere::Testo;
+        fuoriDalTesto = e == el::TEXT_FINE;
+      }
+      const uint32_t oa = g == 0 ? blocco.stanze[i].inizio : tagli[g - 1].inizio + tagli[g - 1].n;
+      const uint32_t ob = g == nTagli ? blocco.stanze[i].fine : tagli[g].inizio;
+      if (ob <= oa) continue;
+      // A run with nothing to translate is no unit: it stays as the data
+      // file has it.
+      bool unita = false;
+      for (uint32_t k = oa; k < ob && !unita; ++k) unita = classi[areaO[k]].daTradurre;
+      if (!unita) continue;
+      const size_t kind = static_cast<size_t>(genere);
+      size_t rigaOriginale = 0, riquadroOriginale = 0;
+      if (!fuoriDalTesto)
+        misuraOriginale(areaO + oa, ob - oa, classi, in.lunghezze[kind], in.altezze[kind], rigaOriginale,
+                        riquadroOriginale);
+      if (!appaiati) continue;
 
-    // The codes of the original, each run of them as often as there.
-    // The same codes in the same order: nothing to count.
-    if (testoO.find('{') == std::string_view::npos ||
-        (firmaCodici(testoO, firmaO), firmaCodici(testoT, firmaT), firmaO == firmaT)) {
+      // The same run of the document: between the same two elements, less
+      // the line feed before the second (it starts that element's line).
+      const uint32_t ta = g == 0 ? sd->inizioDati : et[g - 1].fine;
+      const uint32_t tb = g == nTagli ? sd->fineDati : et[g].inizio;
+      const size_t da = fineElemento(tradotto, g == 0 ? sd->pos : et[g - 1].pos);
+      size_t db = g == nTagli ? sd->posFine : et[g].pos;
+      if (db > da && tradotto[db - 1] == '\n') --db;
+      if (tb - ta == ob - oa && std::memcmp(areaT + ta, areaO + oa, ob - oa) == 0) {
+        ++in.conti.comeOriginale;
+        continue;
+      }
+      ++in.conti.tradotti;
+      if (fuoriDalTesto) continue;
+      const std::string_view testoT = tradotto.substr(da, db - da);
+      const size_t inizioT = da;
+      IngressoRevisione::Unita u{genere,
+                                 in.testi.size(),
+                                 ob - oa,
+                                 in.testi.size() + (ob - oa),
+                                 testoT.size(),
+                                 inizioT,
+                                 {},
+                                 {},
+                                 static_cast<uint32_t>(in.riquadri.size()),
+                                 0,
+                                 rigaOriginale,
+                                 riquadroOriginale};
+      u.luogo = luogo(inizioT, &u.chiave);
+      in.testi.append(reinterpret_cast<const char*>(areaO + oa), ob - oa).append(testoT);
+      // A line can be too long only when it is longer than the original's
+      // longest (a learnt limit is never below that) or than --larghezza; a
+      // box too full likewise. Only such a box's lines get their places.
+      const size_t sogliaLarghezza = opzioni.larghezza > 0 ? opzioni.larghezza : rigaOriginale;
+      const size_t sogliaRighe = opzioni.righe > 0 ? opzioni.righe : riquadroOriginale;
+      bool oltre = false;
+      misura(
+          testoT,
+          [&](size_t inizio, size_t, size_t caratteri) {
+            in.righe.push_back({inizioT + inizio, caratteri});
+            oltre = oltre || caratteri > sogliaLarghezza;
+          },
+          [&](size_t righe) {
+            const auto fine = static_cast<uint32_t>(in.righe.size());
+            const auto prima = static_cast<uint32_t>(fine - righe);
+            in.riquadri.push_back({prima, fine});
+            in.luoghiRighe.resize(fine);
+            if (oltre || righe > sogliaRighe)
+              for (uint32_t k = prima; k < fine; ++k) in.luoghiRighe[k] = luogo(in.righe[k].pos, nullptr);
+            oltre = false;
+          });
+      u.fineRiquadri = static_cast<uint32_t>(in.riquadri.size());
+
+      // The codes of the original, each run of them as often as there.
+      // The same codes in the same order: nothing to count.
+      firmaCodiciByte(areaO + oa, ob - oa, classi, firmaO);
+      if (firmaO.empty() || (firmaCodici(testoT, firmaT), firmaO == firmaT)) {
+        in.tradotte.push_back(std::move(u));
+        continue;
+      }
+      const auto codiciO = sequenzeDi(testoDiByte(areaO + oa, ob - oa)), codiciT = sequenzeDi(testoT);
+      for (const auto& [codice, so] : codiciO) {
+        const auto st = codiciT.find(codice);
+        const unsigned n = st == codiciT.end() ? 0 : st->second.volte;
+        if (n == so.volte) continue;
+        const size_t pos = inizioT + (n > 0 ? st->second.prima : 0);
+        const LuogoRevisione l = luogo(pos, nullptr);
+        std::string m =
+            n == 0 ? "manca il codice " + codice + " del testo originale (che ce l'ha " + volte(so.volte) +
+                         "): rimettilo nella traduzione, dove il testo originale lo ha"
+                   : "il codice " + codice + " " + "è" + " " + volte(n) + " nella traduzione e " + volte(so.volte) +
+                         " nel testo originale: tienilo tante volte quante nell'originale";
+        in.codici.push_back({TipoAvvisoRevisione::CodiciDiversi, pos, l.riga, l.colonna, std::move(m), u.chiave});
+      }
       in.tradotte.push_back(std::move(u));
-      continue;
     }
-    const auto codiciO = sequenzeDi(testoO), codiciT = sequenzeDi(testoT);
-    for (const auto& [codice, so] : codiciO) {
-      const auto st = codiciT.find(codice);
-      const unsigned n = st == codiciT.end() ? 0 : st->second.volte;
-      if (n == so.volte) continue;
-      const size_t pos = t.inizio + (n > 0 ? st->second.prima : 0);
-      const LuogoRevisione l = luogo(pos);
-      std::string m =
-          n == 0 ? "manca il codice " + codice + " del testo originale (che ce l'ha " + volte(so.volte) +
-                       "): rimettilo nella traduzione, dove il testo originale lo ha"
-                 : "il codice " + codice + " " + "è" + " " + volte(n) + " nella traduzione e " + volte(so.volte) +
-                       " nel testo originale: tienilo tante volte quante nell'originale";
-      in.codici.push_back({TipoAvvisoRevisione::CodiciDiversi, pos, l.riga, l.colonna, std::move(m)});
-    }
-    in.tradotte.push_back(std::move(u));
   }
   in.conti.codiciDiversi = in.codici.size();
   return in;
@@ -514,7 +627,8 @@ void Revisione::chiudi() {
                         static_cast<unsigned long>(lim.larghezza),
                         lim.larghezzaAMano ? "dato con --larghezza"
                                            : (scelta ? "delle scelte del testo originale" : "delle righe del testo originale"),
-                        scelta ? "" : " o va' a capo prima")});
+                        scelta ? "" : " o va' a capo prima"),
+               u.chiave});
         }
         const size_t altezza = rq.fineRighe - rq.primaRiga;
         if (lim.righe > 0 && altezza > lim.righe) {
@@ -527,7 +641,8 @@ void Revisione::chiudi() {
                                        static_cast<unsigned long>(altezza),
                                        static_cast<unsigned long>(altezza - lim.righe),
                                        static_cast<unsigned long>(lim.righe),
-                                       lim.righeAMano ? "dato con --righe" : "dei riquadri del testo originale")});
+                                       lim.righeAMano ? "dato con --righe" : "dei riquadri del testo originale"),
+                              u.chiave});
         }
         if (!fuori) continue;
         // Drawn against the limits it broke; a dimension without a limit is
@@ -567,7 +682,8 @@ void Revisione::chiudi() {
                             "questo testo " + std::string("è") + " tradotto anche come \"" +
                                 citazione(suo.tradottoDi(altra)) + "\" in " + suo.nome + ":" +
                                 std::to_string(altra.luogo.riga) +
-                                ": scegli una traduzione sola e usala in tutti e due i posti"});
+                                ": scegli una traduzione sola e usala in tutti e due i posti",
+                            u.chiave});
         break;
       }
     }

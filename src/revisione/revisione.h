@@ -7,12 +7,15 @@
 //
 // They compare the units (po/unita.h: the runs of text between two elements)
 // of the data file's own dump with the same runs of the document the run
-// checks (a document as edited, or the one a PO file's translation makes):
-// what lies between two units is the same elements in both, so each unit's
-// text in the checked document is found between them. A run over one file or a folder gathers every file's units first
-// (IngressoRevisione), then learns the box from the original text of all of
-// them and checks every file (Revisione): the results stay data, per file,
-// for whatever shows them.
+// checks (a document as edited, or the one a PO file's translation makes).
+// The check of that document has already paired its elements with the data
+// file's, stanza by stanza, each with its place in the document and the
+// bytes it stands for: the run between two elements of the data file's
+// stanza is the original text, the run between the same two elements of the
+// document its translation. A run over one file or a folder gathers every
+// file's units first (IngressoRevisione), then learns the box from the
+// original text of all of them and checks every file (Revisione): the
+// results stay data, per file, for whatever shows them.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +24,6 @@
 #include <string_view>
 #include <vector>
 
-#include "filedati/blocco_testo.h"
 
 namespace vl2dump {
 
@@ -52,6 +54,7 @@ struct AvvisoRevisione {
   size_t pos = 0;
   size_t riga = 0, colonna = 0;
   std::string messaggio;  // without "avviso: "
+  std::string chiave;     // a PO file's: the key of the entry it is in (empty for a document)
 };
 
 // A text that does not fit the game's box, as the game would lay it out:
@@ -93,12 +96,13 @@ struct RevisioneFile {
 struct LuogoRevisione {
   size_t riga = 0, colonna = 0;
 };
-using LuogoDi = std::function<LuogoRevisione(size_t pos)>;
+// The place of `pos`, and, when `chiave` is given, the key of the PO entry it
+// lies in (left empty for a document).
+using LuogoDi = std::function<LuogoRevisione(size_t pos, std::string* chiave)>;
 
-// What one file gives the run: taken from the data file's own dump
-// `originale` (its document and its units; their context is not needed) and the
-// document checked `tradotto` (Windows-1252, single line feeds), with `luogo`
-// for the places of the file given.
+// What one file gives the run: the units of the data file's text, each with
+// its translation in the document checked (Windows-1252, single line
+// feeds), with `luogo` for the places of the file given.
 struct IngressoRevisione {
   struct Riga {
     size_t pos;       // its first character in the checked document
@@ -109,9 +113,13 @@ struct IngressoRevisione {
   };
   struct Unita {
     Genere genere;
-    size_t originale, nOriginale, tradotto, nTradotto;  // the texts (document notation) in `testi`
+    // In `testi`: the original as the data file's bytes, the translation as
+    // the document writes it. (The bytes are what the document's notation
+    // stands for, one for one: the same bytes are the same text.)
+    size_t originale, nOriginale, tradotto, nTradotto;
     size_t pos;                        // start in the checked document
     LuogoRevisione luogo;
+    std::string chiave;                // a PO file's: the key of its entry
     uint32_t primoRiquadro, fineRiquadri;  // in `riquadri`
     size_t rigaOriginale, riquadroOriginale;  // the original's longest line and tallest box
   };
@@ -136,37 +144,17 @@ struct IngressoRevisione {
   std::string_view tradottoDi(const Unita& u) const { return std::string_view(testi).substr(u.tradotto, u.nTradotto); }
 };
 
-// The data file's own dump as these checks read it (revisione/originale.cpp),
-// made by a walk of its own that writes only what they need: the document
-// (Windows-1252, single line feeds), when asked for, the place of each unit
-// in it (the same units as the PO files', po/unita.h), and the original's
-// lines and boxes, measured on the walk: one text byte is one character,
-// the bytes whose character starts with a line feed end a line (a line
-// break, <wait/>), and <new/> ends a box too.
-struct UnitaOriginale {
-  size_t inizio = 0, fine = 0;  // its characters in the document
-  // The last element before it other than a ref: after <item .../> a
-  // choice, after </text> no box at all (counted, not measured).
-  Genere genere = Genere::Testo;
-  bool fuoriDalTesto = false;
-  uint32_t riga = 0, riquadro = 0;  // its longest line and tallest box (0 outside any box)
-};
-struct OriginaleRevisione {
-  std::string documento;
-  std::vector<UnitaOriginale> unita;  // in document order
-  // The lines and boxes of every unit in a box, by length and height.
-  std::vector<uint32_t> lunghezze[GENERI], altezze[GENERI];
-};
-// Without `documento` the walk writes nothing: the units' places are those of
-// the document the dump would write (a PO file's import has it already).
-OriginaleRevisione originaleRevisione(const BloccoTesto& blocco, bool documento);
+struct Esame;
 
-// One file's input, from the original's dump `o` with its document `documento`
-// (o.documento, or the same document made elsewhere) and the document checked.
+// One file's input, from the check `v` of its document against its data file:
+// a dump of that data file with no error (see riviFile in comandi/), whose
+// elements the check paired with the data file's. The units of a stanza
+// whose elements are not the data file's, one for one (a command added or
+// taken out), are left out: the other checks tell what is wrong there.
 // `opzioni` are those of the run's Revisione: they tell which lines may
 // break a limit (whose places are looked up).
-IngressoRevisione ingressoRevisione(std::string nome, std::string_view documento, const OriginaleRevisione& o,
-                                    std::string_view tradotto, const LuogoDi& luogo, const OpzioniRevisione& opzioni);
+IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const LuogoDi& luogo,
+                                    const OpzioniRevisione& opzioni);
 
 // A run's checks: every file's input, then the results.
 class Revisione {

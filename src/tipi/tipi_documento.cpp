@@ -138,9 +138,8 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, FILE* dat, const Prepara
     c.esame->dati = std::move(dati);
     return;
   }
-  // The dump's document and units, kept for the checks of the translation.
-  c.originale = dumpPerPo(dati.blocco, true, false);
-  c.po = traduzioneDaPo(testo, *c.originale, legameBlocco(dati.blocco));
+  // The dump's document and units, which the translation fills.
+  c.po = traduzioneDaPo(testo, dumpPerPo(dati.blocco, true, false), legameBlocco(dati.blocco));
   c.esame.emplace(std::move(c.po->documento));
   esamina(*c.esame, std::move(dati), prepara);
 }

@@ -31,9 +31,6 @@ namespace vl2dump {
 struct EsameDelFile {
   std::optional<TraduzionePo> po;  // for a PO file: its translation, for the places of the problems
   std::optional<Esame> esame;
-  // The data file's own dump with its units, for the checks of the
-  // translation (PO files: what the translation fills), once made.
-  std::optional<DumpPo> originale;
   // The checks of the translation (revisione/): a run on one file keeps its
   // own; `rivisto` is this file's result (nullptr: not made).
   std::optional<Revisione> revisione;

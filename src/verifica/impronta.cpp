@@ -72,8 +72,11 @@ class ImprontaStanza {
       if (p.nRef++ == 0) p.stanzaRef = indiceStanza_;
       else imp_.altriRiferimenti.push_back({*n, indiceStanza_});
     }
+    // Their place is that of the item that follows them, walked next.
+    riferimentiInSospeso_ += static_cast<uint32_t>(a - da);
   }
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
+    if (riferimentiInSospeso_) segnaRiferimenti(pos);
     // Every byte that is a character whatever follows it (or every byte,
     // once the stanza is characters only).
     uint32_t fine = limite;
@@ -89,6 +92,8 @@ class ImprontaStanza {
     return fine;
   }
   void comando(uint32_t pos, const Item& item) {
+    if (riferimentiInSospeso_) segnaRiferimenti(pos);
+    imp_.tagli.push_back({pos, item.byte});
     if (item.elemento == el::PTR) {
       imp_.puntatori[numero_].tipo = area_[pos + 1];
       imp_.puntatori[numero_].stanza = indiceStanza_;
@@ -109,6 +114,11 @@ class ImprontaStanza {
   uint32_t indiceStanza_;
   uint32_t& numero_;
   uint32_t primoTratto_;
+  uint32_t riferimentiInSospeso_ = 0;
+
+  void segnaRiferimenti(uint32_t pos) {
+    for (; riferimentiInSospeso_ > 0; --riferimentiInSospeso_) imp_.tagli.push_back({pos, 0});
+  }
 };
 
 }  // namespace
@@ -126,10 +136,12 @@ Impronta improntaDi(const BloccoTesto& blocco) {
     si.etichetta[1] = stanza.etichetta[1];
     si.primoComando = static_cast<uint32_t>(imp.comandi.size());
     si.primoTratto = static_cast<uint32_t>(imp.tratti.size());
+    si.primoTaglio = static_cast<uint32_t>(imp.tagli.size());
     ImprontaStanza visitatore(imp, blocco.area(), static_cast<uint32_t>(imp.stanze.size()), numero);
     percorriStanza(blocco, stanza, indice, visitatore);
     si.fineComandi = static_cast<uint32_t>(imp.comandi.size());
     si.fineTratti = static_cast<uint32_t>(imp.tratti.size());
+    si.fineTagli = static_cast<uint32_t>(imp.tagli.size());
     imp.stanze.push_back(si);
   }
   return imp;

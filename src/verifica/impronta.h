@@ -70,6 +70,7 @@ struct StanzaImpronta {
   uint8_t etichetta[2];
   uint32_t primoComando = 0, fineComandi = 0;  // its command and ptr elements in Impronta::comandi
   uint32_t primoTratto = 0, fineTratti = 0;    // its text bytes in Impronta::tratti
+  uint32_t primoTaglio = 0, fineTagli = 0;     // its elements' bytes in Impronta::tagli
 };
 
 // What the dump of one pointer number holds: its ptr element (every number
@@ -95,6 +96,12 @@ struct Impronta {
   Lista<PuntatoreImpronta> puntatori;    // by pointer number
   Lista<RiferimentoImpronta> altriRiferimenti;  // in dump order; rare
   Lista<Tratto> tratti;                  // in the data area of the text block it was made from
+  // Every element of every stanza in the order the dump writes them, as the
+  // bytes it stands for: a command or ptr element its bytes (the same
+  // elements as `comandi`, in the same order), a ref element none, at the
+  // position it marks. Between two of them lies one run of characters (maybe
+  // empty): the runs a translation rewrites.
+  Lista<Tratto> tagli;
 };
 
 // Walks the text block as the dump does (the same items, the same pointer
