@@ -60,11 +60,6 @@ void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& 
     c.revisione->chiudi();
     c.rivisto = &c.revisione->file().front();
   }
-  if (!c.rivisto) return;
-  std::vector<std::pair<size_t, std::string>> avvisi;
-  avvisi.reserve(c.rivisto->avvisi.size());
-  for (const AvvisoRevisione& a : c.rivisto->avvisi) avvisi.emplace_back(a.pos, a.messaggio);
-  c.esame->raccolta.aggiungiAvvisi(avvisi);
 }
 
 std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::string_view testo, FILE* dat,

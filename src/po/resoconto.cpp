@@ -1,7 +1,5 @@
 #include "po/resoconto.h"
 
-#include <algorithm>
-
 #include "comune/testo.h"
 
 namespace vl2dump {
@@ -10,60 +8,31 @@ namespace {
 
 constexpr std::string_view AVVISO = "avviso: ";
 
-struct Riga {
-  LuogoPo luogo;
-  size_t ordine;
-  Gravita gravita;
-  const std::string* testo;  // the message, the entry's key in it (not copied: there may be millions)
-};
-
 size_t contaPo(const TraduzionePo& t, Gravita g) {
   return g == Gravita::Errore ? t.problemi.errori() : t.problemi.avvisi();
 }
 
 }  // namespace
 
-std::string righeProblemiPo(const Esame& v, const TraduzionePo& t, const std::string& nomePo) {
-  std::vector<Riga> righe;
-  righe.reserve(t.problemi.size() + v.raccolta.problemi().size());
-  for (const ProblemaPo& p : t.problemi) righe.push_back({p.luogo, righe.size(), p.gravita, &p.messaggio});
-  // The document's problems (at most MOSTRATI), with their entry's key.
-  std::vector<std::string> messaggi;
-  messaggi.reserve(v.raccolta.problemi().size());
+ProblemiDelFile problemiDelPo(const Esame& v, const TraduzionePo& t) {
+  ProblemiDelFile p;
+  p.propri.reserve(t.problemi.size());
+  for (const ProblemaPo& q : t.problemi)
+    p.propri.push_back({0, q.ordine, q.luogo.riga, q.luogo.colonna, q.gravita,
+                        (q.gravita == Gravita::Avviso ? std::string(AVVISO) : std::string()) + q.messaggio});
+  // The document's problems (at most MOSTRATI), at their entry's place,
+  // with its key.
+  p.documento.reserve(v.raccolta.problemi().size());
   std::string chiave;
-  for (const Problema& p : v.raccolta.problemi()) {
-    const LuogoPo l = t.luogo(p.pos, chiave);
-    std::string m = p.messaggio;
+  for (const Problema& q : v.raccolta.problemi()) {
+    const LuogoPo l = t.luogo(q.pos, chiave);
+    std::string m = q.messaggio;
     if (!chiave.empty()) m.insert(m.starts_with(AVVISO) ? AVVISO.size() : 0, "voce " + chiave + ": ");
-    messaggi.push_back(std::move(m));
-    righe.push_back({l, righe.size(), Gravita::Errore, nullptr});
+    p.documento.push_back({q.pos, q.ordine, l.riga, l.colonna, q.gravita, std::move(m)});
   }
-  for (size_t i = 0, k = t.problemi.size(); i < messaggi.size(); ++i) {
-    righe[k + i].testo = &messaggi[i];
-    righe[k + i].gravita = v.raccolta.problemi()[i].gravita;
-  }
-  // The first MOSTRATI by place, in the order found at one place: only
-  // those are sorted.
-  const size_t mostrate = std::min(righe.size(), RaccoltaProblemi::MOSTRATI);
-  std::partial_sort(righe.begin(), righe.begin() + static_cast<ptrdiff_t>(mostrate), righe.end(),
-                    [](const Riga& a, const Riga& b) {
-                      if (a.luogo.riga != b.luogo.riga) return a.luogo.riga < b.luogo.riga;
-                      return a.luogo.colonna != b.luogo.colonna ? a.luogo.colonna < b.luogo.colonna
-                                                                : a.ordine < b.ordine;
-                    });
-  righe.resize(mostrate);
-  std::string s;
-  unsigned long errori = 0, avvisi = 0;
-  for (const Riga& r : righe) {
-    s += formatta("%s:%lu:%lu: %s%s\n", nomePo.c_str(), static_cast<unsigned long>(r.luogo.riga),
-                  static_cast<unsigned long>(r.luogo.colonna),
-                  r.ordine < t.problemi.size() && r.gravita == Gravita::Avviso ? std::string(AVVISO).c_str() : "",
-                  r.testo->c_str());
-    (r.gravita == Gravita::Errore ? errori : avvisi) += 1;
-  }
-  const AggiuntaRiepilogo a = aggiuntaPo(t);
-  return s + altriProblemi(nomePo, static_cast<unsigned long>(v.errori() + a.errori) - errori,
-                           static_cast<unsigned long>(v.avvisi() + a.avvisi) - avvisi);
+  p.errori = v.errori() + contaPo(t, Gravita::Errore);
+  p.avvisi = v.avvisi() + contaPo(t, Gravita::Avviso);
+  return p;
 }
 
 AggiuntaRiepilogo aggiuntaPo(const TraduzionePo& t) {

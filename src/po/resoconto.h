@@ -9,10 +9,10 @@
 
 namespace vl2dump {
 
-// One line per problem, "file.po:RIGA:COLONNA: voce 0001:2: messaggio", in
-// the order of their places, at most RaccoltaProblemi::MOSTRATI; then, if
-// there were more, how many were not shown.
-std::string righeProblemiPo(const Esame& v, const TraduzionePo& t, const std::string& nomePo);
+// The problems of a PO file and of the document its translation makes, all
+// at their places in the PO file ("voce 0001:2: messaggio" for an entry's);
+// ProblemiDelFile::righe prints them.
+ProblemiDelFile problemiDelPo(const Esame& v, const TraduzionePo& t);
 
 // The PO file's part of the summary: how far the translation has come, and
 // its own problems.

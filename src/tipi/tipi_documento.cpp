@@ -280,18 +280,30 @@ void esaminaFile(EsameDelFile& c, std::string_view testo, FILE* dat, const Prepa
   tipoDelTesto(testo).esamina(c, testo, dat, prepara);
 }
 
-std::string EsameDelFile::righe(const std::string& nome) const {
-  return po ? righeProblemiPo(*esame, *po, nome) : righeProblemi(*esame, nome);
+void avvisiDellaRevisione(ProblemiDelFile& p, const RevisioneFile& r) {
+  for (const AvvisoRevisione& a : r.avvisi)
+    p.aggiungiAvviso(a.pos, a.riga, a.colonna,
+                     "avviso: " + (a.chiave.empty() ? std::string() : "voce " + a.chiave + ": ") + a.messaggio);
+}
+
+ProblemiDelFile EsameDelFile::problemi() const {
+  ProblemiDelFile p = po ? problemiDelPo(*esame, *po) : problemiDelDocumento(*esame);
+  if (rivisto) avvisiDellaRevisione(p, *rivisto);
+  return p;
 }
 
 std::string EsameDelFile::riepilogo(const std::string& nome) const {
-  return vl2dump::riepilogo(*esame, nome, po ? aggiuntaPo(*po) : AggiuntaRiepilogo{});
+  AggiuntaRiepilogo a = po ? aggiuntaPo(*po) : AggiuntaRiepilogo{};
+  if (rivisto) a.avvisi += rivisto->avvisi.size();
+  return vl2dump::riepilogo(*esame, nome, a);
 }
 
 size_t EsameDelFile::errori() const { return po ? erroriPo(*esame, *po) : esame->errori(); }
 
 const ConteggioVoci* EsameDelFile::voci() const { return po ? &po->voci : nullptr; }
 
-size_t EsameDelFile::avvisi() const { return esame->avvisi() + (po ? aggiuntaPo(*po).avvisi : 0); }
+size_t EsameDelFile::avvisi() const {
+  return esame->avvisi() + (po ? aggiuntaPo(*po).avvisi : 0) + (rivisto ? rivisto->avvisi.size() : 0);
+}
 
 }  // namespace vl2dump

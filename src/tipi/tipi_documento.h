@@ -36,8 +36,10 @@ struct EsameDelFile {
   std::optional<Revisione> revisione;
   const RevisioneFile* rivisto = nullptr;
 
-  // The problems, one line each, at their places in the file given.
-  std::string righe(const std::string& nome) const;
+  // The problems, at their places in the file given, with the warnings of
+  // the checks of the translation once made (`rivisto`); one line each.
+  ProblemiDelFile problemi() const;
+  std::string righe(const std::string& nome) const { return problemi().righe(nome); }
   // The summary line of -v.
   std::string riepilogo(const std::string& nome) const;
   // The errors found: an insert goes on only without any; and the warnings.
@@ -47,6 +49,10 @@ struct EsameDelFile {
   // untranslated; nullptr for a dump document.
   const ConteggioVoci* voci() const;
 };
+
+// The warnings of the checks of the translation `r` among a file's problems,
+// each at its place (for a PO file, with its entry's key).
+void avvisiDellaRevisione(ProblemiDelFile& p, const RevisioneFile& r);
 
 // What a writer is told besides its streams: the data file's path, and the
 // dump's options.

@@ -1,5 +1,6 @@
 #include "verifica/esame.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "comune/testo.h"
@@ -83,17 +84,62 @@ Esito VLM2_costruisciBlocco(std::string_view testo, std::vector<uint8_t>& blocco
   return v.documento.interrotto ? Esito::Fermato : Esito::Ok;
 }
 
-std::string righeProblemi(const Esame& v, const std::string& nomeDoc) {
-  std::string s;
-  unsigned long errori = 0, avvisi = 0;
-  for (const Problema& p : v.raccolta.problemi()) {
-    const Posizione luogo = v.raccolta.righe()(p.pos);
-    s += formatta("%s:%lu:%lu: %s\n", nomeDoc.c_str(), static_cast<unsigned long>(luogo.riga),
-                  static_cast<unsigned long>(luogo.colonna), p.messaggio.c_str());
-    (p.gravita == Gravita::Errore ? errori : avvisi) += 1;
+ProblemiDelFile problemiDelDocumento(const Esame& v) {
+  ProblemiDelFile p;
+  p.documento.reserve(v.raccolta.problemi().size());
+  for (const Problema& q : v.raccolta.problemi()) {
+    const Posizione luogo = v.raccolta.righe()(q.pos);
+    p.documento.push_back({q.pos, q.ordine, luogo.riga, luogo.colonna, q.gravita, q.messaggio});
   }
-  return s + altriProblemi(nomeDoc, static_cast<unsigned long>(v.errori()) - errori,
-                           static_cast<unsigned long>(v.avvisi()) - avvisi);
+  p.errori = v.errori();
+  p.avvisi = v.avvisi();
+  return p;
+}
+
+void ProblemiDelFile::aggiungiAvviso(size_t pos, size_t riga, size_t colonna, std::string testo) {
+  // After every problem the check found: its own orders are below this.
+  constexpr uint64_t DOPO = uint64_t{1} << 62;
+  documento.push_back({pos, DOPO + avvisi, riga, colonna, Gravita::Avviso, std::move(testo)});
+  ++avvisi;
+}
+
+std::string ProblemiDelFile::righe(const std::string& nome) const {
+  const size_t MOSTRATI = RaccoltaProblemi::MOSTRATI;
+  // The document's first MOSTRATI by place, then, with the file's own, the
+  // first MOSTRATI by line and column; at one place the file's own come
+  // first, and each group in the order found.
+  std::vector<const RigaProblema*> doc;
+  doc.reserve(documento.size());
+  for (const RigaProblema& r : documento) doc.push_back(&r);
+  const auto perPosto = [](const RigaProblema* a, const RigaProblema* b) {
+    return a->pos != b->pos ? a->pos < b->pos : a->ordine < b->ordine;
+  };
+  const size_t tenuti = std::min(doc.size(), MOSTRATI);
+  std::partial_sort(doc.begin(), doc.begin() + static_cast<ptrdiff_t>(tenuti), doc.end(), perPosto);
+  doc.resize(tenuti);
+  struct Voce {
+    const RigaProblema* r;
+    size_t ordine;
+  };
+  std::vector<Voce> tutte;
+  tutte.reserve(propri.size() + doc.size());
+  for (const RigaProblema& r : propri) tutte.push_back({&r, tutte.size()});
+  for (const RigaProblema* r : doc) tutte.push_back({r, tutte.size()});
+  const size_t mostrate = std::min(tutte.size(), MOSTRATI);
+  std::partial_sort(tutte.begin(), tutte.begin() + static_cast<ptrdiff_t>(mostrate), tutte.end(),
+                    [](const Voce& a, const Voce& b) {
+                      if (a.r->riga != b.r->riga) return a.r->riga < b.r->riga;
+                      return a.r->colonna != b.r->colonna ? a.r->colonna < b.r->colonna : a.ordine < b.ordine;
+                    });
+  tutte.resize(mostrate);
+  std::string s;
+  unsigned long e = 0, a = 0;
+  for (const Voce& v : tutte) {
+    s += formatta("%s:%lu:%lu: %s\n", nome.c_str(), static_cast<unsigned long>(v.r->riga),
+                  static_cast<unsigned long>(v.r->colonna), v.r->testo.c_str());
+    (v.r->gravita == Gravita::Errore ? e : a) += 1;
+  }
+  return s + altriProblemi(nome, static_cast<unsigned long>(errori) - e, static_cast<unsigned long>(avvisi) - a);
 }
 
 std::string altriProblemi(const std::string& nomeDoc, unsigned long altriErrori, unsigned long altriAvvisi) {

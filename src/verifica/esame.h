@@ -87,10 +87,36 @@ std::vector<uint8_t> nuovoBlocco(const Esame& v);
 Esito VLM2_costruisciBlocco(std::string_view testo, std::vector<uint8_t>& blocco,
                             std::vector<std::string>* problemi = nullptr);
 
-// The problems kept, one line each, "documento:RIGA:COLONNA: messaggio",
-// and then, if there were more, one line with how many errors and warnings
-// were not shown.
-std::string righeProblemi(const Esame& v, const std::string& nomeDoc);
+// A problem as -c and -v print it: at its line and column in the file given,
+// with its message as printed there ("avviso: " for a warning; a PO entry's
+// key).
+struct RigaProblema {
+  size_t pos;       // its place in the document checked, for the order of the document's problems
+  uint64_t ordine;  // the order it was found in, among problems at one place
+  size_t riga, colonna;
+  Gravita gravita;
+  std::string testo;
+};
+
+// The problems of one file, placed in the file given, kept once its check is
+// gone (a folder run prints them when every file is checked): those of the
+// document checked and those of the file itself (a PO file's own), each the
+// first RaccoltaProblemi::MOSTRATI by place, and how many there are in all.
+struct ProblemiDelFile {
+  std::vector<RigaProblema> documento, propri;
+  size_t errori = 0, avvisi = 0;
+
+  // A warning of the document found after its check (the checks of the
+  // translation), after every problem at its place.
+  void aggiungiAvviso(size_t pos, size_t riga, size_t colonna, std::string testo);
+  // One line per problem, "file:RIGA:COLONNA: messaggio", in the order of
+  // their places, at most MOSTRATI, and then, if there were more, one line
+  // with how many errors and warnings were not shown.
+  std::string righe(const std::string& nome) const;
+};
+
+// The problems of a document's check, placed at its own lines and columns.
+ProblemiDelFile problemiDelDocumento(const Esame& v);
 
 // The line that tells how many problems were not shown (empty when none).
 std::string altriProblemi(const std::string& nomeDoc, unsigned long errori, unsigned long avvisi);

@@ -244,16 +244,6 @@ void RaccoltaProblemi::chiudi() {
   std::sort_heap(problemi_.begin(), problemi_.end(), prima);
 }
 
-void RaccoltaProblemi::aggiungiAvvisi(const std::vector<std::pair<size_t, std::string>>& avvisi) {
-  if (avvisi.empty()) return;
-  std::make_heap(problemi_.begin(), problemi_.end(), prima);
-  for (const auto& [pos, m] : avvisi) {
-    ++avvisi_;
-    if (daTenere(pos)) tieniTraIPrimi(problemi_, Problema{pos, Gravita::Avviso, "avviso: " + m, ordine_++}, MOSTRATI, prima);
-  }
-  std::sort_heap(problemi_.begin(), problemi_.end(), prima);
-}
-
 void RaccoltaProblemi::stanza(size_t pos, const uint8_t* etichetta, uint32_t inizio) {
   StanzaDoc s;
   s.pos = pos;

@@ -100,9 +100,6 @@ class RaccoltaProblemi final : public Osservatore {
   // The checks across the whole document that need no data file, once the
   // encoder is done, and the problems in the order of their places.
   void chiudi();
-  // Warnings found once chiudi() is done (the checks of the translation,
-  // revisione/): counted and kept as the others, in the order of places.
-  void aggiungiAvvisi(const std::vector<std::pair<size_t, std::string>>& avvisi);
 
   // Every problem is counted, but only the first MOSTRATI by place are kept
   // and printed: a document with millions of broken characters gives a
