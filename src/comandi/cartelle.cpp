@@ -97,6 +97,13 @@ struct RigaTabella {
   GravitaFile gravita = GravitaFile::Nessuna;
   const char* nota = "";        // the table's last column
   PassoInserimento passo;       // -c: the two steps
+  // Until every file is checked: the progress line's outcome of a file that
+  // is no pair; of a pair, what its check printed, its result and its
+  // problems (InSospeso).
+  std::string esito;
+  std::string uscita;
+  Risultato risultato;
+  InSospeso sospeso;
 };
 
 // A folder run: the command, its two folders as given, and what it has done.
@@ -111,9 +118,9 @@ struct CorsaCartelle {
   size_t righeMostrate = 0;
   unsigned long nonMostrati = 0, documentiNonMostrati = 0;
   Rapporto* rapporto = nullptr;  // -v --rapporto: the page for the team, filled as the run goes
-  // The checks of the translation across the folder: every file's results,
-  // made before the files are checked one by one.
-  const Revisione* revisione = nullptr;
+  // The checks of the translation across the folder: every file's input as
+  // it is checked, then every file's results.
+  Revisione* revisione = nullptr;
 };
 
 // A folder run's own line about one file ("errore: manca il file dati ..."),
@@ -419,20 +426,33 @@ Risultato coppieDelleCartelle(const CorsaCartelle& corsa, bool stessa, std::map<
 }
 
 // The check of a document and its data file through the front end of -v, or
-// the first step of -c's (nothing written): the row's figures and outcome,
-// the progress line's words in `esito` and what the file's run printed in
-// `uscitaFile`.
-void controllaCoppia(CorsaCartelle& corsa, RigaTabella& riga, std::string& esito, std::string& uscitaFile) {
+// the first step of -c's (nothing written): the row's figures, its result,
+// what the file's run printed, and its problems, which wait in the row for
+// the checks of the translation of every file.
+void controllaCoppia(CorsaCartelle& corsa, RigaTabella& riga) {
   ConsoleInMemoria uscita;
-  Risultato r;
   if (corsa.comando == Comando::Inserimento) {
-    r = comandoInserimento(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.passo, corsa.opzioniRevisione,
-                           corsa.revisione);
+    riga.risultato = comandoInserimento(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.passo,
+                                        corsa.opzioniRevisione, &riga.sospeso);
     riga.cifre = riga.passo.cifre;
   } else {
-    r = comandoVerifica(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.cifre, corsa.rapporto,
-                        corsa.opzioniRevisione, corsa.revisione);
+    riga.risultato = comandoVerifica(riga.documento.c_str(), riga.dati.c_str(), uscita, &riga.cifre, nullptr,
+                                     corsa.opzioniRevisione, &riga.sospeso);
   }
+  riga.uscita = uscita.testo();
+  if (riga.sospeso.ingresso) riga.sospeso.numero = corsa.revisione->aggiungi(std::move(*riga.sospeso.ingresso));
+  riga.sospeso.ingresso.reset();
+}
+
+// A pair once every file is checked: its problems with the warnings of the
+// checks of the translation, and its outcome for the progress line.
+void chiudiCoppia(CorsaCartelle& corsa, RigaTabella& riga, std::string& esito, std::string& uscitaFile) {
+  riprendiFile(riga.sospeso, *corsa.revisione, riga.cifre);
+  const std::string righe = riga.sospeso.problemi.righe(riga.documento);
+  riga.sospeso.problemi = {};
+  if (corsa.rapporto && corsa.comando == Comando::Verifica) aggiungiRigheProblemi(*corsa.rapporto, riga.documento, righe);
+  std::string uscita = righe + riga.uscita;
+  const Risultato& r = riga.risultato;
   switch (r.esito) {
     case Esito::Ok:
     case Esito::Verificato:
@@ -443,7 +463,7 @@ void controllaCoppia(CorsaCartelle& corsa, RigaTabella& riga, std::string& esito
       break;
     default:
       // The file's own message, as a run on it alone gives it.
-      uscita.scrivi(messaggio(r));
+      uscita += messaggio(r);
       problemaDelFile(corsa, riga.documento, messaggio(r));
       riga.cifre.errori += 1;
       riga.gravita = GravitaFile::File;
@@ -452,18 +472,18 @@ void controllaCoppia(CorsaCartelle& corsa, RigaTabella& riga, std::string& esito
   esito = riga.gravita == GravitaFile::File ? "non riuscito" : esitoControllo(riga.cifre);
   // A file's own failure is always told; its document's problems share
   // the run's limit.
-  uscitaFile = riga.gravita == GravitaFile::File ? uscita.testo() : entroIlLimite(corsa, uscita.testo(), riga.cifre);
+  uscitaFile = riga.gravita == GravitaFile::File ? uscita : entroIlLimite(corsa, uscita, riga.cifre);
 }
 
-// One base name of the run: its row, after its progress line. A pair is
-// checked; a name doubled, notes beside the documents, a document without
-// its data file or a data file without its document are told.
-RigaTabella rigaDellaCoppia(CorsaCartelle& corsa, const Coppia& coppia, size_t i, size_t n) {
+// One base name of the run, its row: a pair is checked; a name doubled,
+// notes beside the documents, a document without its data file or a data
+// file without its document get the outcome their progress line tells.
+RigaTabella rigaDellaCoppia(CorsaCartelle& corsa, const Coppia& coppia) {
   const bool inserimento = corsa.comando == Comando::Inserimento;
   const std::string& cartellaDoc = corsa.primo;
   const std::string& cartellaDati = corsa.secondo;
   RigaTabella riga;
-  std::string esito, uscitaFile;
+  std::string& esito = riga.esito;
   const auto doc = [&](size_t k) { return unisciPercorso(cartellaDoc, coppia.documenti[k]); };
   const auto dat = [&](size_t k) { return unisciPercorso(cartellaDati, coppia.dati[k]); };
   riga.nome = coppia.documenti.empty() ? coppia.dati[0] : coppia.documenti[0];
@@ -504,11 +524,19 @@ RigaTabella rigaDellaCoppia(CorsaCartelle& corsa, const Coppia& coppia, size_t i
     riga.coppia = true;
     riga.documento = doc(0);
     riga.dati = dat(0);
-    controllaCoppia(corsa, riga, esito, uscitaFile);
+    controllaCoppia(corsa, riga);
   }
-  if (!riga.coppia) problemaDelFile(corsa, riga.nome, esito);
-  progresso(corsa, i, n, riga, esito, uscitaFile);
   return riga;
+}
+
+// A row's progress line, once every file is checked, with what its file's
+// run printed.
+void mostraRiga(CorsaCartelle& corsa, RigaTabella& riga, size_t i, size_t n) {
+  std::string esito = std::move(riga.esito), uscitaFile;
+  if (riga.coppia) chiudiCoppia(corsa, riga, esito, uscitaFile);
+  else problemaDelFile(corsa, riga.nome, esito);
+  riga.uscita.clear();
+  progresso(corsa, i, n, riga, esito, uscitaFile);
 }
 
 // The counts of the rows that close a run.
@@ -674,26 +702,14 @@ Risultato controllaCartelle(CorsaCartelle& corsa) {
   if (Risultato r = coppieDelleCartelle(corsa, stessa, coppie); !r.ok()) return r;
 
   // The checks of the translation learn the game's box from every data file
-  // and compare translations across files: every pair gives what they need
-  // first. A file that cannot be read gives nothing here, and is told below.
+  // and compare translations across files: every pair is checked once, each
+  // giving them its input, and the progress lines, with each file's
+  // problems, come once all are.
   Revisione revisione(corsa.opzioniRevisione);
-  for (const auto& voce : coppie) {
-    const Coppia& coppia = voce.second;
-    if (coppia.documenti.size() != 1 || coppia.dati.size() != 1) continue;
-    const std::string documento = unisciPercorso(corsa.primo, coppia.documenti[0]);
-    DocumentoEDati letti;
-    if (!leggiDocumentoEApriDati(corsa.comando, documento.c_str(),
-                                 unisciPercorso(corsa.secondo, coppia.dati[0]).c_str(), letti)
-             .ok())
-      continue;
-    if (auto in = ingressoDelFile(documento, letti.documento.testo(), letti.dati.get(), corsa.opzioniRevisione))
-      revisione.aggiungi(std::move(*in));
-  }
-  revisione.chiudi();
   corsa.revisione = &revisione;
-
-  size_t i = 0;
-  for (const auto& voce : coppie) corsa.righe.push_back(rigaDellaCoppia(corsa, voce.second, i++, coppie.size()));
+  for (const auto& voce : coppie) corsa.righe.push_back(rigaDellaCoppia(corsa, voce.second));
+  revisione.chiudi();
+  for (size_t i = 0; i < corsa.righe.size(); ++i) mostraRiga(corsa, corsa.righe[i], i, corsa.righe.size());
   corsa.console.scrivi(altriNonMostrati(corsa));
   // The box the checks of the translation measured against.
   const CifreFile rivisti = totali(corsa);

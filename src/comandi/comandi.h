@@ -4,6 +4,7 @@
 // result for main to report.
 
 #include <memory>
+#include <optional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 #include "piattaforma/file.h"
 #include "piattaforma/sostituzione.h"
 #include "revisione/revisione.h"
+#include "verifica/esame.h"
 
 namespace vl2dump {
 
@@ -65,6 +67,18 @@ FileDelRapporto fileDelRapporto(const std::string& nome, const CifreFile& c, con
 // files named in `nomi` (all of them when empty).
 void aggiungiRevisione(Rapporto& r, const Revisione& revisione, const std::vector<std::string>& nomi = {});
 
+// A folder run's check of one file (-v, or the first step of -c), whose
+// problem lines wait until every file is checked: the checks of the
+// translation learn the game's box from every data file and compare the
+// translations across files. What the file's run prints besides goes to its
+// console as usual; its problems stay here.
+struct InSospeso {
+  ProblemiDelFile problemi;                   // its problems, without those checks' warnings
+  std::optional<IngressoRevisione> ingresso;  // what it gives those checks (moved to the run's Revisione)
+  bool rivisto = false;                       // its translation is checked: its result is the run's file()[numero]
+  size_t numero = 0;
+};
+
 // -c of one document of a folder run, in two steps: first every document is
 // checked (`scrivi` false: every check, and the new image made, but nothing
 // written; the identities of the document and the data file are kept), and
@@ -97,7 +111,7 @@ Risultato comandoDump(const char* origine, const char* destinazione, Console& co
 // `dati`, which is replaced; for a folder run, one of its two steps.
 Risultato comandoInserimento(const char* documento, const char* dati, Console& console,
                              PassoInserimento* passo = nullptr, const OpzioniRevisione& revisione = {},
-                             const Revisione* cartella = nullptr);
+                             InSospeso* sospeso = nullptr);
 
 // -v: the document `documento` checked against the data file `dati`, writing
 // nothing: one line per problem, then a summary. Verificato, ConProblemi, or
@@ -105,9 +119,11 @@ Risultato comandoInserimento(const char* documento, const char* dati, Console& c
 // go there instead of the summary line. With `rapporto` (--rapporto) what it
 // prints goes there too: the problems, and, of a single file, its row and
 // the summary. The checks of the translation use `revisione` (--larghezza,
-// --righe), and in a folder run the results `cartella` of every file.
+// --righe); in a folder run (`sospeso`) the problems wait there for the run's
+// end, when the checks of every file are made, and neither they nor the page
+// get them yet.
 Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre = nullptr,
                           Rapporto* rapporto = nullptr, const OpzioniRevisione& revisione = {},
-                          const Revisione* cartella = nullptr);
+                          InSospeso* sospeso = nullptr);
 
 }  // namespace vl2dump

@@ -43,30 +43,36 @@ bool daRivedere(const EsameDelFile& c) {
 }  // namespace
 
 std::optional<IngressoRevisione> ingressoDi(const EsameDelFile& c, const std::string& nome,
-                                            const OpzioniRevisione& opzioni) {
-  if (!daRivedere(c)) return std::nullopt;
-  IngressoRevisione in = ingressoRevisione(nome, *c.esame, luogoDi(c), opzioni);
-  if (c.po) contiDelPo(in.conti, c.po->voci);
+                                            const OpzioniRevisione& opzioni, bool cartella) {
+  const bool rivedere = daRivedere(c);
+  if (!rivedere && !(cartella && c.esame->dati.letto)) return std::nullopt;
+  IngressoRevisione in = ingressoRevisione(nome, *c.esame, luogoDi(c), opzioni, rivedere);
+  if (rivedere && c.po) contiDelPo(in.conti, c.po->voci);
   return in;
 }
 
-void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni, const Revisione* cartella) {
+void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni) {
   if (!daRivedere(c)) return;
-  if (cartella) {
-    c.rivisto = cartella->di(nome);
-  } else {
-    c.revisione.emplace(opzioni);
-    c.revisione->aggiungi(std::move(*ingressoDi(c, nome, opzioni)));
-    c.revisione->chiudi();
-    c.rivisto = &c.revisione->file().front();
-  }
+  c.revisione.emplace(opzioni);
+  c.revisione->aggiungi(std::move(*ingressoDi(c, nome, opzioni, false)));
+  c.revisione->chiudi();
+  c.rivisto = &c.revisione->file().front();
 }
 
-std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::string_view testo, FILE* dat,
-                                                 const OpzioniRevisione& opzioni) {
-  EsameDelFile c;
-  esaminaFile(c, testo, dat);
-  return ingressoDi(c, nome, opzioni);
+void sospendiFile(const EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni,
+                  InSospeso& sospeso) {
+  sospeso.problemi = c.problemi();
+  sospeso.ingresso = ingressoDi(c, nome, opzioni, true);
+  sospeso.rivisto = daRivedere(c);
+}
+
+void riprendiFile(InSospeso& sospeso, const Revisione& revisione, CifreFile& cifre) {
+  if (!sospeso.rivisto) return;
+  const RevisioneFile& f = revisione.file()[sospeso.numero];
+  avvisiDellaRevisione(sospeso.problemi, f);
+  cifre.avvisi += static_cast<unsigned long>(f.avvisi.size());
+  cifre.rivisto = true;
+  cifre.revisione = f.conti;
 }
 
 std::string righeTraduzione(const std::string& nome, const CifreFile& c, bool cartella) {

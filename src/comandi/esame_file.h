@@ -12,26 +12,30 @@
 
 namespace vl2dump {
 
-// The checks of the translation on a file esaminaFile has examined, its
-// warnings added to its problems: on its own (the box learnt from its own
-// data file, `cartella` null), or this file's part of a folder run's
-// results. Only a document that is the dump of that data file is checked.
-void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni,
-              const Revisione* cartella = nullptr);
+struct CifreFile;
+struct InSospeso;
+
+// The checks of the translation on a file esaminaFile has examined, on its
+// own (the box learnt from its own data file): its result in c.rivisto,
+// whose warnings c.problemi() then has. Only a document that is the dump of
+// that data file, with no error, is checked (its errors come first, and its
+// text is checked as a translation once they are mended).
+void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni);
 
 // The input of the checks of the translation from a file esaminaFile has
-// examined: nothing for a document they do not read (see riviFile).
+// examined: nothing for a document they do not read (see riviFile); in a
+// folder run (`cartella`), from such a document, the original text of its
+// data file, which the limits are learnt from.
 std::optional<IngressoRevisione> ingressoDi(const EsameDelFile& c, const std::string& nome,
-                                            const OpzioniRevisione& opzioni);
+                                            const OpzioniRevisione& opzioni, bool cartella);
 
-// A folder run's first look at one file (its text `testo` as read, against
-// the open data file `dat`), for the checks that need every file: what it
-// gives them, without the other checks. Nothing when the data file cannot
-// be read.
-std::optional<IngressoRevisione> ingressoDelFile(const std::string& nome, std::string_view testo, FILE* dat,
-                                                 const OpzioniRevisione& opzioni);
-
-struct CifreFile;
+// A folder run's check of one file, kept for the run's end (InSospeso): its
+// problems, placed, and its input to the checks of the translation.
+void sospendiFile(const EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni,
+                  InSospeso& sospeso);
+// The same file once the checks of every file are made (`revisione`): its
+// warnings among its problems, and counted in its figures.
+void riprendiFile(InSospeso& sospeso, const Revisione& revisione, CifreFile& cifre);
 
 // What an insert puts into the game, for the lines -c prints before its last
 // line (of one document `nome`, or the totals of a folder run, `nome` the

@@ -18,7 +18,7 @@ namespace {
 // stops short of writing, and the second writes only files that are still
 // the ones the first step checked.
 Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& console, PassoInserimento* passo,
-                    const OpzioniRevisione& opzioni, const Revisione* cartella) {
+                    const OpzioniRevisione& opzioni, InSospeso* sospeso) {
   DocumentoEDati letti;
   if (Risultato r = leggiDocumentoEApriDati(Comando::Inserimento, percorsoDoc, percorsoDat, letti); !r.ok())
     return r;
@@ -50,11 +50,16 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
   Esame& v = *esame.esame;
   if (v.dati.causa) return {Esito::Lettura, percorsoDat, v.dati.causa};
   if (!v.documento.dump) return {Esito::Versione, percorsoDoc};
-  riviFile(esame, percorsoDoc, opzioni, cartella);
-  console.scrivi(esame.righe(percorsoDoc));
-  // The box the warnings of the checks of the translation measured against.
-  if (esame.revisione && esame.rivisto->conti.avvisi() > 0 && !(passo && passo->scrivi))
-    console.scrivi(rigaLimiti(*esame.revisione));
+  // The second step of a folder run prints nothing of the problems: the
+  // first step has.
+  if (sospeso) {
+    sospendiFile(esame, percorsoDoc, opzioni, *sospeso);
+  } else if (!(passo && passo->scrivi)) {
+    riviFile(esame, percorsoDoc, opzioni);
+    console.scrivi(esame.righe(percorsoDoc));
+    // The box the warnings of the checks of the translation measured against.
+    if (esame.revisione && esame.rivisto->conti.avvisi() > 0) console.scrivi(rigaLimiti(*esame.revisione));
+  }
   if (passo && !passo->scrivi) passo->cifre = cifreDi(esame);
   if (const size_t errori = esame.errori(); errori > 0) {
     Risultato rifiuto(Esito::Rifiutato, percorsoDat);
@@ -95,8 +100,8 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
 }  // namespace
 
 Risultato comandoInserimento(const char* documento, const char* dati, Console& console, PassoInserimento* passo,
-                             const OpzioniRevisione& revisione, const Revisione* cartella) {
-  return senzaMemoriaEsaurita([&] { return inserisci(documento, dati, console, passo, revisione, cartella); });
+                             const OpzioniRevisione& revisione, InSospeso* sospeso) {
+  return senzaMemoriaEsaurita([&] { return inserisci(documento, dati, console, passo, revisione, sospeso); });
 }
 
 }  // namespace vl2dump

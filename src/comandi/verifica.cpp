@@ -12,13 +12,18 @@ namespace vl2dump {
 namespace {
 
 Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console& console, CifreFile* cifre,
-                       Rapporto* rapporto, const OpzioniRevisione& opzioni, const Revisione* cartella) {
+                       Rapporto* rapporto, const OpzioniRevisione& opzioni, InSospeso* sospeso) {
   DocumentoEDati letti;
   if (Risultato r = leggiDocumentoEApriDati(Comando::Verifica, percorsoDoc, percorsoDat, letti); !r.ok()) return r;
   EsameDelFile v;
   esaminaFile(v, letti.documento.testo(), letti.dati.get());
   if (v.esame->dati.causa) return {Esito::Lettura, percorsoDat, v.esame->dati.causa};
-  riviFile(v, percorsoDoc, opzioni, cartella);
+  if (sospeso) {
+    sospendiFile(v, percorsoDoc, opzioni, *sospeso);
+    if (cifre) *cifre = cifreDi(v);
+    return v.errori() == 0 ? Esito::Verificato : Esito::ConProblemi;
+  }
+  riviFile(v, percorsoDoc, opzioni);
   const std::string righe = v.righe(percorsoDoc);
   console.scrivi(righe);
   if (rapporto) aggiungiRigheProblemi(*rapporto, percorsoDoc, righe);
@@ -130,9 +135,9 @@ void CifreFile::aggiungi(const CifreFile& a) {
 }
 
 Risultato comandoVerifica(const char* documento, const char* dati, Console& console, CifreFile* cifre,
-                          Rapporto* rapporto, const OpzioniRevisione& revisione, const Revisione* cartella) {
+                          Rapporto* rapporto, const OpzioniRevisione& revisione, InSospeso* sospeso) {
   return senzaMemoriaEsaurita(
-      [&] { return verificaFile(documento, dati, console, cifre, rapporto, revisione, cartella); });
+      [&] { return verificaFile(documento, dati, console, cifre, rapporto, revisione, sospeso); });
 }
 
 }  // namespace vl2dump

@@ -246,9 +246,11 @@ void conta(std::vector<uint32_t>& perLunghezza, size_t n) {
 // applies to document text (a mark that ends the text leaves no empty line
 // after it): each line's length and each box's height counted in the run's
 // tables for its kind, and the longest and the tallest in `riga`, `riquadro`.
+// With `firma`, in the same pass, the runs of its codes as firmaCodici
+// writes them for document text.
 void misuraOriginale(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi,
                      std::vector<uint32_t>& lunghezze, std::vector<uint32_t>& altezze, size_t& riga,
-                     size_t& riquadro) {
+                     size_t& riquadro, std::string* firma) {
   size_t lunghezza = 0, nelRiquadro = 0;
   bool rotta = false;
   const auto fineRiga = [&] {
@@ -262,46 +264,59 @@ void misuraOriginale(const uint8_t* b, size_t n, const std::array<ClasseByte, 25
     riquadro = std::max(riquadro, nelRiquadro);
     nelRiquadro = 0;
   };
-  // Every byte that ends a line is below 0x20: eight bytes with none such
-  // are eight characters.
+  // The code run being read: where it starts in `firma`, and whether it is
+  // zeros only.
+  size_t inizioSequenza = 0;
+  bool soloZeri = false, inSequenza = false;
+  if (firma) firma->clear();
+  // Every byte that ends a line is below 0x20, and every code below 0x20 or
+  // from 0x7F up: eight bytes with none such are eight characters.
   static_assert(BYTE_NEW < 0x20 && BYTE_WAIT < 0x20 && BYTE_A_CAPO < 0x20);
-  for (size_t i = 0; i < n;) {
-    if (n - i >= 8 && otto::sotto(otto::leggi(reinterpret_cast<const char*>(b + i)), 0x20) == 0) {
-      lunghezza += 8;
-      rotta = false;
-      i += 8;
-      continue;
+  const auto unByte = [&](uint8_t x) {
+    const ClasseByte c = classi[x];
+    if (firma) {
+      if (c.codice) {
+        if (!inSequenza) {
+          inizioSequenza = firma->size();
+          soloZeri = true;
+          inSequenza = true;
+        }
+        firma->append(tbl[x]);
+        soloZeri = soloZeri && x == 0;
+      } else if (inSequenza) {
+        firma->push_back('|');
+        inSequenza = false;
+      }
     }
-    const Rompe r = classi[b[i++]].rompe;
-    if (r == Rompe::Nessuna) {
+    if (c.rompe == Rompe::Nessuna) {
       ++lunghezza;
       rotta = false;
-      continue;
+      return;
     }
     fineRiga();
-    if (r == Rompe::Riquadro) fineRiquadro();
+    if (c.rompe == Rompe::Riquadro) fineRiquadro();
     rotta = true;
-  }
-  if (!rotta) fineRiga();
-  if (nelRiquadro > 0) fineRiquadro();
-}
-
-// The runs of codes of an original text's bytes, as firmaCodici writes them
-// for its document text.
-void firmaCodiciByte(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, std::string& s) {
-  s.clear();
-  for (size_t i = 0; i < n;) {
-    if (!classi[b[i]].codice) {
-      ++i;
+  };
+  size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    const uint64_t w = otto::leggi(reinterpret_cast<const char*>(b + i));
+    if ((otto::sotto(w, 0x20) | (firma ? otto::alti(w) | otto::con(w, '\x7F') : 0)) == 0) {
+      if (inSequenza) firma->push_back('|');
+      inSequenza = false;
+      lunghezza += 8;
+      rotta = false;
       continue;
     }
-    size_t fine = i;
-    bool soloZeri = true;
-    for (; fine < n && classi[b[fine]].codice; ++fine) soloZeri = soloZeri && b[fine] == 0;
-    // The padding at the very end: not a code (see perSequenza).
-    if (fine == n && soloZeri) break;
-    for (; i < fine; ++i) s.append(tbl[b[i]]);
-    s.push_back('|');
+    for (size_t k = i; k < i + 8; ++k) unByte(b[k]);
+  }
+  for (; i < n; ++i) unByte(b[i]);
+  if (!rotta) fineRiga();
+  if (nelRiquadro > 0) fineRiquadro();
+  // Zeros at the very end are the padding to the stanza's next 8 bytes: not
+  // a code (see perSequenza).
+  if (inSequenza) {
+    if (soloZeri) firma->resize(inizioSequenza);
+    else firma->push_back('|');
   }
 }
 
@@ -365,9 +380,10 @@ size_t fineElemento(std::string_view testo, size_t pos) {
 }  // namespace
 
 IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const LuogoDi& luogo,
-                                    const OpzioniRevisione& opzioni) {
+                                    const OpzioniRevisione& opzioni, bool traduzione) {
   IngressoRevisione in;
   in.nome = std::move(nome);
+  in.chiavi.emplace_back();
   const std::array<ClasseByte, 256>& classi = classiByte();
   const Impronta& imp = v.dati.impronta;
   const BloccoTesto& blocco = v.dati.blocco;
@@ -378,10 +394,14 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
   // The document's stanzas are the data file's, in order (the check found
   // them so); a stanza whose elements are not the data file's, one for one
   // (a command added or taken out), has its units left out.
-  const bool stanzeAppaiate = r.stanze().size() == imp.stanze.size() && blocco.stanze.size() == imp.stanze.size();
+  const bool stanzeAppaiate =
+      traduzione && r.stanze().size() == imp.stanze.size() && blocco.stanze.size() == imp.stanze.size();
   size_t rif = 0;
   std::vector<ElementoTradotto> et;
   std::string firmaO, firmaT;  // the runs of codes of a unit's texts (kept to spare their allocations)
+  std::string chiave;
+  // Room for the texts of every unit at once (fitted to them at the end).
+  in.testi.reserve(traduzione ? blocco.dimArea() + tradotto.size() : 0);
   for (uint32_t i = 0; i < imp.stanze.size(); ++i) {
     const StanzaImpronta& si = imp.stanze[i];
     const Tratto* const tagli = imp.tagli.data() + si.primoTaglio;
@@ -419,26 +439,29 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
       bool unita = false;
       for (uint32_t k = oa; k < ob && !unita; ++k) unita = classi[areaO[k]].daTradurre;
       if (!unita) continue;
+      // The same run of the document: between the same two elements (its
+      // bytes there the original's, or its translation).
+      const uint32_t ta = appaiati ? (g == 0 ? sd->inizioDati : et[g - 1].fine) : 0;
+      const uint32_t tb = appaiati ? (g == nTagli ? sd->fineDati : et[g].inizio) : 0;
+      const bool tradotta =
+          appaiati && !(tb - ta == ob - oa && std::memcmp(areaT + ta, areaO + oa, ob - oa) == 0);
       const size_t kind = static_cast<size_t>(genere);
       size_t rigaOriginale = 0, riquadroOriginale = 0;
       if (!fuoriDalTesto)
         misuraOriginale(areaO + oa, ob - oa, classi, in.lunghezze[kind], in.altezze[kind], rigaOriginale,
-                        riquadroOriginale);
+                        riquadroOriginale, tradotta ? &firmaO : nullptr);
       if (!appaiati) continue;
-
-      // The same run of the document: between the same two elements, less
-      // the line feed before the second (it starts that element's line).
-      const uint32_t ta = g == 0 ? sd->inizioDati : et[g - 1].fine;
-      const uint32_t tb = g == nTagli ? sd->fineDati : et[g].inizio;
-      const size_t da = fineElemento(tradotto, g == 0 ? sd->pos : et[g - 1].pos);
-      size_t db = g == nTagli ? sd->posFine : et[g].pos;
-      if (db > da && tradotto[db - 1] == '\n') --db;
-      if (tb - ta == ob - oa && std::memcmp(areaT + ta, areaO + oa, ob - oa) == 0) {
+      if (!tradotta) {
         ++in.conti.comeOriginale;
         continue;
       }
       ++in.conti.tradotti;
       if (fuoriDalTesto) continue;
+      // Its text in the document, less the line feed before the second
+      // element (it starts that element's line).
+      const size_t da = fineElemento(tradotto, g == 0 ? sd->pos : et[g - 1].pos);
+      size_t db = g == nTagli ? sd->posFine : et[g].pos;
+      if (db > da && tradotto[db - 1] == '\n') --db;
       const std::string_view testoT = tradotto.substr(da, db - da);
       const size_t inizioT = da;
       IngressoRevisione::Unita u{genere,
@@ -453,7 +476,13 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
                                  0,
                                  rigaOriginale,
                                  riquadroOriginale};
-      u.luogo = luogo(inizioT, &u.chiave);
+      chiave.clear();
+      u.luogo = luogo(inizioT, &chiave);
+      u.chiave = 0;
+      if (!chiave.empty()) {
+        if (chiave != in.chiavi.back()) in.chiavi.push_back(chiave);
+        u.chiave = static_cast<uint32_t>(in.chiavi.size() - 1);
+      }
       in.testi.append(reinterpret_cast<const char*>(areaO + oa), ob - oa).append(testoT);
       // A line can be too long only when it is longer than the original's
       // longest (a learnt limit is never below that) or than --larghezza; a
@@ -464,23 +493,24 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
       misura(
           testoT,
           [&](size_t inizio, size_t, size_t caratteri) {
-            in.righe.push_back({inizioT + inizio, caratteri});
+            in.righe.push_back({inizioT + inizio, caratteri, {}});
             oltre = oltre || caratteri > sogliaLarghezza;
           },
           [&](size_t righe) {
             const auto fine = static_cast<uint32_t>(in.righe.size());
             const auto prima = static_cast<uint32_t>(fine - righe);
-            in.riquadri.push_back({prima, fine});
-            in.luoghiRighe.resize(fine);
-            if (oltre || righe > sogliaRighe)
-              for (uint32_t k = prima; k < fine; ++k) in.luoghiRighe[k] = luogo(in.righe[k].pos, nullptr);
+            if (oltre || righe > sogliaRighe) {
+              in.riquadri.push_back({prima, fine});
+              for (uint32_t k = prima; k < fine; ++k) in.righe[k].luogo = luogo(in.righe[k].pos, nullptr);
+            } else {
+              in.righe.resize(prima);
+            }
             oltre = false;
           });
       u.fineRiquadri = static_cast<uint32_t>(in.riquadri.size());
 
       // The codes of the original, each run of them as often as there.
       // The same codes in the same order: nothing to count.
-      firmaCodiciByte(areaO + oa, ob - oa, classi, firmaO);
       if (firmaO.empty() || (firmaCodici(testoT, firmaT), firmaO == firmaT)) {
         in.tradotte.push_back(std::move(u));
         continue;
@@ -497,12 +527,18 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
                          "): rimettilo nella traduzione, dove il testo originale lo ha"
                    : "il codice " + codice + " " + "è" + " " + volte(n) + " nella traduzione e " + volte(so.volte) +
                          " nel testo originale: tienilo tante volte quante nell'originale";
-        in.codici.push_back({TipoAvvisoRevisione::CodiciDiversi, pos, l.riga, l.colonna, std::move(m), u.chiave});
+        in.codici.push_back(
+            {TipoAvvisoRevisione::CodiciDiversi, pos, l.riga, l.colonna, std::move(m), in.chiaveDi(u)});
       }
       in.tradotte.push_back(std::move(u));
     }
   }
   in.conti.codiciDiversi = in.codici.size();
+  // Kept until the whole run is checked: no room left over.
+  in.testi.shrink_to_fit();
+  in.tradotte.shrink_to_fit();
+  in.righe.shrink_to_fit();
+  in.riquadri.shrink_to_fit();
   return in;
 }
 
@@ -555,34 +591,41 @@ void Revisione::chiudi() {
   size_t unitaTutte = 0;
   for (const IngressoRevisione& in : ingressi_) unitaTutte += in.tradotte.size();
   // The originals met, by their text: a table of open addressing, at
-  // most half full, whose slots hold an original's hash and number (no
-  // block of memory for each).
+  // most half full, whose slots hold an original's number and the low bits
+  // of its hash (its text is that of its first unit, `primo`).
   struct Posto {
-    size_t hash;
+    uint32_t hash;
     uint32_t numero;  // UINT32_MAX: empty
-    std::string_view testo;
   };
   size_t posti = 16;
   while (posti < 2 * unitaTutte) posti *= 2;
-  std::vector<Posto> tavola(posti, Posto{0, UINT32_MAX, {}});
+  std::vector<Posto> tavola(posti, Posto{0, UINT32_MAX});
   std::vector<std::vector<uint32_t>> originaleDi(ingressi_.size());
   std::vector<uint32_t> inizioDi;  // for each original, how many units first, then where they start in `membri`
+  std::vector<Dove> primo;         // for each original, its first unit
+  const auto testoDi = [&](const Dove& d) {
+    return ingressi_[d.file].originaleDi(ingressi_[d.file].tradotte[d.unita]);
+  };
   for (size_t f = 0; f < ingressi_.size(); ++f) {
     originaleDi[f].reserve(ingressi_[f].tradotte.size());
-    for (const IngressoRevisione::Unita& u : ingressi_[f].tradotte) {
-      const std::string_view testo = ingressi_[f].originaleDi(u);
+    for (size_t k = 0; k < ingressi_[f].tradotte.size(); ++k) {
+      const std::string_view testo = ingressi_[f].originaleDi(ingressi_[f].tradotte[k]);
       const size_t h = std::hash<std::string_view>{}(testo);
+      const auto h32 = static_cast<uint32_t>(h);
       size_t i = h & (posti - 1);
-      while (tavola[i].numero != UINT32_MAX && (tavola[i].hash != h || tavola[i].testo != testo))
+      while (tavola[i].numero != UINT32_MAX && (tavola[i].hash != h32 || testoDi(primo[tavola[i].numero]) != testo))
         i = (i + 1) & (posti - 1);
       if (tavola[i].numero == UINT32_MAX) {
-        tavola[i] = {h, static_cast<uint32_t>(inizioDi.size()), testo};
+        tavola[i] = {h32, static_cast<uint32_t>(inizioDi.size())};
         inizioDi.push_back(0);
+        primo.push_back({static_cast<uint32_t>(f), static_cast<uint32_t>(k)});
       }
       ++inizioDi[tavola[i].numero];
       originaleDi[f].push_back(tavola[i].numero);
     }
   }
+  std::vector<Posto>().swap(tavola);
+  std::vector<Dove>().swap(primo);
   inizioDi.push_back(0);
   for (uint32_t k = 0, somma = 0; k < inizioDi.size(); ++k) somma += std::exchange(inizioDi[k], somma);
   std::vector<Dove> membri(unitaTutte);
@@ -618,7 +661,7 @@ void Revisione::chiudi() {
           if (lim.larghezza == 0 || riga.caratteri <= lim.larghezza) continue;
           fuori = true;
           ++r.conti.righeLunghe;
-          const LuogoRevisione l = in.luoghiRighe[k];
+          const LuogoRevisione l = riga.luogo;
           r.avvisi.push_back(
               {TipoAvvisoRevisione::RigaLunga, riga.pos, l.riga, l.colonna,
                formatta("%s troppo lunga: %lu caratteri, %lu oltre il limite di %lu %s: accorciala%s", scelta ? "scelta" : "riga",
@@ -628,13 +671,13 @@ void Revisione::chiudi() {
                         lim.larghezzaAMano ? "dato con --larghezza"
                                            : (scelta ? "delle scelte del testo originale" : "delle righe del testo originale"),
                         scelta ? "" : " o va' a capo prima"),
-               u.chiave});
+               in.chiaveDi(u)});
         }
         const size_t altezza = rq.fineRighe - rq.primaRiga;
         if (lim.righe > 0 && altezza > lim.righe) {
           fuori = true;
           ++r.conti.riquadriPieni;
-          const LuogoRevisione l = in.luoghiRighe[rq.primaRiga];
+          const LuogoRevisione l = in.righe[rq.primaRiga].luogo;
           r.avvisi.push_back({TipoAvvisoRevisione::RiquadroPieno, in.righe[rq.primaRiga].pos, l.riga, l.colonna,
                               formatta("riquadro troppo pieno: %lu righe, %lu oltre il limite di %lu %s: accorcia il testo o "
                                        "dividilo in due riquadri con <new/>",
@@ -642,15 +685,15 @@ void Revisione::chiudi() {
                                        static_cast<unsigned long>(altezza - lim.righe),
                                        static_cast<unsigned long>(lim.righe),
                                        lim.righeAMano ? "dato con --righe" : "dei riquadri del testo originale"),
-                              u.chiave});
+                              in.chiaveDi(u)});
         }
         if (!fuori) continue;
         // Drawn against the limits it broke; a dimension without a limit is
         // as large as the text, so that nothing spills over there.
         TestoFuori t;
         t.file = in.nome;
-        t.riga = in.luoghiRighe[rq.primaRiga].riga;
-        t.colonna = in.luoghiRighe[rq.primaRiga].colonna;
+        t.riga = in.righe[rq.primaRiga].luogo.riga;
+        t.colonna = in.righe[rq.primaRiga].luogo.colonna;
         t.tipo = scelta ? "scelta" : "testo";
         size_t larghezza = lim.larghezza;
         for (uint32_t k = rq.primaRiga; k < rq.fineRighe; ++k) {
@@ -683,7 +726,7 @@ void Revisione::chiudi() {
                                 citazione(suo.tradottoDi(altra)) + "\" in " + suo.nome + ":" +
                                 std::to_string(altra.luogo.riga) +
                                 ": scegli una traduzione sola e usala in tutti e due i posti",
-                            u.chiave});
+                            in.chiaveDi(u)});
         break;
       }
     }
@@ -691,6 +734,8 @@ void Revisione::chiudi() {
                      [](const AvvisoRevisione& a, const AvvisoRevisione& b) { return a.pos < b.pos; });
     file_.push_back(std::move(r));
   }
+  // The results are made: the inputs, every file's texts, go.
+  std::vector<IngressoRevisione>().swap(ingressi_);
 }
 
 const RevisioneFile* Revisione::di(const std::string& nome) const {

@@ -105,8 +105,9 @@ using LuogoDi = std::function<LuogoRevisione(size_t pos, std::string* chiave)>;
 // feeds), with `luogo` for the places of the file given.
 struct IngressoRevisione {
   struct Riga {
-    size_t pos;       // its first character in the checked document
+    size_t pos;             // its first character in the checked document
     size_t caratteri;
+    LuogoRevisione luogo;   // in the file given
   };
   struct Riquadro {
     uint32_t primaRiga, fineRighe;  // in `righe`
@@ -119,21 +120,23 @@ struct IngressoRevisione {
     size_t originale, nOriginale, tradotto, nTradotto;
     size_t pos;                        // start in the checked document
     LuogoRevisione luogo;
-    std::string chiave;                // a PO file's: the key of its entry
+    uint32_t chiave;                   // a PO file's: the key of its entry, in `chiavi`
     uint32_t primoRiquadro, fineRiquadri;  // in `riquadri`
     size_t rigaOriginale, riquadroOriginale;  // the original's longest line and tallest box
   };
   std::string nome;
   std::vector<Unita> tradotte;           // only those whose translation differs
+  // A PO file's keys of the entries of those units (the first, "", for a
+  // document's).
+  std::vector<std::string> chiavi;
   // The texts of those units, each original and its translation one after
   // the other: one block for the file rather than two strings a unit.
   std::string testi;
-  std::vector<Riga> righe;               // of the translated units, with their places below
-  // The place of a line in the file given, where a warning may need it: in
-  // a box that has a line longer, or more lines, than its original has (or
-  // than --larghezza, --righe); {0, 0} elsewhere, where no limit of the run
-  // can be broken.
-  std::vector<LuogoRevisione> luoghiRighe;
+  // The boxes of those units that may break a limit of the run, with their
+  // lines: those with a line longer, or more lines, than their original has
+  // (or than --larghezza, --righe). No other box can: a learnt limit is never
+  // below the original's own box.
+  std::vector<Riga> righe;
   std::vector<Riquadro> riquadri;
   std::vector<AvvisoRevisione> codici;   // codes lost or doubled: need nothing of the other files
   // The original's lines and boxes, by length and height, for the limits.
@@ -142,6 +145,7 @@ struct IngressoRevisione {
 
   std::string_view originaleDi(const Unita& u) const { return std::string_view(testi).substr(u.originale, u.nOriginale); }
   std::string_view tradottoDi(const Unita& u) const { return std::string_view(testi).substr(u.tradotto, u.nTradotto); }
+  const std::string& chiaveDi(const Unita& u) const { return chiavi[u.chiave]; }
 };
 
 struct Esame;
@@ -153,15 +157,22 @@ struct Esame;
 // taken out), are left out: the other checks tell what is wrong there.
 // `opzioni` are those of the run's Revisione: they tell which lines may
 // break a limit (whose places are looked up).
+// Without `traduzione` only the original text is measured (for the limits a
+// folder run learns from every data file it reads): no unit is paired.
 IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const LuogoDi& luogo,
-                                    const OpzioniRevisione& opzioni);
+                                    const OpzioniRevisione& opzioni, bool traduzione = true);
 
 // A run's checks: every file's input, then the results.
 class Revisione {
  public:
   explicit Revisione(OpzioniRevisione opzioni = {}) : opzioni_(opzioni) {}
-  void aggiungi(IngressoRevisione ingresso) { ingressi_.push_back(std::move(ingresso)); }
-  // The limits learnt from every file's original, and each file checked.
+  // A file's input; its result will be file()[the number returned].
+  size_t aggiungi(IngressoRevisione ingresso) {
+    ingressi_.push_back(std::move(ingresso));
+    return ingressi_.size() - 1;
+  }
+  // The limits learnt from every file's original, and each file checked;
+  // the inputs are let go.
   void chiudi();
 
   const LimitiGenere& limiti(Genere g) const { return limiti_[static_cast<size_t>(g)]; }
