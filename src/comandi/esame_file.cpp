@@ -26,8 +26,8 @@ LuogoDi luogoDi(const EsameDelFile& c) {
       const LuogoPo l = c.po->luogo(pos, chiave ? *chiave : k);
       return LuogoRevisione{l.riga, l.colonna};
     };
-  return [&c](size_t pos, std::string*) {
-    const Posizione p = c.esame->raccolta.righe()(pos);
+  return [righe = ContaRighe(c.esame->testo)](size_t pos, std::string*) mutable {
+    const Posizione p = righe(pos);
     return LuogoRevisione{p.riga, p.colonna};
   };
 }

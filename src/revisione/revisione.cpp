@@ -33,38 +33,6 @@ size_t passoCarattere(std::string_view t, size_t i, bool& codice) {
   return n;
 }
 
-// The bytes that may start more than a one-byte character: a line feed
-// (the marks of <new/> and <wait/>), "{", "}", "<". Every other byte is one
-// character.
-constexpr std::array<bool, 256> SPECIALI = [] {
-  std::array<bool, 256> t{};
-  for (const unsigned char c : {'\n', '{', '}', '<'}) t[c] = true;
-  return t;
-}();
-
-// The first byte at or after `i` (up to `n`) that may start more than a
-// one-byte character: sixteen bytes at a time where the build has SSE2
-// (most text is plain letters), eight at a time elsewhere.
-size_t finePiana(const unsigned char* b, size_t i, size_t n) {
-#if defined(__SSE2__)
-  const __m128i a = _mm_set1_epi8('\n'), g = _mm_set1_epi8('{'), c = _mm_set1_epi8('}'), m = _mm_set1_epi8('<');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    const __m128i q = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, g)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(x, c), _mm_cmpeq_epi8(x, m)));
-    if (const unsigned trovati = static_cast<unsigned>(_mm_movemask_epi8(q)); trovati != 0)
-      return i + static_cast<size_t>(std::countr_zero(trovati));
-  }
-#else
-  for (uint64_t w; i + 8 <= n; i += 8) {
-    w = otto::leggi(reinterpret_cast<const char*>(b + i));
-    if (otto::con(w, '\n') | otto::con(w, '{') | otto::con(w, '}') | otto::con(w, '<')) break;
-  }
-#endif
-  while (i < n && !SPECIALI[b[i]]) ++i;
-  return i;
-}
-
 // What breaks a line at `i`: a <new/> (a new box too), a <wait/>, a line
 // feed; 0 for none. `n` gets its bytes.
 enum class Rottura { Nessuna, Riga, Riquadro };
@@ -72,48 +40,6 @@ Rottura rotturaA(std::string_view t, size_t i, size_t& n) {
   if (t[i] != '\n') return Rottura::Nessuna;
   n = lunghezzaCarattere(t, i);
   return n > 1 && t.compare(i, n, tbl[BYTE_NEW]) == 0 ? Rottura::Riquadro : Rottura::Riga;
-}
-
-// The lines and boxes of a unit's text, in one pass over its bytes:
-// `riga(inizio, fine, caratteri)` for each line and `riquadro(righe)` for
-// each box, after its last line. A box that a mark ends with nothing after
-// it (the empty line after a closing <wait/>) does not count that empty
-// line: the same rule holds for the original and the translation, so they
-// are measured alike.
-template <class Riga, class Riquadro>
-void misura(std::string_view t, Riga riga, Riquadro riquadro) {
-  size_t caratteri = 0, nelRiquadro = 0, inizio = 0;
-  const size_t n = t.size();
-  const auto* b = reinterpret_cast<const unsigned char*>(t.data());
-  for (size_t i = 0; i < n;) {
-    if (!SPECIALI[b[i]]) {
-      const size_t j = i;
-      i = finePiana(b, i + 1, n);
-      caratteri += i - j;
-      continue;
-    }
-    size_t passo = 0;
-    const Rottura r = rotturaA(t, i, passo);
-    if (r == Rottura::Nessuna) {
-      i += lunghezzaCarattere(t, i);
-      ++caratteri;
-      continue;
-    }
-    riga(inizio, i, caratteri);
-    ++nelRiquadro;
-    if (r == Rottura::Riquadro) {
-      riquadro(nelRiquadro);
-      nelRiquadro = 0;
-    }
-    i += passo;
-    inizio = i;
-    caratteri = 0;
-  }
-  if (inizio < n || (nelRiquadro == 0 && t.empty())) {
-    riga(inizio, n, caratteri);
-    ++nelRiquadro;
-  }
-  if (nelRiquadro > 0) riquadro(nelRiquadro);
 }
 
 // The runs of {XX} codes of a text, in order: `f(inizio, fine)` for each.
@@ -143,12 +69,6 @@ void perSequenza(std::string_view t, F f) {
     if (soloZeri) return;
   }
   f(inizio, fine);
-}
-
-// The runs of codes of a text one after the other, each closed by "|", to `s`.
-void firmaCodici(std::string_view t, std::string& s) {
-  s.clear();
-  perSequenza(t, [&](size_t a, size_t b) { s.append(t.substr(a, b - a)).push_back('|'); });
 }
 
 // The runs of codes of a text, each with the position of its first
@@ -242,82 +162,96 @@ void conta(std::vector<uint32_t>& perLunghezza, size_t n) {
   ++perLunghezza[n];
 }
 
-// The lines and boxes of an original text, on its bytes, by the rule misura
-// applies to document text (a mark that ends the text leaves no empty line
-// after it): each line's length and each box's height counted in the run's
-// tables for its kind, and the longest and the tallest in `riga`, `riquadro`.
-// With `firma`, in the same pass, the runs of its codes as firmaCodici
-// writes them for document text.
-void misuraOriginale(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi,
-                     std::vector<uint32_t>& lunghezze, std::vector<uint32_t>& altezze, size_t& riga,
-                     size_t& riquadro, std::string* firma) {
-  size_t lunghezza = 0, nelRiquadro = 0;
-  bool rotta = false;
-  const auto fineRiga = [&] {
-    conta(lunghezze, lunghezza);
-    riga = std::max(riga, lunghezza);
-    lunghezza = 0;
-    ++nelRiquadro;
-  };
-  const auto fineRiquadro = [&] {
-    conta(altezze, nelRiquadro);
-    riquadro = std::max(riquadro, nelRiquadro);
-    nelRiquadro = 0;
-  };
-  // The code run being read: where it starts in `firma`, and whether it is
-  // zeros only.
-  size_t inizioSequenza = 0;
-  bool soloZeri = false, inSequenza = false;
-  if (firma) firma->clear();
-  // Every byte that ends a line is below 0x20, and every code below 0x20 or
-  // from 0x7F up: eight bytes with none such are eight characters.
+// The first byte at or after `i` (up to `n`) below `soglia`, or, with
+// `alti`, from 0x7F up: sixteen bytes at a time where the build has SSE2,
+// eight at a time elsewhere (every other byte of the game's text is a
+// plain character).
+size_t prossimoSpeciale(const uint8_t* b, size_t i, size_t n, uint8_t soglia, bool alti) {
+#if defined(__SSE2__)
+  const __m128i basso = _mm_set1_epi8(static_cast<char>(soglia - 1)), alto = _mm_set1_epi8('\x7F');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    __m128i q = _mm_cmpeq_epi8(_mm_min_epu8(x, basso), x);
+    if (alti) q = _mm_or_si128(q, _mm_cmpeq_epi8(_mm_max_epu8(x, alto), x));
+    if (const unsigned trovati = static_cast<unsigned>(_mm_movemask_epi8(q)); trovati != 0)
+      return i + static_cast<size_t>(std::countr_zero(trovati));
+  }
+#else
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t w = otto::leggi(reinterpret_cast<const char*>(b + i));
+    if ((otto::sotto(w, soglia) | (alti ? otto::alti(w) | otto::con(w, '\x7F') : 0)) != 0) break;
+  }
+#endif
+  while (i < n && b[i] >= soglia && !(alti && b[i] >= 0x7F)) ++i;
+  return i;
+}
+
+// The lines and boxes of a text on its bytes, each byte one character as
+// the game stores it: `riga(inizio, caratteri)` for each line (`inizio` its
+// first byte) and `riquadro(righe)` for each box, after its last line. A
+// byte whose character starts with a line feed ends a line (the line break,
+// <wait/>), <new/> ends its box too. A box that a mark ends with nothing
+// after it (the empty line after a closing <wait/>) does not count that
+// empty line. The original and the translation are measured alike.
+template <class Riga, class Riquadro>
+void misura(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, Riga riga, Riquadro riquadro) {
   static_assert(BYTE_NEW < 0x20 && BYTE_WAIT < 0x20 && BYTE_A_CAPO < 0x20);
-  const auto unByte = [&](uint8_t x) {
-    const ClasseByte c = classi[x];
-    if (firma) {
-      if (c.codice) {
-        if (!inSequenza) {
-          inizioSequenza = firma->size();
-          soloZeri = true;
-          inSequenza = true;
-        }
-        firma->append(tbl[x]);
-        soloZeri = soloZeri && x == 0;
-      } else if (inSequenza) {
-        firma->push_back('|');
-        inSequenza = false;
-      }
+  size_t inizio = 0, nelRiquadro = 0;
+  for (size_t i = prossimoSpeciale(b, 0, n, 0x20, false); i < n; i = prossimoSpeciale(b, i + 1, n, 0x20, false)) {
+    const Rompe r = classi[b[i]].rompe;
+    if (r == Rompe::Nessuna) continue;
+    riga(inizio, i - inizio);
+    ++nelRiquadro;
+    if (r == Rompe::Riquadro) {
+      riquadro(nelRiquadro);
+      nelRiquadro = 0;
     }
-    if (c.rompe == Rompe::Nessuna) {
-      ++lunghezza;
-      rotta = false;
-      return;
-    }
-    fineRiga();
-    if (c.rompe == Rompe::Riquadro) fineRiquadro();
-    rotta = true;
+    inizio = i + 1;
+  }
+  if (inizio < n || n == 0) {
+    riga(inizio, n - inizio);
+    ++nelRiquadro;
+  }
+  if (nelRiquadro > 0) riquadro(nelRiquadro);
+}
+
+// The runs of {XX} codes of a text's bytes, as perSequenza finds them in its
+// document text (the zeros at the very end are the padding, not a code),
+// into `s`: each code's byte, with PRIMO on the first of a run. Two texts
+// have the same runs in the same order when the two lists are equal.
+constexpr uint16_t PRIMO = 0x100;
+void codiciDi(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, std::vector<uint16_t>& s) {
+  s.resize(n + 1);
+  uint16_t* w = s.data();
+  size_t dopo = SIZE_MAX;  // the byte after the last code
+  // Without a branch on the byte: its code is written always, and kept
+  // (the list moves on) only when it is one.
+  const auto byte = [&](size_t i) {
+    const bool codice = classi[b[i]].codice;
+    *w = static_cast<uint16_t>(b[i] | (i != dopo ? PRIMO : 0));
+    w += codice;
+    dopo = codice ? i + 1 : dopo;
   };
   size_t i = 0;
-  for (; n - i >= 8; i += 8) {
-    const uint64_t w = otto::leggi(reinterpret_cast<const char*>(b + i));
-    if ((otto::sotto(w, 0x20) | (firma ? otto::alti(w) | otto::con(w, '\x7F') : 0)) == 0) {
-      if (inSequenza) firma->push_back('|');
-      inSequenza = false;
-      lunghezza += 8;
-      rotta = false;
-      continue;
-    }
-    for (size_t k = i; k < i + 8; ++k) unByte(b[k]);
+#if defined(__SSE2__)
+  // Every code is a byte below 0x20 or from 0x7F up: sixteen bytes at a
+  // time, only those looked at.
+  const __m128i basso = _mm_set1_epi8(0x1F), alto = _mm_set1_epi8('\x7F');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, basso), x), _mm_cmpeq_epi8(_mm_max_epu8(x, alto), x))));
+    for (; m != 0; m &= m - 1) byte(i + static_cast<size_t>(std::countr_zero(m)));
   }
-  for (; i < n; ++i) unByte(b[i]);
-  if (!rotta) fineRiga();
-  if (nelRiquadro > 0) fineRiquadro();
-  // Zeros at the very end are the padding to the stanza's next 8 bytes: not
-  // a code (see perSequenza).
-  if (inSequenza) {
-    if (soloZeri) firma->resize(inizioSequenza);
-    else firma->push_back('|');
+#endif
+  for (; i < n; ++i) byte(i);
+  // A last run of zeros that ends the text: the padding.
+  if (dopo == n) {
+    uint16_t* k = w;
+    while (k != s.data() && k[-1] == 0) --k;
+    if (k != s.data() && k[-1] == PRIMO) w = k - 1;
   }
+  s.resize(static_cast<size_t>(w - s.data()));
 }
 
 // An original text's bytes in document notation (line ends as single line
@@ -398,7 +332,7 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
       traduzione && r.stanze().size() == imp.stanze.size() && blocco.stanze.size() == imp.stanze.size();
   size_t rif = 0;
   std::vector<ElementoTradotto> et;
-  std::string firmaO, firmaT;  // the runs of codes of a unit's texts (kept to spare their allocations)
+  std::vector<uint16_t> codiciO, codiciT;  // the runs of codes of a unit's texts (kept to spare their allocations)
   std::string chiave;
   // Room for the texts of every unit at once (fitted to them at the end).
   in.testi.reserve(traduzione ? blocco.dimArea() + tradotto.size() : 0);
@@ -448,8 +382,16 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
       const size_t kind = static_cast<size_t>(genere);
       size_t rigaOriginale = 0, riquadroOriginale = 0;
       if (!fuoriDalTesto)
-        misuraOriginale(areaO + oa, ob - oa, classi, in.lunghezze[kind], in.altezze[kind], rigaOriginale,
-                        riquadroOriginale, tradotta ? &firmaO : nullptr);
+        misura(
+            areaO + oa, ob - oa, classi,
+            [&](size_t, size_t caratteri) {
+              conta(in.lunghezze[kind], caratteri);
+              rigaOriginale = std::max(rigaOriginale, caratteri);
+            },
+            [&](size_t righe) {
+              conta(in.altezze[kind], righe);
+              riquadroOriginale = std::max(riquadroOriginale, righe);
+            });
       if (!appaiati) continue;
       if (!tradotta) {
         ++in.conti.comeOriginale;
@@ -484,41 +426,51 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
         u.chiave = static_cast<uint32_t>(in.chiavi.size() - 1);
       }
       in.testi.append(reinterpret_cast<const char*>(areaO + oa), ob - oa).append(testoT);
-      // A line can be too long only when it is longer than the original's
-      // longest (a learnt limit is never below that) or than --larghezza; a
-      // box too full likewise. Only such a box's lines get their places.
+      // The translation's lines and boxes, on its bytes (one for each of its
+      // characters). A line can be too long only when it is longer than the
+      // original's longest (a learnt limit is never below that) or than
+      // --larghezza; a box too full likewise: only such a box is kept, its
+      // lines placed in the document by walking its characters.
       const size_t sogliaLarghezza = opzioni.larghezza > 0 ? opzioni.larghezza : rigaOriginale;
       const size_t sogliaRighe = opzioni.righe > 0 ? opzioni.righe : riquadroOriginale;
       bool oltre = false;
+      size_t byteVisti = 0, posVista = 0;  // a character of testoT, and its byte
       misura(
-          testoT,
-          [&](size_t inizio, size_t, size_t caratteri) {
-            in.righe.push_back({inizioT + inizio, caratteri, {}});
+          areaT + ta, tb - ta, classi,
+          [&](size_t inizio, size_t caratteri) {
+            in.righe.push_back({inizio, caratteri, {}});
             oltre = oltre || caratteri > sogliaLarghezza;
           },
           [&](size_t righe) {
             const auto fine = static_cast<uint32_t>(in.righe.size());
             const auto prima = static_cast<uint32_t>(fine - righe);
-            if (oltre || righe > sogliaRighe) {
-              in.riquadri.push_back({prima, fine});
-              for (uint32_t k = prima; k < fine; ++k) in.righe[k].luogo = luogo(in.righe[k].pos, nullptr);
-            } else {
+            if (!oltre && righe <= sogliaRighe) {
               in.righe.resize(prima);
+              return;
             }
             oltre = false;
+            in.riquadri.push_back({prima, fine});
+            for (uint32_t k = prima; k < fine; ++k) {
+              IngressoRevisione::Riga& riga = in.righe[k];
+              for (; byteVisti < riga.pos && posVista < testoT.size(); ++byteVisti)
+                posVista += lunghezzaCarattere(testoT, posVista);
+              riga.pos = inizioT + posVista;
+              riga.luogo = luogo(riga.pos, nullptr);
+            }
           });
       u.fineRiquadri = static_cast<uint32_t>(in.riquadri.size());
 
       // The codes of the original, each run of them as often as there.
       // The same codes in the same order: nothing to count.
-      if (firmaO.empty() || (firmaCodici(testoT, firmaT), firmaO == firmaT)) {
+      codiciDi(areaO + oa, ob - oa, classi, codiciO);
+      if (codiciO.empty() || (codiciDi(areaT + ta, tb - ta, classi, codiciT), codiciO == codiciT)) {
         in.tradotte.push_back(std::move(u));
         continue;
       }
-      const auto codiciO = sequenzeDi(testoDiByte(areaO + oa, ob - oa)), codiciT = sequenzeDi(testoT);
-      for (const auto& [codice, so] : codiciO) {
-        const auto st = codiciT.find(codice);
-        const unsigned n = st == codiciT.end() ? 0 : st->second.volte;
+      const auto perCodiceO = sequenzeDi(testoDiByte(areaO + oa, ob - oa)), perCodiceT = sequenzeDi(testoT);
+      for (const auto& [codice, so] : perCodiceO) {
+        const auto st = perCodiceT.find(codice);
+        const unsigned n = st == perCodiceT.end() ? 0 : st->second.volte;
         if (n == so.volte) continue;
         const size_t pos = inizioT + (n > 0 ? st->second.prima : 0);
         const LuogoRevisione l = luogo(pos, nullptr);

@@ -53,4 +53,46 @@ Posizione MappaRighe::operator()(size_t pos) const {
   return {k + 1, pos - inizi_[k] + 1};
 }
 
+namespace {
+
+// The line feeds in t[da, a), and the last one's place (npos: none).
+size_t contaA(std::string_view t, size_t da, size_t a, size_t& ultimo) {
+  const char* const p = t.data();
+  size_t n = 0, i = da;
+  ultimo = std::string_view::npos;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= a; i += 16) {
+    const unsigned m = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lf)));
+    if (m == 0) continue;
+    n += static_cast<size_t>(std::popcount(m));
+    ultimo = i + 31 - static_cast<size_t>(std::countl_zero(m));
+  }
+#endif
+  for (; i < a; ++i)
+    if (p[i] == '\n') {
+      ++n;
+      ultimo = i;
+    }
+  return n;
+}
+
+}  // namespace
+
+Posizione ContaRighe::operator()(size_t pos) {
+  const size_t fine = std::min(pos, testo_.size());
+  size_t ultimo;
+  if (pos >= pos_) {
+    riga_ += contaA(testo_, std::min(pos_, testo_.size()), fine, ultimo);
+    if (ultimo != std::string_view::npos) inizio_ = ultimo + 1;
+  } else {
+    riga_ -= contaA(testo_, fine, std::min(pos_, testo_.size()), ultimo);
+    const size_t prima = fine == 0 ? std::string_view::npos : testo_.rfind('\n', fine - 1);
+    inizio_ = prima == std::string_view::npos ? 0 : prima + 1;
+  }
+  pos_ = pos;
+  return {riga_, pos - inizio_ + 1};
+}
+
 }  // namespace vl2dump

@@ -33,4 +33,19 @@ class MappaRighe {
   mutable size_t ultima_ = 0;          // the line of the last answer: the next question is mostly there or just after
 };
 
+// The same lines and columns for places asked mostly in order, each a little
+// after the last (the checks of a translation ask for every text they
+// keep): the line feeds between the last place and this one are counted,
+// and no table of the line starts is made. A place before the last is
+// counted back from it.
+class ContaRighe {
+ public:
+  explicit ContaRighe(std::string_view testo) : testo_(testo) {}
+  Posizione operator()(size_t pos);
+
+ private:
+  std::string_view testo_;
+  size_t pos_ = 0, riga_ = 1, inizio_ = 0;  // the last place asked, its line and where that line starts
+};
+
 }  // namespace vl2dump
