@@ -162,29 +162,38 @@ void conta(std::vector<uint32_t>& perLunghezza, size_t n) {
   ++perLunghezza[n];
 }
 
-// The first byte at or after `i` (up to `n`) below `soglia`, or, with
-// `alti`, from 0x7F up: sixteen bytes at a time where the build has SSE2,
-// eight at a time elsewhere (every other byte of the game's text is a
-// plain character).
-size_t prossimoSpeciale(const uint8_t* b, size_t i, size_t n, uint8_t soglia, bool alti) {
+// Calls f(i) for every byte of b (n bytes) below 0x20 and, with `alti`,
+// from 0x7F up, in order: sixteen bytes at a time where the build has SSE2,
+// eight at a time elsewhere (most bytes of the game's text are neither).
+template <class F>
+void perSpeciali(const uint8_t* b, size_t n, bool alti, F f) {
+  size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i basso = _mm_set1_epi8(static_cast<char>(soglia - 1)), alto = _mm_set1_epi8('\x7F');
+  const __m128i basso = _mm_set1_epi8(0x1F), alto = _mm_set1_epi8('\x7F'), mai = _mm_set1_epi8(0);
+  const __m128i conAlti = alti ? _mm_set1_epi8(-1) : mai;
   for (; i + 16 <= n; i += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    __m128i q = _mm_cmpeq_epi8(_mm_min_epu8(x, basso), x);
-    if (alti) q = _mm_or_si128(q, _mm_cmpeq_epi8(_mm_max_epu8(x, alto), x));
-    if (const unsigned trovati = static_cast<unsigned>(_mm_movemask_epi8(q)); trovati != 0)
-      return i + static_cast<size_t>(std::countr_zero(trovati));
+    const __m128i q = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, basso), x),
+                                   _mm_and_si128(conAlti, _mm_cmpeq_epi8(_mm_max_epu8(x, alto), x)));
+    for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(q)); m != 0; m &= m - 1)
+      f(i + static_cast<size_t>(std::countr_zero(m)));
   }
 #else
   for (; i + 8 <= n; i += 8) {
     const uint64_t w = otto::leggi(reinterpret_cast<const char*>(b + i));
-    if ((otto::sotto(w, soglia) | (alti ? otto::alti(w) | otto::con(w, '\x7F') : 0)) != 0) break;
+    if ((otto::sotto(w, 0x20) | (alti ? otto::alti(w) | otto::con(w, '\x7F') : 0)) == 0) continue;
+    for (size_t k = i; k < i + 8; ++k)
+      if (b[k] < 0x20 || (alti && b[k] >= 0x7F)) f(k);
   }
 #endif
-  while (i < n && b[i] >= soglia && !(alti && b[i] >= 0x7F)) ++i;
-  return i;
+  for (; i < n; ++i)
+    if (b[i] < 0x20 || (alti && b[i] >= 0x7F)) f(i);
 }
+
+// The runs of {XX} codes of a text: each code's byte, with PRIMO on the
+// first of a run. Two texts have the same runs in the same order when the
+// two lists are equal.
+constexpr uint16_t PRIMO = 0x100;
 
 // The lines and boxes of a text on its bytes, each byte one character as
 // the game stores it: `riga(inizio, caratteri)` for each line (`inizio` its
@@ -193,65 +202,51 @@ size_t prossimoSpeciale(const uint8_t* b, size_t i, size_t n, uint8_t soglia, bo
 // <wait/>), <new/> ends its box too. A box that a mark ends with nothing
 // after it (the empty line after a closing <wait/>) does not count that
 // empty line. The original and the translation are measured alike.
+// With `codici`, in the same pass, the runs of its {XX} codes, as
+// perSequenza finds them in its document text (the zeros at the very end
+// are the padding, not a code).
 template <class Riga, class Riquadro>
-void misura(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, Riga riga, Riquadro riquadro) {
+void misura(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, Riga riga, Riquadro riquadro,
+            std::vector<uint16_t>* codici = nullptr) {
   static_assert(BYTE_NEW < 0x20 && BYTE_WAIT < 0x20 && BYTE_A_CAPO < 0x20);
   size_t inizio = 0, nelRiquadro = 0;
-  for (size_t i = prossimoSpeciale(b, 0, n, 0x20, false); i < n; i = prossimoSpeciale(b, i + 1, n, 0x20, false)) {
-    const Rompe r = classi[b[i]].rompe;
-    if (r == Rompe::Nessuna) continue;
+  // At most a code for each byte; each written always, and kept (the list
+  // moves on) only when it is one: no branch on the byte.
+  uint16_t* w = nullptr;
+  if (codici) {
+    codici->resize(n + 1);
+    w = codici->data();
+  }
+  size_t dopo = SIZE_MAX;  // the byte after the last code
+  perSpeciali(b, n, codici != nullptr, [&](size_t i) {
+    const ClasseByte c = classi[b[i]];
+    if (codici) {
+      *w = static_cast<uint16_t>(b[i] | (i != dopo ? PRIMO : 0));
+      w += c.codice;
+      dopo = c.codice ? i + 1 : dopo;
+    }
+    if (c.rompe == Rompe::Nessuna) return;
     riga(inizio, i - inizio);
     ++nelRiquadro;
-    if (r == Rompe::Riquadro) {
+    if (c.rompe == Rompe::Riquadro) {
       riquadro(nelRiquadro);
       nelRiquadro = 0;
     }
     inizio = i + 1;
-  }
+  });
   if (inizio < n || n == 0) {
     riga(inizio, n - inizio);
     ++nelRiquadro;
   }
   if (nelRiquadro > 0) riquadro(nelRiquadro);
-}
-
-// The runs of {XX} codes of a text's bytes, as perSequenza finds them in its
-// document text (the zeros at the very end are the padding, not a code),
-// into `s`: each code's byte, with PRIMO on the first of a run. Two texts
-// have the same runs in the same order when the two lists are equal.
-constexpr uint16_t PRIMO = 0x100;
-void codiciDi(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, std::vector<uint16_t>& s) {
-  s.resize(n + 1);
-  uint16_t* w = s.data();
-  size_t dopo = SIZE_MAX;  // the byte after the last code
-  // Without a branch on the byte: its code is written always, and kept
-  // (the list moves on) only when it is one.
-  const auto byte = [&](size_t i) {
-    const bool codice = classi[b[i]].codice;
-    *w = static_cast<uint16_t>(b[i] | (i != dopo ? PRIMO : 0));
-    w += codice;
-    dopo = codice ? i + 1 : dopo;
-  };
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Every code is a byte below 0x20 or from 0x7F up: sixteen bytes at a
-  // time, only those looked at.
-  const __m128i basso = _mm_set1_epi8(0x1F), alto = _mm_set1_epi8('\x7F');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, basso), x), _mm_cmpeq_epi8(_mm_max_epu8(x, alto), x))));
-    for (; m != 0; m &= m - 1) byte(i + static_cast<size_t>(std::countr_zero(m)));
-  }
-#endif
-  for (; i < n; ++i) byte(i);
+  if (!codici) return;
   // A last run of zeros that ends the text: the padding.
   if (dopo == n) {
     uint16_t* k = w;
-    while (k != s.data() && k[-1] == 0) --k;
-    if (k != s.data() && k[-1] == PRIMO) w = k - 1;
+    while (k != codici->data() && k[-1] == 0) --k;
+    if (k != codici->data() && k[-1] == PRIMO) w = k - 1;
   }
-  s.resize(static_cast<size_t>(w - s.data()));
+  codici->resize(static_cast<size_t>(w - codici->data()));
 }
 
 // An original text's bytes in document notation (line ends as single line
@@ -391,7 +386,8 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
             [&](size_t righe) {
               conta(in.altezze[kind], righe);
               riquadroOriginale = std::max(riquadroOriginale, righe);
-            });
+            },
+            tradotta ? &codiciO : nullptr);
       if (!appaiati) continue;
       if (!tradotta) {
         ++in.conti.comeOriginale;
@@ -457,13 +453,13 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
               riga.pos = inizioT + posVista;
               riga.luogo = luogo(riga.pos, nullptr);
             }
-          });
+          },
+          codiciO.empty() ? nullptr : &codiciT);
       u.fineRiquadri = static_cast<uint32_t>(in.riquadri.size());
 
       // The codes of the original, each run of them as often as there.
       // The same codes in the same order: nothing to count.
-      codiciDi(areaO + oa, ob - oa, classi, codiciO);
-      if (codiciO.empty() || (codiciDi(areaT + ta, tb - ta, classi, codiciT), codiciO == codiciT)) {
+      if (codiciO.empty() || codiciO == codiciT) {
         in.tradotte.push_back(std::move(u));
         continue;
       }

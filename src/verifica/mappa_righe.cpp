@@ -66,8 +66,8 @@ size_t contaA(std::string_view t, size_t da, size_t a, size_t& ultimo) {
     const unsigned m = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lf)));
     if (m == 0) continue;
-    n += static_cast<size_t>(std::popcount(m));
     ultimo = i + 31 - static_cast<size_t>(std::countl_zero(m));
+    for (unsigned k = m; k != 0; k &= k - 1) ++n;  // a line feed or two: no popcount call
   }
 #endif
   for (; i < a; ++i)
