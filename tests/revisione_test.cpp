@@ -13,6 +13,7 @@
 #include "costruttore/costruttore.h"
 #include "support/fixture.h"
 #include "support/strumenti.h"
+#include "verifica/mappa_righe.h"
 
 using namespace prova;
 using namespace costruttore;
@@ -457,5 +458,54 @@ TEST_F(Revisione, IlRiquadroImparatoDalTestoOriginale) {
     const Esecuzione e = esegui(a);
     EXPECT_EQ(e.stato, 0) << e;
     EXPECT_NE(e.uscita.find(limiti), std::string::npos) << e;
+  }
+}
+
+// In a folder, a document with errors is not checked as a translation (its
+// errors come first): its translations are compared with no other file's,
+// but its data file's original text still teaches the box, as every data
+// file of the run does. Here that text has lines of 30 characters, so a line
+// of 21 in the other file is within the box.
+TEST_F(Revisione, UnDocumentoConErroriInCartella) {
+  fs::create_directories(percorso("documenti"));
+  fs::create_directories(percorso("originali"));
+  std::string larghe;
+  for (int i = 0; i < 40; ++i) larghe += (i ? "\x1F" : "") + rigaDi(i, 30);
+  const std::string datiA = percorso("originali/a.dat");
+  scriviFile(datiA, fileDati(bloccoCanonico({{{0x00, 0x01}, conTesto(larghe)},
+                                             {{0x00, 0x02}, scriptScelte()},
+                                             {{0x00, 0x03}, conTesto("Hello")}})));
+  ASSERT_EQ(esegui({"-e", datiA, percorso("documenti/a.txt")}).stato, 0);
+  std::string a = sostituisci(leggiTesto(percorso("documenti/a.txt")), "/>Leave", "/>Esci");
+  scriviFile(percorso("documenti/a.txt"), sostituisci(a, "<text>Hello", "<text>Hel<bogus/>lo"));
+  scriviFile(percorso("originali/b.dat"), datiDiProva());
+  std::string b = sostituisci(originale_, "/>Leave", "/>Vattene");
+  scriviFile(percorso("documenti/b.txt"), sostituisci(b, rigaDi(0, 20), "Riga 00 ............."));
+  const Esecuzione e = esegui({"-v", percorso("documenti"), percorso("originali")});
+  EXPECT_EQ(e.stato, 1) << e;
+  EXPECT_NE(e.uscita.find("comando non riconosciuto"), std::string::npos) << e;
+  EXPECT_EQ(e.uscita.find("tradotto anche come"), std::string::npos) << e;
+  EXPECT_EQ(e.uscita.find("troppo lunga"), std::string::npos) << e;
+  EXPECT_NE(e.uscita.find("testo: righe fino a 30 caratteri"), std::string::npos) << e;
+  EXPECT_NE(e.uscita.find(console("Testi nella cartella " + percorso("documenti") +
+                                  ": 2 testi tradotti, 26 come nell'originale\n")),
+            std::string::npos)
+      << e;
+}
+
+// The places of the checks of a translation, counted from the last place
+// asked, are those of the table of line starts, forward and back.
+TEST(ContaRighe, GliStessiLuoghiDellaMappaDelleRighe) {
+  std::string t;
+  for (int i = 0; i < 300; ++i) t += std::string(static_cast<size_t>(i % 23), 'a') + (i % 7 ? "\n" : "\r\n\n");
+  const vl2dump::MappaRighe mappa(t);
+  vl2dump::ContaRighe conta(t);
+  std::vector<size_t> posti = {0, 1, 5, 5, 40, 39, 41, 700, 650, 2000, 0, t.size() - 1, t.size(), 3};
+  for (size_t p = 0; p < t.size(); p += 37) posti.push_back(p);
+  for (size_t p : posti) {
+    SCOPED_TRACE(p);
+    const vl2dump::Posizione a = mappa(p), b = conta(p);
+    EXPECT_EQ(a.riga, b.riga);
+    EXPECT_EQ(a.colonna, b.colonna);
   }
 }
