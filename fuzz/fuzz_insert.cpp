@@ -4,9 +4,11 @@
 // must never read or write out of bounds; it either refuses the document
 // (not a dump; any error of the checks) or gives a text block laid out as
 // documented, spliced into the data file with exactly the documented header
-// words moved, which dumps and inserts back to itself.
+// words moved, which dumps and inserts back to itself. The checks of a
+// translation read what passed without a fault.
 
 #include "comune.h"
+#include "revisione/revisione.h"
 #include "verifica/esame.h"
 
 using namespace vl2dump;
@@ -37,6 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dati, size_t n) {
   Esame v(letto.testo());
   esamina(v, dat, areaPerImmagine(intestazione));
   VERIFICA(!v.dati.causa);
+  // The checks of a translation on what passed: with limits of one character
+  // and one line, every box is one that may not fit.
+  if (v.documento.dump && v.errori() == 0 && v.confronto.appartiene) {
+    Revisione r(OpzioniRevisione{1, 1});
+    r.aggiungi(ingressoRevisione("f", v,
+                                 [&](size_t pos, std::string*) {
+                                   const Posizione p = v.raccolta.righe()(pos);
+                                   return LuogoRevisione{p.riga, p.colonna};
+                                 },
+                                 OpzioniRevisione{1, 1}));
+    r.chiudi();
+    VERIFICA(r.file().size() == 1);
+  }
   if (!v.documento.dump || v.errori() > 0) {
     std::fclose(dat);
     return 0;

@@ -341,13 +341,19 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
     if (appaiati) {
       sd = &r.stanze()[i];
       elementiTradotti(r, i, rif, et);
-      appaiati = sd->posFine != std::string_view::npos && et.size() == nTagli;
+      // The same kinds of element in the same order, whose bytes follow one
+      // another in the new data area.
+      appaiati = sd->posFine != std::string_view::npos && et.size() == nTagli &&
+                 sd->inizioDati <= sd->fineDati && sd->fineDati <= v.documento.dimArea;
+      uint32_t dopo = appaiati ? sd->inizioDati : 0;
       for (uint32_t k = 0, n = 0; appaiati && k < nTagli; ++k) {
         const TipoElemento t = tagli[k].n == 0            ? TipoElemento::Riferimento
                                : comando[n++].puntatore() ? TipoElemento::Puntatore
                                                           : TipoElemento::Comando;
-        appaiati = et[k].tipo == t;
+        appaiati = et[k].tipo == t && et[k].inizio >= dopo && et[k].fine >= et[k].inizio;
+        dopo = et[k].fine;
       }
+      appaiati = appaiati && dopo <= sd->fineDati;
     }
     // The last element before a run other than a ref: after <item .../> a
     // choice, after </text> no box at all (counted, not measured).
@@ -398,7 +404,7 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
       // Its text in the document, less the line feed before the second
       // element (it starts that element's line).
       const size_t da = fineElemento(tradotto, g == 0 ? sd->pos : et[g - 1].pos);
-      size_t db = g == nTagli ? sd->posFine : et[g].pos;
+      size_t db = std::max(da, g == nTagli ? sd->posFine : et[g].pos);
       if (db > da && tradotto[db - 1] == '\n') --db;
       const std::string_view testoT = tradotto.substr(da, db - da);
       const size_t inizioT = da;
