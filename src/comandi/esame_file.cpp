@@ -2,7 +2,6 @@
 
 #include "comandi/comandi.h"
 #include "comune/testo.h"
-#include "po/esporta.h"
 #include "verifica/mappa_righe.h"
 
 namespace vl2dump {
@@ -40,8 +39,10 @@ bool daRivedere(const EsameDelFile& c) {
   return v.dati.letto && v.documento.dump && v.confronto.appartiene && c.errori() == 0;
 }
 
-}  // namespace
-
+// The input of the checks of the translation from a file esaminaFile has
+// examined: nothing for a document they do not read (see riviFile); in a
+// folder run (`cartella`), from such a document, the original text of its
+// data file, which the limits are learnt from.
 std::optional<IngressoRevisione> ingressoDi(const EsameDelFile& c, const std::string& nome,
                                             const OpzioniRevisione& opzioni, bool cartella) {
   const bool rivedere = daRivedere(c);
@@ -50,6 +51,8 @@ std::optional<IngressoRevisione> ingressoDi(const EsameDelFile& c, const std::st
   if (rivedere && c.po) contiDelPo(in.conti, c.po->voci);
   return in;
 }
+
+}  // namespace
 
 void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni) {
   if (!daRivedere(c)) return;

@@ -22,15 +22,10 @@ struct InSospeso;
 // text is checked as a translation once they are mended).
 void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni);
 
-// The input of the checks of the translation from a file esaminaFile has
-// examined: nothing for a document they do not read (see riviFile); in a
-// folder run (`cartella`), from such a document, the original text of its
-// data file, which the limits are learnt from.
-std::optional<IngressoRevisione> ingressoDi(const EsameDelFile& c, const std::string& nome,
-                                            const OpzioniRevisione& opzioni, bool cartella);
-
 // A folder run's check of one file, kept for the run's end (InSospeso): its
-// problems, placed, and its input to the checks of the translation.
+// problems, placed, and its input to the checks of the translation (from a
+// document they do not read, the original text of its data file all the
+// same: the limits are learnt from every data file the run reads).
 void sospendiFile(const EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni,
                   InSospeso& sospeso);
 // The same file once the checks of every file are made (`revisione`): its

@@ -692,12 +692,6 @@ void Revisione::chiudi() {
   std::vector<IngressoRevisione>().swap(ingressi_);
 }
 
-const RevisioneFile* Revisione::di(const std::string& nome) const {
-  for (const RevisioneFile& f : file_)
-    if (f.nome == nome) return &f;
-  return nullptr;
-}
-
 ContiRevisione Revisione::totali() const {
   ContiRevisione t;
   for (const RevisioneFile& f : file_) t.aggiungi(f.conti);

@@ -177,8 +177,6 @@ class Revisione {
 
   const LimitiGenere& limiti(Genere g) const { return limiti_[static_cast<size_t>(g)]; }
   const std::vector<RevisioneFile>& file() const { return file_; }
-  // The result of the file named `nome` (nullptr: none).
-  const RevisioneFile* di(const std::string& nome) const;
   ContiRevisione totali() const;
 
  private:
