@@ -3,10 +3,7 @@
 // checks themselves, with the reader of each kind of document, are
 // EsameDelFile and esaminaFile (tipi/tipi_documento.h).
 
-#include <cstdio>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "tipi/tipi_documento.h"
 

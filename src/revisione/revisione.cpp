@@ -380,17 +380,17 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
       const uint32_t tb = appaiati ? (g == nTagli ? sd->fineDati : et[g].inizio) : 0;
       const bool tradotta =
           appaiati && !(tb - ta == ob - oa && std::memcmp(areaT + ta, areaO + oa, ob - oa) == 0);
-      const size_t kind = static_cast<size_t>(genere);
+      const size_t quale = static_cast<size_t>(genere);
       size_t rigaOriginale = 0, riquadroOriginale = 0;
       if (!fuoriDalTesto)
         misura(
             areaO + oa, ob - oa, classi,
             [&](size_t, size_t caratteri) {
-              conta(in.lunghezze[kind], caratteri);
+              conta(in.lunghezze[quale], caratteri);
               rigaOriginale = std::max(rigaOriginale, caratteri);
             },
             [&](size_t righe) {
-              conta(in.altezze[kind], righe);
+              conta(in.altezze[quale], righe);
               riquadroOriginale = std::max(riquadroOriginale, righe);
             },
             tradotta ? &codiciO : nullptr);
