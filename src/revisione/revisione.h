@@ -24,7 +24,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace vl2dump {
 
 // The kind of text a box holds: what follows <text> and what follows an
@@ -151,8 +150,8 @@ struct IngressoRevisione {
 struct Esame;
 
 // One file's input, from the check `v` of its document against its data file:
-// a dump of that data file with no error (see riviFile in comandi/), whose
-// elements the check paired with the data file's. The units of a stanza
+// a dump of that data file with no error, whose elements the check paired
+// with the data file's. The units of a stanza
 // whose elements are not the data file's, one for one (a command added or
 // taken out), are left out: the other checks tell what is wrong there.
 // `opzioni` are those of the run's Revisione: they tell which lines may
