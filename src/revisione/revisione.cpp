@@ -24,24 +24,6 @@ namespace vl2dump {
 
 namespace {
 
-// The bytes of one character of document text at `i` (not a line feed: the
-// marks that start with one are told apart by the caller), as
-// formato/caratteri.h counts them, and whether it is a {XX} code.
-size_t passoCarattere(std::string_view t, size_t i, bool& codice) {
-  const size_t n = lunghezzaCarattere(t, i);
-  codice = n == 4;
-  return n;
-}
-
-// What breaks a line at `i`: a <new/> (a new box too), a <wait/>, a line
-// feed; 0 for none. `n` gets its bytes.
-enum class Rottura { Nessuna, Riga, Riquadro };
-Rottura rotturaA(std::string_view t, size_t i, size_t& n) {
-  if (t[i] != '\n') return Rottura::Nessuna;
-  n = lunghezzaCarattere(t, i);
-  return n > 1 && t.compare(i, n, tbl[BYTE_NEW]) == 0 ? Rottura::Riquadro : Rottura::Riga;
-}
-
 // The runs of {XX} codes of a text, in order: `f(inizio, fine)` for each.
 // {00} at the very end of a text is the padding to the stanza's next 8
 // bytes, which the insert writes again for the new length: not a code.
@@ -251,10 +233,10 @@ void misura(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& class
 
 // An original text's bytes in document notation (line ends as single line
 // feeds).
-std::string testoDiByte(const uint8_t* b, size_t n) {
+std::string testoDiByte(std::string_view b) {
   std::string s;
-  s.reserve(n);
-  for (size_t i = 0; i < n; ++i) s.append(tbl[b[i]]);
+  s.reserve(b.size());
+  for (const char c : b) s.append(tbl[static_cast<uint8_t>(c)]);
   return s;
 }
 
@@ -409,17 +391,16 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
       const std::string_view testoT = tradotto.substr(da, db - da);
       const size_t inizioT = da;
       IngressoRevisione::Unita u{genere,
-                                 in.testi.size(),
+                                 static_cast<uint32_t>(in.testi.size()),
                                  ob - oa,
-                                 in.testi.size() + (ob - oa),
-                                 testoT.size(),
-                                 inizioT,
-                                 {},
-                                 {},
+                                 tb - ta,
+                                 0,
                                  static_cast<uint32_t>(in.riquadri.size()),
                                  0,
-                                 rigaOriginale,
-                                 riquadroOriginale};
+                                 static_cast<uint32_t>(rigaOriginale),
+                                 static_cast<uint32_t>(riquadroOriginale),
+                                 inizioT,
+                                 {}};
       chiave.clear();
       u.luogo = luogo(inizioT, &chiave);
       u.chiave = 0;
@@ -427,7 +408,8 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
         if (chiave != in.chiavi.back()) in.chiavi.push_back(chiave);
         u.chiave = static_cast<uint32_t>(in.chiavi.size() - 1);
       }
-      in.testi.append(reinterpret_cast<const char*>(areaO + oa), ob - oa).append(testoT);
+      in.testi.append(reinterpret_cast<const char*>(areaO + oa), ob - oa)
+          .append(reinterpret_cast<const char*>(areaT + ta), tb - ta);
       // The translation's lines and boxes, on its bytes (one for each of its
       // characters). A line can be too long only when it is longer than the
       // original's longest (a learnt limit is never below that) or than
@@ -440,7 +422,7 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
       misura(
           areaT + ta, tb - ta, classi,
           [&](size_t inizio, size_t caratteri) {
-            in.righe.push_back({inizio, caratteri, {}});
+            in.righe.push_back({inizio, caratteri, {}, static_cast<uint32_t>(inizio)});
             oltre = oltre || caratteri > sogliaLarghezza;
           },
           [&](size_t righe) {
@@ -469,7 +451,7 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
         in.tradotte.push_back(std::move(u));
         continue;
       }
-      const auto perCodiceO = sequenzeDi(testoDiByte(areaO + oa, ob - oa)), perCodiceT = sequenzeDi(testoT);
+      const auto perCodiceO = sequenzeDi(testoDiByte(std::string_view(reinterpret_cast<const char*>(areaO + oa), ob - oa))), perCodiceT = sequenzeDi(testoT);
       for (const auto& [codice, so] : perCodiceO) {
         const auto st = perCodiceT.find(codice);
         const unsigned n = st == perCodiceT.end() ? 0 : st->second.volte;
@@ -518,6 +500,7 @@ size_t limiteImparato(const std::vector<uint32_t>& perLunghezza) {
 }
 
 void Revisione::chiudi() {
+  const std::array<ClasseByte, 256>& classi = classiByte();
   for (size_t g = 0; g < GENERI; ++g) {
     std::vector<uint32_t> lunghezze, altezze;
     for (const IngressoRevisione& in : ingressi_) {
@@ -604,8 +587,8 @@ void Revisione::chiudi() {
       // rest of the game keeps to (a title, a list) may stay as wide or as
       // tall: the game shows it so. A limit given by hand holds for all.
       LimitiGenere lim = limiti_[static_cast<size_t>(u.genere)];
-      if (!lim.larghezzaAMano && lim.larghezza > 0) lim.larghezza = std::max(lim.larghezza, u.rigaOriginale);
-      if (!lim.righeAMano && lim.righe > 0) lim.righe = std::max(lim.righe, u.riquadroOriginale);
+      if (!lim.larghezzaAMano && lim.larghezza > 0) lim.larghezza = std::max<size_t>(lim.larghezza, u.rigaOriginale);
+      if (!lim.righeAMano && lim.righe > 0) lim.righe = std::max<size_t>(lim.righe, u.riquadroOriginale);
       const bool scelta = u.genere == Genere::Scelta;
       for (uint32_t q = u.primoRiquadro; q < u.fineRiquadri; ++q) {
         const IngressoRevisione::Riquadro& rq = in.riquadri[q];
@@ -653,15 +636,12 @@ void Revisione::chiudi() {
         for (uint32_t k = rq.primaRiga; k < rq.fineRighe; ++k) {
           const IngressoRevisione::Riga& riga = in.righe[k];
           if (lim.larghezza == 0) larghezza = std::max(larghezza, riga.caratteri);
-          const std::string_view testo = in.tradottoDi(u).substr(riga.pos - u.pos);
+          // One cell a character (a byte), written as the document writes it.
+          const std::string_view testo = in.tradottoDi(u).substr(riga.byte);
           std::vector<std::string>& celle = t.righe.emplace_back();
           celle.reserve(riga.caratteri);
-          for (size_t i = 0, n = 0; i < testo.size() && rotturaA(testo, i, n) == Rottura::Nessuna;) {
-            bool codice;
-            const size_t passo = passoCarattere(testo, i, codice);
-            celle.push_back(inUtf8Da1252(testo.substr(i, passo)));
-            i += passo;
-          }
+          for (size_t i = 0; i < testo.size() && classi[static_cast<uint8_t>(testo[i])].rompe == Rompe::Nessuna; ++i)
+            celle.push_back(inUtf8Da1252(tbl[static_cast<uint8_t>(testo[i])]));
         }
         t.larghezza = static_cast<unsigned>(larghezza);
         t.altezza = static_cast<unsigned>(lim.righe > 0 ? lim.righe : rq.fineRighe - rq.primaRiga);
@@ -677,7 +657,7 @@ void Revisione::chiudi() {
         ++r.conti.dueTraduzioni;
         r.avvisi.push_back({TipoAvvisoRevisione::DueTraduzioni, u.pos, u.luogo.riga, u.luogo.colonna,
                             "questo testo " + std::string("è") + " tradotto anche come \"" +
-                                citazione(suo.tradottoDi(altra)) + "\" in " + suo.nome + ":" +
+                                citazione(testoDiByte(suo.tradottoDi(altra))) + "\" in " + suo.nome + ":" +
                                 std::to_string(altra.luogo.riga) +
                                 ": scegli una traduzione sola e usala in tutti e due i posti",
                             in.chiaveDi(u)});

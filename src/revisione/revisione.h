@@ -107,21 +107,24 @@ struct IngressoRevisione {
     size_t pos;             // its first character in the checked document
     size_t caratteri;
     LuogoRevisione luogo;   // in the file given
+    uint32_t byte;          // its first byte in its unit's translation
   };
   struct Riquadro {
     uint32_t primaRiga, fineRighe;  // in `righe`
   };
   struct Unita {
     Genere genere;
-    // In `testi`: the original as the data file's bytes, the translation as
-    // the document writes it. (The bytes are what the document's notation
-    // stands for, one for one: the same bytes are the same text.)
-    size_t originale, nOriginale, tradotto, nTradotto;
-    size_t pos;                        // start in the checked document
+    // Its two texts one after the other in `testi`, as bytes (one a
+    // character as the game stores it; the document's notation stands for
+    // them one for one, so the same bytes are the same text): the
+    // original's, as the data file has them, then the translation's, as
+    // the document encodes to.
+    uint32_t testo, nOriginale, nTradotto;
+    uint32_t chiave;                          // a PO file's: the key of its entry, in `chiavi`
+    uint32_t primoRiquadro, fineRiquadri;     // in `riquadri`
+    uint32_t rigaOriginale, riquadroOriginale;  // the original's longest line and tallest box
+    size_t pos;                               // start in the checked document
     LuogoRevisione luogo;
-    uint32_t chiave;                   // a PO file's: the key of its entry, in `chiavi`
-    uint32_t primoRiquadro, fineRiquadri;  // in `riquadri`
-    size_t rigaOriginale, riquadroOriginale;  // the original's longest line and tallest box
   };
   std::string nome;
   std::vector<Unita> tradotte;           // only those whose translation differs
@@ -142,8 +145,10 @@ struct IngressoRevisione {
   std::vector<uint32_t> lunghezze[GENERI], altezze[GENERI];
   ContiRevisione conti;
 
-  std::string_view originaleDi(const Unita& u) const { return std::string_view(testi).substr(u.originale, u.nOriginale); }
-  std::string_view tradottoDi(const Unita& u) const { return std::string_view(testi).substr(u.tradotto, u.nTradotto); }
+  std::string_view originaleDi(const Unita& u) const { return std::string_view(testi).substr(u.testo, u.nOriginale); }
+  std::string_view tradottoDi(const Unita& u) const {
+    return std::string_view(testi).substr(u.testo + u.nOriginale, u.nTradotto);
+  }
   const std::string& chiaveDi(const Unita& u) const { return chiavi[u.chiave]; }
 };
 
