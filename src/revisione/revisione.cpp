@@ -139,8 +139,9 @@ const std::array<ClasseByte, 256>& classiByte() {
   return t;
 }
 
-void conta(std::vector<uint32_t>& perLunghezza, size_t n) {
-  if (perLunghezza.size() <= n) perLunghezza.resize(n + 1);
+[[gnu::noinline]] void allunga(std::vector<uint32_t>& perLunghezza, size_t n) { perLunghezza.resize(n + 1); }
+inline void conta(std::vector<uint32_t>& perLunghezza, size_t n) {
+  if (perLunghezza.size() <= n) allunga(perLunghezza, n);
   ++perLunghezza[n];
 }
 
@@ -261,22 +262,24 @@ void elementiTradotti(const RaccoltaProblemi& r, uint32_t i, size_t& rif, std::v
   const Lista<Marca>& puntatori = r.puntatori();
   const Lista<Marca>& riferimenti = r.riferimenti();
   while (rif < riferimenti.size() && riferimenti[rif].stanza < i) ++rif;
+  size_t fineRif = rif;
+  while (fineRif < riferimenti.size() && riferimenti[fineRif].stanza == i) ++fineRif;
   uint32_t c = s.primoComando, p = s.primoPuntatore;
+  e.resize(size_t{s.fineComandi - s.primoComando} + (s.finePuntatori - s.primoPuntatore) + (fineRif - rif));
   constexpr size_t NESSUNO = SIZE_MAX;
-  for (;;) {
+  for (ElementoTradotto& x : e) {
     const size_t pc = c < s.fineComandi ? comandi[c].pos : NESSUNO;
     const size_t pp = p < s.finePuntatori ? puntatori[p].pos : NESSUNO;
-    const size_t pr = rif < riferimenti.size() && riferimenti[rif].stanza == i ? riferimenti[rif].pos : NESSUNO;
-    if (pc == NESSUNO && pp == NESSUNO && pr == NESSUNO) return;
+    const size_t pr = rif < fineRif ? riferimenti[rif].pos : NESSUNO;
     if (pc < pp && pc < pr) {
       const ComandoDoc& k = comandi[c++];
-      e.push_back({k.pos, k.inizio, k.inizio + k.comando.n, TipoElemento::Comando});
+      x = {k.pos, k.inizio, k.inizio + k.comando.n, TipoElemento::Comando};
     } else if (pp < pr) {
       const Marca& m = puntatori[p++];
-      e.push_back({m.pos, m.dati, m.dati + elementi[el::PTR].lunghezza(), TipoElemento::Puntatore});
+      x = {m.pos, m.dati, m.dati + elementi[el::PTR].lunghezza(), TipoElemento::Puntatore};
     } else {
       const Marca& m = riferimenti[rif++];
-      e.push_back({m.pos, m.dati, m.dati, TipoElemento::Riferimento});
+      x = {m.pos, m.dati, m.dati, TipoElemento::Riferimento};
     }
   }
 }
