@@ -32,12 +32,19 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
     } else if (item.elemento == CARATTERE && daSegnalare(b) && sconosciuti) {
       sconosciuti->push_back(b);
     }
+    lista.comandi += item.elemento != CARATTERE;
     pos += item.byte;
   }
 }
 
 ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti) {
   ListaPuntatori lista;
+  // Room for as many pointers as the data area can hold (four bytes each),
+  // at once: the lists never move while they grow, and the room they do not
+  // use is never touched.
+  const size_t piuDi = blocco.dimArea() / elementi[el::PTR].lunghezza() + 1;
+  lista.bersagli.reserve(piuDi);
+  lista.tipi.reserve(piuDi);
   for (const Stanza& s : blocco.stanze) VLM2_analisiTesto(blocco, s.inizio, s.fine, lista, sconosciuti);
   return lista;
 }
