@@ -266,6 +266,33 @@ bool uguali(const ComandoScritto& a, const ComandoScritto& b) {
 GiudizioStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impronta& imp, const StanzaImpronta& d,
                           const MarchePerNumero& perNumero, std::vector<Rinviato>& rinviati) {
   const StanzaDoc s = v.stanze()[indice];
+  // The usual case first: the document's commands and ptr elements, in the
+  // order of their bytes, are the data file's, one for one. Then every ptr
+  // element of the stanza is the one its number chooses (the data file's
+  // ptr numbers are all different, and each is in this stanza), the pairing
+  // below pairs every command with its own, and nothing is told.
+  {
+    GiudizioStanza esito;
+    uint32_t c = s.primoComando, p = s.primoPuntatore, k = d.primoComando;
+    bool uguale = true;
+    while (uguale && (c < s.fineComandi || p < s.finePuntatori)) {
+      if (k == d.fineComandi) {
+        uguale = false;
+      } else if (p == s.finePuntatori || (c < s.fineComandi && v.comandi()[c].inizio < v.puntatori()[p].dati)) {
+        uguale = uguali(v.comandi()[c++].comando, imp.comandi[k]);
+      } else {
+        const Marca& m = v.puntatori()[p++];
+        uguale = imp.comandi[k].puntatore() && imp.comandi[k].numero() == m.num;
+      }
+      if (uguale && imp.comandi[k].conOperandi()) ++esito.conOperandi;
+      ++k;
+    }
+    if (uguale && k == d.fineComandi) {
+      esito.ritrovati = esito.conOperandi;
+      esito.giudicata = esito.conOperandi >= MINIMO_GIUDICABILI;
+      return esito;
+    }
+  }
   // The document's commands and chosen ptr elements, in the order of their
   // bytes in the data area (which is the document's order).
   std::vector<ComandoInDoc> doc;
