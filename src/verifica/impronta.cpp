@@ -52,9 +52,8 @@ bool stessoTesto(const uint8_t* x, const Tratto* daX, const Tratto* aX, const ui
     const uint8_t* const a = x + daX->inizio + inX;
     const uint8_t* const b = y + daY->inizio + inY;
     if (n <= CORTO) {
-      uint8_t diversi = 0;
-      for (uint32_t i = 0; i < n; ++i) diversi |= a[i] ^ b[i];
-      if (diversi != 0) return false;
+      for (uint32_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
     } else if (std::memcmp(a, b, n) != 0) {
       return false;
     }
