@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "comune/otto_byte.h"
 #include "formato/elementi.h"
 #include "formato/indice_riferimenti.h"
 #include "formato/percorso_stanza.h"
@@ -45,18 +46,13 @@ bool stessoTesto(const uint8_t* x, const Tratto* daX, const Tratto* aX, const ui
   // current runs, then move on in whichever run is used up.
   // The runs between the elements are mostly a few bytes: those are
   // compared in place, only longer ones through memcmp.
-  constexpr uint32_t CORTO = 16;
+  constexpr uint32_t CORTO = 32;
   uint32_t inX = 0, inY = 0;
   while (daX != aX && daY != aY) {
     const uint32_t n = std::min(daX->n - inX, daY->n - inY);
     const uint8_t* const a = x + daX->inizio + inX;
     const uint8_t* const b = y + daY->inizio + inY;
-    if (n <= CORTO) {
-      for (uint32_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    } else if (std::memcmp(a, b, n) != 0) {
-      return false;
-    }
+    if (n <= CORTO ? !otto::uguali(a, b, n) : std::memcmp(a, b, n) != 0) return false;
     inX += n;
     inY += n;
     if (inX == daX->n) ++daX, inX = 0;
