@@ -285,9 +285,8 @@ bool comeNelFile(const RaccoltaProblemi& v, uint32_t i, const DocumentoCodificat
   const Stanza& originale = blocco.stanze[i];
   constexpr uint32_t OLTRE = 8;  // past the end: the longest command
   if (originale.inizio != stanza.inizio || originale.fine != stanza.fine || stanza.fine < stanza.inizio) return false;
-  if (stanza.fine > d.dimArea - std::min(d.dimArea, OLTRE) ||
-      stanza.fine > blocco.dimArea() - std::min(blocco.dimArea(), OLTRE))
-    return false;
+  const auto vicinoAllaFine = [&](uint32_t dimArea) { return dimArea < OLTRE || stanza.fine > dimArea - OLTRE; };
+  if (vicinoAllaFine(d.dimArea) || vicinoAllaFine(blocco.dimArea())) return false;
   // The document's elements by the offsets of their bytes, against the
   // dump's commands and ptr elements (its cuts less the refs).
   const StanzaDoc& s = v.stanze()[i];
