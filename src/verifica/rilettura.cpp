@@ -288,27 +288,19 @@ bool comeNelFile(const RaccoltaProblemi& v, uint32_t i, const DocumentoCodificat
   const auto vicinoAllaFine = [&](uint32_t dimArea) { return dimArea < OLTRE || stanza.fine > dimArea - OLTRE; };
   if (vicinoAllaFine(d.dimArea) || vicinoAllaFine(blocco.dimArea())) return false;
   // The document's elements by the offsets of their bytes, against the
-  // dump's commands and ptr elements (its cuts less the refs).
+  // dump's commands and ptr elements (its cuts less the refs); and the bytes
+  // up to each, but for the slots of the pointers, which stay zero in the
+  // new area until every ref is known. With the elements the same, those
+  // slots are the last two bytes of ptr commands of both walks, which no
+  // walk looks at to tell an item (the type after 03 tells a pointer).
   const StanzaDoc& s = v.stanze()[i];
   const StanzaImpronta& si = imp.stanze[i];
   const ComandoDoc* const comandi = v.comandi().data();
   const Marca* const puntatori = v.puntatori().data();
-  // The bytes, but for the slots of the document's pointers, which stay
-  // zero until every ref is known. Once the elements are found the same
-  // below, those slots are the last two bytes of ptr commands of both walks,
-  // which no walk looks at to tell an item (the type after 03 tells a
-  // pointer).
-  {
-    const uint8_t* const nuova = d.area.byte();
-    const uint8_t* const vecchia = blocco.area();
-    uint32_t da = stanza.inizio;
-    const uint32_t fine = stanza.fine + 2;
-    for (uint32_t q = s.primoPuntatore; da < fine; ++q) {
-      const uint32_t slot = q < s.finePuntatori ? std::min(puntatori[q].dati + 2, fine) : fine;
-      if (slot < da || !stessiByte(nuova + da, vecchia + da, slot - da)) return false;
-      da = slot + 2;
-    }
-  }
+  const uint8_t* const nuova = d.area.byte();
+  const uint8_t* const vecchia = blocco.area();
+  const uint32_t fine = stanza.fine + 2;  // the bytes the walk can look at
+  uint32_t da = stanza.inizio;            // the bytes compared up to here
   uint32_t c = s.primoComando, p = s.primoPuntatore, k = si.primoComando;
   for (uint32_t t = si.primoTaglio; t < si.fineTagli; ++t) {
     const Tratto& taglio = imp.tagli[t];
@@ -320,11 +312,15 @@ bool comeNelFile(const RaccoltaProblemi& v, uint32_t i, const DocumentoCodificat
     if (tocca) {
       if (puntatori[p].dati != taglio.inizio || elementi[el::PTR].lunghezza() != taglio.n) return false;
       ++p;
+      const uint32_t slot = std::min(taglio.inizio + 2, fine);
+      if (slot < da || !stessiByte(nuova + da, vecchia + da, slot - da)) return false;
+      da = slot + 2;
     } else {
       if (comandi[c].inizio != taglio.inizio || comandi[c].comando.n != taglio.n) return false;
       ++c;
     }
   }
+  if (da < fine && !stessiByte(nuova + da, vecchia + da, fine - da)) return false;
   if (c != s.fineComandi || p != s.finePuntatori) return false;
   ptr = p - s.primoPuntatore;
   return true;
