@@ -120,10 +120,20 @@ class Penna {
   }
   // The ptr and ref elements: their type, then the number in four digits,
   // which are its two bytes while it stays below 0x10000.
+  // Two of these for every pointer of a document: the template's first 32
+  // characters (a ptr or ref element with its line end takes 30) and its
+  // three placeholders written straight from the type and the number.
   void numerato(const Scritto& m, const char* modello, uint8_t tipo, uint32_t numero) {
     if (numero > 0xFFFF) return numerato(modello, &tipo, numero);
     const uint8_t operandi[3] = {tipo, static_cast<uint8_t>(numero >> 8), static_cast<uint8_t>(numero)};
-    comando(m, operandi);
+    if (m.nSegnaposti != 3 || m.n > CORTO) return comando(m, operandi);
+    spazio(sizeof m.t);
+    char* const w = w_;
+    std::memcpy(w, m.t, CORTO);
+    std::memcpy(w + m.segnaposto[0], COPPIE_HEX.c[operandi[0]], 2);
+    std::memcpy(w + m.segnaposto[1], COPPIE_HEX.c[operandi[1]], 2);
+    std::memcpy(w + m.segnaposto[2], COPPIE_HEX.c[operandi[2]], 2);
+    w_ = w + m.n;
   }
   // A template with one byte placeholder and then a four-digit number (ptr
   // and ref), or with only the number (the root start).
@@ -131,6 +141,8 @@ class Penna {
 
   // More than the longest element with its line ends stored as CR LF.
   static constexpr size_t MARGINE = 128;
+  // The characters numerato copies of a short template.
+  static constexpr size_t CORTO = 32;
 
  private:
   void hex2(uint8_t b) {

@@ -32,12 +32,19 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
     } else if (item.elemento == CARATTERE && daSegnalare(b) && sconosciuti) {
       sconosciuti->push_back(b);
     }
+    lista.comandi += item.elemento != CARATTERE;
     pos += item.byte;
   }
 }
 
 ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti) {
   ListaPuntatori lista;
+  // Room for as many pointers as the data area can hold (four bytes each),
+  // at once: the lists never move while they grow, and the room they do not
+  // use is never touched.
+  const size_t piuDi = blocco.dimArea() / elementi[el::PTR].lunghezza() + 1;
+  lista.bersagli.reserve(piuDi);
+  lista.tipi.reserve(piuDi);
   for (const Stanza& s : blocco.stanze) VLM2_analisiTesto(blocco, s.inizio, s.fine, lista, sconosciuti);
   return lista;
 }
@@ -45,36 +52,70 @@ ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* scon
 IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea)
     : limite_(std::min(dimArea, LIMITE_BERSAGLIO)) {
   // Only positions inside the data area can be marked: a target beyond it
-  // has no item. Every table here is as long as the pointers, not as the
-  // positions they could aim at.
+  // has no item. The numbers are sorted by target, the numbers of one target
+  // in ascending order (both sorts below are stable counting sorts over the
+  // numbers in order).
   const std::vector<uint16_t>& b = lista.bersagli;
-  // Sorted by target in two stable counting passes, its low byte then its
-  // high byte: the numbers of one target stay in ascending order.
-  uint32_t inizio[257] = {};
-  for (uint16_t t : b)
-    if (t < limite_) ++inizio[(t & 0xFF) + 1];
-  for (int i = 1; i < 257; ++i) inizio[i] += inizio[i - 1];
+  const uint16_t* const t = b.data();
+  const size_t nb = b.size();
+  // Pointers as many as a quarter of the positions they can aim at, or
+  // more: one count per position, one pass that places them. Fewer: a table
+  // as long as the pointers only, in two passes (the low byte of the
+  // target, then the high byte).
+  const bool perPosizione = size_t{4} * nb >= limite_;
   // Every table is written in full before it is read: left uninitialised.
-  // The scratch of the first pass, then the numbers, the positions and the
-  // first numbers (one more, the end).
-  const uint32_t m = inizio[256];
-  blocco_ = memoria(somma(size_t{4} * sizeof(uint32_t) * m, sizeof(uint32_t)));
-  uint32_t* const perByteBasso = reinterpret_cast<uint32_t*>(blocco_.get());
-  uint32_t* const numeri = perByteBasso + m;
-  uint32_t* const distinti = numeri + m;
-  uint32_t* const primo = distinti + m;
-  for (size_t n = 0; n < b.size(); ++n)
-    if (b[n] < limite_) perByteBasso[inizio[b[n] & 0xFF]++] = static_cast<uint32_t>(n);
-  std::fill(std::begin(inizio), std::end(inizio), 0);
-  for (uint32_t i = 0; i < m; ++i) ++inizio[(b[perByteBasso[i]] >> 8) + 1];
-  for (int i = 1; i < 257; ++i) inizio[i] += inizio[i - 1];
-  for (uint32_t i = 0; i < m; ++i) numeri[inizio[b[perByteBasso[i]] >> 8]++] = perByteBasso[i];
+  // The numbers, the positions, the first numbers (one more, the end), then
+  // the counts per position or the scratch of the first pass; each as long
+  // as the pointers (the m that aim inside the area use them).
+  const size_t dopo = perPosizione ? limite_ : nb;
+  blocco_ = memoria(somma(somma(size_t{3} * nb, dopo), 1) * sizeof(uint32_t));
+  uint32_t* const numeri = reinterpret_cast<uint32_t*>(blocco_.get());
+  uint32_t* const distinti = numeri + nb;
+  uint32_t* const primo = distinti + nb;
+  uint32_t* const resto = primo + nb + 1;
+  uint32_t m = 0;
   size_t k = 0;
-  for (uint32_t i = 0; i < m; ++i) {
-    const uint32_t t = b[numeri[i]];
-    if (k == 0 || distinti[k - 1] != t) {
-      distinti[k] = t;
-      primo[k++] = i;
+  if (perPosizione) {
+    uint32_t* const conta = resto;
+    std::fill(conta, conta + limite_, uint32_t{0});
+    for (size_t n = 0; n < nb; ++n)
+      if (t[n] < limite_) ++conta[t[n]], ++m;
+    // Each aimed-at position, in order, with the place of its first number;
+    // its count becomes that place, where its numbers go.
+    uint32_t somma = 0;
+    for (uint32_t p = 0; p < limite_; ++p) {
+      const uint32_t c = conta[p];
+      if (c == 0) continue;
+      distinti[k] = p;
+      primo[k++] = somma;
+      conta[p] = somma;
+      somma += c;
+    }
+    for (size_t n = 0; n < nb; ++n)
+      if (t[n] < limite_) numeri[conta[t[n]]++] = static_cast<uint32_t>(n);
+  } else {
+    uint32_t* const perByteBasso = resto;
+    // Both passes' counts at once: neither depends on the other's order.
+    uint32_t basso[257] = {}, alto[257] = {};
+    for (size_t n = 0; n < nb; ++n) {
+      if (t[n] >= limite_) continue;
+      ++basso[(t[n] & 0xFF) + 1];
+      ++alto[(t[n] >> 8) + 1];
+      ++m;
+    }
+    for (int i = 1; i < 257; ++i) {
+      basso[i] += basso[i - 1];
+      alto[i] += alto[i - 1];
+    }
+    for (size_t n = 0; n < nb; ++n)
+      if (t[n] < limite_) perByteBasso[basso[t[n] & 0xFF]++] = static_cast<uint32_t>(n);
+    for (uint32_t i = 0; i < m; ++i) numeri[alto[t[perByteBasso[i]] >> 8]++] = perByteBasso[i];
+    for (uint32_t i = 0; i < m; ++i) {
+      const uint32_t x = t[numeri[i]];
+      if (k == 0 || distinti[k - 1] != x) {
+        distinti[k] = x;
+        primo[k++] = i;
+      }
     }
   }
   primo[k] = m;

@@ -18,13 +18,17 @@ namespace vl2dump {
 struct ListaPuntatori {
   std::vector<uint16_t> bersagli;  // data-area offset each pointer aims at
   std::vector<uint8_t> tipi;       // 10 or 20
+  // The commands met, pointers included: for a walk after the analysis to
+  // make room for its lists at once.
+  size_t comandi = 0;
 };
 
 struct BloccoTesto;
 
 // The analysis pass over one stanza, from `inizio` to `fine` (data-area
-// offsets): appends its pointers to `lista`, and the opcodes the game does
-// not know (12, 13, 19) to `sconosciuti`, in the order met, when it is given.
+// offsets): appends its pointers to `lista` (and counts its commands there),
+// and the opcodes the game does not know (12, 13, 19) to `sconosciuti`, in
+// the order met, when it is given.
 // It walks with the same items as the dump, so the k-th pointer met by the
 // dump is entry k of the list.
 void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, ListaPuntatori& lista,

@@ -68,6 +68,25 @@ class Modello {
     }
     return aPezzi(testo, pos, operandi);
   }
+  // The same for a template of P words and O operands (the ptr and ref
+  // elements: 4 and 3), the words' loop laid out by the compiler; any other
+  // template goes through confronta.
+  template <size_t P, size_t O>
+  int confrontaCorto(std::string_view testo, size_t pos, uint8_t* operandi) const {
+    static_assert(P <= MAX_PAROLE && O <= MAX_OPERANDI);
+    if (nParole_ != P || nOperandi_ != O || pos > testo.size() || testo.size() - pos < lunghezza_)
+      return confronta(testo, pos, operandi);
+    const unsigned char* const t = reinterpret_cast<const unsigned char*>(testo.data()) + pos;
+    uint64_t diverse = 0;
+    for (size_t i = 0; i < P; ++i) {
+      uint64_t x;
+      std::memcpy(&x, t + posParole_[i], 8);
+      diverse |= (x & maschere_[i]) ^ parole_[i];
+    }
+    if (diverse != 0) return aPezzi(testo, pos, operandi);
+    for (size_t i = 0; i < O; ++i) operandi[i] = esadecimale(t[posOperandi_[i]], t[posOperandi_[i] + 1]);
+    return static_cast<int>(lunghezza_);
+  }
 
  private:
   int aPezzi(std::string_view testo, size_t pos, uint8_t* operandi) const;

@@ -77,6 +77,27 @@ Candidati::Candidati() {
     completo_[c] = c >= CANDIDATO_TABELLA && t.size() <= 8;
   }
   for (uint16_t c = 0; c < CANDIDATO_TABELLA; ++c) modelli_.emplace_back(testoCandidato(c).data());
+
+  // The candidates that their first eight characters single out: those
+  // eight all literal, and every candidate before it in its group turning
+  // such a text down by its own literal characters (of two with the same
+  // eight, only the first).
+  for (size_t k = 0; k < (size_t{1} << BIT_COLPO); ++k) {
+    chiaveColpo_[k] = 0;
+    candidatoColpo_[k] = NUM_CANDIDATI;
+  }
+  for (uint16_t c = 0; c < NUM_CANDIDATI; ++c) {
+    const std::string_view t = testoCandidato(c);
+    if (t.size() < 8 || maschera_[c] != ~uint64_t{0}) continue;
+    const auto [primo, ultimo] = per(static_cast<unsigned char>(t[0]), static_cast<unsigned char>(t[1]));
+    const uint16_t* k = primo;
+    while (k != ultimo && *k != c && !prefissoUguale(*k, prefisso_[c])) ++k;
+    if (k == ultimo || *k != c) continue;
+    const size_t posto = static_cast<size_t>((prefisso_[c] * MOLTIPLICATORE_COLPO) >> (64 - BIT_COLPO));
+    if (candidatoColpo_[posto] != NUM_CANDIDATI) continue;
+    chiaveColpo_[posto] = prefisso_[c];
+    candidatoColpo_[posto] = c;
+  }
 }
 
 const Candidati& tuttiICandidati() {

@@ -51,6 +51,21 @@ class Candidati {
   int confronta(uint16_t c, std::string_view testo, size_t pos, uint8_t* operandi) const {
     return modelli_[c].confronta(testo, pos, operandi);
   }
+  // The same for a ptr or a ref element (four words, three operands).
+  int confrontaCorto(uint16_t c, std::string_view testo, size_t pos, uint8_t* operandi) const {
+    return modelli_[c].confrontaCorto<4, 3>(testo, pos, operandi);
+  }
+
+  // The candidate whose first eight characters, all literal, are `testo8`,
+  // where no candidate tried before it could match a text that starts so:
+  // if it matches, its match is the one the full search takes.
+  // NUM_CANDIDATI when there is none (the full search then decides). Most
+  // lines of a document start with such an element (a ptr or ref element,
+  // </text>, <wait/>): one look-up instead of a walk through its group.
+  uint16_t aColpo(uint64_t testo8) const {
+    const size_t k = static_cast<size_t>((testo8 * MOLTIPLICATORE_COLPO) >> (64 - BIT_COLPO));
+    return chiaveColpo_[k] == testo8 ? candidatoColpo_[k] : NUM_CANDIDATI;
+  }
 
   // The candidates, in trying order, whose first two characters are c0 c1
   // (or whose only character is c0).
@@ -71,6 +86,15 @@ class Candidati {
   uint64_t maschera_[NUM_CANDIDATI];
   bool completo_[NUM_CANDIDATI];
   std::vector<Modello> modelli_;  // the stanza end's and the elements', by candidate
+  // The table of aColpo, by a multiplicative hash of the eight characters:
+  // a candidate whose place another one already holds is left to the full
+  // search. An empty place holds NUM_CANDIDATI. The multiplier was chosen
+  // so that the elements and table entries of today each have a place of
+  // their own.
+  static constexpr unsigned BIT_COLPO = 8;
+  static constexpr uint64_t MOLTIPLICATORE_COLPO = 0x9E37A7B97F4ACA3Fu;
+  uint64_t chiaveColpo_[size_t{1} << BIT_COLPO];
+  uint16_t candidatoColpo_[size_t{1} << BIT_COLPO];
 };
 
 // The candidates, prepared on first use.

@@ -166,6 +166,30 @@ bool candidatoQui(const Candidati& d, std::string_view testo, size_t pos, uint8_
 
 enum class Dopo { Avanti, Fine, Fermato };
 
+// A ptr element matched (its type and number in `op`): its command with the
+// slot left zero until every ref is known.
+[[gnu::always_inline]] inline void applicaPuntatore(size_t luogo, const uint8_t* op, AreaDati& area, uint32_t& dimDati,
+                                                    TabellePuntatori& puntatori, Osservatore& osservatore) {
+  const uint16_t numero = static_cast<uint16_t>(op[1] << 8 | op[2]);
+  const uint8_t byte[4] = {OP_PUNTATORE, op[0], 0, 0};
+  puntatori.ptr.push_back({numero, dimDati + 2});
+  ++puntatori.numPtr;
+  osservatore.puntatore(luogo, op[0], numero, dimDati + 2);
+  aggiungi(area, dimDati, byte, 4);
+}
+
+// A ref element matched: the position it marks. Fermato where the observer
+// stops at a position past what a pointer can hold.
+[[gnu::always_inline]] inline Dopo applicaRiferimento(size_t luogo, const uint8_t* op, uint32_t dimDati,
+                                                      TabellePuntatori& puntatori, Osservatore& osservatore) {
+  const uint16_t numero = static_cast<uint16_t>(op[1] << 8 | op[2]);
+  if (dimDati >= LIMITE_BERSAGLIO && osservatore.riferimentoOltreLimite(luogo, op[0], numero, dimDati))
+    return Dopo::Fermato;
+  puntatori.segnaRiferimento(numero, dimDati);
+  osservatore.riferimento(luogo, op[0], numero, dimDati);
+  return Dopo::Avanti;
+}
+
 // The effect of a matched candidate `c` (its operands in `op`, its place
 // `luogo`): its bytes in the area, the pointer tables, what the observer is
 // told. Fine after the stanza end; Fermato where the observer stops.
@@ -182,23 +206,12 @@ Dopo applica(uint16_t c, size_t luogo, const uint8_t* op, AreaDati& area, uint32
     return Dopo::Fine;
   }
   const Elemento& e = elementi[c - CANDIDATO_ELEMENTO];
-  const uint16_t numero = static_cast<uint16_t>(op[1] << 8 | op[2]);
   switch (e.tipo) {
-    case Tipo::Puntatore: {
-      // The slot stays zero until every ref is known.
-      const uint8_t byte[4] = {OP_PUNTATORE, op[0], 0, 0};
-      puntatori.ptr.push_back({numero, dimDati + 2});
-      ++puntatori.numPtr;
-      osservatore.puntatore(luogo, op[0], numero, dimDati + 2);
-      aggiungi(area, dimDati, byte, 4);
+    case Tipo::Puntatore:
+      applicaPuntatore(luogo, op, area, dimDati, puntatori, osservatore);
       break;
-    }
     case Tipo::Riferimento:
-      if (dimDati >= LIMITE_BERSAGLIO && osservatore.riferimentoOltreLimite(luogo, op[0], numero, dimDati))
-        return Dopo::Fermato;
-      puntatori.segnaRiferimento(numero, dimDati);
-      osservatore.riferimento(luogo, op[0], numero, dimDati);
-      break;
+      return applicaRiferimento(luogo, op, dimDati, puntatori, osservatore);
     case Tipo::Comando:
       osservatore.comando(luogo, static_cast<uint8_t>(c - CANDIDATO_ELEMENTO), op, dimDati);
       aggiungi(area, dimDati, e.codice, e.nCodice);
@@ -242,6 +255,43 @@ Esito VLM2_inserisciCorpoStanza(std::string_view testo, size_t& pos, size_t posI
     if (d.diretto(c0) >= 0) {
       copiaDiretti(d, testo, pos, area, dimDati);
       continue;
+    }
+    // An element that starts its line and that its first eight characters
+    // single out (a ptr or ref element, most lines of a document with many
+    // pointers, </text>, <wait/>): matched by its own template straight
+    // away. Anything else, and such a line that its template does not
+    // match, goes through the full search.
+    if (c0 == '\n' && n - pos >= 8 && testo[pos + 1] == '<') {
+      uint64_t testo8;
+      std::memcpy(&testo8, testo.data() + pos, 8);
+      const uint16_t k = d.aColpo(testo8);
+      int r = -1;
+      if (k == CANDIDATO_ELEMENTO + el::PTR) {
+        if ((r = d.confrontaCorto(k, testo, pos, op)) >= 0)
+          applicaPuntatore(pos + 1, op, area, dimDati, puntatori, osservatore);
+      } else if (k == CANDIDATO_ELEMENTO + el::REF) {
+        if ((r = d.confrontaCorto(k, testo, pos, op)) >= 0 &&
+            applicaRiferimento(pos + 1, op, dimDati, puntatori, osservatore) == Dopo::Fermato)
+          return Esito::Fermato;
+      } else if (k < CANDIDATO_TABELLA) {
+        if ((r = d.confronta(k, testo, pos, op)) >= 0) {
+          const Dopo dopo = applica(k, pos + 1, op, area, dimDati, puntatori, osservatore);
+          if (dopo == Dopo::Fermato) return Esito::Fermato;
+          pos += static_cast<size_t>(r);
+          if (dopo == Dopo::Fine) return Esito::Ok;
+          continue;
+        }
+      } else if (k < NUM_CANDIDATI) {
+        const std::string_view voceTbl = tbl[k - CANDIDATO_TABELLA];
+        if (d.completo(k) || testo.compare(pos, voceTbl.size(), voceTbl) == 0) {
+          applica(k, pos, op, area, dimDati, puntatori, osservatore);
+          r = static_cast<int>(voceTbl.size());
+        }
+      }
+      if (r >= 0) {
+        pos += static_cast<size_t>(r);
+        continue;
+      }
     }
     uint16_t c = 0;
     size_t consumati = 0, luogo = pos;

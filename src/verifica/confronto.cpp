@@ -182,26 +182,40 @@ struct Rinviato {
 
 // The document's ptr (or ref) elements grouped by number, each group in
 // document order: counted, then placed in one array (no list per number).
+// Both tables are large buffers (memoria.h), the second one written in full
+// before it is read.
 class PerNumero {
  public:
-  explicit PerNumero(size_t numeri) : inizio_(numeri + 1, 0) {}
-  void conta(const Marca& m) { ++inizio_[m.num + 1]; }
-  // After every conta: places the elements that `preso` accepts.
+  // Counts for the numbers 0 to numeri - 1, kept two places on (see
+  // disponi).
+  explicit PerNumero(size_t numeri)
+      : numeri_(numeri), blocco_(memoria(somma(numeri, 2) * sizeof(uint32_t))),
+        inizio_(reinterpret_cast<uint32_t*>(blocco_.get())) {
+    std::fill(inizio_, inizio_ + numeri + 2, uint32_t{0});
+  }
+  void conta(const Marca& m) { ++inizio_[m.num + 2]; }
+  // After every conta: places the elements that `preso` accepts. The sums
+  // of the counts leave the first place of number n at n + 1; placing an
+  // element there moves it on, so that once all are placed it is at n, the
+  // end of number n - 1.
   template <class Preso>
   void disponi(const Lista<Marca>& tutte, Preso preso) {
-    for (size_t n = 1; n < inizio_.size(); ++n) inizio_[n] += inizio_[n - 1];
-    marche_.resize(inizio_.back());
-    std::vector<uint32_t> libero(inizio_.begin(), inizio_.end() - 1);
+    for (size_t n = 2; n < numeri_ + 2; ++n) inizio_[n] += inizio_[n - 1];
+    marche_ = memoria(somma(inizio_[numeri_ + 1], 1) * sizeof(const Marca*));
+    const Marca** const marche = reinterpret_cast<const Marca**>(marche_.get());
     for (const Marca& m : tutte)
-      if (preso(m)) marche_[libero[m.num]++] = &m;
+      if (preso(m)) marche[inizio_[m.num + 1]++] = &m;
   }
   std::span<const Marca* const> operator[](size_t n) const {
-    return {marche_.data() + inizio_[n], marche_.data() + inizio_[n + 1]};
+    const Marca* const* const marche = reinterpret_cast<const Marca* const*>(marche_.get());
+    return {marche + inizio_[n], marche + inizio_[n + 1]};
   }
 
  private:
-  Lista<uint32_t> inizio_;
-  Lista<const Marca*> marche_;
+  size_t numeri_;
+  Memoria blocco_;
+  uint32_t* inizio_;
+  Memoria marche_;
 };
 
 // The document's ptr and ref elements by number, for the numbers the data
@@ -266,6 +280,33 @@ bool uguali(const ComandoScritto& a, const ComandoScritto& b) {
 GiudizioStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const Impronta& imp, const StanzaImpronta& d,
                           const MarchePerNumero& perNumero, std::vector<Rinviato>& rinviati) {
   const StanzaDoc s = v.stanze()[indice];
+  // The usual case first: the document's commands and ptr elements, in the
+  // order of their bytes, are the data file's, one for one. Then every ptr
+  // element of the stanza is the one its number chooses (the data file's
+  // ptr numbers are all different, and each is in this stanza), the pairing
+  // below pairs every command with its own, and nothing is told.
+  {
+    GiudizioStanza esito;
+    uint32_t c = s.primoComando, p = s.primoPuntatore, k = d.primoComando;
+    bool uguale = true;
+    while (uguale && (c < s.fineComandi || p < s.finePuntatori)) {
+      if (k == d.fineComandi) {
+        uguale = false;
+      } else if (p == s.finePuntatori || (c < s.fineComandi && v.comandi()[c].inizio < v.puntatori()[p].dati)) {
+        uguale = uguali(v.comandi()[c++].comando, imp.comandi[k]);
+      } else {
+        const Marca& m = v.puntatori()[p++];
+        uguale = imp.comandi[k].puntatore() && imp.comandi[k].numero() == m.num;
+      }
+      if (uguale && imp.comandi[k].conOperandi()) ++esito.conOperandi;
+      ++k;
+    }
+    if (uguale && k == d.fineComandi) {
+      esito.ritrovati = esito.conOperandi;
+      esito.giudicata = esito.conOperandi >= MINIMO_GIUDICABILI;
+      return esito;
+    }
+  }
   // The document's commands and chosen ptr elements, in the order of their
   // bytes in the data area (which is the document's order).
   std::vector<ComandoInDoc> doc;

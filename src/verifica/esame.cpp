@@ -35,7 +35,7 @@ void esamina(Esame& v, DatiControllati dati, const PreparaArea& prepara) {
   v.dati = std::move(dati);
   v.documento = controllaDocumento(v.testo, v.raccolta, prepara);
   // What was written, read back as the game reads it.
-  rileggiBlocco(v.raccolta, v.documento);
+  rileggiBlocco(v.raccolta, v.documento, v.dati.letto ? &v.dati : nullptr);
   if (v.documento.dump) {
     v.confronto =
         confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, v.dati.blocco.area(), v.documento.area.byte());

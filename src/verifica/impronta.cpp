@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "comune/otto_byte.h"
 #include "formato/elementi.h"
 #include "formato/indice_riferimenti.h"
 #include "formato/percorso_stanza.h"
@@ -43,10 +44,15 @@ bool stessoTesto(const uint8_t* x, const Tratto* daX, const Tratto* aX, const ui
   // The two sides cut their text at different places (commands, pointers,
   // the positions pointers aim at): compare the common length of the two
   // current runs, then move on in whichever run is used up.
+  // The runs between the elements are mostly a few bytes: those are
+  // compared in place, only longer ones through memcmp.
+  constexpr uint32_t CORTO = 32;
   uint32_t inX = 0, inY = 0;
   while (daX != aX && daY != aY) {
     const uint32_t n = std::min(daX->n - inX, daY->n - inY);
-    if (std::memcmp(x + daX->inizio + inX, y + daY->inizio + inY, n) != 0) return false;
+    const uint8_t* const a = x + daX->inizio + inX;
+    const uint8_t* const b = y + daY->inizio + inY;
+    if (n <= CORTO ? !otto::uguali(a, b, n) : std::memcmp(a, b, n) != 0) return false;
     inX += n;
     inY += n;
     if (inX == daX->n) ++daX, inX = 0;
@@ -94,18 +100,20 @@ class ImprontaStanza {
   void comando(uint32_t pos, const Item& item) {
     if (riferimentiInSospeso_) segnaRiferimenti(pos);
     imp_.tagli.push_back({pos, item.byte});
+    // The element is made in its place in the list (the list has room for
+    // every command: see improntaDi).
+    ComandoScritto& c = imp_.comandi.emplace_back();
     if (item.elemento == el::PTR) {
-      imp_.puntatori[numero_].tipo = area_[pos + 1];
-      imp_.puntatori[numero_].stanza = indiceStanza_;
-      imp_.comandi.push_back(comandoPuntatore(area_[pos + 1], static_cast<uint16_t>(numero_)));
+      PuntatoreImpronta& p = imp_.puntatori[numero_];
+      p.tipo = area_[pos + 1];
+      p.stanza = indiceStanza_;
+      c = comandoPuntatore(p.tipo, static_cast<uint16_t>(numero_));
       ++numero_;
       return;
     }
-    ComandoScritto c{};
     c.elemento = static_cast<uint8_t>(item.elemento);
     c.n = static_cast<uint8_t>(item.byte);
     std::memcpy(c.byte, area_ + pos, item.byte);
-    imp_.comandi.push_back(c);
   }
 
  private:
@@ -129,6 +137,13 @@ Impronta improntaDi(const BloccoTesto& blocco) {
   const ListaPuntatori lista = puntatoriDi(blocco);
   const IndiceRiferimenti indice(lista, blocco.dimArea());
   imp.puntatori.resize(lista.bersagli.size());
+  // Room for every element at once, so that no list moves while it grows:
+  // a command or ptr element each command the analysis met; a cut each
+  // command and each ref element, which is one per pointer unless stanzas
+  // share bytes; a run of text at most one per command and stanza.
+  imp.comandi.reserve(lista.comandi);
+  imp.tagli.reserve(lista.comandi + lista.bersagli.size());
+  imp.tratti.reserve(lista.comandi + blocco.stanze.size());
   uint32_t numero = 0;
   for (const Stanza& stanza : blocco.stanze) {
     StanzaImpronta si{};

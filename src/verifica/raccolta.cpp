@@ -245,6 +245,7 @@ void RaccoltaProblemi::chiudi() {
 }
 
 void RaccoltaProblemi::stanza(size_t pos, const uint8_t* etichetta, uint32_t inizio) {
+  if (stanzaAperta_) fissaFini();
   StanzaDoc s;
   s.pos = pos;
   s.etichetta[0] = etichetta[0];
@@ -254,17 +255,17 @@ void RaccoltaProblemi::stanza(size_t pos, const uint8_t* etichetta, uint32_t ini
   s.inizioDati = s.fineDati = inizio;
   s.primoComando = s.fineComandi = static_cast<uint32_t>(comandi_.size());
   s.primoPuntatore = s.finePuntatori = static_cast<uint32_t>(puntatori_.size());
+  stanzaCorrente_ = static_cast<uint32_t>(stanze_.size());
   stanze_.push_back(s);
   stanzaAperta_ = true;
 }
 
 void RaccoltaProblemi::puntatore(size_t pos, uint8_t tipo, uint16_t num, uint32_t slot) {
-  puntatori_.push_back({pos, tipo, num, static_cast<uint32_t>(stanze_.size() - 1), slot - 2});
-  stanze_.back().finePuntatori = static_cast<uint32_t>(puntatori_.size());
+  puntatori_.push_back({pos, tipo, num, stanzaCorrente_, slot - 2});
 }
 
 void RaccoltaProblemi::riferimento(size_t pos, uint8_t tipo, uint16_t num, uint32_t bersaglio) {
-  riferimenti_.push_back({pos, tipo, num, static_cast<uint32_t>(stanze_.size() - 1), bersaglio});
+  riferimenti_.push_back({pos, tipo, num, stanzaCorrente_, bersaglio});
 }
 
 void RaccoltaProblemi::comando(size_t pos, uint8_t elemento, const uint8_t* operandi, uint32_t inizio) {
@@ -277,7 +278,6 @@ void RaccoltaProblemi::comando(size_t pos, uint8_t elemento, const uint8_t* oper
   std::memcpy(c.comando.byte, e.codice, e.nCodice);
   std::memcpy(c.comando.byte + e.nCodice, operandi, e.nOperandi);
   comandi_.push_back(c);
-  stanze_.back().fineComandi = static_cast<uint32_t>(comandi_.size());
 }
 
 void RaccoltaProblemi::fineStanza(size_t pos, uint32_t fineDati) {
@@ -285,26 +285,67 @@ void RaccoltaProblemi::fineStanza(size_t pos, uint32_t fineDati) {
   stanze_.back().fineDati = fineDati;
 }
 
+void RaccoltaProblemi::fissaFini() {
+  StanzaDoc& s = stanze_.back();
+  s.fineComandi = static_cast<uint32_t>(comandi_.size());
+  s.finePuntatori = static_cast<uint32_t>(puntatori_.size());
+}
+
 void RaccoltaProblemi::chiudiStanza() {
   if (!stanzaAperta_) return;
   stanzaAperta_ = false;
+  fissaFini();
   StanzaDoc& s = stanze_.back();
   if (s.posFine == std::string_view::npos) return;
   // The text bytes are the stanza's bytes less those of its commands and
   // pointers, which the encoder met in the order of their offsets: the runs
   // between them.
   s.primoTratto = static_cast<uint32_t>(tratti_.size());
+  // The lists read through locals: a store into the runs could otherwise be
+  // taken to change them, and force their reload at every step.
+  const ComandoDoc* const comandi = comandi_.data();
+  const Marca* const puntatori = puntatori_.data();
+  const uint32_t fineComandi = s.fineComandi, finePuntatori = s.finePuntatori, fineDati = s.fineDati;
   uint32_t c = s.primoComando, p = s.primoPuntatore;
-  for (uint32_t pos = s.inizioDati; pos < s.fineDati;) {
-    if (c < s.fineComandi && comandi_[c].inizio == pos) {
-      pos += comandi_[c++].comando.n;
-    } else if (p < s.finePuntatori && puntatori_[p].dati == pos) {
+  // The encoder wrote the commands and pointers one after the other, each
+  // with bytes of its own: the runs are the gaps between them, then the rest
+  // up to the stanza's end, found element by element.
+  uint32_t dopo = s.inizioDati;
+  bool inOrdine = true;
+  while (c < fineComandi || p < finePuntatori) {
+    const bool comando = p == finePuntatori || (c < fineComandi && comandi[c].inizio < puntatori[p].dati);
+    const uint32_t inizio = comando ? comandi[c].inizio : puntatori[p].dati;
+    const uint32_t n = comando ? comandi[c].comando.n : elementi[el::PTR].lunghezza();
+    if (inizio < dopo || inizio >= fineDati) {
+      inOrdine = false;
+      break;
+    }
+    if (inizio > dopo) tratti_.push_back({dopo, inizio - dopo});
+    dopo = inizio + n;
+    comando ? ++c : ++p;
+  }
+  if (inOrdine) {
+    if (dopo < fineDati) tratti_.push_back({dopo, fineDati - dopo});
+    s.fineTratti = static_cast<uint32_t>(tratti_.size());
+    return;
+  }
+  // Elements out of that order (no encoding leaves them so): found byte by
+  // byte, from the stanza's start again.
+  tratti_.resize(s.primoTratto);
+  c = s.primoComando;
+  p = s.primoPuntatore;
+  for (uint32_t pos = s.inizioDati; pos < fineDati;) {
+    const uint32_t pc = c < fineComandi ? comandi[c].inizio : UINT32_MAX;
+    const uint32_t pp = p < finePuntatori ? puntatori[p].dati : UINT32_MAX;
+    if (pc == pos) {
+      pos += comandi[c++].comando.n;
+    } else if (pp == pos) {
       pos += elementi[el::PTR].lunghezza();
       ++p;
     } else {
-      uint32_t fine = s.fineDati;
-      if (c < s.fineComandi && comandi_[c].inizio > pos) fine = std::min(fine, comandi_[c].inizio);
-      if (p < s.finePuntatori && puntatori_[p].dati > pos) fine = std::min(fine, puntatori_[p].dati);
+      uint32_t fine = fineDati;
+      if (pc > pos) fine = std::min(fine, pc);
+      if (pp > pos) fine = std::min(fine, pp);
       tratti_.push_back({pos, fine - pos});
       pos = fine;
     }

@@ -90,8 +90,9 @@ class RaccoltaProblemi final : public Osservatore {
 
   // The next stanza's start element could not be read: its label is unknown.
   void etichettaIgnota() { etichettaIgnota_ = true; }
-  // The last stanza's encoding is over: where its text bytes lie in the data
-  // area is noted.
+  // The last stanza's encoding is over: the end of its lists of elements,
+  // and where its text bytes lie in the data area, are noted. (Until then
+  // its StanzaDoc does not yet count the elements told since its start.)
   void chiudiStanza();
 
   void errore(size_t pos, std::string m) { aggiungi(pos, Gravita::Errore, std::move(m)); }
@@ -147,6 +148,9 @@ class RaccoltaProblemi final : public Osservatore {
   std::vector<OltreLimite> riferimentiOltreLimite_;
   bool scartaOltreLimite_ = false;
   bool stanzaAperta_ = false;
+  uint32_t stanzaCorrente_ = 0;  // the open stanza's index in stanze_, the stanza of its elements
+  // The open stanza's lists of elements end where the lists end now.
+  void fissaFini();
   unsigned long sequenzeUtf8_ = 0;
   size_t primaUtf8_ = 0, fineUtf8_ = 0;
   size_t silenzioFino_ = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "comune/otto_byte.h"
 #include "comune/testo.h"
 #include "filedati/blocco_testo.h"
 #include "formato/codifica.h"
@@ -258,9 +259,76 @@ class Rilettura {
   uint32_t coperto_ = 0;  // the end of the last element behind the walk
 };
 
+// Whether the n bytes at a and at b are the same: the few bytes between two
+// pointers compared in place, longer runs through memcmp.
+bool stessiByte(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  return n <= 32 ? otto::uguali(a, b, n) : std::memcmp(a, b, n) == 0;
+}
+
+// Whether the document's stanza `i`, to be walked over `stanza` of the new
+// data area, is read back without an error because the data file's own dump
+// already walked the same: the data file's stanza `i` has the same extent and
+// the same bytes, and the bytes the walk can look at past the stanza's end
+// (two, to tell a command) are the same; both data areas go on for at least
+// the longest command past that end, so that no command of the stanza can
+// run past either (the walk of a stanza depends on nothing else: the
+// positions pointers aim at only cut runs of text, they never change which
+// item starts where). Then the walk meets the commands the dump met, and
+// those are the document's elements, at the same places, with the same
+// lengths and kinds, exactly when nothing is told. `ptr` gets the ptr
+// elements of the stanza, which the walk would have counted.
+bool comeNelFile(const RaccoltaProblemi& v, uint32_t i, const DocumentoCodificato& d, const Stanza& stanza,
+                 const DatiControllati& dati, uint32_t& ptr) {
+  const Impronta& imp = dati.impronta;
+  const BloccoTesto& blocco = dati.blocco;
+  if (i >= imp.stanze.size() || i >= blocco.stanze.size()) return false;
+  const Stanza& originale = blocco.stanze[i];
+  constexpr uint32_t OLTRE = 8;  // past the end: the longest command
+  if (originale.inizio != stanza.inizio || originale.fine != stanza.fine || stanza.fine < stanza.inizio) return false;
+  const auto vicinoAllaFine = [&](uint32_t dimArea) { return dimArea < OLTRE || stanza.fine > dimArea - OLTRE; };
+  if (vicinoAllaFine(d.dimArea) || vicinoAllaFine(blocco.dimArea())) return false;
+  // The document's elements by the offsets of their bytes, against the
+  // dump's commands and ptr elements (its cuts less the refs); and the bytes
+  // up to each, but for the slots of the pointers, which stay zero in the
+  // new area until every ref is known. With the elements the same, those
+  // slots are the last two bytes of ptr commands of both walks, which no
+  // walk looks at to tell an item (the type after 03 tells a pointer).
+  const StanzaDoc& s = v.stanze()[i];
+  const StanzaImpronta& si = imp.stanze[i];
+  const ComandoDoc* const comandi = v.comandi().data();
+  const Marca* const puntatori = v.puntatori().data();
+  const uint8_t* const nuova = d.area.byte();
+  const uint8_t* const vecchia = blocco.area();
+  const uint32_t fine = stanza.fine + 2;  // the bytes the walk can look at
+  uint32_t da = stanza.inizio;            // the bytes compared up to here
+  uint32_t c = s.primoComando, p = s.primoPuntatore, k = si.primoComando;
+  for (uint32_t t = si.primoTaglio; t < si.fineTagli; ++t) {
+    const Tratto& taglio = imp.tagli[t];
+    if (taglio.n == 0) continue;  // a ref element: no bytes
+    const bool unPtr = imp.comandi[k++].puntatore();
+    const bool tocca = c == s.fineComandi || (p < s.finePuntatori && puntatori[p].dati < comandi[c].inizio);
+    if (tocca ? p == s.finePuntatori : c == s.fineComandi) return false;
+    if (tocca != unPtr) return false;
+    if (tocca) {
+      if (puntatori[p].dati != taglio.inizio || elementi[el::PTR].lunghezza() != taglio.n) return false;
+      ++p;
+      const uint32_t slot = std::min(taglio.inizio + 2, fine);
+      if (slot < da || !stessiByte(nuova + da, vecchia + da, slot - da)) return false;
+      da = slot + 2;
+    } else {
+      if (comandi[c].inizio != taglio.inizio || comandi[c].comando.n != taglio.n) return false;
+      ++c;
+    }
+  }
+  if (da < fine && !stessiByte(nuova + da, vecchia + da, fine - da)) return false;
+  if (c != s.fineComandi || p != s.finePuntatori) return false;
+  ptr = p - s.primoPuntatore;
+  return true;
+}
+
 }  // namespace
 
-void rileggiBlocco(RaccoltaProblemi& v, const DocumentoCodificato& d) {
+void rileggiBlocco(RaccoltaProblemi& v, const DocumentoCodificato& d, const DatiControllati* dati) {
   if (!d.dump) return;
   // The walk of the dump, with no pointer targets: they only cut runs of
   // text, never change which item starts where.
@@ -273,6 +341,11 @@ void rileggiBlocco(RaccoltaProblemi& v, const DocumentoCodificato& d) {
     // The stanza as the table lays it out: up to the next one, which starts
     // where its padding ends.
     const Stanza stanza{{s.etichetta[0], s.etichetta[1]}, s.inizioDati, std::min(allinea8(s.fineDati), d.dimArea)};
+    uint32_t ptr = 0;
+    if (dati && comeNelFile(v, i, d, stanza, *dati, ptr)) {
+      numeroPtr += ptr;
+      continue;
+    }
     Rilettura visitatore(v, i, d.area.byte(), numeroPtr);
     percorriStanza(d.area.byte(), d.dimArea, stanza, senzaBersagli, visitatore);
   }

@@ -11,10 +11,16 @@ namespace vl2dump {
 
 class RaccoltaProblemi;
 struct DocumentoCodificato;
+struct DatiControllati;
 
 // Walks every stanza of the document that was encoded up to its end element
 // and adds an error to `v` at the place in the document that made each
 // command the walk reads where the document has none, or reads otherwise.
-void rileggiBlocco(RaccoltaProblemi& v, const DocumentoCodificato& d);
+// With the data file read (`dati`), a stanza whose bytes are those of the
+// data file's stanza at the same place, far enough from the end of both
+// data areas, reads back as that stanza did in the data file's own dump:
+// when the document's elements are the ones that walk met, it is not walked
+// again.
+void rileggiBlocco(RaccoltaProblemi& v, const DocumentoCodificato& d, const DatiControllati* dati = nullptr);
 
 }  // namespace vl2dump
