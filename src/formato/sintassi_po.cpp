@@ -196,8 +196,11 @@ std::string daOttoBitPo(std::string_view byte, CharsetPo charset) {
 class LettorePo {
  public:
   // `convertito`: the bytes were turned into UTF-8 from the 8-bit charset
-  // the header declares (which is then no problem).
-  LettorePo(bool commenti, bool convertito) : commenti_(commenti), convertito_(convertito) {}
+  // the header declares (which is then no problem). With `letto` the
+  // entries go there, as the import keeps them (see leggiPoPerImporto), and
+  // the FilePo read holds the first header alone.
+  LettorePo(bool commenti, bool convertito, FilePoLetto* letto = nullptr)
+      : commenti_(commenti), convertito_(convertito), letto_(letto) {}
 
   // The 8-bit charset the header declares, when the bytes are to be read
   // again in it (utf8 otherwise).
@@ -218,7 +221,13 @@ class LettorePo {
       voci += p == byte.begin() || p[-1] == '\n' || p[-1] == '\r';
       p += static_cast<std::ptrdiff_t>(msgid.size());
     }
-    file_.voci.reserve(voci);
+    if (letto_) {
+      letto_->voci.reserve(voci);
+      // The texts of the strings are never longer than the file's bytes.
+      letto_->testi.reserve(byte.size());
+    } else {
+      file_.voci.reserve(voci);
+    }
     // A file all UTF-8 (nearly every one) needs no check line by line.
     tuttoUtf8_ = tuttoUtf8Po(byte);
     perRigaPo(byte, [this](std::string_view r) {
@@ -243,7 +252,9 @@ class LettorePo {
 
   const bool commenti_;
   const bool convertito_;
+  FilePoLetto* const letto_;
   FilePo file_;
+  size_t tenute_ = 0;  // the entries kept so far
   size_t numero_ = 0;
   std::string_view riga_;
   std::vector<size_t> righeNonUtf8_;  // lines whose bytes are not all UTF-8, in order (told once, by the line)
@@ -356,7 +367,7 @@ class LettorePo {
     if (tipo == '~') {
       // An obsolete entry, with the comments before it: none of it is read.
       if (parole_) chiudiVoce();
-      voce_ = VocePo{};
+      svuotaVoce();
       ultima_ = nullptr;
       return;
     }
@@ -392,7 +403,7 @@ class LettorePo {
       default:
         // The first entry's are kept always: the header's comment may hold
         // what a tool dropped from its fields (see the PO export).
-        if (commenti_ || file_.voci.empty()) voce_.commenti.push_back(testo(resto));
+        if (commenti_ || tenute_ == 0) voce_.commenti.push_back(testo(resto));
     }
   }
 
@@ -515,7 +526,7 @@ class LettorePo {
     StringaPo* s = destinazione(inizio, p, nome, indice);
     if (!s) {
       if (p == ParolaPo::msgstr) traduzioneScartata_ = true;
-      scarto_ = StringaPo{};
+      scarto_.svuota();
       s = &scarto_;
     }
     s->presente = true;
@@ -694,14 +705,68 @@ class LettorePo {
         for (const StringaPo* s : {&v.msgctxt, &v.msgid, &v.msgidPlurale, &v.msgstr}) controllaTesto(*s);
         for (const StringaPo& s : v.msgstrPlurali) controllaTesto(s);
       }
-      if (v.msgid.presente) file_.voci.push_back(std::move(v));
+      if (v.msgid.presente) {
+        if (letto_) tieni(v);
+        else file_.voci.push_back(std::move(v));
+        ++tenute_;
+      }
     }
-    voce_ = VocePo{};
+    svuotaVoce();
     parole_ = false;
     ultima_ = nullptr;
-    scarto_ = StringaPo{};
+    scarto_.svuota();
     traduzioneScartata_ = false;
     daControllare_ = false;
+  }
+
+  // The entry being read back to none, as a new VocePo, keeping the memory
+  // of its strings and lists for the next one.
+  void svuotaVoce() {
+    VocePo& v = voce_;
+    v.riga = 0;
+    v.commenti.clear();
+    v.estratti.clear();
+    v.riferimenti.clear();
+    v.flag.clear();
+    for (StringaPo* s : {&v.msgctxt, &v.msgid, &v.msgidPlurale, &v.msgstr}) s->svuota();
+    v.msgstrPlurali.clear();
+  }
+
+  // An entry as the import keeps it: its texts at the end of the file's
+  // block, its msgstr's stops at the end of the file's list.
+  void tieni(const VocePo& v) {
+    FilePoLetto& l = *letto_;
+    const auto testo = [&l](const std::string& t) {
+      const TestoLetto r{l.testi.size(), t.size()};
+      l.testi.append(t);
+      return r;
+    };
+    VoceLetta& e = l.voci.emplace_back();
+    e.riga = v.riga;
+    e.contesto = v.msgctxt.presente;
+    e.plurale = v.msgidPlurale.presente;
+    e.fuzzy = v.haFlag("fuzzy");
+    e.intestazione = v.intestazione();
+    e.parolaContesto = v.msgctxt.parola;
+    e.parolaId = v.msgid.parola;
+    e.parolaPlurale = v.msgidPlurale.parola;
+    e.parolaStr = v.msgstr.parola;
+    e.msgctxt = testo(v.msgctxt.testo);
+    e.msgid = testo(v.msgid.testo);
+    e.msgstr.testo = testo(v.msgstr.testo);
+    e.msgstr.primaTappa = l.tappe.size();
+    v.msgstr.aggiungiTappe(l.tappe);
+    e.msgstr.tappe = l.tappe.size() - e.msgstr.primaTappa;
+    e.msgstr.segnati = v.msgstr.segnati();
+    e.msgstr.fine = v.msgstr.fine();
+    if (!e.contesto) {
+      e.primoRiferimento = l.riferimenti.size();
+      e.riferimenti = v.riferimenti.size();
+      l.riferimenti.insert(l.riferimenti.end(), v.riferimenti.begin(), v.riferimenti.end());
+    }
+    // The header's fields and comment, whole: the charset and the tie to
+    // the text block are read there.
+    if (e.intestazione && file_.voci.empty()) file_.voci.push_back(v);
   }
 
   // The bytes escapes give must make UTF-8 with the rest.
@@ -797,6 +862,26 @@ void StringaPo::segnaSeguiti(LuogoPo l, size_t n) {
   if (n > 0) tappa(l, n, false);
 }
 
+void StringaPo::svuota() {
+  presente = false;
+  primaFermo_ = false;
+  testo.clear();
+  parola = {};
+  prima_ = {};
+  segnati_ = 0;
+  fine_ = {};
+  if (altro_) {
+    altro_->tappe.clear();
+    altro_->contato = {};
+  }
+}
+
+void StringaPo::aggiungiTappe(std::vector<TappaPo>& tappe) const {
+  if (segnati_ == 0) return;
+  tappe.push_back({0, prima_, primaFermo_});
+  if (altro_) tappe.insert(tappe.end(), altro_->tappe.begin(), altro_->tappe.end());
+}
+
 void StringaPo::tappa(LuogoPo l, size_t n, bool fermo) {
   if (segnati_ == 0) {
     primaFermo_ = fermo;
@@ -812,23 +897,21 @@ void StringaPo::tappa(LuogoPo l, size_t n, bool fermo) {
   segnati_ += n;
 }
 
-LuogoPo StringaPo::luogo(size_t i) const {
-  if (i >= segnati_) return fine_;
+LuogoPo luogoNelTesto(std::string_view testo, const TappaPo& prima, std::span<const TappaPo> altre, size_t segnati,
+                      LuogoPo fine, size_t i, ContatoPo& contato) {
+  if (i >= segnati) return fine;
   // The last stop at or before byte i, and its number (0 for the first).
-  Tappa t{0, prima_, primaFermo_};
+  TappaPo t = prima;
   size_t k = 0;
-  if (altro_ && !altro_->tappe.empty() && altro_->tappe.front().byte <= i) {
-    const std::vector<Tappa>& tappe = altro_->tappe;
-    auto it = std::upper_bound(tappe.begin(), tappe.end(), i, [](size_t b, const Tappa& x) { return b < x.byte; });
+  if (!altre.empty() && altre.front().byte <= i) {
+    auto it = std::upper_bound(altre.begin(), altre.end(), i, [](size_t b, const TappaPo& x) { return b < x.byte; });
     --it;
     t = *it;
-    k = 1 + static_cast<size_t>(it - tappe.begin());
+    k = 1 + static_cast<size_t>(it - altre.begin());
   }
   if (t.fermo || i == t.byte) return t.luogo;
   // The characters from the stop on, one column each, up to the one byte i
   // belongs to.
-  if (!altro_) altro_ = std::make_unique<Altro>();
-  Contato& contato = altro_->contato;
   LuogoPo l = t.luogo;
   size_t b = t.byte;
   if (contato.tappa == k && contato.byte <= i) {
@@ -843,6 +926,24 @@ LuogoPo StringaPo::luogo(size_t i) const {
   }
   contato = {k, b, l};
   return l;
+}
+
+LuogoPo StringaPo::luogo(size_t i) const {
+  if (i >= segnati_) return fine_;
+  if (!altro_) {
+    // One stop: its own place, unless the characters after it are counted.
+    if (primaFermo_ || i == 0) return prima_;
+    altro_ = std::make_unique<Altro>();
+  }
+  return luogoNelTesto(testo, {0, prima_, primaFermo_}, altro_->tappe, segnati_, fine_, i, altro_->contato);
+}
+
+LuogoPo luogoMsgstr(std::string_view testi, std::span<const TappaPo> tappe, const MsgstrLetto& s, size_t i,
+                    ContatoPo& contato) {
+  if (i >= s.segnati) return s.fine;
+  const std::span<const TappaPo> sue = tappe.subspan(s.primaTappa, s.tappe);
+  return luogoNelTesto(testi.substr(s.testo.inizio, s.testo.dim), sue.front(), sue.subspan(1), s.segnati, s.fine, i,
+                       contato);
 }
 
 StringaPo stringaPo(std::string_view testo) {
@@ -864,6 +965,18 @@ FilePo leggiPo(std::string_view byte, bool commenti) {
   // An 8-bit charset has no combining marks: nothing to compose.
   if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
   return LettorePo(commenti, true).leggi(daOttoBitPo(byte, utf8.daRileggere));
+}
+
+FilePoLetto leggiPoPerImporto(std::string_view byte) {
+  std::string composto;
+  FilePoLetto letto;
+  LettorePo utf8(false, false, &letto);
+  letto.file = utf8.leggi(componiUtf8(byte, composto) ? std::string_view(composto) : byte);
+  if (utf8.daRileggere == CharsetPo::utf8) return letto;
+  if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
+  FilePoLetto riletto;
+  riletto.file = LettorePo(false, true, &riletto).leggi(daOttoBitPo(byte, utf8.daRileggere));
+  return riletto;
 }
 
 bool pareFilePo(std::string_view byte, bool& decisa) {

@@ -87,16 +87,19 @@ class Indice {
 // csv2po writes for a msgid found twice) by that line; an entry without
 // msgctxt (a spreadsheet's round trip loses it) by a reference, then by its
 // msgid when only one unit has that text.
-size_t unitaDellaVoce(const VocePo& v, Indice& indice) {
-  if (v.msgctxt.presente) {
-    const size_t k = indice.chiave(v.msgctxt.testo);
+size_t unitaDellaVoce(const FilePoLetto& file, const VoceLetta& v, Indice& indice) {
+  if (v.contesto) {
+    const std::string_view contesto = file.testo(v.msgctxt);
+    const size_t k = indice.chiave(contesto);
     if (k != NESSUNA_UNITA) return k;
-    const size_t r = rigaDelRiferimento(v.msgctxt.testo);
+    const size_t r = rigaDelRiferimento(contesto);
     return r ? indice.riga(r) : NESSUNA_UNITA;
   }
-  for (const std::string& r : v.riferimenti)
-    if (const size_t k = indice.riga(rigaDelRiferimento(r)); k != NESSUNA_UNITA) return k;
-  return indice.testo(v.msgid.testo);
+  for (size_t i = 0; i < v.riferimenti; ++i)
+    if (const size_t k = indice.riga(rigaDelRiferimento(file.riferimenti[v.primoRiferimento + i]));
+        k != NESSUNA_UNITA)
+      return k;
+  return indice.testo(file.testo(v.msgid));
 }
 
 // Builds the document of a translation and its pieces.
@@ -216,32 +219,36 @@ struct Abbinamento {
 // Matches the entries to the units. The problems of the entries that match
 // no text (an unknown msgctxt, or a msgid that is not its unit's) go to
 // `estranei`, the others to `problemi`.
-Abbinamento abbinaVoci(const Lista<VocePo>& voci, const std::vector<UnitaPo>& unita, ProblemiPo& problemi,
+Abbinamento abbinaVoci(const FilePoLetto& file, const std::vector<UnitaPo>& unita, ProblemiPo& problemi,
                        ProblemiPo& estranei) {
+  const Lista<VoceLetta>& voci = file.voci;
   Abbinamento a;
   a.voceDi.assign(unita.size(), SIZE_MAX);
   a.rifiutata.assign(unita.size(), false);
   Indice indice(unita);
   bool intestazioneVista = false;
   for (size_t i = 0; i < voci.size(); ++i) {
-    const VocePo& v = voci[i];
-    if (v.intestazione()) {
+    const VoceLetta& v = voci[i];
+    if (v.intestazione) {
       // gettext refuses a second one (a duplicate message definition): two
       // PO files put one after the other.
       if (intestazioneVista)
-        problemi.aggiungi(v.msgid.parola, Gravita::Errore,
+        problemi.aggiungi(v.parolaId, Gravita::Errore,
                           "una seconda intestazione (msgid \"\" senza msgctxt): un file PO ne ha una sola, "
                           "all'inizio; forse qui comincia un altro file PO unito a questo: togli questa intestazione");
       intestazioneVista = true;
       continue;
     }
-    const LuogoPo inizio = v.msgctxt.presente ? v.msgctxt.parola : v.msgid.parola;
-    const std::string nome = v.msgctxt.presente ? "voce " + v.msgctxt.testo : "voce senza msgctxt";
-    const size_t k = unitaDellaVoce(v, indice);
-    if (v.msgidPlurale.presente) {
-      problemi.aggiungi(v.msgidPlurale.parola, Gravita::Errore,
-                        nome + ": msgid_plural non serve, i testi del gioco non hanno forme plurali: togli "
-                               "msgid_plural e scrivi la traduzione in msgstr");
+    const LuogoPo inizio = v.contesto ? v.parolaContesto : v.parolaId;
+    // The entry as the messages name it.
+    const auto nome = [&] {
+      return v.contesto ? "voce " + std::string(file.testo(v.msgctxt)) : std::string("voce senza msgctxt");
+    };
+    const size_t k = unitaDellaVoce(file, v, indice);
+    if (v.plurale) {
+      problemi.aggiungi(v.parolaPlurale, Gravita::Errore,
+                        nome() + ": msgid_plural non serve, i testi del gioco non hanno forme plurali: togli "
+                                 "msgid_plural e scrivi la traduzione in msgstr");
       if (k != NESSUNA_UNITA) a.rifiutata[k] = true;
       continue;
     }
@@ -249,29 +256,30 @@ Abbinamento abbinaVoci(const Lista<VocePo>& voci, const std::vector<UnitaPo>& un
     if (k == NESSUNA_UNITA) {
       ++a.estranee;
       estranei.aggiungi(inizio, Gravita::Errore,
-               v.msgctxt.presente
-                   ? nome + " sconosciuta: il file dati non ha un testo con questo msgctxt (forse il file PO è di un "
-                                "altro file dati): togli la voce, o rimetti il msgctxt che aveva"
-               : indice.testoRipetuto(v.msgid.testo)
-                   ? nome + ": il suo msgid è il testo di più voci, e senza msgctxt non si sa di quale: rimetti il "
-                            "msgctxt che aveva nel file estratto"
-                   : nome + " che non corrisponde a nessun testo del file dati: rimetti il msgctxt che aveva nel "
-                            "file estratto");
+               v.contesto
+                   ? nome() + " sconosciuta: il file dati non ha un testo con questo msgctxt (forse il file PO è di un "
+                                  "altro file dati): togli la voce, o rimetti il msgctxt che aveva"
+               : indice.testoRipetuto(file.testo(v.msgid))
+                   ? nome() + ": il suo msgid è il testo di più voci, e senza msgctxt non si sa di quale: rimetti il "
+                              "msgctxt che aveva nel file estratto"
+                   : nome() + " che non corrisponde a nessun testo del file dati: rimetti il msgctxt che aveva nel "
+                              "file estratto");
       continue;
     }
-    const std::string chiave = "voce " + unita[k].chiave;
+    const std::string_view chiave = unita[k].chiave;
     if (a.voceDi[k] != SIZE_MAX) {
       problemi.aggiungi(inizio, Gravita::Errore,
-                        formatta("%s ripetuta (c'è già alla riga %lu): ogni testo ha una voce sola, tieni quella "
+                        formatta("voce %s ripetuta (c'è già alla riga %lu): ogni testo ha una voce sola, tieni quella "
                                  "giusta e togli l'altra",
-                                 chiave.c_str(), static_cast<unsigned long>(voci[a.voceDi[k]].riga)));
+                                 std::string(chiave).c_str(), static_cast<unsigned long>(voci[a.voceDi[k]].riga)));
       continue;
     }
-    if (v.msgid.testo != unita[k].testo) {
+    if (file.testo(v.msgid) != unita[k].testo) {
       ++a.estranee;
-      estranei.aggiungi(v.msgid.parola, Gravita::Errore,
-                        chiave + ": il msgid è stato modificato, ma è il testo originale e deve restare com'era: "
-                                 "la traduzione va in msgstr");
+      estranei.aggiungi(v.parolaId, Gravita::Errore,
+                        "voce " + std::string(chiave) +
+                            ": il msgid è stato modificato, ma è il testo originale e deve restare com'era: "
+                            "la traduzione va in msgstr");
       a.rifiutata[k] = true;
       continue;
     }
@@ -284,14 +292,14 @@ Abbinamento abbinaVoci(const Lista<VocePo>& voci, const std::vector<UnitaPo>& un
 // or at the end is kept as the original has it (msgfmt -c asks the same), an
 // error; the marks a translator may move or repeat, told when their number
 // changes.
-void controllaForma(const VocePo& v, std::string_view id, const std::string& chiave, ProblemiPo& problemi) {
-  const std::string& s = v.msgstr.testo;
+void controllaForma(std::string_view s, LuogoPo parola, std::string_view id, const std::string& chiave,
+                    ProblemiPo& problemi) {
   for (const bool inizio : {true, false}) {
     const bool nellId = inizio ? id.starts_with('\n') : id.ends_with('\n');
     const bool nelStr = inizio ? s.starts_with('\n') : s.ends_with('\n');
     if (nellId == nelStr) continue;
     const char* dove = inizio ? "comincia" : "finisce";
-    problemi.aggiungi(v.msgstr.parola, Gravita::Errore,
+    problemi.aggiungi(parola, Gravita::Errore,
                       formatta("%s: il %s %s con \\n e il %s no: il testo va a capo %s come l'originale",
                                chiave.c_str(), nellId ? "msgid" : "msgstr", dove, nellId ? "msgstr" : "msgid",
                                inizio ? "all'inizio" : "alla fine"));
@@ -300,7 +308,7 @@ void controllaForma(const VocePo& v, std::string_view id, const std::string& chi
     const std::string_view segno = tbl[b].substr(1);
     const size_t prima = volte(id, segno), dopo = volte(s, segno);
     if (prima != dopo)
-      problemi.aggiungi(v.msgstr.parola, Gravita::Avviso,
+      problemi.aggiungi(parola, Gravita::Avviso,
                         formatta("%s: %s è %lu %s nel msgid e %lu nel msgstr: controlla che il gioco %s dove serve",
                                  chiave.c_str(), std::string(segno).c_str(), static_cast<unsigned long>(prima),
                                  prima == 1 ? "volta" : "volte", static_cast<unsigned long>(dopo),
@@ -308,13 +316,15 @@ void controllaForma(const VocePo& v, std::string_view id, const std::string& chi
   }
 }
 
-// The msgstr of entry `v` (for unit `uk`, kept as the translation's msgstr
-// `vi`) into the document, character by
-// character, in the document's notation and Windows-1252; what cannot go
-// there is told at its place.
-void copiaMsgstr(const VocePo& v, const std::string& chiave, uint32_t uk, uint32_t vi, Costruttore& c,
-                 ProblemiPo& problemi) {
-  const std::string& s = v.msgstr.testo;
+// The msgstr of entry `v` of `file` (for unit `uk`, kept as the
+// translation's msgstr `vi`) into the document, character by character, in
+// the document's notation and Windows-1252; what cannot go there is told at
+// its place.
+void copiaMsgstr(const FilePoLetto& file, const VoceLetta& v, const std::string& chiave, uint32_t uk, uint32_t vi,
+                 Costruttore& c, ProblemiPo& problemi) {
+  const std::string_view s = file.testo(v.msgstr.testo);
+  ContatoPo contato;
+  const auto luogo = [&](size_t j) { return luogoMsgstr(file.testi, file.tappe, v.msgstr, j, contato); };
   for (size_t j = 0; j < s.size();) {
     // A run of ASCII other than "<" goes as it is.
     size_t q = j;
@@ -322,11 +332,11 @@ void copiaMsgstr(const VocePo& v, const std::string& chiave, uint32_t uk, uint32
       q += 8;
     while (q < s.size() && static_cast<unsigned char>(s[q]) < 0x80 && s[q] != '<') ++q;
     if (q > j) {
-      c.copiaSeguiti(std::string_view(s).substr(j, q - j), uk, vi, j);
+      c.copiaSeguiti(s.substr(j, q - j), uk, vi, j);
       j = q;
       continue;
     }
-    const std::string_view resto = std::string_view(s).substr(j);
+    const std::string_view resto = s.substr(j);
     if (resto[0] == '<') {
       if (const int b = segnoPo(resto); b >= 0) {
         // The line feed the document writes before the mark.
@@ -347,14 +357,14 @@ void copiaMsgstr(const VocePo& v, const std::string& chiave, uint32_t uk, uint32
         // An element: none can be added by a translation.
         const size_t fine = std::min(resto.find_first_of(">\n"), resto.size());
         const size_t n = fine < resto.size() && resto[fine] == '>' ? fine + 1 : fine;
-        problemi.aggiungi(v.msgstr.luogo(j), Gravita::Errore,
+        problemi.aggiungi(luogo(j), Gravita::Errore,
                           chiave + ": " + std::string(resto.substr(0, n)) +
                               " nel msgstr: toglilo (nel file PO il testo ha solo i comandi <new/> e <wait/>, gli "
                               "altri stanno fuori dalle voci)");
         j += n;
         continue;
       }
-      if (const LuogoPo l = v.msgstr.luogo(j); problemi.daTenere(l))
+      if (const LuogoPo l = luogo(j); problemi.daTenere(l))
         problemi.aggiungi(l, Gravita::Errore,
                           chiave + ": il carattere < si scrive <; (come nel documento): un < da solo apre un comando");
       else
@@ -381,10 +391,11 @@ void copiaMsgstr(const VocePo& v, const std::string& chiave, uint32_t uk, uint32
 
 TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view legame) {
   TraduzionePo r;
-  FilePo file = leggiPo(po, false);
+  FilePoLetto letto = leggiPoPerImporto(po);
+  const FilePo& file = letto.file;
   r.unita_ = std::move(dump.unita);
   const std::string_view sorgente = dump.documento;
-  Lista<VocePo>& voci = file.voci;
+  Lista<VoceLetta>& voci = letto.voci;
   const std::vector<UnitaPo>& unita = r.unita_;
   for (const ErrorePo& e : file.errori)
     r.problemi.aggiungi(e.luogo, Gravita::Errore,
@@ -399,7 +410,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
   const bool illeggibile = file.charsetIlleggibile;
   if (illeggibile) voci.clear();
   const bool legameDiverso = !illeggibile && !legame.empty() && controllaLegame(file, legame, r.problemi, estranei);
-  const Abbinamento a = abbinaVoci(voci, unita, r.problemi, estranei);
+  const Abbinamento a = abbinaVoci(letto, unita, r.problemi, estranei);
 
   // Most entries match no text of the data file, and the header says the
   // file was made from another text block: the file is another data file's
@@ -449,20 +460,23 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
       c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);
       continue;
     }
-    VocePo& v = voci[a.voceDi[k]];
-    if (v.msgstr.testo.empty() || v.haFlag("fuzzy")) {
-      ++(v.msgstr.testo.empty() ? r.voci.daTradurre : r.voci.daRivedere);
+    const VoceLetta& v = voci[a.voceDi[k]];
+    if (v.msgstr.testo.dim == 0 || v.fuzzy) {
+      ++(v.msgstr.testo.dim == 0 ? r.voci.daTradurre : r.voci.daRivedere);
       c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);
       continue;
     }
     ++r.voci.tradotte;
-    controllaForma(v, u.testo, chiave, r.problemi);
-    copiaMsgstr(v, chiave, uk, static_cast<uint32_t>(r.msgstr_.size()), c, r.problemi);
-    r.msgstr_.push_back(std::move(v.msgstr));
+    controllaForma(letto.testo(v.msgstr.testo), v.parolaStr, u.testo, chiave, r.problemi);
+    copiaMsgstr(letto, v, chiave, uk, static_cast<uint32_t>(r.msgstr_.size()), c, r.problemi);
+    r.msgstr_.push_back(v.msgstr);
   }
   c.sorgente(sorgente.substr(da), unita.empty() ? 0 : static_cast<uint32_t>(unita.size() - 1));
 
   r.pezzi_ = std::move(c.pezzi);
+  // The texts and places the msgstr kept are in the file's block and list.
+  r.testi_ = std::move(letto.testi);
+  r.tappe_ = std::move(letto.tappe);
   r.problemi.chiudi();
   return r;
 }
@@ -515,15 +529,21 @@ LuogoPo TraduzionePo::luogo(size_t pos, std::string& chiave) const {
   const Pezzo& z = *it;
   if (z.unita < unita_.size()) chiave = unita_[z.unita].chiave;
   if (z.voce == NESSUNA) return z.unita < luogoUnita_.size() ? luogoUnita_[z.unita] : LuogoPo{1, 1};
-  const StringaPo& s = msgstr_[z.voce];
+  const MsgstrLetto& s = msgstr_[z.voce];
+  const std::string_view testo = std::string_view(testi_).substr(s.testo.inizio, s.testo.dim);
   size_t byte = z.byte;
   if (z.minori) byte += (pos - z.inizio) / 2;  // "<;" for each "<": both at the "<"
   else if (z.seguito)
-    for (size_t k = pos - z.inizio; k > 0 && byte < s.testo.size(); --k) {
-      const size_t n = sequenzaUtf8(s.testo, byte);
+    for (size_t k = pos - z.inizio; k > 0 && byte < testo.size(); --k) {
+      const size_t n = sequenzaUtf8(testo, byte);
       byte += n ? n : 1;
     }
-  return s.luogo(byte);
+  // The count left by the last question goes on only in the same msgstr.
+  if (contatoDi_ != z.voce) {
+    contatoDi_ = z.voce;
+    contato_ = {};
+  }
+  return luogoMsgstr(testi_, tappe_, s, byte, contato_);
 }
 
 }  // namespace vl2dump
