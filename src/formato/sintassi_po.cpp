@@ -1,15 +1,19 @@
 #include "formato/sintassi_po.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 
 #include "comune/otto_byte.h"
 #include "formato/codifica.h"
 #include "formato/composizione.h"
 #include "piattaforma/maiuscole.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vl2dump {
 
@@ -62,6 +66,89 @@ bool tuttoUtf8Po(std::string_view t) {
     p += n;
   }
   return true;
+}
+
+// The high bit of every byte of `w` that is `c`, and of no other (otto::con
+// may also mark a byte above a match).
+uint64_t esattiPo(uint64_t w, char c) {
+  const uint64_t x = w ^ (otto::UNO * static_cast<uint8_t>(c));
+  const uint64_t basso = ~otto::ALTO;
+  return ~(((x & basso) + basso) | x | basso);
+}
+
+// The place in the eight bytes read at a time of the first byte marked by
+// `m` (a high bit): the bytes of a word lie in memory in the machine's order.
+size_t primoSegnatoPo(uint64_t m) {
+  const int bit = std::endian::native == std::endian::little ? std::countr_zero(m) : std::countl_zero(m);
+  return static_cast<size_t>(bit) / 8;
+}
+
+// What one look over the whole text tells before it is read: whether all of
+// it is UTF-8 (as tuttoUtf8Po says), whether it holds a mark that composes
+// (as componiUtf8 looks for one: only then is it composed), and how many
+// lines start with `msgid "` (each starts an entry that may be kept: room
+// for them is made at once).
+struct SguardoPo {
+  bool utf8 = true, segni = false;
+  size_t voci = 0;
+};
+
+SguardoPo sguardoPo(std::string_view t) {
+  SguardoPo g;
+  constexpr std::string_view msgid = "msgid \"";
+  const auto inizioRiga = [&](size_t p) { g.voci += t.substr(std::min(p, t.size())).starts_with(msgid); };
+  // The character last asked whether it composes: a text holds few others
+  // beyond U+0300 (the closing quotation mark, again and again).
+  char32_t chiesto = 0;
+  const auto segno = [&](char32_t c) {
+    if (c == chiesto) return;
+    chiesto = c;
+    g.segni = g.segni || segnoCheCompone(c);
+  };
+  inizioRiga(0);
+  for (size_t p = 0; p < t.size();) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the first that is not ASCII, where the
+    // build has SSE2 (eight at a time below otherwise).
+    if (p + 16 <= t.size()) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
+      const auto alti = static_cast<unsigned>(_mm_movemask_epi8(v));
+      const size_t ascii = alti == 0 ? 16 : static_cast<size_t>(std::countr_zero(alti));
+      unsigned righe = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+      righe &= (1u << ascii) - 1;
+      for (; righe != 0; righe &= righe - 1) inizioRiga(p + static_cast<size_t>(std::countr_zero(righe)) + 1);
+      p += ascii;
+      if (ascii == 16) continue;
+    }
+#endif
+    if (p + 8 <= t.size()) {
+      const uint64_t w = otto::leggi(t.data() + p);
+      if (!otto::alti(w)) {
+        for (uint64_t m = esattiPo(w, '\n') | esattiPo(w, '\r'); m != 0; m &= m - 1) inizioRiga(p + primoSegnatoPo(m) + 1);
+        p += 8;
+        continue;
+      }
+    }
+    const unsigned char b = static_cast<unsigned char>(t[p]);
+    if (b < 0x80) {
+      if (b == '\n' || b == '\r') inizioRiga(p + 1);
+      ++p;
+      continue;
+    }
+    // Two bytes (the accented letters), decoded here; below U+0300 none
+    // composes.
+    if (b >= 0xC2 && b <= 0xDF && p + 1 < t.size() && (static_cast<unsigned char>(t[p + 1]) & 0xC0) == 0x80) {
+      if (b >= 0xCC) segno(static_cast<char32_t>((b & 0x1F) << 6 | (static_cast<unsigned char>(t[p + 1]) & 0x3F)));
+      p += 2;
+      continue;
+    }
+    const CarattereUtf8 c = carattereUtf8(t, p, false);
+    if (c.n == 0) g.utf8 = false;
+    else segno(c.c);
+    p += c.n ? c.n : 1;
+  }
+  return g;
 }
 
 // The bytes of one character at `p` of a line: a well-formed UTF-8 sequence,
@@ -206,21 +293,21 @@ class LettorePo {
   // again in it (utf8 otherwise).
   CharsetPo daRileggere = CharsetPo::utf8;
 
-  FilePo leggi(std::string_view byte) {
+  // Reads the bytes of a file; `comporre`: composed first (see
+  // composizione.h) when they hold a mark that composes.
+  FilePo leggi(std::string_view byte, bool comporre) {
+    const std::string_view tutti = byte;
     if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
+    SguardoPo g = sguardoPo(byte);
+    if (comporre && g.segni && componiUtf8(tutti, composto_)) {
+      byte = composto_;
+      if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
+      g.utf8 = tuttoUtf8Po(byte);
+    }
     // Room for every entry at once: a list grown by doubling holds the old
     // entries and twice their room while it moves them, and an entry takes
-    // far more memory than its few lines in the file. A line that starts
-    // with `msgid "` starts an entry that is kept.
-    size_t voci = 0;
-    constexpr std::string_view msgid = "msgid \"";
-    const std::boyer_moore_horspool_searcher cerca(msgid.begin(), msgid.end());
-    for (auto p = byte.begin();;) {
-      p = std::search(p, byte.end(), cerca);
-      if (p == byte.end()) break;
-      voci += p == byte.begin() || p[-1] == '\n' || p[-1] == '\r';
-      p += static_cast<std::ptrdiff_t>(msgid.size());
-    }
+    // far more memory than its few lines in the file.
+    const size_t voci = g.voci;
     if (letto_) {
       letto_->voci.reserve(voci);
       // The texts of the strings are never longer than the file's bytes.
@@ -229,7 +316,7 @@ class LettorePo {
       file_.voci.reserve(voci);
     }
     // A file all UTF-8 (nearly every one) needs no check line by line.
-    tuttoUtf8_ = tuttoUtf8Po(byte);
+    tuttoUtf8_ = g.utf8;
     perRigaPo(byte, [this](std::string_view r) {
       ++numero_;
       riga_ = r;
@@ -254,7 +341,8 @@ class LettorePo {
   const bool convertito_;
   FilePoLetto* const letto_;
   FilePo file_;
-  size_t tenute_ = 0;  // the entries kept so far
+  size_t tenute_ = 0;     // the entries kept so far
+  std::string composto_;  // the bytes read, when they had to be composed
   size_t numero_ = 0;
   std::string_view riga_;
   std::vector<size_t> righeNonUtf8_;  // lines whose bytes are not all UTF-8, in order (told once, by the line)
@@ -560,7 +648,7 @@ class LettorePo {
     if (!rigaUtf8_) daControllare_ = true;
     // Room for the rest of the line at once (the text of a string is never
     // longer than what is left of its line).
-    s.testo.reserve(s.testo.size() + (riga_.size() - c.p));
+    if (const size_t serve = s.testo.size() + (riga_.size() - c.p); s.testo.capacity() < serve) s.testo.reserve(serve);
     bool chiusa = false;
     while (c.p < riga_.size()) {
       // A run of characters that stand for themselves goes in at once, one
@@ -958,24 +1046,22 @@ bool VocePo::haFlag(std::string_view f) const { return std::find(flag.begin(), f
 bool VocePo::intestazione() const { return msgid.presente && msgid.testo.empty() && !msgctxt.presente; }
 
 FilePo leggiPo(std::string_view byte, bool commenti) {
-  std::string composto;
   LettorePo utf8(commenti, false);
-  FilePo file = utf8.leggi(componiUtf8(byte, composto) ? std::string_view(composto) : byte);
+  FilePo file = utf8.leggi(byte, true);
   if (utf8.daRileggere == CharsetPo::utf8) return file;
   // An 8-bit charset has no combining marks: nothing to compose.
   if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
-  return LettorePo(commenti, true).leggi(daOttoBitPo(byte, utf8.daRileggere));
+  return LettorePo(commenti, true).leggi(daOttoBitPo(byte, utf8.daRileggere), false);
 }
 
 FilePoLetto leggiPoPerImporto(std::string_view byte) {
-  std::string composto;
   FilePoLetto letto;
   LettorePo utf8(false, false, &letto);
-  letto.file = utf8.leggi(componiUtf8(byte, composto) ? std::string_view(composto) : byte);
+  letto.file = utf8.leggi(byte, true);
   if (utf8.daRileggere == CharsetPo::utf8) return letto;
   if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
   FilePoLetto riletto;
-  riletto.file = LettorePo(false, true, &riletto).leggi(daOttoBitPo(byte, utf8.daRileggere));
+  riletto.file = LettorePo(false, true, &riletto).leggi(daOttoBitPo(byte, utf8.daRileggere), false);
   return riletto;
 }
 
