@@ -125,7 +125,8 @@ SguardoPo sguardoPo(std::string_view t) {
     if (p + 8 <= t.size()) {
       const uint64_t w = otto::leggi(t.data() + p);
       if (!otto::alti(w)) {
-        for (uint64_t m = esattiPo(w, '\n') | esattiPo(w, '\r'); m != 0; m &= m - 1) inizioRiga(p + primoSegnatoPo(m) + 1);
+        for (uint64_t m = esattiPo(w, '\n') | esattiPo(w, '\r'); m != 0; m &= m - 1)
+          inizioRiga(p + primoSegnatoPo(m) + 1);
         p += 8;
         continue;
       }
@@ -826,7 +827,7 @@ class LettorePo {
     FilePoLetto& l = *letto_;
     const auto testo = [&l](const std::string& t) {
       const TestoLetto r{l.testi.size(), t.size()};
-      l.testi.append(t);
+      l.testi.insert(l.testi.end(), t.begin(), t.end());
       return r;
     };
     VoceLetta& e = l.voci.emplace_back();
@@ -845,7 +846,6 @@ class LettorePo {
     e.msgstr.primaTappa = l.tappe.size();
     v.msgstr.aggiungiTappe(l.tappe);
     e.msgstr.tappe = l.tappe.size() - e.msgstr.primaTappa;
-    e.msgstr.segnati = v.msgstr.segnati();
     e.msgstr.fine = v.msgstr.fine();
     if (!e.contesto) {
       e.primoRiferimento = l.riferimenti.size();
@@ -964,7 +964,7 @@ void StringaPo::svuota() {
   }
 }
 
-void StringaPo::aggiungiTappe(std::vector<TappaPo>& tappe) const {
+void StringaPo::aggiungiTappe(Lista<TappaPo>& tappe) const {
   if (segnati_ == 0) return;
   tappe.push_back({0, prima_, primaFermo_});
   if (altro_) tappe.insert(tappe.end(), altro_->tappe.begin(), altro_->tappe.end());
@@ -1028,9 +1028,9 @@ LuogoPo StringaPo::luogo(size_t i) const {
 
 LuogoPo luogoMsgstr(std::string_view testi, std::span<const TappaPo> tappe, const MsgstrLetto& s, size_t i,
                     ContatoPo& contato) {
-  if (i >= s.segnati) return s.fine;
+  if (i >= s.testo.dim || s.tappe == 0) return s.fine;
   const std::span<const TappaPo> sue = tappe.subspan(s.primaTappa, s.tappe);
-  return luogoNelTesto(testi.substr(s.testo.inizio, s.testo.dim), sue.front(), sue.subspan(1), s.segnati, s.fine, i,
+  return luogoNelTesto(testi.substr(s.testo.inizio, s.testo.dim), sue.front(), sue.subspan(1), s.testo.dim, s.fine, i,
                        contato);
 }
 

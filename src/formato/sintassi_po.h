@@ -106,10 +106,9 @@ class StringaPo {
   // Used by the reader: back to a string the entry does not have, keeping
   // the memory of its text and of its stops for the next entry's.
   void svuota();
-  // Used by the reader: its stops, the first included, added to `tappe`;
-  // the bytes they cover, and the place after its last quote.
-  void aggiungiTappe(std::vector<TappaPo>& tappe) const;
-  size_t segnati() const { return segnati_; }
+  // Used by the reader: its stops, the first included, added to `tappe`
+  // (they cover the whole text), and the place after its last quote.
+  void aggiungiTappe(Lista<TappaPo>& tappe) const;
   LuogoPo fine() const { return fine_; }
 
   StringaPo() = default;
@@ -202,11 +201,11 @@ struct TestoLetto {
 
 // A msgstr read for the import: its text and the places of its characters
 // (see StringaPo::luogo): its stops in FilePoLetto::tappe from `primaTappa`,
-// `tappe` of them (none for an empty msgstr), the bytes they cover and the
-// place after its last quote.
+// `tappe` of them (none for an empty msgstr), which cover the whole text,
+// and the place after its last quote.
 struct MsgstrLetto {
   TestoLetto testo;
-  size_t primaTappa = 0, tappe = 0, segnati = 0;
+  size_t primaTappa = 0, tappe = 0;
   LuogoPo fine;
 };
 
@@ -215,7 +214,8 @@ struct VoceLetta {
   bool contesto = false, plurale = false;  // it has a msgctxt, a msgid_plural
   bool fuzzy = false;                      // flagged fuzzy
   bool intestazione = false;               // as VocePo::intestazione
-  LuogoPo parolaContesto, parolaId, parolaPlurale, parolaStr;  // where the keywords stand
+  // Where the keywords stand.
+  LuogoPo parolaContesto, parolaId, parolaPlurale, parolaStr;
   TestoLetto msgctxt, msgid;
   MsgstrLetto msgstr;
   // Its references (the "#:" words), in FilePoLetto::riferimenti: kept only
@@ -228,11 +228,14 @@ struct FilePoLetto {
   // holds the first header alone, whole (its comments and fields).
   FilePo file;
   Lista<VoceLetta> voci;  // every entry leggiPo keeps, in file order
-  std::string testi;
-  std::vector<TappaPo> tappe;
+  // Large blocks of their own: given back whole once the import is done
+  // with them, and room made for the texts of the whole file costs only
+  // what the texts fill.
+  Lista<char> testi;
+  Lista<TappaPo> tappe;
   std::vector<std::string> riferimenti;
 
-  std::string_view testo(TestoLetto t) const { return std::string_view(testi).substr(t.inizio, t.dim); }
+  std::string_view testo(TestoLetto t) const { return std::string_view(testi.data() + t.inizio, t.dim); }
 };
 
 // The place of byte i of a msgstr `s` read into `testi` and `tappe` (those

@@ -96,8 +96,7 @@ size_t unitaDellaVoce(const FilePoLetto& file, const VoceLetta& v, Indice& indic
     return r ? indice.riga(r) : NESSUNA_UNITA;
   }
   for (size_t i = 0; i < v.riferimenti; ++i)
-    if (const size_t k = indice.riga(rigaDelRiferimento(file.riferimenti[v.primoRiferimento + i]));
-        k != NESSUNA_UNITA)
+    if (const size_t k = indice.riga(rigaDelRiferimento(file.riferimenti[v.primoRiferimento + i])); k != NESSUNA_UNITA)
       return k;
   return indice.testo(file.testo(v.msgid));
 }
@@ -316,15 +315,16 @@ void controllaForma(std::string_view s, LuogoPo parola, std::string_view id, con
   }
 }
 
-// The msgstr of entry `v` of `file` (for unit `uk`, kept as the
-// translation's msgstr `vi`) into the document, character by character, in
+// The msgstr `msgstr` of `file` (for unit `uk`, kept as the translation's
+// msgstr `vi`) into the document, character by character, in
 // the document's notation and Windows-1252; what cannot go there is told at
 // its place.
-void copiaMsgstr(const FilePoLetto& file, const VoceLetta& v, const std::string& chiave, uint32_t uk, uint32_t vi,
-                 Costruttore& c, ProblemiPo& problemi) {
-  const std::string_view s = file.testo(v.msgstr.testo);
+void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, const std::string& chiave, uint32_t uk,
+                 uint32_t vi, Costruttore& c, ProblemiPo& problemi) {
+  const std::string_view s = file.testo(msgstr.testo);
   ContatoPo contato;
-  const auto luogo = [&](size_t j) { return luogoMsgstr(file.testi, file.tappe, v.msgstr, j, contato); };
+  const std::string_view testi(file.testi.data(), file.testi.size());
+  const auto luogo = [&](size_t j) { return luogoMsgstr(testi, file.tappe, msgstr, j, contato); };
   for (size_t j = 0; j < s.size();) {
     // A run of ASCII other than "<" goes as it is.
     size_t q = j;
@@ -393,10 +393,11 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
   TraduzionePo r;
   FilePoLetto letto = leggiPoPerImporto(po);
   const FilePo& file = letto.file;
-  r.unita_ = std::move(dump.unita);
+  // The units and the file read are let go once the document is built:
+  // the checks of that document then run in the memory they took.
+  const std::vector<UnitaPo> unita = std::move(dump.unita);
   const std::string_view sorgente = dump.documento;
   Lista<VoceLetta>& voci = letto.voci;
-  const std::vector<UnitaPo>& unita = r.unita_;
   for (const ErrorePo& e : file.errori)
     r.problemi.aggiungi(e.luogo, Gravita::Errore,
                         e.voce.empty() ? e.messaggio : "voce " + e.voce + ": " + e.messaggio);
@@ -440,18 +441,61 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
     }
   }
 
+  // What each unit's entry gives (the entries themselves are let go
+  // before the document takes its memory): nothing, the original text (an
+  // empty msgstr, or fuzzy), or its msgstr, kept in r.msgstr_ with where
+  // its keyword stands.
+  constexpr uint32_t SENZA_VOCE = UINT32_MAX, VUOTA = UINT32_MAX - 1, FUZZY = UINT32_MAX - 2;
+  std::vector<uint32_t> tradotta(unita.size(), SENZA_VOCE);
+  std::vector<LuogoPo> parolaStr;
+  // Room for the whole document at once: each translated unit's text
+  // becomes its msgstr, whose every byte gives one character but a "<"
+  // (the line feed before a mark, the ";" after a "<" alone), two. A piece
+  // for the text before each unit and for its own, and two for each "<".
+  size_t dimensione = sorgente.size(), pezzi = 2 * unita.size() + 1;
+  {
+    size_t tradotte = 0;
+    for (size_t k = 0; k < unita.size(); ++k)
+      if (a.voceDi[k] != SIZE_MAX) tradotte += voci[a.voceDi[k]].msgstr.testo.dim > 0 && !voci[a.voceDi[k]].fuzzy;
+    r.msgstr_.reserve(tradotte);
+    parolaStr.reserve(tradotte);
+  }
+  for (size_t k = 0; k < unita.size(); ++k) {
+    if (a.voceDi[k] == SIZE_MAX) continue;
+    const VoceLetta& v = voci[a.voceDi[k]];
+    if (v.msgstr.testo.dim == 0 || v.fuzzy) {
+      tradotta[k] = v.msgstr.testo.dim == 0 ? VUOTA : FUZZY;
+      continue;
+    }
+    const std::string_view s = letto.testo(v.msgstr.testo);
+    size_t minori = 0;
+    for (size_t p = s.find('<'); p != std::string_view::npos; p = s.find('<', p + 1)) ++minori;
+    dimensione += s.size() + minori - (unita[k].fine - unita[k].inizio);
+    pezzi += 2 * minori;
+    tradotta[k] = static_cast<uint32_t>(r.msgstr_.size());
+    r.msgstr_.push_back(v.msgstr);
+    parolaStr.push_back(v.parolaStr);
+  }
+  voci = Lista<VoceLetta>();
+
   // The document: the data file's, with each translated unit's text
   // replaced by its msgstr.
   Costruttore c(r.documento.testo, r.documento.problemi);
-  r.documento.testo.reserve(sorgente.size() + sorgente.size() / 4);
+  r.documento.testo.reserve(dimensione);
+  c.pezzi.reserve(pezzi);
+  r.chiavi_.reserve(unita.size() * 8);
+  r.inizioChiavi_.reserve(unita.size() + 1);
   size_t da = 0;
   for (size_t k = 0; k < unita.size(); ++k) {
     const UnitaPo& u = unita[k];
     const uint32_t uk = static_cast<uint32_t>(k);
+    r.inizioChiavi_.push_back(r.chiavi_.size());
+    r.chiavi_.append(u.chiave);
     c.sorgente(sorgente.substr(da, u.inizio - da), uk);
     da = u.fine;
     const std::string chiave = "voce " + u.chiave;
-    if (a.voceDi[k] == SIZE_MAX) {
+    const uint32_t t = tradotta[k];
+    if (t == SENZA_VOCE) {
       if (!a.rifiutata[k] && !altroFile && !illeggibile)
         r.problemi.aggiungi(r.luogoUnita_[k], Gravita::Avviso,
                             formatta("manca la %s (riga %lu del documento): resta il testo originale", chiave.c_str(),
@@ -460,23 +504,38 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
       c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);
       continue;
     }
-    const VoceLetta& v = voci[a.voceDi[k]];
-    if (v.msgstr.testo.dim == 0 || v.fuzzy) {
-      ++(v.msgstr.testo.dim == 0 ? r.voci.daTradurre : r.voci.daRivedere);
+    if (t == VUOTA || t == FUZZY) {
+      ++(t == VUOTA ? r.voci.daTradurre : r.voci.daRivedere);
       c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);
       continue;
     }
     ++r.voci.tradotte;
-    controllaForma(letto.testo(v.msgstr.testo), v.parolaStr, u.testo, chiave, r.problemi);
-    copiaMsgstr(letto, v, chiave, uk, static_cast<uint32_t>(r.msgstr_.size()), c, r.problemi);
-    r.msgstr_.push_back(v.msgstr);
+    const MsgstrLetto& m = r.msgstr_[t];
+    controllaForma(letto.testo(m.testo), parolaStr[t], u.testo, chiave, r.problemi);
+    copiaMsgstr(letto, m, chiave, uk, t, c, r.problemi);
   }
+  r.inizioChiavi_.push_back(r.chiavi_.size());
   c.sorgente(sorgente.substr(da), unita.empty() ? 0 : static_cast<uint32_t>(unita.size() - 1));
 
   r.pezzi_ = std::move(c.pezzi);
-  // The texts and places the msgstr kept are in the file's block and list.
-  r.testi_ = std::move(letto.testi);
-  r.tappe_ = std::move(letto.tappe);
+  // The texts and places of the msgstr that went in, the only ones kept:
+  // copied out of the file's blocks, which go back whole, into memory the
+  // run's heap has had (the dump's lists, grown and let go, left room).
+  size_t testi = 0, tappe = 0;
+  for (const MsgstrLetto& m : r.msgstr_) {
+    testi += m.testo.dim;
+    tappe += m.tappe;
+  }
+  r.testi_.reserve(testi);
+  r.tappe_.reserve(tappe);
+  for (MsgstrLetto& m : r.msgstr_) {
+    const std::string_view s = letto.testo(m.testo);
+    m.testo.inizio = r.testi_.size();
+    r.testi_.append(s);
+    const auto da = letto.tappe.begin() + static_cast<std::ptrdiff_t>(m.primaTappa);
+    m.primaTappa = r.tappe_.size();
+    r.tappe_.insert(r.tappe_.end(), da, da + static_cast<std::ptrdiff_t>(m.tappe));
+  }
   r.problemi.chiudi();
   return r;
 }
@@ -527,10 +586,12 @@ LuogoPo TraduzionePo::luogo(size_t pos, std::string& chiave) const {
   auto it = std::upper_bound(pezzi_.begin(), pezzi_.end(), pos, [](size_t p, const Pezzo& z) { return p < z.inizio; });
   if (it != pezzi_.begin()) --it;
   const Pezzo& z = *it;
-  if (z.unita < unita_.size()) chiave = unita_[z.unita].chiave;
+  if (z.unita + 1 < inizioChiavi_.size())
+    chiave.assign(chiavi_, inizioChiavi_[z.unita], inizioChiavi_[z.unita + 1] - inizioChiavi_[z.unita]);
   if (z.voce == NESSUNA) return z.unita < luogoUnita_.size() ? luogoUnita_[z.unita] : LuogoPo{1, 1};
   const MsgstrLetto& s = msgstr_[z.voce];
-  const std::string_view testo = std::string_view(testi_).substr(s.testo.inizio, s.testo.dim);
+  const std::string_view testi = testi_;
+  const std::string_view testo = testi.substr(s.testo.inizio, s.testo.dim);
   size_t byte = z.byte;
   if (z.minori) byte += (pos - z.inizio) / 2;  // "<;" for each "<": both at the "<"
   else if (z.seguito)
@@ -543,7 +604,7 @@ LuogoPo TraduzionePo::luogo(size_t pos, std::string& chiave) const {
     contatoDi_ = z.voce;
     contato_ = {};
   }
-  return luogoMsgstr(testi_, tappe_, s, byte, contato_);
+  return luogoMsgstr(testi, tappe_, s, byte, contato_);
 }
 
 }  // namespace vl2dump

@@ -108,7 +108,10 @@ class TraduzionePo {
   // msgstr it was about: the checks ask in order.
   mutable ContatoPo contato_;
   mutable uint32_t contatoDi_ = NESSUNA;
-  std::vector<UnitaPo> unita_;
+  // The key of each unit, one after the other: unit k's from
+  // inizioChiavi_[k] to inizioChiavi_[k + 1].
+  std::string chiavi_;
+  std::vector<size_t> inizioChiavi_;
   std::vector<LuogoPo> luogoUnita_;  // where a problem of each unit's text from the data file is told
   std::vector<Pezzo> pezzi_;
 };
