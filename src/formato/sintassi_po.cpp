@@ -39,6 +39,21 @@ bool asciiDiStringaPo(uint64_t w) {
 // found to be all UTF-8, where they are whole characters.
 bool testoDiStringaPo(uint64_t w) { return !otto::sotto(w, 0x20) && !otto::con(w, '"') && !otto::con(w, '\\'); }
 
+// The high bit of every byte of `w` that is `c`, and of no other (otto::con
+// may also mark a byte above a match).
+uint64_t esattiPo(uint64_t w, char c) {
+  const uint64_t x = w ^ (otto::UNO * static_cast<uint8_t>(c));
+  const uint64_t basso = ~otto::ALTO;
+  return ~(((x & basso) + basso) | x | basso);
+}
+
+// The place in the eight bytes read at a time of the first byte marked by
+// `m` (a high bit): the bytes of a word lie in memory in the machine's order.
+size_t primoSegnatoPo(uint64_t m) {
+  const int bit = std::endian::native == std::endian::little ? std::countr_zero(m) : std::countl_zero(m);
+  return static_cast<size_t>(bit) / 8;
+}
+
 // The characters that start in eight bytes of UTF-8: every byte but the
 // continuation bytes (10xxxxxx).
 size_t caratteriInOtto(uint64_t w) {
@@ -68,21 +83,6 @@ bool tuttoUtf8Po(std::string_view t) {
   return true;
 }
 
-// The high bit of every byte of `w` that is `c`, and of no other (otto::con
-// may also mark a byte above a match).
-uint64_t esattiPo(uint64_t w, char c) {
-  const uint64_t x = w ^ (otto::UNO * static_cast<uint8_t>(c));
-  const uint64_t basso = ~otto::ALTO;
-  return ~(((x & basso) + basso) | x | basso);
-}
-
-// The place in the eight bytes read at a time of the first byte marked by
-// `m` (a high bit): the bytes of a word lie in memory in the machine's order.
-size_t primoSegnatoPo(uint64_t m) {
-  const int bit = std::endian::native == std::endian::little ? std::countr_zero(m) : std::countl_zero(m);
-  return static_cast<size_t>(bit) / 8;
-}
-
 // What one look over the whole text tells before it is read: whether all of
 // it is UTF-8 (as tuttoUtf8Po says), whether it holds a mark that composes
 // (as componiUtf8 looks for one: only then is it composed), and how many
@@ -96,7 +96,9 @@ struct SguardoPo {
 SguardoPo sguardoPo(std::string_view t) {
   SguardoPo g;
   constexpr std::string_view msgid = "msgid \"";
-  const auto inizioRiga = [&](size_t p) { g.voci += t.substr(std::min(p, t.size())).starts_with(msgid); };
+  const auto inizioRiga = [&](size_t p) {
+    g.voci += p + msgid.size() <= t.size() && t[p] == 'm' && std::memcmp(t.data() + p, msgid.data(), msgid.size()) == 0;
+  };
   // The character last asked whether it composes: a text holds few others
   // beyond U+0300 (the closing quotation mark, again and again).
   char32_t chiesto = 0;
@@ -159,6 +161,20 @@ size_t lunghezzaCaratterePo(std::string_view riga, size_t p) {
   return n ? n : 1;
 }
 
+// The first LF or CR at or after `p` (the size of `t` when there is none).
+size_t fineRigaPo(std::string_view t, size_t p) {
+#if defined(__SSE2__)
+  for (; p + 16 <= t.size(); p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
+    const auto m = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+    if (m != 0) return p + static_cast<size_t>(std::countr_zero(m));
+  }
+#endif
+  while (p < t.size() && t[p] != '\n' && t[p] != '\r') ++p;
+  return p;
+}
+
 // Splits the file into lines at LF, CR LF and a CR alone, calling f(line)
 // for each while it returns true. A last line without its line end is a
 // line; nothing after the last line end is not.
@@ -217,6 +233,18 @@ ParolaPo riconosciParolaPo(std::string_view parola) {
   for (ParolaPo p : {ParolaPo::msgctxt, ParolaPo::msgid, ParolaPo::msgidPlurale, ParolaPo::msgstr})
     if (parola == nomeParolaPo(p)) return p;
   return ParolaPo::nessuna;
+}
+
+// The keyword a line starts with at `s`, as riconosciParolaPo of its first
+// word says: the three every entry has are told by their bytes.
+ParolaPo parolaDellaRigaPo(std::string_view s) {
+  const auto e = [&s](std::string_view nome) {
+    return s.starts_with(nome) && (s.size() == nome.size() || !letteraParolaPo(s[nome.size()]));
+  };
+  if (e("msgstr")) return ParolaPo::msgstr;
+  if (e("msgid")) return ParolaPo::msgid;
+  if (e("msgctxt")) return ParolaPo::msgctxt;
+  return riconosciParolaPo(parolaInizialePo(s));
 }
 
 // A character as a message shows it: itself when printable, otherwise its
@@ -318,12 +346,17 @@ class LettorePo {
     }
     // A file all UTF-8 (nearly every one) needs no check line by line.
     tuttoUtf8_ = g.utf8;
-    perRigaPo(byte, [this](std::string_view r) {
+    // The lines as perRigaPo splits them, each end found sixteen bytes at a
+    // time where the build has SSE2 (a line is a few words: one search of
+    // the C library for each would cost more than the line).
+    fineTesto_ = byte.data() + byte.size();
+    for (size_t inizio = 0; inizio < byte.size();) {
+      const size_t fine = fineRigaPo(byte, inizio);
       ++numero_;
-      riga_ = r;
+      riga_ = byte.substr(inizio, fine - inizio);
       leggiRiga();
-      return true;
-    });
+      inizio = fine + (fine + 1 < byte.size() && byte[fine] == '\r' && byte[fine + 1] == '\n' ? 2 : 1);
+    }
     chiudiVoce();
     controllaCharset();
     // Every line read ended with a line end, but a last one without.
@@ -346,6 +379,7 @@ class LettorePo {
   std::string composto_;  // the bytes read, when they had to be composed
   size_t numero_ = 0;
   std::string_view riga_;
+  const char* fineTesto_ = nullptr;  // the end of the bytes read (a line's bytes go on up to it)
   std::vector<size_t> righeNonUtf8_;  // lines whose bytes are not all UTF-8, in order (told once, by the line)
   bool rigaUtf8_ = true;              // the current line is all UTF-8
   bool tuttoUtf8_ = false;            // and so is every line of the file
@@ -400,7 +434,7 @@ class LettorePo {
     const char primo = riga_[c.p];
     if (primo == '#') return leggiCommento(c);
     if (primo == '"') return leggiContinuazione(c);
-    const ParolaPo p = riconosciParolaPo(parolaInizialePo(riga_.substr(c.p)));
+    const ParolaPo p = parolaDellaRigaPo(riga_.substr(c.p));
     if (p == ParolaPo::nessuna) {
       errore(c,
              "riga non riconosciuta: una riga è un commento #, una parola chiave (msgctxt, msgid, msgid_plural, "
@@ -583,7 +617,8 @@ class LettorePo {
     if (voce_.riga == 0) voce_.riga = numero_;
     parole_ = true;
 
-    std::string nome(nomeParolaPo(p));
+    std::string_view nome = nomeParolaPo(p);
+    std::string nomeForma;  // msgstr[n]
     avanzaDi(c, nome.size());
     size_t indice = SIZE_MAX;  // SIZE_MAX: plain msgstr
     if (p == ParolaPo::msgstr) {
@@ -607,7 +642,8 @@ class LettorePo {
         }
         avanza(q);
         indice = n;
-        nome = "msgstr[" + std::to_string(n) + "]";
+        nomeForma = "msgstr[" + std::to_string(n) + "]";
+        nome = nomeForma;
         c = q;
       }
     }
@@ -625,8 +661,11 @@ class LettorePo {
     if (c.p < riga_.size() && riga_[c.p] == '"') return leggiStringa(c, *s);
     // No string: the keyword stays, empty, so the lines after it read on.
     if (c.p == riga_.size())
-      errore(c, "manca la stringa dopo " + nome + ": scrivi " + nome + " \"\" per una stringa vuota");
-    else errore(c, "dopo " + nome + " serve una stringa tra virgolette: scrivi " + nome + " \"...\"");
+      errore(c, "manca la stringa dopo " + std::string(nome) + ": scrivi " + std::string(nome) +
+                    " \"\" per una stringa vuota");
+    else
+      errore(c, "dopo " + std::string(nome) + " serve una stringa tra virgolette: scrivi " + std::string(nome) +
+                    " \"...\"");
     s->finisce(luogo(c));
   }
 
