@@ -27,10 +27,20 @@ size_t rigaDelRiferimento(std::string_view r) {
   return e == std::errc() && fine == cifre.data() + cifre.size() ? n : 0;
 }
 
-// How many times `segno` is in `t`.
-size_t volte(std::string_view t, std::string_view segno) {
-  size_t n = 0;
-  for (size_t i = t.find(segno); i != std::string_view::npos; i = t.find(segno, i + segno.size())) ++n;
+// How many times <new/> and <wait/> are in `t` (both start with the only
+// "<" they hold: one look at every "<" counts them both).
+struct Segni {
+  size_t nuovi = 0, attese = 0;
+  size_t operator[](uint8_t b) const { return b == BYTE_NEW ? nuovi : attese; }
+};
+Segni segniIn(std::string_view t) {
+  const std::string_view nuovo = tbl[BYTE_NEW].substr(1), attesa = tbl[BYTE_WAIT].substr(1);
+  Segni n;
+  for (size_t i = t.find('<'); i != std::string_view::npos; i = t.find('<', i + 1)) {
+    const std::string_view resto = t.substr(i);
+    n.nuovi += resto.starts_with(nuovo);
+    n.attese += resto.starts_with(attesa);
+  }
   return n;
 }
 
@@ -131,6 +141,36 @@ class Costruttore {
     t_.append(t);
     atteso_ = byte + t.size();
     voce_ = voce;
+  }
+  // The characters of msgstr `voce` (its text `s`) from its byte `byte` on
+  // that are one byte of Windows-1252 each with no question: ASCII other
+  // than "<", as it is, and the letters of two bytes of UTF-8 from U+00A0
+  // to U+00FF, whose Windows-1252 byte is their code. The same as a copia
+  // of each; returns the msgstr byte where they end.
+  size_t copiaSemplici(std::string_view s, size_t byte, uint32_t unita, uint32_t voce) {
+    const size_t prima = t_.size();
+    size_t j = byte;
+    while (j < s.size()) {
+      size_t q = j;
+      for (uint64_t w; q + 8 <= s.size() && (w = otto::leggi(s.data() + q), !otto::alti(w)) && !otto::con(w, '<');)
+        q += 8;
+      while (q < s.size() && static_cast<unsigned char>(s[q]) < 0x80 && s[q] != '<') ++q;
+      t_.append(s.data() + j, q - j);
+      j = q;
+      if (j + 1 >= s.size()) break;
+      const auto b = static_cast<unsigned char>(s[j]), s2 = static_cast<unsigned char>(s[j + 1]);
+      if ((s2 & 0xC0) != 0x80 || !(b == 0xC3 || (b == 0xC2 && s2 >= 0xA0))) break;
+      t_ += static_cast<char>((b & 0x1F) << 6 | (s2 & 0x3F));
+      j += 2;
+    }
+    if (j == byte) return j;
+    if (atteso_ != byte || voce != voce_ || minori_) {
+      pezzi.push_back({prima, unita, voce, byte, true});
+      minori_ = false;
+    }
+    atteso_ = j;
+    voce_ = voce;
+    return j;
   }
   // A character that stands for the msgstr's character at `byte` without
   // being it (the line feed before <new/>).
@@ -303,9 +343,10 @@ void controllaForma(std::string_view s, LuogoPo parola, std::string_view id, con
                                chiave.c_str(), nellId ? "msgid" : "msgstr", dove, nellId ? "msgstr" : "msgid",
                                inizio ? "all'inizio" : "alla fine"));
   }
+  const Segni nellId = segniIn(id), nelStr = segniIn(s);
   for (const uint8_t b : {BYTE_NEW, BYTE_WAIT}) {
     const std::string_view segno = tbl[b].substr(1);
-    const size_t prima = volte(id, segno), dopo = volte(s, segno);
+    const size_t prima = nellId[b], dopo = nelStr[b];
     if (prima != dopo)
       problemi.aggiungi(parola, Gravita::Avviso,
                         formatta("%s: %s è %lu %s nel msgid e %lu nel msgstr: controlla che il gioco %s dove serve",
@@ -326,13 +367,8 @@ void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, const std::
   const std::string_view testi(file.testi.data(), file.testi.size());
   const auto luogo = [&](size_t j) { return luogoMsgstr(testi, file.tappe, msgstr, j, contato); };
   for (size_t j = 0; j < s.size();) {
-    // A run of ASCII other than "<" goes as it is.
-    size_t q = j;
-    for (uint64_t w; q + 8 <= s.size() && (w = otto::leggi(s.data() + q), !otto::alti(w)) && !otto::con(w, '<');)
-      q += 8;
-    while (q < s.size() && static_cast<unsigned char>(s[q]) < 0x80 && s[q] != '<') ++q;
-    if (q > j) {
-      c.copiaSeguiti(s.substr(j, q - j), uk, vi, j);
+    // A run of ASCII other than "<" and of Latin-1 letters goes at once.
+    if (const size_t q = c.copiaSemplici(s, j, uk, vi); q > j) {
       j = q;
       continue;
     }
