@@ -305,6 +305,33 @@ std::string daOttoBitPo(std::string_view byte, CharsetPo charset) {
   return r;
 }
 
+}  // namespace
+
+// The marks of a string's places, made for each run and escape the reader
+// meets: inline here, where the reader is (nothing else marks a string).
+inline void StringaPo::tappa(LuogoPo l, size_t n, bool fermo) {
+  if (segnati_ == 0) {
+    primaFermo_ = fermo;
+    prima_ = l;
+  } else {
+    if (!altro_) altro_ = std::make_unique<Altro>();
+    // A string of more than one stop usually has at least three (a line
+    // of text, its line feed, the next line): room for the two after the
+    // first at once rather than growing 1, 2.
+    if (altro_->tappe.empty()) altro_->tappe.reserve(2);
+    altro_->tappe.push_back({segnati_, l, fermo});
+  }
+  segnati_ += n;
+}
+
+inline void StringaPo::segna(LuogoPo l, size_t n) { tappa(l, n, true); }
+
+inline void StringaPo::segnaSeguiti(LuogoPo l, size_t n) {
+  if (n > 0) tappa(l, n, false);
+}
+
+namespace {
+
 // Reads a PO file line by line. An entry is built in `voce` from its first
 // comment or keyword on, and ends at the first comment, msgctxt or msgid
 // after its keywords, or at the end of the file. Blank lines end nothing
@@ -675,11 +702,45 @@ class LettorePo {
            !traduzioneScartata_;
   }
 
+  // In a line that is all UTF-8, from byte q: the end of the run of
+  // characters that stand for themselves (at a quote, a backslash, or a
+  // control character other than a tab) and its columns, added to
+  // `colonna` (each character counted by its first byte), sixteen bytes at
+  // a time where the build has SSE2. The bytes may be read past the line's
+  // end while the file goes on (a line end is a control character: it
+  // stops the run). Returns whether the end was found; otherwise q and
+  // `colonna` have gone as far as they could, for the caller to go on.
+  bool corsaUtf8(size_t& q, size_t& colonna) const {
+#if defined(__SSE2__)
+    const char* const r = riga_.data();
+    while (static_cast<size_t>(fineTesto_ - r) >= q + 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + q));
+      const __m128i controlli = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                 _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
+      const auto fermi = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), controlli)));
+      const unsigned n = fermi != 0 ? static_cast<unsigned>(std::countr_zero(fermi)) : 16;
+      // The continuation bytes (10xxxxxx) among them start no character.
+      const unsigned seguiti =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))))) &
+          ((1u << n) - 1);
+      colonna += n;
+      if (seguiti != 0) colonna -= static_cast<size_t>(std::popcount(seguiti));
+      q += n;
+      if (fermi != 0) return true;
+    }
+#else
+    (void)q;
+    (void)colonna;
+#endif
+    return false;
+  }
+
   // Reads the quoted string at `c` (its opening quote) into `s`, after what
   // it already holds.
   void leggiStringa(Cursore c, StringaPo& s) {
     const Cursore apertura = c;
-    avanza(c);
+    avanzaDi(c, 1);  // the quote
     const auto aggiungi = [&](char b, LuogoPo l) {
       s.testo += b;
       s.segna(l, 1);
@@ -694,7 +755,9 @@ class LettorePo {
       // A run of characters that stand for themselves goes in at once, one
       // column each, whatever their bytes.
       size_t q = c.p, colonna = c.colonna;
-      if (rigaUtf8_) {
+      if (rigaUtf8_ && corsaUtf8(q, colonna)) {
+        // Found sixteen bytes at a time.
+      } else if (rigaUtf8_) {
         // Eight bytes at a time, the characters counted by their first
         // bytes: the line's bytes are whole UTF-8 characters.
         while (q + 8 <= riga_.size()) {
@@ -732,7 +795,7 @@ class LettorePo {
       }
       const char b = riga_[c.p];
       if (b == '"') {
-        avanza(c);
+        avanzaDi(c, 1);
         chiusa = true;
         break;
       }
@@ -765,9 +828,15 @@ class LettorePo {
   template <typename Aggiungi>
   void leggiEscape(Cursore& c, Aggiungi& aggiungi) {
     const Cursore barra = c;
-    avanza(c);
+    avanzaDi(c, 1);  // the backslash
     if (c.p >= riga_.size()) return;  // the string is not closed: told by the caller
     const char e = riga_[c.p];
+    // The line feed first: nearly every escape of a file is one.
+    if (e == 'n') {
+      aggiungi('\n', luogo(barra));
+      avanzaDi(c, 1);
+      return;
+    }
     static const std::string_view lettere = "ntrabfv\\\"'?";
     static const std::string_view valori = "\n\t\r\a\b\f\v\\\"'?";
     if (const size_t i = lettere.find(e); i != std::string_view::npos) {
@@ -983,12 +1052,6 @@ StringaPo& StringaPo::operator=(const StringaPo& s) {
   return *this;
 }
 
-void StringaPo::segna(LuogoPo l, size_t n) { tappa(l, n, true); }
-
-void StringaPo::segnaSeguiti(LuogoPo l, size_t n) {
-  if (n > 0) tappa(l, n, false);
-}
-
 void StringaPo::svuota() {
   presente = false;
   primaFermo_ = false;
@@ -1007,21 +1070,6 @@ void StringaPo::aggiungiTappe(Lista<TappaPo>& tappe) const {
   if (segnati_ == 0) return;
   tappe.push_back({0, prima_, primaFermo_});
   if (altro_) tappe.insert(tappe.end(), altro_->tappe.begin(), altro_->tappe.end());
-}
-
-void StringaPo::tappa(LuogoPo l, size_t n, bool fermo) {
-  if (segnati_ == 0) {
-    primaFermo_ = fermo;
-    prima_ = l;
-  } else {
-    if (!altro_) altro_ = std::make_unique<Altro>();
-    // A string of more than one stop usually has at least three (a line
-    // of text, its line feed, the next line): room for the two after the
-    // first at once rather than growing 1, 2.
-    if (altro_->tappe.empty()) altro_->tappe.reserve(2);
-    altro_->tappe.push_back({segnati_, l, fermo});
-  }
-  segnati_ += n;
 }
 
 LuogoPo luogoNelTesto(std::string_view testo, const TappaPo& prima, std::span<const TappaPo> altre, size_t segnati,

@@ -1,9 +1,14 @@
 #include "po/importa.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "comune/otto_byte.h"
 #include "comune/primi.h"
@@ -152,9 +157,23 @@ class Costruttore {
     size_t j = byte;
     while (j < s.size()) {
       size_t q = j;
-      for (uint64_t w; q + 8 <= s.size() && (w = otto::leggi(s.data() + q), !otto::alti(w)) && !otto::con(w, '<');)
-        q += 8;
-      while (q < s.size() && static_cast<unsigned char>(s[q]) < 0x80 && s[q] != '<') ++q;
+#if defined(__SSE2__)
+      // Sixteen bytes at a time to the first "<" or byte at 0x80 or above.
+      for (; q + 16 <= s.size(); q += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + q));
+        const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')))));
+        if (m != 0) {
+          q += static_cast<size_t>(std::countr_zero(m));
+          break;
+        }
+      }
+      if (q + 16 > s.size())
+#endif
+      {
+        for (uint64_t w; q + 8 <= s.size() && (w = otto::leggi(s.data() + q), !otto::alti(w)) && !otto::con(w, '<');)
+          q += 8;
+        while (q < s.size() && static_cast<unsigned char>(s[q]) < 0x80 && s[q] != '<') ++q;
+      }
       t_.append(s.data() + j, q - j);
       j = q;
       if (j + 1 >= s.size()) break;
@@ -378,7 +397,7 @@ void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, const std::
         // The line feed the document writes before the mark.
         c.aggiunto('\n', uk, vi, j);
         const std::string_view segno = tbl[static_cast<uint8_t>(b)].substr(1);
-        for (size_t q = 0; q < segno.size(); ++q) c.copia(segno[q], uk, vi, j + q, 1);
+        c.copiaSeguiti(segno, uk, vi, j);
         j += segno.size();
         continue;
       }
