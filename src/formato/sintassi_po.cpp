@@ -367,7 +367,7 @@ class LettorePo {
     if (letto_) {
       letto_->voci.reserve(voci);
       // The texts of the strings are never longer than the file's bytes.
-      letto_->testi.reserve(byte.size());
+      letto_->testi = memoria(byte.size());
     } else {
       file_.voci.reserve(voci);
     }
@@ -422,6 +422,11 @@ class LettorePo {
   // nothing after a comment or a blank line.
   StringaPo* ultima_ = nullptr;
   StringaPo scarto_;
+  // For the import (letto_), what it asks of the entry's "#:" and "#,"
+  // lines, kept here rather than in voce_: its references, as they stand
+  // in the bytes read, and whether it is flagged fuzzy.
+  std::vector<std::string_view> riferimentiLetti_;
+  bool fuzzy_ = false;
   // A msgstr of the entry was a problem (and told): it counts as the entry's
   // translation, so that its lack is not told as well.
   bool traduzioneScartata_ = false;
@@ -535,7 +540,8 @@ class LettorePo {
         while (!(resto = senzaSpaziPo(resto)).empty()) {
           size_t n = 0;
           while (n < resto.size() && !spazioPo(resto[n])) ++n;
-          voce_.riferimenti.emplace_back(resto.substr(0, n));
+          if (letto_) riferimentiLetti_.push_back(resto.substr(0, n));
+          else voce_.riferimenti.emplace_back(resto.substr(0, n));
           resto.remove_prefix(n);
         }
         break;
@@ -544,7 +550,8 @@ class LettorePo {
         while (!resto.empty()) {
           const size_t virgola = std::min(resto.find(','), resto.size());
           const std::string_view f = senzaSpaziPo(resto.substr(0, virgola));
-          if (!f.empty()) voce_.flag.emplace_back(f);
+          if (letto_) fuzzy_ = fuzzy_ || f == "fuzzy";
+          else if (!f.empty()) voce_.flag.emplace_back(f);
           resto.remove_prefix(std::min(virgola + 1, resto.size()));
         }
         break;
@@ -927,6 +934,8 @@ class LettorePo {
     v.flag.clear();
     for (StringaPo* s : {&v.msgctxt, &v.msgid, &v.msgidPlurale, &v.msgstr}) s->svuota();
     v.msgstrPlurali.clear();
+    riferimentiLetti_.clear();
+    fuzzy_ = false;
   }
 
   // An entry as the import keeps it: its texts at the end of the file's
@@ -934,15 +943,16 @@ class LettorePo {
   void tieni(const VocePo& v) {
     FilePoLetto& l = *letto_;
     const auto testo = [&l](const std::string& t) {
-      const TestoLetto r{l.testi.size(), t.size()};
-      l.testi.insert(l.testi.end(), t.begin(), t.end());
+      const TestoLetto r{l.dimTesti, t.size()};
+      if (!t.empty()) std::memcpy(l.testi.get() + l.dimTesti, t.data(), t.size());
+      l.dimTesti += t.size();
       return r;
     };
     VoceLetta& e = l.voci.emplace_back();
     e.riga = v.riga;
     e.contesto = v.msgctxt.presente;
     e.plurale = v.msgidPlurale.presente;
-    e.fuzzy = v.haFlag("fuzzy");
+    e.fuzzy = fuzzy_;
     e.intestazione = v.intestazione();
     e.parolaContesto = v.msgctxt.parola;
     e.parolaId = v.msgid.parola;
@@ -957,8 +967,8 @@ class LettorePo {
     e.msgstr.fine = v.msgstr.fine();
     if (!e.contesto) {
       e.primoRiferimento = l.riferimenti.size();
-      e.riferimenti = v.riferimenti.size();
-      l.riferimenti.insert(l.riferimenti.end(), v.riferimenti.begin(), v.riferimenti.end());
+      e.riferimenti = riferimentiLetti_.size();
+      l.riferimenti.insert(l.riferimenti.end(), riferimentiLetti_.begin(), riferimentiLetti_.end());
     }
     // The header's fields and comment, whole: the charset and the tie to
     // the text block are read there.

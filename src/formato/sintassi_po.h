@@ -225,17 +225,21 @@ struct VoceLetta {
 
 struct FilePoLetto {
   // The problems, the end and the charset as leggiPo gives them; `voci`
-  // holds the first header alone, whole (its comments and fields).
+  // holds the first header alone, with its comments and fields (not its
+  // references and flags).
   FilePo file;
   Lista<VoceLetta> voci;  // every entry leggiPo keeps, in file order
-  // Large blocks of their own: given back whole once the import is done
-  // with them, and room made for the texts of the whole file costs only
+  // Large blocks of their own, given back whole once the import is done
+  // with them. The texts go one after the other into room made once for
+  // the whole file (no text is longer than its bytes), which costs only
   // what the texts fill.
-  Lista<char> testi;
+  Memoria testi;
+  size_t dimTesti = 0;
   Lista<TappaPo> tappe;
   std::vector<std::string> riferimenti;
 
-  std::string_view testo(TestoLetto t) const { return std::string_view(testi.data() + t.inizio, t.dim); }
+  std::string_view tuttiITesti() const { return {reinterpret_cast<const char*>(testi.get()), dimTesti}; }
+  std::string_view testo(TestoLetto t) const { return tuttiITesti().substr(t.inizio, t.dim); }
 };
 
 // The place of byte i of a msgstr `s` read into `testi` and `tappe` (those

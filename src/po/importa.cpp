@@ -383,7 +383,7 @@ void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, const std::
                  uint32_t vi, Costruttore& c, ProblemiPo& problemi) {
   const std::string_view s = file.testo(msgstr.testo);
   ContatoPo contato;
-  const std::string_view testi(file.testi.data(), file.testi.size());
+  const std::string_view testi = file.tuttiITesti();
   const auto luogo = [&](size_t j) { return luogoMsgstr(testi, file.tappe, msgstr, j, contato); };
   for (size_t j = 0; j < s.size();) {
     // A run of ASCII other than "<" and of Latin-1 letters goes at once.
