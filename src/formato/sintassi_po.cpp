@@ -66,7 +66,7 @@ size_t caratteriInOtto(uint64_t w) {
 // The bytes of the character whose first byte is b, in text known to be UTF-8.
 size_t lunghezzaDaPrimoPo(unsigned char b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
 
-std::string_view senzaSpaziPo(std::string_view s) {
+inline std::string_view senzaSpaziPo(std::string_view s) {
   while (!s.empty() && spazioPo(s.front())) s.remove_prefix(1);
   while (!s.empty() && spazioPo(s.back())) s.remove_suffix(1);
   return s;
@@ -97,7 +97,8 @@ SguardoPo sguardoPo(std::string_view t) {
   SguardoPo g;
   constexpr std::string_view msgid = "msgid \"";
   const auto inizioRiga = [&](size_t p) {
-    g.voci += p + msgid.size() <= t.size() && t[p] == 'm' && std::memcmp(t.data() + p, msgid.data(), msgid.size()) == 0;
+    if (p + msgid.size() > t.size() || t[p] != 'm' || t[p + 3] != 'i') return;
+    g.voci += t.substr(p, msgid.size()) == msgid;
   };
   // The character last asked whether it composes: a text holds few others
   // beyond U+0300 (the closing quotation mark, again and again).
@@ -238,12 +239,14 @@ ParolaPo riconosciParolaPo(std::string_view parola) {
 // The keyword a line starts with at `s`, as riconosciParolaPo of its first
 // word says: the three every entry has are told by their bytes.
 ParolaPo parolaDellaRigaPo(std::string_view s) {
-  const auto e = [&s](std::string_view nome) {
-    return s.starts_with(nome) && (s.size() == nome.size() || !letteraParolaPo(s[nome.size()]));
-  };
-  if (e("msgstr")) return ParolaPo::msgstr;
-  if (e("msgid")) return ParolaPo::msgid;
-  if (e("msgctxt")) return ParolaPo::msgctxt;
+  // The word is `nome` when what follows it is no letter of a word.
+  const auto fine = [&s](size_t n) { return s.size() == n || !letteraParolaPo(s[n]); };
+  if (s.size() >= 5 && s[0] == 'm' && s[1] == 's' && s[2] == 'g') {
+    const char a = s[3], b = s[4];
+    if (a == 's' && b == 't' && s.size() >= 6 && s[5] == 'r' && fine(6)) return ParolaPo::msgstr;
+    if (a == 'i' && b == 'd' && fine(5)) return ParolaPo::msgid;
+    if (a == 'c' && b == 't' && s.size() >= 7 && s[5] == 'x' && s[6] == 't' && fine(7)) return ParolaPo::msgctxt;
+  }
   return riconosciParolaPo(parolaInizialePo(s));
 }
 
@@ -381,7 +384,17 @@ class LettorePo {
       const size_t fine = fineRigaPo(byte, inizio);
       ++numero_;
       riga_ = byte.substr(inizio, fine - inizio);
-      leggiRiga();
+      if (tuttoUtf8_ && riga_.empty()) {
+        // A blank line ends a string, as leggiRiga reads it.
+        ultima_ = nullptr;
+      } else if (tuttoUtf8_ && !commenti_ && riga_.size() >= 2 && riga_[0] == '#' && riga_[1] == '.') {
+        // A comment the reader leaves out, as leggiCommento reads it.
+        if (parole_) chiudiVoce();
+        ultima_ = nullptr;
+        if (voce_.riga == 0) voce_.riga = numero_;
+      } else {
+        leggiRiga();
+      }
       inizio = fine + (fine + 1 < byte.size() && byte[fine] == '\r' && byte[fine + 1] == '\n' ? 2 : 1);
     }
     chiudiVoce();
@@ -458,6 +471,12 @@ class LettorePo {
   void leggiRiga() {
     controllaUtf8();
     Cursore c;
+    // Most lines start with no space.
+    if (!riga_.empty() && !spazioPo(riga_[0])) {
+      const char primo = riga_[0];
+      if (primo == '#') return leggiCommento(c);
+      if (primo == '"') return leggiContinuazione(c);
+    }
     saltaSpazi(c);
     if (c.p == riga_.size()) {
       ultima_ = nullptr;
