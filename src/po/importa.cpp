@@ -40,11 +40,22 @@ struct Segni {
 };
 Segni segniIn(std::string_view t) {
   const std::string_view nuovo = tbl[BYTE_NEW].substr(1), attesa = tbl[BYTE_WAIT].substr(1);
+  // Whether the bytes at p are the mark `m` (compared here: a mark is a
+  // few bytes, fewer than a call).
+  const auto e = [](const char* p, size_t resto, std::string_view m) {
+    if (resto < m.size()) return false;
+    for (size_t k = 0; k < m.size(); ++k)
+      if (p[k] != m[k]) return false;
+    return true;
+  };
   Segni n;
-  for (size_t i = t.find('<'); i != std::string_view::npos; i = t.find('<', i + 1)) {
-    const std::string_view resto = t.substr(i);
-    n.nuovi += resto.starts_with(nuovo);
-    n.attese += resto.starts_with(attesa);
+  const char* const fine = t.data() + t.size();
+  for (const char* p = t.data(); p < fine; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(fine - p)));
+    if (!p) break;
+    const auto resto = static_cast<size_t>(fine - p);
+    n.nuovi += e(p, resto, nuovo);
+    n.attese += e(p, resto, attesa);
   }
   return n;
 }
