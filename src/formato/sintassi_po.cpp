@@ -1123,7 +1123,7 @@ LuogoPo luogoNelTesto(std::string_view testo, const TappaPo& prima, std::span<co
     l = contato.luogo;
   }
   while (b < i) {
-    const size_t n = lunghezzaCaratterePo(testo, b);
+    const size_t n = static_cast<unsigned char>(testo[b]) < 0x80 ? 1 : lunghezzaCaratterePo(testo, b);
     if (b + n > i) break;
     b += n;
     ++l.colonna;
@@ -1145,9 +1145,9 @@ LuogoPo StringaPo::luogo(size_t i) const {
 LuogoPo luogoMsgstr(std::string_view testi, std::span<const TappaPo> tappe, const MsgstrLetto& s, size_t i,
                     ContatoPo& contato) {
   if (i >= s.testo.dim || s.tappe == 0) return s.fine;
-  const std::span<const TappaPo> sue = tappe.subspan(s.primaTappa, s.tappe);
-  return luogoNelTesto(testi.substr(s.testo.inizio, s.testo.dim), sue.front(), sue.subspan(1), s.testo.dim, s.fine, i,
-                       contato);
+  const TappaPo* const sue = tappe.data() + s.primaTappa;
+  return luogoNelTesto({testi.data() + s.testo.inizio, s.testo.dim}, sue[0], {sue + 1, s.tappe - 1}, s.testo.dim,
+                       s.fine, i, contato);
 }
 
 StringaPo stringaPo(std::string_view testo) {

@@ -185,7 +185,7 @@ class Costruttore {
           q += 8;
         while (q < s.size() && static_cast<unsigned char>(s[q]) < 0x80 && s[q] != '<') ++q;
       }
-      t_.append(s.data() + j, q - j);
+      if (q > j) t_.append(s.data() + j, q - j);
       j = q;
       if (j + 1 >= s.size()) break;
       const auto b = static_cast<unsigned char>(s[j]), s2 = static_cast<unsigned char>(s[j + 1]);
@@ -398,10 +398,11 @@ void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, const std::
   const auto luogo = [&](size_t j) { return luogoMsgstr(testi, file.tappe, msgstr, j, contato); };
   for (size_t j = 0; j < s.size();) {
     // A run of ASCII other than "<" and of Latin-1 letters goes at once.
-    if (const size_t q = c.copiaSemplici(s, j, uk, vi); q > j) {
-      j = q;
-      continue;
-    }
+    if (s[j] != '<')
+      if (const size_t q = c.copiaSemplici(s, j, uk, vi); q > j) {
+        j = q;
+        continue;
+      }
     const std::string_view resto = s.substr(j);
     if (resto[0] == '<') {
       if (const int b = segnoPo(resto); b >= 0) {
