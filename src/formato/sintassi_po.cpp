@@ -762,9 +762,35 @@ class LettorePo {
     return false;
   }
 
+  // The strings nearly every line of a PO file holds, read as leggiStringa
+  // reads them, in a line that is all UTF-8: characters that stand for
+  // themselves, then the closing quote, or a \n and the closing quote, at
+  // the line's end. Returns false, having read nothing, for any other.
+  bool leggiStringaSemplice(Cursore c, StringaPo& s) {
+    size_t q = c.p + 1, colonna = c.colonna + 1;
+    if (!corsaUtf8(q, colonna)) return false;
+    const size_t resto = riga_.size() - q;
+    const bool chiusa = resto == 1 && riga_[q] == '"';
+    const bool acapo = resto == 3 && riga_[q] == '\\' && riga_[q + 1] == 'n' && riga_[q + 2] == '"';
+    if (!chiusa && !acapo) return false;
+    if (const size_t n = q - (c.p + 1); n > 0) {
+      s.testo.append(riga_.data() + c.p + 1, n);
+      s.segnaSeguiti({numero_, c.colonna + 1}, n);
+    }
+    if (acapo) {
+      // The escape's byte at its backslash.
+      s.testo += '\n';
+      s.segna({numero_, colonna}, 1);
+      colonna += 2;
+    }
+    s.finisce({numero_, colonna + 1});
+    return true;
+  }
+
   // Reads the quoted string at `c` (its opening quote) into `s`, after what
   // it already holds.
   void leggiStringa(Cursore c, StringaPo& s) {
+    if (rigaUtf8_ && leggiStringaSemplice(c, s)) return;
     const Cursore apertura = c;
     avanzaDi(c, 1);  // the quote
     const auto aggiungi = [&](char b, LuogoPo l) {
