@@ -112,11 +112,22 @@ SguardoPo sguardoPo(std::string_view t) {
   for (size_t p = 0; p < t.size();) {
 #if defined(__SSE2__)
     // Sixteen bytes at a time up to the first that is not ASCII, where the
-    // build has SSE2 (eight at a time below otherwise).
+    // build has SSE2 (eight at a time below otherwise); sixteen bytes whose
+    // others are all letters of two bytes below U+0300 (the accented Latin
+    // ones: a first byte from C2 to CB, each followed by its continuation
+    // byte in the same sixteen) are crossed at once too.
     if (p + 16 <= t.size()) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
       const auto alti = static_cast<unsigned>(_mm_movemask_epi8(v));
-      const size_t ascii = alti == 0 ? 16 : static_cast<size_t>(std::countr_zero(alti));
+      size_t ascii = alti == 0 ? 16 : static_cast<size_t>(std::countr_zero(alti));
+      if (alti != 0) {
+        const auto primi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xC2))), _mm_set1_epi8(static_cast<char>(0xCB))),
+            v)));
+        const auto seguiti =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0)))));
+        if ((primi | seguiti) == alti && primi << 1 == seguiti) ascii = 16;
+      }
       unsigned righe = static_cast<unsigned>(_mm_movemask_epi8(
           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
       righe &= (1u << ascii) - 1;
@@ -383,7 +394,7 @@ class LettorePo {
     for (size_t inizio = 0; inizio < byte.size();) {
       const size_t fine = fineRigaPo(byte, inizio);
       ++numero_;
-      riga_ = byte.substr(inizio, fine - inizio);
+      riga_ = std::string_view(byte.data() + inizio, fine - inizio);
       if (tuttoUtf8_ && riga_.empty()) {
         // A blank line ends a string, as leggiRiga reads it.
         ultima_ = nullptr;
