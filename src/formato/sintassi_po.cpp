@@ -363,6 +363,9 @@ class LettorePo {
   // again in it (utf8 otherwise).
   CharsetPo daRileggere = CharsetPo::utf8;
 
+  // The flags line of every entry of an export.
+  static constexpr std::string_view NO_WRAP = "#, no-wrap";
+
   // Reads the bytes of a file; `comporre`: composed first (see
   // composizione.h) when they hold a mark that composes.
   FilePo leggi(std::string_view byte, bool comporre) {
@@ -398,8 +401,11 @@ class LettorePo {
       if (tuttoUtf8_ && riga_.empty()) {
         // A blank line ends a string, as leggiRiga reads it.
         ultima_ = nullptr;
-      } else if (tuttoUtf8_ && !commenti_ && riga_.size() >= 2 && riga_[0] == '#' && riga_[1] == '.') {
-        // A comment the reader leaves out, as leggiCommento reads it.
+      } else if (tuttoUtf8_ && !commenti_ && riga_.size() >= 2 && riga_[0] == '#' &&
+                 (riga_[1] == '.' || (letto_ && riga_ == NO_WRAP))) {
+        // A comment the reader leaves out, or the flags of every entry of
+        // an export, which the import does not ask (no fuzzy among them),
+        // as leggiCommento reads them.
         if (parole_) chiudiVoce();
         ultima_ = nullptr;
         if (voce_.riga == 0) voce_.riga = numero_;
