@@ -1,15 +1,19 @@
 #include "formato/sintassi_po.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 
 #include "comune/otto_byte.h"
 #include "formato/codifica.h"
 #include "formato/composizione.h"
 #include "piattaforma/maiuscole.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vl2dump {
 
@@ -35,6 +39,21 @@ bool asciiDiStringaPo(uint64_t w) {
 // found to be all UTF-8, where they are whole characters.
 bool testoDiStringaPo(uint64_t w) { return !otto::sotto(w, 0x20) && !otto::con(w, '"') && !otto::con(w, '\\'); }
 
+// The high bit of every byte of `w` that is `c`, and of no other (otto::con
+// may also mark a byte above a match).
+uint64_t esattiPo(uint64_t w, char c) {
+  const uint64_t x = w ^ (otto::UNO * static_cast<uint8_t>(c));
+  const uint64_t basso = ~otto::ALTO;
+  return ~(((x & basso) + basso) | x | basso);
+}
+
+// The place in the eight bytes read at a time of the first byte marked by
+// `m` (a high bit): the bytes of a word lie in memory in the machine's order.
+size_t primoSegnatoPo(uint64_t m) {
+  const int bit = std::endian::native == std::endian::little ? std::countr_zero(m) : std::countl_zero(m);
+  return static_cast<size_t>(bit) / 8;
+}
+
 // The characters that start in eight bytes of UTF-8: every byte but the
 // continuation bytes (10xxxxxx).
 size_t caratteriInOtto(uint64_t w) {
@@ -47,7 +66,7 @@ size_t caratteriInOtto(uint64_t w) {
 // The bytes of the character whose first byte is b, in text known to be UTF-8.
 size_t lunghezzaDaPrimoPo(unsigned char b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
 
-std::string_view senzaSpaziPo(std::string_view s) {
+inline std::string_view senzaSpaziPo(std::string_view s) {
   while (!s.empty() && spazioPo(s.front())) s.remove_prefix(1);
   while (!s.empty() && spazioPo(s.back())) s.remove_suffix(1);
   return s;
@@ -64,11 +83,108 @@ bool tuttoUtf8Po(std::string_view t) {
   return true;
 }
 
+// What one look over the whole text tells before it is read: whether all of
+// it is UTF-8 (as tuttoUtf8Po says), whether it holds a mark that composes
+// (as componiUtf8 looks for one: only then is it composed), and how many
+// lines start with `msgid "` (each starts an entry that may be kept: room
+// for them is made at once).
+struct SguardoPo {
+  bool utf8 = true, segni = false;
+  size_t voci = 0;
+};
+
+SguardoPo sguardoPo(std::string_view t) {
+  SguardoPo g;
+  constexpr std::string_view msgid = "msgid \"";
+  const auto inizioRiga = [&](size_t p) {
+    if (p + msgid.size() > t.size() || t[p] != 'm' || t[p + 3] != 'i') return;
+    g.voci += t.substr(p, msgid.size()) == msgid;
+  };
+  // The character last asked whether it composes: a text holds few others
+  // beyond U+0300 (the closing quotation mark, again and again).
+  char32_t chiesto = 0;
+  const auto segno = [&](char32_t c) {
+    if (c == chiesto) return;
+    chiesto = c;
+    g.segni = g.segni || segnoCheCompone(c);
+  };
+  inizioRiga(0);
+  for (size_t p = 0; p < t.size();) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the first that is not ASCII, where the
+    // build has SSE2 (eight at a time below otherwise); sixteen bytes whose
+    // others are all letters of two bytes below U+0300 (the accented Latin
+    // ones: a first byte from C2 to CB, each followed by its continuation
+    // byte in the same sixteen) are crossed at once too.
+    if (p + 16 <= t.size()) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
+      const auto alti = static_cast<unsigned>(_mm_movemask_epi8(v));
+      size_t ascii = alti == 0 ? 16 : static_cast<size_t>(std::countr_zero(alti));
+      if (alti != 0) {
+        const auto primi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xC2))), _mm_set1_epi8(static_cast<char>(0xCB))),
+            v)));
+        const auto seguiti =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0)))));
+        if ((primi | seguiti) == alti && primi << 1 == seguiti) ascii = 16;
+      }
+      unsigned righe = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+      righe &= (1u << ascii) - 1;
+      for (; righe != 0; righe &= righe - 1) inizioRiga(p + static_cast<size_t>(std::countr_zero(righe)) + 1);
+      p += ascii;
+      if (ascii == 16) continue;
+    }
+#endif
+    if (p + 8 <= t.size()) {
+      const uint64_t w = otto::leggi(t.data() + p);
+      if (!otto::alti(w)) {
+        for (uint64_t m = esattiPo(w, '\n') | esattiPo(w, '\r'); m != 0; m &= m - 1)
+          inizioRiga(p + primoSegnatoPo(m) + 1);
+        p += 8;
+        continue;
+      }
+    }
+    const unsigned char b = static_cast<unsigned char>(t[p]);
+    if (b < 0x80) {
+      if (b == '\n' || b == '\r') inizioRiga(p + 1);
+      ++p;
+      continue;
+    }
+    // Two bytes (the accented letters), decoded here; below U+0300 none
+    // composes.
+    if (b >= 0xC2 && b <= 0xDF && p + 1 < t.size() && (static_cast<unsigned char>(t[p + 1]) & 0xC0) == 0x80) {
+      if (b >= 0xCC) segno(static_cast<char32_t>((b & 0x1F) << 6 | (static_cast<unsigned char>(t[p + 1]) & 0x3F)));
+      p += 2;
+      continue;
+    }
+    const CarattereUtf8 c = carattereUtf8(t, p, false);
+    if (c.n == 0) g.utf8 = false;
+    else segno(c.c);
+    p += c.n ? c.n : 1;
+  }
+  return g;
+}
+
 // The bytes of one character at `p` of a line: a well-formed UTF-8 sequence,
 // or one byte (ASCII, or a byte that is no UTF-8).
 size_t lunghezzaCaratterePo(std::string_view riga, size_t p) {
   const size_t n = sequenzaUtf8(riga, p);
   return n ? n : 1;
+}
+
+// The first LF or CR at or after `p` (the size of `t` when there is none).
+size_t fineRigaPo(std::string_view t, size_t p) {
+#if defined(__SSE2__)
+  for (; p + 16 <= t.size(); p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
+    const auto m = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+    if (m != 0) return p + static_cast<size_t>(std::countr_zero(m));
+  }
+#endif
+  while (p < t.size() && t[p] != '\n' && t[p] != '\r') ++p;
+  return p;
 }
 
 // Splits the file into lines at LF, CR LF and a CR alone, calling f(line)
@@ -131,6 +247,20 @@ ParolaPo riconosciParolaPo(std::string_view parola) {
   return ParolaPo::nessuna;
 }
 
+// The keyword a line starts with at `s`, as riconosciParolaPo of its first
+// word says: the three every entry has are told by their bytes.
+ParolaPo parolaDellaRigaPo(std::string_view s) {
+  // The word is `nome` when what follows it is no letter of a word.
+  const auto fine = [&s](size_t n) { return s.size() == n || !letteraParolaPo(s[n]); };
+  if (s.size() >= 5 && s[0] == 'm' && s[1] == 's' && s[2] == 'g') {
+    const char a = s[3], b = s[4];
+    if (a == 's' && b == 't' && s.size() >= 6 && s[5] == 'r' && fine(6)) return ParolaPo::msgstr;
+    if (a == 'i' && b == 'd' && fine(5)) return ParolaPo::msgid;
+    if (a == 'c' && b == 't' && s.size() >= 7 && s[5] == 'x' && s[6] == 't' && fine(7)) return ParolaPo::msgctxt;
+  }
+  return riconosciParolaPo(parolaInizialePo(s));
+}
+
 // A character as a message shows it: itself when printable, otherwise its
 // code (U+0001), or the byte (byte E8) when it is no UTF-8.
 std::string mostraCaratterePo(std::string_view riga, size_t p) {
@@ -189,6 +319,33 @@ std::string daOttoBitPo(std::string_view byte, CharsetPo charset) {
   return r;
 }
 
+}  // namespace
+
+// The marks of a string's places, made for each run and escape the reader
+// meets: inline here, where the reader is (nothing else marks a string).
+inline void StringaPo::tappa(LuogoPo l, size_t n, bool fermo) {
+  if (segnati_ == 0) {
+    primaFermo_ = fermo;
+    prima_ = l;
+  } else {
+    if (!altro_) altro_ = std::make_unique<Altro>();
+    // A string of more than one stop usually has at least three (a line
+    // of text, its line feed, the next line): room for the two after the
+    // first at once rather than growing 1, 2.
+    if (altro_->tappe.empty()) altro_->tappe.reserve(2);
+    altro_->tappe.push_back({segnati_, l, fermo});
+  }
+  segnati_ += n;
+}
+
+inline void StringaPo::segna(LuogoPo l, size_t n) { tappa(l, n, true); }
+
+inline void StringaPo::segnaSeguiti(LuogoPo l, size_t n) {
+  if (n > 0) tappa(l, n, false);
+}
+
+namespace {
+
 // Reads a PO file line by line. An entry is built in `voce` from its first
 // comment or keyword on, and ends at the first comment, msgctxt or msgid
 // after its keywords, or at the end of the file. Blank lines end nothing
@@ -196,37 +353,67 @@ std::string daOttoBitPo(std::string_view byte, CharsetPo charset) {
 class LettorePo {
  public:
   // `convertito`: the bytes were turned into UTF-8 from the 8-bit charset
-  // the header declares (which is then no problem).
-  LettorePo(bool commenti, bool convertito) : commenti_(commenti), convertito_(convertito) {}
+  // the header declares (which is then no problem). With `letto` the
+  // entries go there, as the import keeps them (see leggiPoPerImporto), and
+  // the FilePo read holds the first header alone.
+  LettorePo(bool commenti, bool convertito, FilePoLetto* letto = nullptr)
+      : commenti_(commenti), convertito_(convertito), letto_(letto) {}
 
   // The 8-bit charset the header declares, when the bytes are to be read
   // again in it (utf8 otherwise).
   CharsetPo daRileggere = CharsetPo::utf8;
 
-  FilePo leggi(std::string_view byte) {
+  // The flags line of every entry of an export.
+  static constexpr std::string_view NO_WRAP = "#, no-wrap";
+
+  // Reads the bytes of a file; `comporre`: composed first (see
+  // composizione.h) when they hold a mark that composes.
+  FilePo leggi(std::string_view byte, bool comporre) {
+    const std::string_view tutti = byte;
     if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
+    SguardoPo g = sguardoPo(byte);
+    if (comporre && g.segni && componiUtf8(tutti, composto_)) {
+      byte = composto_;
+      if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
+      g.utf8 = tuttoUtf8Po(byte);
+    }
     // Room for every entry at once: a list grown by doubling holds the old
     // entries and twice their room while it moves them, and an entry takes
-    // far more memory than its few lines in the file. A line that starts
-    // with `msgid "` starts an entry that is kept.
-    size_t voci = 0;
-    constexpr std::string_view msgid = "msgid \"";
-    const std::boyer_moore_horspool_searcher cerca(msgid.begin(), msgid.end());
-    for (auto p = byte.begin();;) {
-      p = std::search(p, byte.end(), cerca);
-      if (p == byte.end()) break;
-      voci += p == byte.begin() || p[-1] == '\n' || p[-1] == '\r';
-      p += static_cast<std::ptrdiff_t>(msgid.size());
+    // far more memory than its few lines in the file.
+    const size_t voci = g.voci;
+    if (letto_) {
+      letto_->voci.reserve(voci);
+      // The texts of the strings are never longer than the file's bytes.
+      letto_->testi = memoria(byte.size());
+    } else {
+      file_.voci.reserve(voci);
     }
-    file_.voci.reserve(voci);
     // A file all UTF-8 (nearly every one) needs no check line by line.
-    tuttoUtf8_ = tuttoUtf8Po(byte);
-    perRigaPo(byte, [this](std::string_view r) {
+    tuttoUtf8_ = g.utf8;
+    // The lines as perRigaPo splits them, each end found sixteen bytes at a
+    // time where the build has SSE2 (a line is a few words: one search of
+    // the C library for each would cost more than the line).
+    fineTesto_ = byte.data() + byte.size();
+    for (size_t inizio = 0; inizio < byte.size();) {
+      const size_t fine = fineRigaPo(byte, inizio);
       ++numero_;
-      riga_ = r;
-      leggiRiga();
-      return true;
-    });
+      riga_ = std::string_view(byte.data() + inizio, fine - inizio);
+      if (tuttoUtf8_ && riga_.empty()) {
+        // A blank line ends a string, as leggiRiga reads it.
+        ultima_ = nullptr;
+      } else if (tuttoUtf8_ && !commenti_ && riga_.size() >= 2 && riga_[0] == '#' &&
+                 (riga_[1] == '.' || (letto_ && riga_ == NO_WRAP))) {
+        // A comment the reader leaves out, or the flags of every entry of
+        // an export, which the import does not ask (no fuzzy among them),
+        // as leggiCommento reads them.
+        if (parole_) chiudiVoce();
+        ultima_ = nullptr;
+        if (voce_.riga == 0) voce_.riga = numero_;
+      } else {
+        leggiRiga();
+      }
+      inizio = fine + (fine + 1 < byte.size() && byte[fine] == '\r' && byte[fine + 1] == '\n' ? 2 : 1);
+    }
     chiudiVoce();
     controllaCharset();
     // Every line read ended with a line end, but a last one without.
@@ -243,9 +430,13 @@ class LettorePo {
 
   const bool commenti_;
   const bool convertito_;
+  FilePoLetto* const letto_;
   FilePo file_;
+  size_t tenute_ = 0;     // the entries kept so far
+  std::string composto_;  // the bytes read, when they had to be composed
   size_t numero_ = 0;
   std::string_view riga_;
+  const char* fineTesto_ = nullptr;  // the end of the bytes read (a line's bytes go on up to it)
   std::vector<size_t> righeNonUtf8_;  // lines whose bytes are not all UTF-8, in order (told once, by the line)
   bool rigaUtf8_ = true;              // the current line is all UTF-8
   bool tuttoUtf8_ = false;            // and so is every line of the file
@@ -261,6 +452,11 @@ class LettorePo {
   // nothing after a comment or a blank line.
   StringaPo* ultima_ = nullptr;
   StringaPo scarto_;
+  // For the import (letto_), what it asks of the entry's "#:" and "#,"
+  // lines, kept here rather than in voce_: its references, as they stand
+  // in the bytes read, and whether it is flagged fuzzy.
+  std::vector<std::string_view> riferimentiLetti_;
+  bool fuzzy_ = false;
   // A msgstr of the entry was a problem (and told): it counts as the entry's
   // translation, so that its lack is not told as well.
   bool traduzioneScartata_ = false;
@@ -292,6 +488,12 @@ class LettorePo {
   void leggiRiga() {
     controllaUtf8();
     Cursore c;
+    // Most lines start with no space.
+    if (!riga_.empty() && !spazioPo(riga_[0])) {
+      const char primo = riga_[0];
+      if (primo == '#') return leggiCommento(c);
+      if (primo == '"') return leggiContinuazione(c);
+    }
     saltaSpazi(c);
     if (c.p == riga_.size()) {
       ultima_ = nullptr;
@@ -300,7 +502,7 @@ class LettorePo {
     const char primo = riga_[c.p];
     if (primo == '#') return leggiCommento(c);
     if (primo == '"') return leggiContinuazione(c);
-    const ParolaPo p = riconosciParolaPo(parolaInizialePo(riga_.substr(c.p)));
+    const ParolaPo p = parolaDellaRigaPo(riga_.substr(c.p));
     if (p == ParolaPo::nessuna) {
       errore(c,
              "riga non riconosciuta: una riga è un commento #, una parola chiave (msgctxt, msgid, msgid_plural, "
@@ -356,7 +558,7 @@ class LettorePo {
     if (tipo == '~') {
       // An obsolete entry, with the comments before it: none of it is read.
       if (parole_) chiudiVoce();
-      voce_ = VocePo{};
+      svuotaVoce();
       ultima_ = nullptr;
       return;
     }
@@ -374,7 +576,8 @@ class LettorePo {
         while (!(resto = senzaSpaziPo(resto)).empty()) {
           size_t n = 0;
           while (n < resto.size() && !spazioPo(resto[n])) ++n;
-          voce_.riferimenti.emplace_back(resto.substr(0, n));
+          if (letto_) riferimentiLetti_.push_back(resto.substr(0, n));
+          else voce_.riferimenti.emplace_back(resto.substr(0, n));
           resto.remove_prefix(n);
         }
         break;
@@ -383,7 +586,8 @@ class LettorePo {
         while (!resto.empty()) {
           const size_t virgola = std::min(resto.find(','), resto.size());
           const std::string_view f = senzaSpaziPo(resto.substr(0, virgola));
-          if (!f.empty()) voce_.flag.emplace_back(f);
+          if (letto_) fuzzy_ = fuzzy_ || f == "fuzzy";
+          else if (!f.empty()) voce_.flag.emplace_back(f);
           resto.remove_prefix(std::min(virgola + 1, resto.size()));
         }
         break;
@@ -392,7 +596,7 @@ class LettorePo {
       default:
         // The first entry's are kept always: the header's comment may hold
         // what a tool dropped from its fields (see the PO export).
-        if (commenti_ || file_.voci.empty()) voce_.commenti.push_back(testo(resto));
+        if (commenti_ || tenute_ == 0) voce_.commenti.push_back(testo(resto));
     }
   }
 
@@ -483,7 +687,8 @@ class LettorePo {
     if (voce_.riga == 0) voce_.riga = numero_;
     parole_ = true;
 
-    std::string nome(nomeParolaPo(p));
+    std::string_view nome = nomeParolaPo(p);
+    std::string nomeForma;  // msgstr[n]
     avanzaDi(c, nome.size());
     size_t indice = SIZE_MAX;  // SIZE_MAX: plain msgstr
     if (p == ParolaPo::msgstr) {
@@ -507,7 +712,8 @@ class LettorePo {
         }
         avanza(q);
         indice = n;
-        nome = "msgstr[" + std::to_string(n) + "]";
+        nomeForma = "msgstr[" + std::to_string(n) + "]";
+        nome = nomeForma;
         c = q;
       }
     }
@@ -515,7 +721,7 @@ class LettorePo {
     StringaPo* s = destinazione(inizio, p, nome, indice);
     if (!s) {
       if (p == ParolaPo::msgstr) traduzioneScartata_ = true;
-      scarto_ = StringaPo{};
+      scarto_.svuota();
       s = &scarto_;
     }
     s->presente = true;
@@ -525,8 +731,11 @@ class LettorePo {
     if (c.p < riga_.size() && riga_[c.p] == '"') return leggiStringa(c, *s);
     // No string: the keyword stays, empty, so the lines after it read on.
     if (c.p == riga_.size())
-      errore(c, "manca la stringa dopo " + nome + ": scrivi " + nome + " \"\" per una stringa vuota");
-    else errore(c, "dopo " + nome + " serve una stringa tra virgolette: scrivi " + nome + " \"...\"");
+      errore(c, "manca la stringa dopo " + std::string(nome) + ": scrivi " + std::string(nome) +
+                    " \"\" per una stringa vuota");
+    else
+      errore(c, "dopo " + std::string(nome) + " serve una stringa tra virgolette: scrivi " + std::string(nome) +
+                    " \"...\"");
     s->finisce(luogo(c));
   }
 
@@ -536,11 +745,71 @@ class LettorePo {
            !traduzioneScartata_;
   }
 
+  // In a line that is all UTF-8, from byte q: the end of the run of
+  // characters that stand for themselves (at a quote, a backslash, or a
+  // control character other than a tab) and its columns, added to
+  // `colonna` (each character counted by its first byte), sixteen bytes at
+  // a time where the build has SSE2. The bytes may be read past the line's
+  // end while the file goes on (a line end is a control character: it
+  // stops the run). Returns whether the end was found; otherwise q and
+  // `colonna` have gone as far as they could, for the caller to go on.
+  bool corsaUtf8(size_t& q, size_t& colonna) const {
+#if defined(__SSE2__)
+    const char* const r = riga_.data();
+    while (static_cast<size_t>(fineTesto_ - r) >= q + 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + q));
+      const __m128i controlli = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                                 _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
+      const auto fermi = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), controlli)));
+      const unsigned n = fermi != 0 ? static_cast<unsigned>(std::countr_zero(fermi)) : 16;
+      // The continuation bytes (10xxxxxx) among them start no character.
+      const unsigned seguiti =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))))) &
+          ((1u << n) - 1);
+      colonna += n;
+      if (seguiti != 0) colonna -= static_cast<size_t>(std::popcount(seguiti));
+      q += n;
+      if (fermi != 0) return true;
+    }
+#else
+    (void)q;
+    (void)colonna;
+#endif
+    return false;
+  }
+
+  // The strings nearly every line of a PO file holds, read as leggiStringa
+  // reads them, in a line that is all UTF-8: characters that stand for
+  // themselves, then the closing quote, or a \n and the closing quote, at
+  // the line's end. Returns false, having read nothing, for any other.
+  bool leggiStringaSemplice(Cursore c, StringaPo& s) {
+    size_t q = c.p + 1, colonna = c.colonna + 1;
+    if (!corsaUtf8(q, colonna)) return false;
+    const size_t resto = riga_.size() - q;
+    const bool chiusa = resto == 1 && riga_[q] == '"';
+    const bool acapo = resto == 3 && riga_[q] == '\\' && riga_[q + 1] == 'n' && riga_[q + 2] == '"';
+    if (!chiusa && !acapo) return false;
+    if (const size_t n = q - (c.p + 1); n > 0) {
+      s.testo.append(riga_.data() + c.p + 1, n);
+      s.segnaSeguiti({numero_, c.colonna + 1}, n);
+    }
+    if (acapo) {
+      // The escape's byte at its backslash.
+      s.testo += '\n';
+      s.segna({numero_, colonna}, 1);
+      colonna += 2;
+    }
+    s.finisce({numero_, colonna + 1});
+    return true;
+  }
+
   // Reads the quoted string at `c` (its opening quote) into `s`, after what
   // it already holds.
   void leggiStringa(Cursore c, StringaPo& s) {
+    if (rigaUtf8_ && leggiStringaSemplice(c, s)) return;
     const Cursore apertura = c;
-    avanza(c);
+    avanzaDi(c, 1);  // the quote
     const auto aggiungi = [&](char b, LuogoPo l) {
       s.testo += b;
       s.segna(l, 1);
@@ -549,13 +818,15 @@ class LettorePo {
     if (!rigaUtf8_) daControllare_ = true;
     // Room for the rest of the line at once (the text of a string is never
     // longer than what is left of its line).
-    s.testo.reserve(s.testo.size() + (riga_.size() - c.p));
+    if (const size_t serve = s.testo.size() + (riga_.size() - c.p); s.testo.capacity() < serve) s.testo.reserve(serve);
     bool chiusa = false;
     while (c.p < riga_.size()) {
       // A run of characters that stand for themselves goes in at once, one
       // column each, whatever their bytes.
       size_t q = c.p, colonna = c.colonna;
-      if (rigaUtf8_) {
+      if (rigaUtf8_ && corsaUtf8(q, colonna)) {
+        // Found sixteen bytes at a time.
+      } else if (rigaUtf8_) {
         // Eight bytes at a time, the characters counted by their first
         // bytes: the line's bytes are whole UTF-8 characters.
         while (q + 8 <= riga_.size()) {
@@ -593,7 +864,7 @@ class LettorePo {
       }
       const char b = riga_[c.p];
       if (b == '"') {
-        avanza(c);
+        avanzaDi(c, 1);
         chiusa = true;
         break;
       }
@@ -626,9 +897,15 @@ class LettorePo {
   template <typename Aggiungi>
   void leggiEscape(Cursore& c, Aggiungi& aggiungi) {
     const Cursore barra = c;
-    avanza(c);
+    avanzaDi(c, 1);  // the backslash
     if (c.p >= riga_.size()) return;  // the string is not closed: told by the caller
     const char e = riga_[c.p];
+    // The line feed first: nearly every escape of a file is one.
+    if (e == 'n') {
+      aggiungi('\n', luogo(barra));
+      avanzaDi(c, 1);
+      return;
+    }
     static const std::string_view lettere = "ntrabfv\\\"'?";
     static const std::string_view valori = "\n\t\r\a\b\f\v\\\"'?";
     if (const size_t i = lettere.find(e); i != std::string_view::npos) {
@@ -694,14 +971,70 @@ class LettorePo {
         for (const StringaPo* s : {&v.msgctxt, &v.msgid, &v.msgidPlurale, &v.msgstr}) controllaTesto(*s);
         for (const StringaPo& s : v.msgstrPlurali) controllaTesto(s);
       }
-      if (v.msgid.presente) file_.voci.push_back(std::move(v));
+      if (v.msgid.presente) {
+        if (letto_) tieni(v);
+        else file_.voci.push_back(std::move(v));
+        ++tenute_;
+      }
     }
-    voce_ = VocePo{};
+    svuotaVoce();
     parole_ = false;
     ultima_ = nullptr;
-    scarto_ = StringaPo{};
+    scarto_.svuota();
     traduzioneScartata_ = false;
     daControllare_ = false;
+  }
+
+  // The entry being read back to none, as a new VocePo, keeping the memory
+  // of its strings and lists for the next one.
+  void svuotaVoce() {
+    VocePo& v = voce_;
+    v.riga = 0;
+    v.commenti.clear();
+    v.estratti.clear();
+    v.riferimenti.clear();
+    v.flag.clear();
+    for (StringaPo* s : {&v.msgctxt, &v.msgid, &v.msgidPlurale, &v.msgstr}) s->svuota();
+    v.msgstrPlurali.clear();
+    riferimentiLetti_.clear();
+    fuzzy_ = false;
+  }
+
+  // An entry as the import keeps it: its texts at the end of the file's
+  // block, its msgstr's stops at the end of the file's list.
+  void tieni(const VocePo& v) {
+    FilePoLetto& l = *letto_;
+    const auto testo = [&l](const std::string& t) {
+      const TestoLetto r{l.dimTesti, t.size()};
+      if (!t.empty()) std::memcpy(l.testi.get() + l.dimTesti, t.data(), t.size());
+      l.dimTesti += t.size();
+      return r;
+    };
+    VoceLetta& e = l.voci.emplace_back();
+    e.riga = v.riga;
+    e.contesto = v.msgctxt.presente;
+    e.plurale = v.msgidPlurale.presente;
+    e.fuzzy = fuzzy_;
+    e.intestazione = v.intestazione();
+    e.parolaContesto = v.msgctxt.parola;
+    e.parolaId = v.msgid.parola;
+    e.parolaPlurale = v.msgidPlurale.parola;
+    e.parolaStr = v.msgstr.parola;
+    e.msgctxt = testo(v.msgctxt.testo);
+    e.msgid = testo(v.msgid.testo);
+    e.msgstr.testo = testo(v.msgstr.testo);
+    e.msgstr.primaTappa = l.tappe.size();
+    v.msgstr.aggiungiTappe(l.tappe);
+    e.msgstr.tappe = l.tappe.size() - e.msgstr.primaTappa;
+    e.msgstr.fine = v.msgstr.fine();
+    if (!e.contesto) {
+      e.primoRiferimento = l.riferimenti.size();
+      e.riferimenti = riferimentiLetti_.size();
+      l.riferimenti.insert(l.riferimenti.end(), riferimentiLetti_.begin(), riferimentiLetti_.end());
+    }
+    // The header's fields and comment, whole: the charset and the tie to
+    // the text block are read there.
+    if (e.intestazione && file_.voci.empty()) file_.voci.push_back(v);
   }
 
   // The bytes escapes give must make UTF-8 with the rest.
@@ -791,44 +1124,41 @@ StringaPo& StringaPo::operator=(const StringaPo& s) {
   return *this;
 }
 
-void StringaPo::segna(LuogoPo l, size_t n) { tappa(l, n, true); }
-
-void StringaPo::segnaSeguiti(LuogoPo l, size_t n) {
-  if (n > 0) tappa(l, n, false);
-}
-
-void StringaPo::tappa(LuogoPo l, size_t n, bool fermo) {
-  if (segnati_ == 0) {
-    primaFermo_ = fermo;
-    prima_ = l;
-  } else {
-    if (!altro_) altro_ = std::make_unique<Altro>();
-    // A string of more than one stop usually has at least three (a line
-    // of text, its line feed, the next line): room for the two after the
-    // first at once rather than growing 1, 2.
-    if (altro_->tappe.empty()) altro_->tappe.reserve(2);
-    altro_->tappe.push_back({segnati_, l, fermo});
+void StringaPo::svuota() {
+  presente = false;
+  primaFermo_ = false;
+  testo.clear();
+  parola = {};
+  prima_ = {};
+  segnati_ = 0;
+  fine_ = {};
+  if (altro_) {
+    altro_->tappe.clear();
+    altro_->contato = {};
   }
-  segnati_ += n;
 }
 
-LuogoPo StringaPo::luogo(size_t i) const {
-  if (i >= segnati_) return fine_;
+void StringaPo::aggiungiTappe(Lista<TappaPo>& tappe) const {
+  if (segnati_ == 0) return;
+  tappe.push_back({0, prima_, primaFermo_});
+  if (altro_) tappe.insert(tappe.end(), altro_->tappe.begin(), altro_->tappe.end());
+}
+
+LuogoPo luogoNelTesto(std::string_view testo, const TappaPo& prima, std::span<const TappaPo> altre, size_t segnati,
+                      LuogoPo fine, size_t i, ContatoPo& contato) {
+  if (i >= segnati) return fine;
   // The last stop at or before byte i, and its number (0 for the first).
-  Tappa t{0, prima_, primaFermo_};
+  TappaPo t = prima;
   size_t k = 0;
-  if (altro_ && !altro_->tappe.empty() && altro_->tappe.front().byte <= i) {
-    const std::vector<Tappa>& tappe = altro_->tappe;
-    auto it = std::upper_bound(tappe.begin(), tappe.end(), i, [](size_t b, const Tappa& x) { return b < x.byte; });
+  if (!altre.empty() && altre.front().byte <= i) {
+    auto it = std::upper_bound(altre.begin(), altre.end(), i, [](size_t b, const TappaPo& x) { return b < x.byte; });
     --it;
     t = *it;
-    k = 1 + static_cast<size_t>(it - tappe.begin());
+    k = 1 + static_cast<size_t>(it - altre.begin());
   }
   if (t.fermo || i == t.byte) return t.luogo;
   // The characters from the stop on, one column each, up to the one byte i
   // belongs to.
-  if (!altro_) altro_ = std::make_unique<Altro>();
-  Contato& contato = altro_->contato;
   LuogoPo l = t.luogo;
   size_t b = t.byte;
   if (contato.tappa == k && contato.byte <= i) {
@@ -836,13 +1166,31 @@ LuogoPo StringaPo::luogo(size_t i) const {
     l = contato.luogo;
   }
   while (b < i) {
-    const size_t n = lunghezzaCaratterePo(testo, b);
+    const size_t n = static_cast<unsigned char>(testo[b]) < 0x80 ? 1 : lunghezzaCaratterePo(testo, b);
     if (b + n > i) break;
     b += n;
     ++l.colonna;
   }
   contato = {k, b, l};
   return l;
+}
+
+LuogoPo StringaPo::luogo(size_t i) const {
+  if (i >= segnati_) return fine_;
+  if (!altro_) {
+    // One stop: its own place, unless the characters after it are counted.
+    if (primaFermo_ || i == 0) return prima_;
+    altro_ = std::make_unique<Altro>();
+  }
+  return luogoNelTesto(testo, {0, prima_, primaFermo_}, altro_->tappe, segnati_, fine_, i, altro_->contato);
+}
+
+LuogoPo luogoMsgstr(std::string_view testi, std::span<const TappaPo> tappe, const MsgstrLetto& s, size_t i,
+                    ContatoPo& contato) {
+  if (i >= s.testo.dim || s.tappe == 0) return s.fine;
+  const TappaPo* const sue = tappe.data() + s.primaTappa;
+  return luogoNelTesto({testi.data() + s.testo.inizio, s.testo.dim}, sue[0], {sue + 1, s.tappe - 1}, s.testo.dim,
+                       s.fine, i, contato);
 }
 
 StringaPo stringaPo(std::string_view testo) {
@@ -857,13 +1205,23 @@ bool VocePo::haFlag(std::string_view f) const { return std::find(flag.begin(), f
 bool VocePo::intestazione() const { return msgid.presente && msgid.testo.empty() && !msgctxt.presente; }
 
 FilePo leggiPo(std::string_view byte, bool commenti) {
-  std::string composto;
   LettorePo utf8(commenti, false);
-  FilePo file = utf8.leggi(componiUtf8(byte, composto) ? std::string_view(composto) : byte);
+  FilePo file = utf8.leggi(byte, true);
   if (utf8.daRileggere == CharsetPo::utf8) return file;
   // An 8-bit charset has no combining marks: nothing to compose.
   if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
-  return LettorePo(commenti, true).leggi(daOttoBitPo(byte, utf8.daRileggere));
+  return LettorePo(commenti, true).leggi(daOttoBitPo(byte, utf8.daRileggere), false);
+}
+
+FilePoLetto leggiPoPerImporto(std::string_view byte) {
+  FilePoLetto letto;
+  LettorePo utf8(false, false, &letto);
+  letto.file = utf8.leggi(byte, true);
+  if (utf8.daRileggere == CharsetPo::utf8) return letto;
+  if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
+  FilePoLetto riletto;
+  riletto.file = LettorePo(false, true, &riletto).leggi(daOttoBitPo(byte, utf8.daRileggere), false);
+  return riletto;
 }
 
 bool pareFilePo(std::string_view byte, bool& decisa) {

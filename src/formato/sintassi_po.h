@@ -48,6 +48,34 @@ struct LuogoPo {
   bool operator==(const LuogoPo&) const = default;
 };
 
+// A stop of the places of a string's text (see StringaPo::luogo): from byte
+// `byte` on, the text came from the file at `luogo`. A stop `fermo` is one
+// escape's byte; from any other stop on, each character of the text (one
+// UTF-8 character, or one byte that is none) is one column further along the
+// same line, as the reader counts columns.
+struct TappaPo {
+  size_t byte;
+  LuogoPo luogo;
+  bool fermo;
+};
+
+// The last place counted inside a stop's run of characters: a question at
+// or after it goes on from there, so asking for the places of many
+// characters of one long line in order costs one walk over it, not one for
+// each.
+struct ContatoPo {
+  size_t tappa = SIZE_MAX, byte = 0;
+  LuogoPo luogo;
+};
+
+// The place of byte i of the text `testo` of a string read from a file: its
+// first stop `prima` (at byte 0), the stops after it `altre`, in order of
+// their bytes, the `segnati` bytes they cover (all of `testo`) and the place
+// `fine` just after the string's last quote (for i from `segnati` on).
+// `contato` is the count the last question left, for the same stops.
+LuogoPo luogoNelTesto(std::string_view testo, const TappaPo& prima, std::span<const TappaPo> altre, size_t segnati,
+                      LuogoPo fine, size_t i, ContatoPo& contato);
+
 // One string of an entry (msgctxt, msgid, msgid_plural, msgstr, msgstr[n]).
 class StringaPo {
  public:
@@ -75,6 +103,13 @@ class StringaPo {
   void segna(LuogoPo l, size_t n);
   void segnaSeguiti(LuogoPo l, size_t n);
   void finisce(LuogoPo l) { fine_ = l; }
+  // Used by the reader: back to a string the entry does not have, keeping
+  // the memory of its text and of its stops for the next entry's.
+  void svuota();
+  // Used by the reader: its stops, the first included, added to `tappe`
+  // (they cover the whole text), and the place after its last quote.
+  void aggiungiTappe(Lista<TappaPo>& tappe) const;
+  LuogoPo fine() const { return fine_; }
 
   StringaPo() = default;
   StringaPo(const StringaPo& s);
@@ -84,32 +119,16 @@ class StringaPo {
   ~StringaPo() = default;
 
  private:
-  // The places are kept as stops rather than one per byte (a PO file of a
-  // whole game would need sixteen bytes of places for each byte of text):
-  // a stop `fermo` is one escape's byte; from any other stop on, each
-  // character of `testo` (one UTF-8 character, or one byte that is none) is
-  // one column further along the same line, as the reader counts columns.
-  struct Tappa {
-    size_t byte;
-    LuogoPo luogo;
-    bool fermo;
-  };
-  // The next `n` bytes start at `l`: a stop, `fermo` or not.
+  // The places are kept as stops (TappaPo) rather than one per byte (a PO
+  // file of a whole game would need sixteen bytes of places for each byte
+  // of text); the next `n` bytes start at `l`: a stop, `fermo` or not.
   void tappa(LuogoPo l, size_t n, bool fermo);
-  // The last place counted inside a stop's run of characters: a question at
-  // or after it goes on from there, so asking for the places of many
-  // characters of one long line in order costs one walk over it, not one
-  // for each.
-  struct Contato {
-    size_t tappa = SIZE_MAX, byte = 0;
-    LuogoPo luogo;
-  };
   // What only some strings need, kept apart so that a string costs little
   // more than its text: the stops after the first (a string of more lines,
   // or with escapes), and the last place counted (a string asked for places).
   struct Altro {
-    std::vector<Tappa> tappe;
-    Contato contato;
+    std::vector<TappaPo> tappe;
+    ContatoPo contato;
   };
   // The first stop, at byte 0, held in place: most strings are one run of
   // text on one line.
@@ -173,6 +192,70 @@ struct FilePo {
 // that only needs the strings, the references and the flags), but for the
 // "# " comments of the first entry (the header's).
 FilePo leggiPo(std::string_view byte, bool commenti = true);
+
+// A PO file as the import of its translation (-c and -v) reads it: see
+// leggiPoPerImporto. A text of an entry:
+struct TestoLetto {
+  size_t inizio = 0, dim = 0;  // its bytes in FilePoLetto::testi
+};
+
+// A msgstr read for the import: its text and the places of its characters
+// (see StringaPo::luogo): its stops in FilePoLetto::tappe from `primaTappa`,
+// `tappe` of them (none for an empty msgstr), which cover the whole text,
+// and the place after its last quote.
+struct MsgstrLetto {
+  TestoLetto testo;
+  size_t primaTappa = 0, tappe = 0;
+  LuogoPo fine;
+};
+
+struct VoceLetta {
+  size_t riga = 0;                         // as VocePo::riga
+  bool contesto = false, plurale = false;  // it has a msgctxt, a msgid_plural
+  bool fuzzy = false;                      // flagged fuzzy
+  bool intestazione = false;               // as VocePo::intestazione
+  // Where the keywords stand.
+  LuogoPo parolaContesto, parolaId, parolaPlurale, parolaStr;
+  TestoLetto msgctxt, msgid;
+  MsgstrLetto msgstr;
+  // Its references (the "#:" words), in FilePoLetto::riferimenti: kept only
+  // for an entry without msgctxt, the only one found by them.
+  size_t primoRiferimento = 0, riferimenti = 0;
+};
+
+struct FilePoLetto {
+  // The problems, the end and the charset as leggiPo gives them; `voci`
+  // holds the first header alone, with its comments and fields (not its
+  // references and flags).
+  FilePo file;
+  Lista<VoceLetta> voci;  // every entry leggiPo keeps, in file order
+  // Large blocks of their own, given back whole once the import is done
+  // with them. The texts go one after the other into room made once for
+  // the whole file (no text is longer than its bytes), which costs only
+  // what the texts fill.
+  Memoria testi;
+  size_t dimTesti = 0;
+  Lista<TappaPo> tappe;
+  std::vector<std::string> riferimenti;
+
+  std::string_view tuttiITesti() const { return {reinterpret_cast<const char*>(testi.get()), dimTesti}; }
+  std::string_view testo(TestoLetto t) const { return tuttiITesti().substr(t.inizio, t.dim); }
+};
+
+// The place of byte i of a msgstr `s` read into `testi` and `tappe` (those
+// of a FilePoLetto, or kept from one), as StringaPo::luogo gives it, with
+// the count the last question about the same msgstr left.
+LuogoPo luogoMsgstr(std::string_view testi, std::span<const TappaPo> tappe, const MsgstrLetto& s, size_t i,
+                    ContatoPo& contato);
+
+// Reads a PO file as leggiPo(byte, false) does, with the same problems, for
+// the import of its translation: of every entry only what the import asks
+// (its keys, texts and flags, the places of its keywords and of its msgstr's
+// characters), the texts of all the entries in one block and the places of
+// all the msgstr in one list. A whole game's file holds tens of thousands of
+// entries: a VocePo each, with its strings and lists on the heap, costs more
+// than the reading itself.
+FilePoLetto leggiPoPerImporto(std::string_view byte);
 
 // Whether the bytes look like a PO file: after an optional BOM, blank lines
 // and comment lines, the first word is msgid or msgctxt. `decisa` tells

@@ -1,9 +1,14 @@
 #include "po/importa.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "comune/otto_byte.h"
 #include "comune/primi.h"
@@ -27,10 +32,31 @@ size_t rigaDelRiferimento(std::string_view r) {
   return e == std::errc() && fine == cifre.data() + cifre.size() ? n : 0;
 }
 
-// How many times `segno` is in `t`.
-size_t volte(std::string_view t, std::string_view segno) {
-  size_t n = 0;
-  for (size_t i = t.find(segno); i != std::string_view::npos; i = t.find(segno, i + segno.size())) ++n;
+// How many times <new/> and <wait/> are in `t` (both start with the only
+// "<" they hold: one look at every "<" counts them both).
+struct Segni {
+  size_t nuovi = 0, attese = 0;
+  size_t operator[](uint8_t b) const { return b == BYTE_NEW ? nuovi : attese; }
+};
+Segni segniIn(std::string_view t) {
+  const std::string_view nuovo = tbl[BYTE_NEW].substr(1), attesa = tbl[BYTE_WAIT].substr(1);
+  // Whether the bytes at p are the mark `m` (compared here: a mark is a
+  // few bytes, fewer than a call).
+  const auto e = [](const char* p, size_t resto, std::string_view m) {
+    if (resto < m.size()) return false;
+    for (size_t k = 0; k < m.size(); ++k)
+      if (p[k] != m[k]) return false;
+    return true;
+  };
+  Segni n;
+  const char* const fine = t.data() + t.size();
+  for (const char* p = t.data(); p < fine; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(fine - p)));
+    if (!p) break;
+    const auto resto = static_cast<size_t>(fine - p);
+    n.nuovi += e(p, resto, nuovo);
+    n.attese += e(p, resto, attesa);
+  }
   return n;
 }
 
@@ -87,16 +113,18 @@ class Indice {
 // csv2po writes for a msgid found twice) by that line; an entry without
 // msgctxt (a spreadsheet's round trip loses it) by a reference, then by its
 // msgid when only one unit has that text.
-size_t unitaDellaVoce(const VocePo& v, Indice& indice) {
-  if (v.msgctxt.presente) {
-    const size_t k = indice.chiave(v.msgctxt.testo);
+size_t unitaDellaVoce(const FilePoLetto& file, const VoceLetta& v, Indice& indice) {
+  if (v.contesto) {
+    const std::string_view contesto = file.testo(v.msgctxt);
+    const size_t k = indice.chiave(contesto);
     if (k != NESSUNA_UNITA) return k;
-    const size_t r = rigaDelRiferimento(v.msgctxt.testo);
+    const size_t r = rigaDelRiferimento(contesto);
     return r ? indice.riga(r) : NESSUNA_UNITA;
   }
-  for (const std::string& r : v.riferimenti)
-    if (const size_t k = indice.riga(rigaDelRiferimento(r)); k != NESSUNA_UNITA) return k;
-  return indice.testo(v.msgid.testo);
+  for (size_t i = 0; i < v.riferimenti; ++i)
+    if (const size_t k = indice.riga(rigaDelRiferimento(file.riferimenti[v.primoRiferimento + i])); k != NESSUNA_UNITA)
+      return k;
+  return indice.testo(file.testo(v.msgid));
 }
 
 // Builds the document of a translation and its pieces.
@@ -129,6 +157,50 @@ class Costruttore {
     t_.append(t);
     atteso_ = byte + t.size();
     voce_ = voce;
+  }
+  // The characters of msgstr `voce` (its text `s`) from its byte `byte` on
+  // that are one byte of Windows-1252 each with no question: ASCII other
+  // than "<", as it is, and the letters of two bytes of UTF-8 from U+00A0
+  // to U+00FF, whose Windows-1252 byte is their code. The same as a copia
+  // of each; returns the msgstr byte where they end.
+  size_t copiaSemplici(std::string_view s, size_t byte, uint32_t unita, uint32_t voce) {
+    const size_t prima = t_.size();
+    size_t j = byte;
+    while (j < s.size()) {
+      size_t q = j;
+#if defined(__SSE2__)
+      // Sixteen bytes at a time to the first "<" or byte at 0x80 or above.
+      for (; q + 16 <= s.size(); q += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + q));
+        const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')))));
+        if (m != 0) {
+          q += static_cast<size_t>(std::countr_zero(m));
+          break;
+        }
+      }
+      if (q + 16 > s.size())
+#endif
+      {
+        for (uint64_t w; q + 8 <= s.size() && (w = otto::leggi(s.data() + q), !otto::alti(w)) && !otto::con(w, '<');)
+          q += 8;
+        while (q < s.size() && static_cast<unsigned char>(s[q]) < 0x80 && s[q] != '<') ++q;
+      }
+      if (q > j) t_.append(s.data() + j, q - j);
+      j = q;
+      if (j + 1 >= s.size()) break;
+      const auto b = static_cast<unsigned char>(s[j]), s2 = static_cast<unsigned char>(s[j + 1]);
+      if ((s2 & 0xC0) != 0x80 || !(b == 0xC3 || (b == 0xC2 && s2 >= 0xA0))) break;
+      t_ += static_cast<char>((b & 0x1F) << 6 | (s2 & 0x3F));
+      j += 2;
+    }
+    if (j == byte) return j;
+    if (atteso_ != byte || voce != voce_ || minori_) {
+      pezzi.push_back({prima, unita, voce, byte, true});
+      minori_ = false;
+    }
+    atteso_ = j;
+    voce_ = voce;
+    return j;
   }
   // A character that stands for the msgstr's character at `byte` without
   // being it (the line feed before <new/>).
@@ -216,32 +288,36 @@ struct Abbinamento {
 // Matches the entries to the units. The problems of the entries that match
 // no text (an unknown msgctxt, or a msgid that is not its unit's) go to
 // `estranei`, the others to `problemi`.
-Abbinamento abbinaVoci(const Lista<VocePo>& voci, const std::vector<UnitaPo>& unita, ProblemiPo& problemi,
+Abbinamento abbinaVoci(const FilePoLetto& file, const std::vector<UnitaPo>& unita, ProblemiPo& problemi,
                        ProblemiPo& estranei) {
+  const Lista<VoceLetta>& voci = file.voci;
   Abbinamento a;
   a.voceDi.assign(unita.size(), SIZE_MAX);
   a.rifiutata.assign(unita.size(), false);
   Indice indice(unita);
   bool intestazioneVista = false;
   for (size_t i = 0; i < voci.size(); ++i) {
-    const VocePo& v = voci[i];
-    if (v.intestazione()) {
+    const VoceLetta& v = voci[i];
+    if (v.intestazione) {
       // gettext refuses a second one (a duplicate message definition): two
       // PO files put one after the other.
       if (intestazioneVista)
-        problemi.aggiungi(v.msgid.parola, Gravita::Errore,
+        problemi.aggiungi(v.parolaId, Gravita::Errore,
                           "una seconda intestazione (msgid \"\" senza msgctxt): un file PO ne ha una sola, "
                           "all'inizio; forse qui comincia un altro file PO unito a questo: togli questa intestazione");
       intestazioneVista = true;
       continue;
     }
-    const LuogoPo inizio = v.msgctxt.presente ? v.msgctxt.parola : v.msgid.parola;
-    const std::string nome = v.msgctxt.presente ? "voce " + v.msgctxt.testo : "voce senza msgctxt";
-    const size_t k = unitaDellaVoce(v, indice);
-    if (v.msgidPlurale.presente) {
-      problemi.aggiungi(v.msgidPlurale.parola, Gravita::Errore,
-                        nome + ": msgid_plural non serve, i testi del gioco non hanno forme plurali: togli "
-                               "msgid_plural e scrivi la traduzione in msgstr");
+    const LuogoPo inizio = v.contesto ? v.parolaContesto : v.parolaId;
+    // The entry as the messages name it.
+    const auto nome = [&] {
+      return v.contesto ? "voce " + std::string(file.testo(v.msgctxt)) : std::string("voce senza msgctxt");
+    };
+    const size_t k = unitaDellaVoce(file, v, indice);
+    if (v.plurale) {
+      problemi.aggiungi(v.parolaPlurale, Gravita::Errore,
+                        nome() + ": msgid_plural non serve, i testi del gioco non hanno forme plurali: togli "
+                                 "msgid_plural e scrivi la traduzione in msgstr");
       if (k != NESSUNA_UNITA) a.rifiutata[k] = true;
       continue;
     }
@@ -249,29 +325,30 @@ Abbinamento abbinaVoci(const Lista<VocePo>& voci, const std::vector<UnitaPo>& un
     if (k == NESSUNA_UNITA) {
       ++a.estranee;
       estranei.aggiungi(inizio, Gravita::Errore,
-               v.msgctxt.presente
-                   ? nome + " sconosciuta: il file dati non ha un testo con questo msgctxt (forse il file PO è di un "
-                                "altro file dati): togli la voce, o rimetti il msgctxt che aveva"
-               : indice.testoRipetuto(v.msgid.testo)
-                   ? nome + ": il suo msgid è il testo di più voci, e senza msgctxt non si sa di quale: rimetti il "
-                            "msgctxt che aveva nel file estratto"
-                   : nome + " che non corrisponde a nessun testo del file dati: rimetti il msgctxt che aveva nel "
-                            "file estratto");
+               v.contesto
+                   ? nome() + " sconosciuta: il file dati non ha un testo con questo msgctxt (forse il file PO è di un "
+                                  "altro file dati): togli la voce, o rimetti il msgctxt che aveva"
+               : indice.testoRipetuto(file.testo(v.msgid))
+                   ? nome() + ": il suo msgid è il testo di più voci, e senza msgctxt non si sa di quale: rimetti il "
+                              "msgctxt che aveva nel file estratto"
+                   : nome() + " che non corrisponde a nessun testo del file dati: rimetti il msgctxt che aveva nel "
+                              "file estratto");
       continue;
     }
-    const std::string chiave = "voce " + unita[k].chiave;
+    const std::string_view chiave = unita[k].chiave;
     if (a.voceDi[k] != SIZE_MAX) {
       problemi.aggiungi(inizio, Gravita::Errore,
-                        formatta("%s ripetuta (c'è già alla riga %lu): ogni testo ha una voce sola, tieni quella "
+                        formatta("voce %s ripetuta (c'è già alla riga %lu): ogni testo ha una voce sola, tieni quella "
                                  "giusta e togli l'altra",
-                                 chiave.c_str(), static_cast<unsigned long>(voci[a.voceDi[k]].riga)));
+                                 std::string(chiave).c_str(), static_cast<unsigned long>(voci[a.voceDi[k]].riga)));
       continue;
     }
-    if (v.msgid.testo != unita[k].testo) {
+    if (file.testo(v.msgid) != unita[k].testo) {
       ++a.estranee;
-      estranei.aggiungi(v.msgid.parola, Gravita::Errore,
-                        chiave + ": il msgid è stato modificato, ma è il testo originale e deve restare com'era: "
-                                 "la traduzione va in msgstr");
+      estranei.aggiungi(v.parolaId, Gravita::Errore,
+                        "voce " + std::string(chiave) +
+                            ": il msgid è stato modificato, ma è il testo originale e deve restare com'era: "
+                            "la traduzione va in msgstr");
       a.rifiutata[k] = true;
       continue;
     }
@@ -284,23 +361,24 @@ Abbinamento abbinaVoci(const Lista<VocePo>& voci, const std::vector<UnitaPo>& un
 // or at the end is kept as the original has it (msgfmt -c asks the same), an
 // error; the marks a translator may move or repeat, told when their number
 // changes.
-void controllaForma(const VocePo& v, std::string_view id, const std::string& chiave, ProblemiPo& problemi) {
-  const std::string& s = v.msgstr.testo;
+void controllaForma(std::string_view s, LuogoPo parola, std::string_view id, const std::string& chiave,
+                    ProblemiPo& problemi) {
   for (const bool inizio : {true, false}) {
     const bool nellId = inizio ? id.starts_with('\n') : id.ends_with('\n');
     const bool nelStr = inizio ? s.starts_with('\n') : s.ends_with('\n');
     if (nellId == nelStr) continue;
     const char* dove = inizio ? "comincia" : "finisce";
-    problemi.aggiungi(v.msgstr.parola, Gravita::Errore,
+    problemi.aggiungi(parola, Gravita::Errore,
                       formatta("%s: il %s %s con \\n e il %s no: il testo va a capo %s come l'originale",
                                chiave.c_str(), nellId ? "msgid" : "msgstr", dove, nellId ? "msgstr" : "msgid",
                                inizio ? "all'inizio" : "alla fine"));
   }
+  const Segni nellId = segniIn(id), nelStr = segniIn(s);
   for (const uint8_t b : {BYTE_NEW, BYTE_WAIT}) {
     const std::string_view segno = tbl[b].substr(1);
-    const size_t prima = volte(id, segno), dopo = volte(s, segno);
+    const size_t prima = nellId[b], dopo = nelStr[b];
     if (prima != dopo)
-      problemi.aggiungi(v.msgstr.parola, Gravita::Avviso,
+      problemi.aggiungi(parola, Gravita::Avviso,
                         formatta("%s: %s è %lu %s nel msgid e %lu nel msgstr: controlla che il gioco %s dove serve",
                                  chiave.c_str(), std::string(segno).c_str(), static_cast<unsigned long>(prima),
                                  prima == 1 ? "volta" : "volte", static_cast<unsigned long>(dopo),
@@ -308,31 +386,30 @@ void controllaForma(const VocePo& v, std::string_view id, const std::string& chi
   }
 }
 
-// The msgstr of entry `v` (for unit `uk`, kept as the translation's msgstr
-// `vi`) into the document, character by
-// character, in the document's notation and Windows-1252; what cannot go
-// there is told at its place.
-void copiaMsgstr(const VocePo& v, const std::string& chiave, uint32_t uk, uint32_t vi, Costruttore& c,
-                 ProblemiPo& problemi) {
-  const std::string& s = v.msgstr.testo;
+// The msgstr `msgstr` of `file` (for unit `uk`, kept as the translation's
+// msgstr `vi`) into the document, character by character, in
+// the document's notation and Windows-1252; what cannot go there is told at
+// its place.
+void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, const std::string& chiave, uint32_t uk,
+                 uint32_t vi, Costruttore& c, ProblemiPo& problemi) {
+  const std::string_view s = file.testo(msgstr.testo);
+  ContatoPo contato;
+  const std::string_view testi = file.tuttiITesti();
+  const auto luogo = [&](size_t j) { return luogoMsgstr(testi, file.tappe, msgstr, j, contato); };
   for (size_t j = 0; j < s.size();) {
-    // A run of ASCII other than "<" goes as it is.
-    size_t q = j;
-    for (uint64_t w; q + 8 <= s.size() && (w = otto::leggi(s.data() + q), !otto::alti(w)) && !otto::con(w, '<');)
-      q += 8;
-    while (q < s.size() && static_cast<unsigned char>(s[q]) < 0x80 && s[q] != '<') ++q;
-    if (q > j) {
-      c.copiaSeguiti(std::string_view(s).substr(j, q - j), uk, vi, j);
-      j = q;
-      continue;
-    }
-    const std::string_view resto = std::string_view(s).substr(j);
+    // A run of ASCII other than "<" and of Latin-1 letters goes at once.
+    if (s[j] != '<')
+      if (const size_t q = c.copiaSemplici(s, j, uk, vi); q > j) {
+        j = q;
+        continue;
+      }
+    const std::string_view resto = s.substr(j);
     if (resto[0] == '<') {
       if (const int b = segnoPo(resto); b >= 0) {
         // The line feed the document writes before the mark.
         c.aggiunto('\n', uk, vi, j);
         const std::string_view segno = tbl[static_cast<uint8_t>(b)].substr(1);
-        for (size_t q = 0; q < segno.size(); ++q) c.copia(segno[q], uk, vi, j + q, 1);
+        c.copiaSeguiti(segno, uk, vi, j);
         j += segno.size();
         continue;
       }
@@ -347,14 +424,14 @@ void copiaMsgstr(const VocePo& v, const std::string& chiave, uint32_t uk, uint32
         // An element: none can be added by a translation.
         const size_t fine = std::min(resto.find_first_of(">\n"), resto.size());
         const size_t n = fine < resto.size() && resto[fine] == '>' ? fine + 1 : fine;
-        problemi.aggiungi(v.msgstr.luogo(j), Gravita::Errore,
+        problemi.aggiungi(luogo(j), Gravita::Errore,
                           chiave + ": " + std::string(resto.substr(0, n)) +
                               " nel msgstr: toglilo (nel file PO il testo ha solo i comandi <new/> e <wait/>, gli "
                               "altri stanno fuori dalle voci)");
         j += n;
         continue;
       }
-      if (const LuogoPo l = v.msgstr.luogo(j); problemi.daTenere(l))
+      if (const LuogoPo l = luogo(j); problemi.daTenere(l))
         problemi.aggiungi(l, Gravita::Errore,
                           chiave + ": il carattere < si scrive <; (come nel documento): un < da solo apre un comando");
       else
@@ -381,11 +458,13 @@ void copiaMsgstr(const VocePo& v, const std::string& chiave, uint32_t uk, uint32
 
 TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view legame) {
   TraduzionePo r;
-  FilePo file = leggiPo(po, false);
-  r.unita_ = std::move(dump.unita);
+  FilePoLetto letto = leggiPoPerImporto(po);
+  const FilePo& file = letto.file;
+  // The units and the file read are let go once the document is built:
+  // the checks of that document then run in the memory they took.
+  const std::vector<UnitaPo> unita = std::move(dump.unita);
   const std::string_view sorgente = dump.documento;
-  Lista<VocePo>& voci = file.voci;
-  const std::vector<UnitaPo>& unita = r.unita_;
+  Lista<VoceLetta>& voci = letto.voci;
   for (const ErrorePo& e : file.errori)
     r.problemi.aggiungi(e.luogo, Gravita::Errore,
                         e.voce.empty() ? e.messaggio : "voce " + e.voce + ": " + e.messaggio);
@@ -399,7 +478,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
   const bool illeggibile = file.charsetIlleggibile;
   if (illeggibile) voci.clear();
   const bool legameDiverso = !illeggibile && !legame.empty() && controllaLegame(file, legame, r.problemi, estranei);
-  const Abbinamento a = abbinaVoci(voci, unita, r.problemi, estranei);
+  const Abbinamento a = abbinaVoci(letto, unita, r.problemi, estranei);
 
   // Most entries match no text of the data file, and the header says the
   // file was made from another text block: the file is another data file's
@@ -429,18 +508,61 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
     }
   }
 
+  // What each unit's entry gives (the entries themselves are let go
+  // before the document takes its memory): nothing, the original text (an
+  // empty msgstr, or fuzzy), or its msgstr, kept in r.msgstr_ with where
+  // its keyword stands.
+  constexpr uint32_t SENZA_VOCE = UINT32_MAX, VUOTA = UINT32_MAX - 1, FUZZY = UINT32_MAX - 2;
+  std::vector<uint32_t> tradotta(unita.size(), SENZA_VOCE);
+  std::vector<LuogoPo> parolaStr;
+  // Room for the whole document at once: each translated unit's text
+  // becomes its msgstr, whose every byte gives one character but a "<"
+  // (the line feed before a mark, the ";" after a "<" alone), two. A piece
+  // for the text before each unit and for its own, and two for each "<".
+  size_t dimensione = sorgente.size(), pezzi = 2 * unita.size() + 1;
+  {
+    size_t tradotte = 0;
+    for (size_t k = 0; k < unita.size(); ++k)
+      if (a.voceDi[k] != SIZE_MAX) tradotte += voci[a.voceDi[k]].msgstr.testo.dim > 0 && !voci[a.voceDi[k]].fuzzy;
+    r.msgstr_.reserve(tradotte);
+    parolaStr.reserve(tradotte);
+  }
+  for (size_t k = 0; k < unita.size(); ++k) {
+    if (a.voceDi[k] == SIZE_MAX) continue;
+    const VoceLetta& v = voci[a.voceDi[k]];
+    if (v.msgstr.testo.dim == 0 || v.fuzzy) {
+      tradotta[k] = v.msgstr.testo.dim == 0 ? VUOTA : FUZZY;
+      continue;
+    }
+    const std::string_view s = letto.testo(v.msgstr.testo);
+    size_t minori = 0;
+    for (size_t p = s.find('<'); p != std::string_view::npos; p = s.find('<', p + 1)) ++minori;
+    dimensione += s.size() + minori - (unita[k].fine - unita[k].inizio);
+    pezzi += 2 * minori;
+    tradotta[k] = static_cast<uint32_t>(r.msgstr_.size());
+    r.msgstr_.push_back(v.msgstr);
+    parolaStr.push_back(v.parolaStr);
+  }
+  voci = Lista<VoceLetta>();
+
   // The document: the data file's, with each translated unit's text
   // replaced by its msgstr.
   Costruttore c(r.documento.testo, r.documento.problemi);
-  r.documento.testo.reserve(sorgente.size() + sorgente.size() / 4);
+  r.documento.testo.reserve(dimensione);
+  c.pezzi.reserve(pezzi);
+  r.chiavi_.reserve(unita.size() * 8);
+  r.inizioChiavi_.reserve(unita.size() + 1);
   size_t da = 0;
   for (size_t k = 0; k < unita.size(); ++k) {
     const UnitaPo& u = unita[k];
     const uint32_t uk = static_cast<uint32_t>(k);
+    r.inizioChiavi_.push_back(r.chiavi_.size());
+    r.chiavi_.append(u.chiave);
     c.sorgente(sorgente.substr(da, u.inizio - da), uk);
     da = u.fine;
     const std::string chiave = "voce " + u.chiave;
-    if (a.voceDi[k] == SIZE_MAX) {
+    const uint32_t t = tradotta[k];
+    if (t == SENZA_VOCE) {
       if (!a.rifiutata[k] && !altroFile && !illeggibile)
         r.problemi.aggiungi(r.luogoUnita_[k], Gravita::Avviso,
                             formatta("manca la %s (riga %lu del documento): resta il testo originale", chiave.c_str(),
@@ -449,20 +571,38 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
       c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);
       continue;
     }
-    VocePo& v = voci[a.voceDi[k]];
-    if (v.msgstr.testo.empty() || v.haFlag("fuzzy")) {
-      ++(v.msgstr.testo.empty() ? r.voci.daTradurre : r.voci.daRivedere);
+    if (t == VUOTA || t == FUZZY) {
+      ++(t == VUOTA ? r.voci.daTradurre : r.voci.daRivedere);
       c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);
       continue;
     }
     ++r.voci.tradotte;
-    controllaForma(v, u.testo, chiave, r.problemi);
-    copiaMsgstr(v, chiave, uk, static_cast<uint32_t>(r.msgstr_.size()), c, r.problemi);
-    r.msgstr_.push_back(std::move(v.msgstr));
+    const MsgstrLetto& m = r.msgstr_[t];
+    controllaForma(letto.testo(m.testo), parolaStr[t], u.testo, chiave, r.problemi);
+    copiaMsgstr(letto, m, chiave, uk, t, c, r.problemi);
   }
+  r.inizioChiavi_.push_back(r.chiavi_.size());
   c.sorgente(sorgente.substr(da), unita.empty() ? 0 : static_cast<uint32_t>(unita.size() - 1));
 
   r.pezzi_ = std::move(c.pezzi);
+  // The texts and places of the msgstr that went in, the only ones kept:
+  // copied out of the file's blocks, which go back whole, into memory the
+  // run's heap has had (the dump's lists, grown and let go, left room).
+  size_t testi = 0, tappe = 0;
+  for (const MsgstrLetto& m : r.msgstr_) {
+    testi += m.testo.dim;
+    tappe += m.tappe;
+  }
+  r.testi_.reserve(testi);
+  r.tappe_.reserve(tappe);
+  for (MsgstrLetto& m : r.msgstr_) {
+    const std::string_view s = letto.testo(m.testo);
+    m.testo.inizio = r.testi_.size();
+    r.testi_.append(s);
+    const auto da = letto.tappe.begin() + static_cast<std::ptrdiff_t>(m.primaTappa);
+    m.primaTappa = r.tappe_.size();
+    r.tappe_.insert(r.tappe_.end(), da, da + static_cast<std::ptrdiff_t>(m.tappe));
+  }
   r.problemi.chiudi();
   return r;
 }
@@ -513,17 +653,25 @@ LuogoPo TraduzionePo::luogo(size_t pos, std::string& chiave) const {
   auto it = std::upper_bound(pezzi_.begin(), pezzi_.end(), pos, [](size_t p, const Pezzo& z) { return p < z.inizio; });
   if (it != pezzi_.begin()) --it;
   const Pezzo& z = *it;
-  if (z.unita < unita_.size()) chiave = unita_[z.unita].chiave;
+  if (z.unita + 1 < inizioChiavi_.size())
+    chiave.assign(chiavi_, inizioChiavi_[z.unita], inizioChiavi_[z.unita + 1] - inizioChiavi_[z.unita]);
   if (z.voce == NESSUNA) return z.unita < luogoUnita_.size() ? luogoUnita_[z.unita] : LuogoPo{1, 1};
-  const StringaPo& s = msgstr_[z.voce];
+  const MsgstrLetto& s = msgstr_[z.voce];
+  const std::string_view testi = testi_;
+  const std::string_view testo = testi.substr(s.testo.inizio, s.testo.dim);
   size_t byte = z.byte;
   if (z.minori) byte += (pos - z.inizio) / 2;  // "<;" for each "<": both at the "<"
   else if (z.seguito)
-    for (size_t k = pos - z.inizio; k > 0 && byte < s.testo.size(); --k) {
-      const size_t n = sequenzaUtf8(s.testo, byte);
+    for (size_t k = pos - z.inizio; k > 0 && byte < testo.size(); --k) {
+      const size_t n = sequenzaUtf8(testo, byte);
       byte += n ? n : 1;
     }
-  return s.luogo(byte);
+  // The count left by the last question goes on only in the same msgstr.
+  if (contatoDi_ != z.voce) {
+    contatoDi_ = z.voce;
+    contato_ = {};
+  }
+  return luogoMsgstr(testi, tappe_, s, byte, contato_);
 }
 
 }  // namespace vl2dump

@@ -99,9 +99,19 @@ class TraduzionePo {
   friend TraduzionePo traduzioneDaPo(std::string_view, DumpPo, std::string_view);
 
   // The msgstr of every entry whose translation went in, for the places of
-  // its characters: the rest of the file is not kept once read.
-  std::vector<StringaPo> msgstr_;
-  std::vector<UnitaPo> unita_;
+  // its characters: their texts are in the block of the file's texts, their
+  // stops in its list (the rest of the file is not kept once read).
+  std::vector<MsgstrLetto> msgstr_;
+  std::string testi_;
+  std::vector<TappaPo> tappe_;
+  // The count of the last question about a place (see luogoMsgstr), and the
+  // msgstr it was about: the checks ask in order.
+  mutable ContatoPo contato_;
+  mutable uint32_t contatoDi_ = NESSUNA;
+  // The key of each unit, one after the other: unit k's from
+  // inizioChiavi_[k] to inizioChiavi_[k + 1].
+  std::string chiavi_;
+  std::vector<size_t> inizioChiavi_;
   std::vector<LuogoPo> luogoUnita_;  // where a problem of each unit's text from the data file is told
   std::vector<Pezzo> pezzi_;
 };
