@@ -904,101 +904,160 @@ std::string campoIntestazionePo(const FilePo& file, std::string_view nome) {
 
 namespace {
 
+// The writers of the pieces of an entry write at a pointer into room their
+// caller made (see the bounds below) and return where they stopped: an export
+// writes tens of thousands of entries, and a std::string append for every
+// mark and quote would cost more than the text itself.
+
+char* copiaPo(char* w, std::string_view t) {
+  std::memcpy(w, t.data(), t.size());
+  return w + t.size();
+}
+
+// The most bytes scriviTestoPo writes for n bytes: a control other than the
+// usual ones is a backslash and three digits.
+constexpr size_t massimoTestoPo(size_t n) { return n * 4; }
+
 // The text of a string between its quotes, as gettext writes it.
-void scriviTestoPo(std::string& out, std::string_view t) {
-  for (size_t i = 0; i < t.size(); ++i) {
-    // What needs no escape goes in at once.
-    size_t q = i;
-    for (uint64_t w; q + 8 <= t.size() && (w = otto::leggi(t.data() + q), !otto::sotto(w, 0x20)) &&
-                     !otto::con(w, '\\') && !otto::con(w, '"');)
-      q += 8;
-    while (q < t.size() && static_cast<unsigned char>(t[q]) >= 0x20 && t[q] != '\\' && t[q] != '"') ++q;
-    out.append(t.substr(i, q - i));
-    if ((i = q) == t.size()) break;
-    const char b = t[i];
+char* scriviTestoPo(char* w, std::string_view t) {
+  const char* p = t.data();
+  const char* const fine = p + t.size();
+  while (p != fine) {
+    // What needs no escape goes in at once, eight bytes at a time.
+    if (fine - p >= 8) {
+      const uint64_t x = otto::leggi(p);
+      if (testoDiStringaPo(x)) {
+        std::memcpy(w, &x, sizeof x);
+        p += 8;
+        w += 8;
+        continue;
+      }
+    }
+    const char b = *p++;
+    if (static_cast<unsigned char>(b) >= 0x20 && b != '\\' && b != '"') {
+      *w++ = b;
+      continue;
+    }
+    *w++ = '\\';
     switch (b) {
       case '\\':
-        out += "\\\\";
+        *w++ = '\\';
         break;
       case '"':
-        out += "\\\"";
+        *w++ = '"';
         break;
       case '\a':
-        out += "\\a";
+        *w++ = 'a';
         break;
       case '\b':
-        out += "\\b";
+        *w++ = 'b';
         break;
       case '\f':
-        out += "\\f";
+        *w++ = 'f';
         break;
       case '\n':
-        out += "\\n";
+        *w++ = 'n';
         break;
       case '\r':
-        out += "\\r";
+        *w++ = 'r';
         break;
       case '\t':
-        out += "\\t";
+        *w++ = 't';
         break;
       case '\v':
-        out += "\\v";
+        *w++ = 'v';
         break;
-      default:
-        if (static_cast<unsigned char>(b) < 0x20) {
-          // Three digits always, so a digit after it is not taken for one of its own.
-          const unsigned v = static_cast<unsigned char>(b);
-          out += '\\';
-          out += static_cast<char>('0' + (v >> 6));
-          out += static_cast<char>('0' + (v >> 3 & 7));
-          out += static_cast<char>('0' + (v & 7));
-        } else {
-          out += b;
-        }
+      default: {
+        // Three digits always, so a digit after it is not taken for one of its own.
+        const unsigned v = static_cast<unsigned char>(b);
+        *w++ = static_cast<char>('0' + (v >> 6));
+        *w++ = static_cast<char>('0' + (v >> 3 & 7));
+        *w++ = static_cast<char>('0' + (v & 7));
+      }
     }
   }
+  return w;
 }
+
+// The most bytes scriviStringaPo writes: its keyword, ` ""`, a line end, and
+// for every piece (at most one for each byte) its quotes and line end.
+constexpr size_t massimoStringaPo(size_t parola, size_t n) { return parola + 4 + 3 * n + massimoTestoPo(n); }
 
 // A keyword and its string: on one line, or, when a line feed comes before
 // the last character, "" and then one line for each piece ending in a line
 // feed (and the rest), as gettext writes it whatever the width.
-void scriviStringaPo(std::string& out, std::string_view parola, std::string_view t) {
-  out += parola;
+char* scriviStringaPo(char* w, std::string_view parola, std::string_view t) {
+  w = copiaPo(w, parola);
   const size_t a = t.find('\n');
   if (a == std::string_view::npos || a + 1 >= t.size()) {
-    out += " \"";
-    scriviTestoPo(out, t);
-    out += "\"\n";
-    return;
+    w = copiaPo(w, " \"");
+    w = scriviTestoPo(w, t);
+    return copiaPo(w, "\"\n");
   }
-  out += " \"\"\n";
+  w = copiaPo(w, " \"\"\n");
   for (size_t inizio = 0; inizio < t.size();) {
     const size_t fine = std::min(t.find('\n', inizio), t.size() - 1) + 1;
-    out += '"';
-    scriviTestoPo(out, t.substr(inizio, fine - inizio));
-    out += "\"\n";
+    *w++ = '"';
+    w = scriviTestoPo(w, t.substr(inizio, fine - inizio));
+    w = copiaPo(w, "\"\n");
     inizio = fine;
   }
+  return w;
 }
+
+// The most bytes scriviCommentoPo writes: a line for each line end of the
+// text and one more, each with its mark, a space and its own line end.
+constexpr size_t massimoCommentoPo(size_t segno, size_t n) { return (n + 1) * (segno + 2) + n; }
 
 // Comment lines: the mark, then a space and the text unless it is empty; a
 // text of more lines gives a comment line for each.
-void scriviCommentoPo(std::string& out, std::string_view segno, std::string_view t) {
-  for (size_t inizio = 0;;) {
-    size_t fine = inizio;
-    for (uint64_t w; fine + 8 <= t.size() && (w = otto::leggi(t.data() + fine), !otto::con(w, '\r')) &&
-                     !otto::con(w, '\n');)
-      fine += 8;
-    while (fine < t.size() && t[fine] != '\r' && t[fine] != '\n') ++fine;
-    out += segno;
-    if (fine > inizio) {
-      out += ' ';
-      out += t.substr(inizio, fine - inizio);
+char* scriviCommentoPo(char* w, std::string_view segno, std::string_view t) {
+  const char* p = t.data();
+  const char* const fine = p + t.size();
+  for (;;) {
+    w = copiaPo(w, segno);
+    char* const dopoSegno = w;
+    *w++ = ' ';
+    // The line's text, eight bytes at a time up to a line end.
+    for (uint64_t x; fine - p >= 8 && (x = otto::leggi(p), !otto::con(x, '\r')) && !otto::con(x, '\n');) {
+      std::memcpy(w, &x, sizeof x);
+      p += 8;
+      w += 8;
     }
-    out += '\n';
-    if (fine == t.size()) return;
-    inizio = fine + (t[fine] == '\r' && fine + 1 < t.size() && t[fine + 1] == '\n' ? 2 : 1);
+    while (p != fine && *p != '\r' && *p != '\n') *w++ = *p++;
+    if (w == dopoSegno + 1) w = dopoSegno;  // an empty line: the mark alone
+    *w++ = '\n';
+    if (p == fine) return w;
+    p += *p == '\r' && p + 1 != fine && p[1] == '\n' ? 2 : 1;
   }
+}
+
+// The flags line: "#," and the flags, each after ", " (after a single space
+// where the line so far ends in a comma, as gettext writes it).
+template <class Flag>
+size_t massimoFlagPo(const Flag& flag) {
+  size_t n = 3;
+  for (const std::string_view f : flag) n += f.size() + 2;
+  return n;
+}
+template <class Flag>
+char* scriviFlagPo(char* w, const Flag& flag) {
+  if (flag.empty()) return w;
+  w = copiaPo(w, "#,");
+  for (const std::string_view f : flag) {
+    w = copiaPo(w, w[-1] == ',' ? " " : ", ");
+    w = copiaPo(w, f);
+  }
+  *w++ = '\n';
+  return w;
+}
+
+// Appends to `out` what `scrivi` writes into room for `n` bytes.
+template <class F>
+void appendiPo(std::string& out, size_t n, F scrivi) {
+  const size_t prima = out.size();
+  out.resize(somma(prima, n));
+  out.resize(static_cast<size_t>(scrivi(out.data() + prima) - out.data()));
 }
 
 // The flags in the order gettext writes them: fuzzy, the format flags in the
@@ -1038,44 +1097,62 @@ std::vector<std::string_view> flagInOrdinePo(const std::vector<std::string>& fla
 }  // namespace
 
 void aggiungiVocePo(std::string& out, const VocePo& v) {
-  for (const std::string& c : v.commenti) scriviCommentoPo(out, "#", c);
-  for (const std::string& c : v.estratti) scriviCommentoPo(out, "#.", c);
+  const auto commento = [&out](std::string_view segno, std::string_view c) {
+    appendiPo(out, massimoCommentoPo(segno.size(), c.size()), [&](char* w) { return scriviCommentoPo(w, segno, c); });
+  };
+  const auto stringa = [&out](std::string_view parola, std::string_view t) {
+    appendiPo(out, massimoStringaPo(parola.size(), t.size()), [&](char* w) { return scriviStringaPo(w, parola, t); });
+  };
+  for (const std::string& c : v.commenti) commento("#", c);
+  for (const std::string& c : v.estratti) commento("#.", c);
   if (v.riferimenti.size() == 1) {
-    if (!v.riferimenti[0].empty()) scriviCommentoPo(out, "#:", v.riferimenti[0]);
+    if (!v.riferimenti[0].empty()) commento("#:", v.riferimenti[0]);
   } else if (!v.riferimenti.empty()) {
     std::string riferimenti;
     for (const std::string& r : v.riferimenti)
       if (!r.empty()) riferimenti += (riferimenti.empty() ? "" : " ") + r;
-    if (!riferimenti.empty()) scriviCommentoPo(out, "#:", riferimenti);
+    if (!riferimenti.empty()) commento("#:", riferimenti);
   }
   // gettext looks at the first form only to tell whether an entry is translated.
   const bool tradotta =
       v.msgidPlurale.presente ? !v.msgstrPlurali.empty() && !v.msgstrPlurali[0].testo.empty() : !v.msgstr.testo.empty();
-  const auto scriviFlag = [&out](const auto& flag) {
-    if (flag.empty()) return;
-    out += "#,";
-    for (const std::string_view f : flag) {
-      out += out.back() == ',' ? " " : ", ";
-      out += f;
-    }
-    out += '\n';
+  const auto flag = [&out](const auto& f) {
+    appendiPo(out, massimoFlagPo(f), [&](char* w) { return scriviFlagPo(w, f); });
   };
   if (v.flag.size() == 1) {
     // One flag needs no ordering (every entry of an export has only no-wrap).
-    if (tradotta || v.flag[0] != "fuzzy") scriviFlag(v.flag);
+    if (tradotta || v.flag[0] != "fuzzy") flag(v.flag);
   } else {
-    scriviFlag(flagInOrdinePo(v.flag, tradotta));
+    flag(flagInOrdinePo(v.flag, tradotta));
   }
-  if (v.msgctxt.presente) scriviStringaPo(out, "msgctxt", v.msgctxt.testo);
-  scriviStringaPo(out, "msgid", v.msgid.testo);
+  if (v.msgctxt.presente) stringa("msgctxt", v.msgctxt.testo);
+  stringa("msgid", v.msgid.testo);
   if (v.msgidPlurale.presente) {
-    scriviStringaPo(out, "msgid_plural", v.msgidPlurale.testo);
-    if (v.msgstrPlurali.empty()) scriviStringaPo(out, "msgstr[0]", "");
+    stringa("msgid_plural", v.msgidPlurale.testo);
+    if (v.msgstrPlurali.empty()) stringa("msgstr[0]", "");
     for (size_t i = 0; i < v.msgstrPlurali.size(); ++i)
-      scriviStringaPo(out, "msgstr[" + std::to_string(i) + "]", v.msgstrPlurali[i].testo);
+      stringa("msgstr[" + std::to_string(i) + "]", v.msgstrPlurali[i].testo);
   } else {
-    scriviStringaPo(out, "msgstr", v.msgstr.testo);
+    stringa("msgstr", v.msgstr.testo);
   }
+}
+
+size_t misuraVoceVistaPo(const VoceVistaPo& v) {
+  size_t n = massimoCommentoPo(2, v.riferimento.size()) + massimoFlagPo(std::span(&v.flag, 1)) +
+             massimoStringaPo(7, v.msgctxt.size()) + massimoStringaPo(5, v.msgid.size()) +
+             massimoStringaPo(6, v.msgstr.size());
+  for (const std::string_view c : v.estratti) n += massimoCommentoPo(2, c.size());
+  return n;
+}
+
+char* scriviVoceVistaPo(char* w, const VoceVistaPo& v) {
+  // As aggiungiVocePo writes the VocePo these views stand for.
+  for (const std::string_view c : v.estratti) w = scriviCommentoPo(w, "#.", c);
+  if (!v.riferimento.empty()) w = scriviCommentoPo(w, "#:", v.riferimento);
+  if (!v.flag.empty() && (!v.msgstr.empty() || v.flag != "fuzzy")) w = scriviFlagPo(w, std::span(&v.flag, 1));
+  if (v.conMsgctxt) w = scriviStringaPo(w, "msgctxt", v.msgctxt);
+  w = scriviStringaPo(w, "msgid", v.msgid);
+  return scriviStringaPo(w, "msgstr", v.msgstr);
 }
 
 std::string scriviVocePo(const VocePo& v) {
