@@ -65,14 +65,25 @@ struct SenzaTestimone {};
 
 // Marks the character item at `pos` and the text bytes after it, up to where
 // scriviCaratteri would stop, as written through the table; returns the
-// position after them. For a walk that makes no document.
+// position after them. For a walk that makes no document: the run's end is
+// found a word at a time (every byte from 20 up is a character item), and
+// only then are its bytes marked.
 inline uint32_t saltaCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, bool soloCaratteri, uint8_t* usati) {
-  usati[area[pos++]] = 1;
+  const uint32_t da = pos++;
   if (soloCaratteri) {
-    for (; pos < limite; ++pos) usati[area[pos]] = 1;
+    pos = limite;
   } else {
-    for (; pos < limite && SEMPLICI.testo[area[pos]]; ++pos) usati[area[pos]] = 1;
+    while (pos < limite && (pos = primoSotto20(area, pos, limite)) < limite && SEMPLICI.testo[area[pos]]) ++pos;
   }
+  // Eight bytes read at once, each marked on its own (in whatever order:
+  // every byte of the word is marked).
+  uint32_t i = da;
+  for (; pos - i >= 8; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, area + i, 8);
+    for (int k = 0; k < 8; ++k, x >>= 8) usati[x & 0xFF] = 1;
+  }
+  for (; i < pos; ++i) usati[area[i]] = 1;
   return pos;
 }
 

@@ -63,6 +63,22 @@ Scritti preparaScritti(const char* fineRiga) {
   return s;
 }
 
+// The elements as one of them is written on its own, without the line end
+// the document puts before it (see testoElemento).
+Scritti preparaSenzaPrimaRiga() {
+  Scritti s{};
+  for (int i = 0; i < el::NUM; ++i) {
+    const char* m = elementi[i].modello;
+    s.voce[i] = prepara(*m == '\n' ? m + 1 : m, FINE_RIGA);
+  }
+  return s;
+}
+
+const Scritti& scrittiSenzaPrimaRiga() {
+  static const Scritti s = preparaSenzaPrimaRiga();
+  return s;
+}
+
 }  // namespace
 
 const TabellaScritta& tabellaScritta() {
@@ -139,13 +155,14 @@ std::string senzaFineRiga(std::string_view s) {
 
 }  // namespace
 
+static_assert(sizeof Scritto::t <= Penna::MARGINE);
+
 char* scriviTestoElemento(char* w, int elemento, const uint8_t* operandi) {
   // The prepared template, its placeholders filled as Penna::comando fills them.
-  const Scritto& m = scritti().voce[elemento];
-  const size_t salta = std::string_view(m.t, m.n).starts_with(FINE_RIGA) ? std::strlen(FINE_RIGA) : 0;
-  std::memcpy(w, m.t + salta, m.n - salta);
-  for (int i = 0; i < m.nSegnaposti; ++i) std::memcpy(w + m.segnaposto[i] - salta, COPPIE_HEX.c[operandi[i]], 2);
-  return w + m.n - salta;
+  const Scritto& m = scrittiSenzaPrimaRiga().voce[elemento];
+  std::memcpy(w, m.t, sizeof m.t);
+  for (int i = 0; i < m.nSegnaposti; ++i) std::memcpy(w + m.segnaposto[i], COPPIE_HEX.c[operandi[i]], 2);
+  return w + m.n;
 }
 
 std::string testoElemento(int elemento, const uint8_t* operandi) {

@@ -909,105 +909,135 @@ namespace {
 // writes tens of thousands of entries, and a std::string append for every
 // mark and quote would cost more than the text itself.
 
-char* copiaPo(char* w, std::string_view t) {
+inline char* copiaPo(char* w, std::string_view t) {
   std::memcpy(w, t.data(), t.size());
   return w + t.size();
 }
 
-// The most bytes scriviTestoPo writes for n bytes: a control other than the
-// usual ones is a backslash and three digits.
-constexpr size_t massimoTestoPo(size_t n) { return n * 4; }
+// A byte that stands for itself in a string as gettext writes it: all but
+// the controls, the quote and the backslash.
+inline bool semplicePo(char c) { return static_cast<unsigned char>(c) >= 0x20 && c != '\\' && c != '"'; }
 
-// The text of a string between its quotes, as gettext writes it.
-char* scriviTestoPo(char* w, std::string_view t) {
-  const char* p = t.data();
-  const char* const fine = p + t.size();
-  while (p != fine) {
-    // What needs no escape goes in at once, eight bytes at a time.
-    if (fine - p >= 8) {
-      const uint64_t x = otto::leggi(p);
-      if (testoDiStringaPo(x)) {
-        std::memcpy(w, &x, sizeof x);
-        p += 8;
-        w += 8;
-        continue;
-      }
-    }
-    const char b = *p++;
-    if (static_cast<unsigned char>(b) >= 0x20 && b != '\\' && b != '"') {
-      *w++ = b;
-      continue;
-    }
-    *w++ = '\\';
-    switch (b) {
-      case '\\':
-        *w++ = '\\';
-        break;
-      case '"':
-        *w++ = '"';
-        break;
-      case '\a':
-        *w++ = 'a';
-        break;
-      case '\b':
-        *w++ = 'b';
-        break;
-      case '\f':
-        *w++ = 'f';
-        break;
-      case '\n':
-        *w++ = 'n';
-        break;
-      case '\r':
-        *w++ = 'r';
-        break;
-      case '\t':
-        *w++ = 't';
-        break;
-      case '\v':
-        *w++ = 'v';
-        break;
-      default: {
-        // Three digits always, so a digit after it is not taken for one of its own.
-        const unsigned v = static_cast<unsigned char>(b);
-        *w++ = static_cast<char>('0' + (v >> 6));
-        *w++ = static_cast<char>('0' + (v >> 3 & 7));
-        *w++ = static_cast<char>('0' + (v & 7));
-      }
+// The escape of a byte that does not stand for itself.
+char* escapePo(char* w, char b) {
+  *w++ = '\\';
+  switch (b) {
+    case '\\':
+      *w++ = '\\';
+      break;
+    case '"':
+      *w++ = '"';
+      break;
+    case '\a':
+      *w++ = 'a';
+      break;
+    case '\b':
+      *w++ = 'b';
+      break;
+    case '\f':
+      *w++ = 'f';
+      break;
+    case '\n':
+      *w++ = 'n';
+      break;
+    case '\r':
+      *w++ = 'r';
+      break;
+    case '\t':
+      *w++ = 't';
+      break;
+    case '\v':
+      *w++ = 'v';
+      break;
+    default: {
+      // Three digits always, so a digit after it is not taken for one of its own.
+      const unsigned v = static_cast<unsigned char>(b);
+      *w++ = static_cast<char>('0' + (v >> 6));
+      *w++ = static_cast<char>('0' + (v >> 3 & 7));
+      *w++ = static_cast<char>('0' + (v & 7));
     }
   }
   return w;
 }
 
-// The most bytes scriviStringaPo writes: its keyword, ` ""`, a line end, and
-// for every piece (at most one for each byte) its quotes and line end.
-constexpr size_t massimoStringaPo(size_t parola, size_t n) { return parola + 4 + 3 * n + massimoTestoPo(n); }
+// The most bytes scriviStringaPo writes: ` ""`, a line end and a quote,
+// each byte as four at most (a control other than the usual ones is a
+// backslash and three digits; a line feed is two, with the end of its line
+// and the start of the next three more), and the closing quote and line end.
+constexpr size_t massimoTestoPo(size_t n) { return 8 + n * 5; }
+constexpr size_t massimoStringaPo(size_t parola, size_t n) { return parola + massimoTestoPo(n); }
 
-// A keyword and its string: on one line, or, when a line feed comes before
-// the last character, "" and then one line for each piece ending in a line
-// feed (and the rest), as gettext writes it whatever the width.
-char* scriviStringaPo(char* w, std::string_view parola, std::string_view t) {
-  w = copiaPo(w, parola);
-  const size_t a = t.find('\n');
-  if (a == std::string_view::npos || a + 1 >= t.size()) {
-    w = copiaPo(w, " \"");
-    w = scriviTestoPo(w, t);
-    return copiaPo(w, "\"\n");
+// A keyword's string, after the keyword (which the caller writes, most often
+// a word the compiler knows), as gettext writes it whatever the width: on one
+// line, or, when a line feed comes before the last character, "" and then one
+// line for each piece ending in a line feed (and the rest).
+//
+// It is written on one line until such a line feed turns up: what was
+// written of it then moves three bytes along to make room for the `"\n"` that
+// turns ` "` into ` ""\n"`, and every such line feed after it ends its line.
+char* scriviStringaPo(char* w, std::string_view t) {
+  char* const inizio = w;
+  w = copiaPo(w, " \"");
+  bool piegata = false;
+  const char* p = t.data();
+  const char* const fine = p + t.size();
+  // Every byte from `uguali` to p went out as itself, the last at w - 1.
+  const char* uguali = p;
+  for (;;) {
+    // What needs no escape goes in at once, eight bytes at a time.
+    for (uint64_t x; fine - p >= 8 && testoDiStringaPo(x = otto::leggi(p)); p += 8, w += 8) std::memcpy(w, &x, 8);
+    if (fine - p < 8) {
+      if (fine - uguali >= 8) {
+        // The last few bytes as the end of the last eight, when none of
+        // those needs an escape: the bytes before p are written again as
+        // they already are.
+        const uint64_t x = otto::leggi(fine - 8);
+        if (testoDiStringaPo(x)) {
+          std::memcpy(w - (p - (fine - 8)), &x, 8);
+          w += fine - p;
+          break;
+        }
+      } else if (fine - p >= 4) {
+        // Four to seven bytes of a short string: as two fours that overlap,
+        // tested as one word.
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, fine - 4, 4);
+        if (testoDiStringaPo(a | uint64_t{b} << 32)) {
+          std::memcpy(w, &a, 4);
+          std::memcpy(w + (fine - p) - 4, &b, 4);
+          w += fine - p;
+          break;
+        }
+      }
+    }
+    while (p != fine && semplicePo(*p)) *w++ = *p++;
+    if (p == fine) break;
+    const char b = *p++;
+    w = escapePo(w, b);
+    uguali = p;
+    if (b == '\n' && p != fine) {
+      if (!piegata) {
+        piegata = true;
+        std::memmove(inizio + 5, inizio + 2, static_cast<size_t>(w - (inizio + 2)));
+        std::memcpy(inizio + 2, "\"\n\"", 3);
+        w += 3;
+      }
+      w = copiaPo(w, "\"\n\"");
+    }
   }
-  w = copiaPo(w, " \"\"\n");
-  for (size_t inizio = 0; inizio < t.size();) {
-    const size_t fine = std::min(t.find('\n', inizio), t.size() - 1) + 1;
-    *w++ = '"';
-    w = scriviTestoPo(w, t.substr(inizio, fine - inizio));
-    w = copiaPo(w, "\"\n");
-    inizio = fine;
-  }
-  return w;
+  return copiaPo(w, "\"\n");
 }
 
 // The most bytes scriviCommentoPo writes: a line for each line end of the
 // text and one more, each with its mark, a space and its own line end.
 constexpr size_t massimoCommentoPo(size_t segno, size_t n) { return (n + 1) * (segno + 2) + n; }
+
+// Whether eight bytes hold no line end: most words have no byte below 0x0E
+// at all, and one test tells.
+inline bool senzaFineRigaPo(uint64_t x) {
+  return !otto::sotto(x, 0x0E) || (!otto::con(x, '\r') && !otto::con(x, '\n'));
+}
 
 // Comment lines: the mark, then a space and the text unless it is empty; a
 // text of more lines gives a comment line for each.
@@ -1018,11 +1048,17 @@ char* scriviCommentoPo(char* w, std::string_view segno, std::string_view t) {
     w = copiaPo(w, segno);
     char* const dopoSegno = w;
     *w++ = ' ';
-    // The line's text, eight bytes at a time up to a line end.
-    for (uint64_t x; fine - p >= 8 && (x = otto::leggi(p), !otto::con(x, '\r')) && !otto::con(x, '\n');) {
-      std::memcpy(w, &x, sizeof x);
-      p += 8;
-      w += 8;
+    // The line's text, eight bytes at a time up to a line end, and its last
+    // few bytes as the end of the text's last eight when the line has them.
+    const char* const riga = p;
+    for (uint64_t x; fine - p >= 8 && senzaFineRigaPo(x = otto::leggi(p)); p += 8, w += 8) std::memcpy(w, &x, 8);
+    if (fine - p < 8 && fine - riga >= 8) {
+      const uint64_t x = otto::leggi(fine - 8);
+      if (senzaFineRigaPo(x)) {
+        std::memcpy(w - (p - (fine - 8)), &x, 8);
+        w += fine - p;
+        p = fine;
+      }
     }
     while (p != fine && *p != '\r' && *p != '\n') *w++ = *p++;
     if (w == dopoSegno + 1) w = dopoSegno;  // an empty line: the mark alone
@@ -1101,7 +1137,8 @@ void aggiungiVocePo(std::string& out, const VocePo& v) {
     appendiPo(out, massimoCommentoPo(segno.size(), c.size()), [&](char* w) { return scriviCommentoPo(w, segno, c); });
   };
   const auto stringa = [&out](std::string_view parola, std::string_view t) {
-    appendiPo(out, massimoStringaPo(parola.size(), t.size()), [&](char* w) { return scriviStringaPo(w, parola, t); });
+    appendiPo(out, massimoStringaPo(parola.size(), t.size()),
+              [&](char* w) { return scriviStringaPo(copiaPo(w, parola), t); });
   };
   for (const std::string& c : v.commenti) commento("#", c);
   for (const std::string& c : v.estratti) commento("#.", c);
@@ -1150,9 +1187,9 @@ char* scriviVoceVistaPo(char* w, const VoceVistaPo& v) {
   for (const std::string_view c : v.estratti) w = scriviCommentoPo(w, "#.", c);
   if (!v.riferimento.empty()) w = scriviCommentoPo(w, "#:", v.riferimento);
   if (!v.flag.empty() && (!v.msgstr.empty() || v.flag != "fuzzy")) w = scriviFlagPo(w, std::span(&v.flag, 1));
-  if (v.conMsgctxt) w = scriviStringaPo(w, "msgctxt", v.msgctxt);
-  w = scriviStringaPo(w, "msgid", v.msgid);
-  return scriviStringaPo(w, "msgstr", v.msgstr);
+  if (v.conMsgctxt) w = scriviStringaPo(copiaPo(w, "msgctxt"), v.msgctxt);
+  w = scriviStringaPo(copiaPo(w, "msgid"), v.msgid);
+  return scriviStringaPo(copiaPo(w, "msgstr"), v.msgstr);
 }
 
 std::string scriviVocePo(const VocePo& v) {

@@ -19,9 +19,23 @@
 namespace vl2dump {
 
 std::string legameBlocco(const BloccoTesto& blocco) {
+  constexpr uint64_t PRIMO = 0x100000001b3u;
   uint64_t h = 0xcbf29ce484222325u;
   const uint8_t* b = blocco.inizio();
-  for (uint32_t i = 0; i < blocco.dim(); ++i) h = (h ^ b[i]) * 0x100000001b3u;
+  const uint8_t* const fine = b + blocco.dim();
+  // Eight bytes a turn of the loop: each byte still goes into the hash on
+  // its own and in order, only the loop's own count is paid once for eight.
+  for (; fine - b >= 8; b += 8) {
+    h = (h ^ b[0]) * PRIMO;
+    h = (h ^ b[1]) * PRIMO;
+    h = (h ^ b[2]) * PRIMO;
+    h = (h ^ b[3]) * PRIMO;
+    h = (h ^ b[4]) * PRIMO;
+    h = (h ^ b[5]) * PRIMO;
+    h = (h ^ b[6]) * PRIMO;
+    h = (h ^ b[7]) * PRIMO;
+  }
+  for (; b != fine; ++b) h = (h ^ *b) * PRIMO;
   char s[40];
   std::snprintf(s, sizeof s, "%lu %016" PRIx64, static_cast<unsigned long>(blocco.dim()), h);
   return s;

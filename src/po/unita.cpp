@@ -35,6 +35,34 @@ constexpr RigheElementi RIGHE_ELEMENTI = [] {
   return r;
 }();
 
+// What the units take of each character, laid out for the loop over a
+// run's bytes: its PO text (Carattere's, its eight bytes copied at once),
+// its length, and in one word to add up its line feeds (the low half) and
+// whether it asks for a translation (the high half; a character's line
+// feeds are counted in a byte, and the loop adds up at most 2^24 characters
+// in one word, so neither half overflows into the other).
+struct alignas(32) CarattereUnita {
+  char po[8];
+  uint64_t n;
+  uint64_t conta;
+};
+struct TabellaUnita {
+  CarattereUnita voce[256];
+};
+const TabellaUnita& tabellaUnita() {
+  static const TabellaUnita t = [] {
+    TabellaUnita u{};
+    const auto& tab = caratteri();
+    for (int b = 0; b < 256; ++b) {
+      std::memcpy(u.voce[b].po, tab[b].po, sizeof u.voce[b].po);
+      u.voce[b].n = tab[b].nPo;
+      u.voce[b].conta = tab[b].righe + (uint64_t{tab[b].daTradurre} << 32);
+    }
+    return u;
+  }();
+  return t;
+}
+
 // The bytes a stored line end adds to a line feed (CR LF: one).
 const size_t IN_PIU_PER_RIGA = std::strlen(FINE_RIGA) - 1;
 
@@ -85,23 +113,24 @@ class RaccoltaUnita final : public TestimoneDump {
       byte_ = 0;
       daTradurre_ = false;
     }
-    const auto& tab = vl2dump::caratteri();
     // Each character's PO text is copied as eight bytes at once (none is
     // longer), into room made for the longest.
     spazioTesto(nTesto_ + static_cast<size_t>(a - da) * 8);
     char* w = testo_.get() + nTesto_;
-    bool t = false;
-    uint32_t righe = 0;
-    for (uint32_t i = da; i < a; ++i) {
-      const Carattere& c = tab[area[i]];
-      std::memcpy(w, c.po, 8);
-      w += c.nPo;
-      t |= c.daTradurre;
-      righe += c.righe;
+    for (uint32_t pezzo = da; pezzo < a;) {
+      const uint32_t fine = a - pezzo > (1u << 24) ? pezzo + (1u << 24) : a;
+      uint64_t conta = 0;
+      for (uint32_t i = pezzo; i < fine; ++i) {
+        const CarattereUnita& c = tab_.voce[area[i]];
+        std::memcpy(w, c.po, 8);
+        w += c.n;
+        conta += c.conta;
+      }
+      daTradurre_ |= (conta >> 32) != 0;
+      righe_ += static_cast<uint32_t>(conta);
+      pezzo = fine;
     }
     nTesto_ = static_cast<size_t>(w - testo_.get());
-    daTradurre_ |= t;
-    righe_ += righe;
     byte_ += a - da;
   }
 
@@ -169,6 +198,7 @@ class RaccoltaUnita final : public TestimoneDump {
 
   DestinazioneUnita& destinazione_;
   const bool contesto_, posizioni_;
+  const TabellaUnita& tab_ = tabellaUnita();
   size_t righe_ = righeDi(RADICE_INIZIO);  // the line feeds written so far
   std::unordered_map<uint16_t, unsigned> stanzeConEtichetta_;
   // The key of the unit: the stanza's part (nomeStanza_ bytes), then the
