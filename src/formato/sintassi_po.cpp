@@ -7,6 +7,9 @@
 #include <functional>
 
 #include "comune/otto_byte.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "formato/codifica.h"
 #include "formato/composizione.h"
 #include "piattaforma/maiuscole.h"
@@ -914,6 +917,29 @@ inline char* copiaPo(char* w, std::string_view t) {
   return w + t.size();
 }
 
+// Sixteen bytes at a time where the build has the vector unit for sure
+// (every 64-bit x86 build; elsewhere the eight-byte loops after them do it
+// all): copies from p to w the blocks of sixteen that hold no byte at or
+// below `basso` and none of the (up to two) bytes `c1`, `c2`, up to the
+// first block that does or the last sixteen bytes before `fine`. The
+// loops that follow look at that block a word or a byte at a time.
+inline void sediciPo(const char*& p, const char* fine, char*& w, uint8_t basso, char c1, char c2) {
+#if defined(__SSE2__)
+  const __m128i b = _mm_set1_epi8(static_cast<char>(basso)), x1 = _mm_set1_epi8(c1), x2 = _mm_set1_epi8(c2);
+  const __m128i zero = _mm_setzero_si128();
+  for (; fine - p >= 16; p += 16, w += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // A byte at or below `basso` is one that saturates to zero.
+    const __m128i trovati = _mm_or_si128(_mm_cmpeq_epi8(_mm_subs_epu8(x, b), zero),
+                                         _mm_or_si128(_mm_cmpeq_epi8(x, x1), _mm_cmpeq_epi8(x, x2)));
+    if (_mm_movemask_epi8(trovati) != 0) return;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), x);
+  }
+#else
+  (void)p, (void)fine, (void)w, (void)basso, (void)c1, (void)c2;
+#endif
+}
+
 // A byte that stands for itself in a string as gettext writes it: all but
 // the controls, the quote and the backslash.
 inline bool semplicePo(char c) { return static_cast<unsigned char>(c) >= 0x20 && c != '\\' && c != '"'; }
@@ -976,6 +1002,7 @@ constexpr size_t massimoStringaPo(size_t parola, size_t n) { return parola + mas
 // written of it then moves three bytes along to make room for the `"\n"` that
 // turns ` "` into ` ""\n"`, and every such line feed after it ends its line.
 char* scriviStringaPo(char* w, std::string_view t) {
+  if (t.empty()) return copiaPo(w, " \"\"\n");  // an msgstr still to be translated
   char* const inizio = w;
   w = copiaPo(w, " \"");
   bool piegata = false;
@@ -984,7 +1011,8 @@ char* scriviStringaPo(char* w, std::string_view t) {
   // Every byte from `uguali` to p went out as itself, the last at w - 1.
   const char* uguali = p;
   for (;;) {
-    // What needs no escape goes in at once, eight bytes at a time.
+    // What needs no escape goes in at once, sixteen or eight bytes at a time.
+    sediciPo(p, fine, w, 0x1F, '"', '\\');
     for (uint64_t x; fine - p >= 8 && testoDiStringaPo(x = otto::leggi(p)); p += 8, w += 8) std::memcpy(w, &x, 8);
     if (fine - p < 8) {
       if (fine - uguali >= 8) {
@@ -1041,7 +1069,7 @@ inline bool senzaFineRigaPo(uint64_t x) {
 
 // Comment lines: the mark, then a space and the text unless it is empty; a
 // text of more lines gives a comment line for each.
-char* scriviCommentoPo(char* w, std::string_view segno, std::string_view t) {
+inline char* scriviCommentoPo(char* w, std::string_view segno, std::string_view t) {
   const char* p = t.data();
   const char* const fine = p + t.size();
   for (;;) {
@@ -1051,6 +1079,7 @@ char* scriviCommentoPo(char* w, std::string_view segno, std::string_view t) {
     // The line's text, eight bytes at a time up to a line end, and its last
     // few bytes as the end of the text's last eight when the line has them.
     const char* const riga = p;
+    sediciPo(p, fine, w, 0x0D, '\r', '\n');
     for (uint64_t x; fine - p >= 8 && senzaFineRigaPo(x = otto::leggi(p)); p += 8, w += 8) std::memcpy(w, &x, 8);
     if (fine - p < 8 && fine - riga >= 8) {
       const uint64_t x = otto::leggi(fine - 8);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "dump/dumpa.h"
 #include "dump/scrittura.h"
@@ -182,12 +183,19 @@ void scriviIntestazione(PennaPo& penna, const BloccoTesto& blocco, std::string_v
 class VociUnita {
  public:
   VociUnita(PennaPo& penna, std::string_view nomeDocumento)
-      : penna_(penna), riferimento_(std::string(nomeDocumento) + ":") {}
+      : penna_(penna), prefisso_(nomeDocumento.size() + 1),
+        riferimento_(std::make_unique_for_overwrite<char[]>(somma(prefisso_, 24))) {
+    // The reference is the document's name, ':' and the line: the name is
+    // written once, the line into the room after it for every entry.
+    copia(riferimento_.get(), nomeDocumento)[0] = ':';
+    v_.flag = "no-wrap";
+    v_.conMsgctxt = true;
+  }
 
   // A new entry, whose comments before its length take at most n bytes.
   void nuova(size_t n) {
-    // The length's comment and the reference: a prefix, a number and a word.
-    n = somma(n, somma(riferimento_.size(), 64));
+    // The length's comment: its words and a number.
+    n = somma(n, 64);
     if (n > capacita_) {
       buf_ = std::make_unique_for_overwrite<char[]>(n);
       capacita_ = n;
@@ -209,25 +217,23 @@ class VociUnita {
   // The length's comment, the rest of the entry, and the entry written.
   void scrivi(std::string_view chiave, size_t riga, std::string_view testo, uint32_t byte) {
     commentoDa("lunghezza originale: ", [byte](char* w) { return copia(std::to_chars(w, w + 16, byte).ptr, " byte"); });
-    char* const r = w_;
-    char* const fine = std::to_chars(copia(w_, riferimento_), w_ + riferimento_.size() + 24, riga).ptr;
-    VoceVistaPo v;
-    v.estratti = estratti_;
-    v.riferimento = std::string_view(r, static_cast<size_t>(fine - r));
-    v.flag = "no-wrap";
-    v.conMsgctxt = true;
-    v.msgctxt = chiave;
-    v.msgid = testo;
-    penna_.voce(v);
+    char* const r = riferimento_.get();
+    v_.estratti = estratti_;
+    v_.riferimento = std::string_view(r, static_cast<size_t>(std::to_chars(r + prefisso_, r + prefisso_ + 24, riga).ptr - r));
+    v_.msgctxt = chiave;
+    v_.msgid = testo;
+    penna_.voce(v_);
   }
 
  private:
   PennaPo& penna_;
-  const std::string riferimento_;  // the document's name and ':', before the line's number
+  const size_t prefisso_;                  // the document's name and ':'
+  const std::unique_ptr<char[]> riferimento_;  // those, and room for the line's number
   std::unique_ptr<char[]> buf_;
   size_t capacita_ = 0;
   char* w_ = nullptr;
   std::vector<std::string_view> estratti_;
+  VoceVistaPo v_;  // the entry, filled again for every unit
 };
 
 // The entries of the units as the walk cuts them, their context written
@@ -239,8 +245,11 @@ class EsportazioneUnita final : public DestinazioneUnita {
   void unita(const UnitaVista& u) override {
     // Room for the portrait, and for each jump and the element before it,
     // an element as the document writes it (at most Penna::MARGINE bytes)
-    // after its words.
-    voci_.nuova(somma(64, (u.salti.size() + 1) * (Penna::MARGINE + 32)));
+    // after its words; jumps so many that their room would not fit in a
+    // size are memory no run has.
+    constexpr size_t PER_COMMENTO = Penna::MARGINE + 32;
+    if (u.salti.size() >= SIZE_MAX / PER_COMMENTO - 1) throw std::bad_alloc();
+    voci_.nuova(somma(64, (u.salti.size() + 1) * PER_COMMENTO));
     if (u.ritratto)
       voci_.commentoDa("ritratto ", [&u](char* w) {
         for (int i = 0; i < elementi[el::PORTRAIT].nOperandi; ++i) w = copia(w, {COPPIE_HEX.c[u.ritratto[i]], 2});
