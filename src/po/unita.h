@@ -66,6 +66,8 @@ struct UnitaVista {
   uint32_t numeroPrima = 0;
   std::span<const SaltoPo> salti;
 };
+// Where the walk tells each unit as it cuts it: the list of UnitaPo, or the
+// export, which writes the unit's entry at once.
 class DestinazioneUnita {
  public:
   virtual ~DestinazioneUnita() = default;
