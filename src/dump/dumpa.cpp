@@ -5,6 +5,7 @@
 #include <new>
 #include <type_traits>
 
+#include "comune/otto_byte.h"
 #include "filedati/byte.h"
 #include "dump/log.h"
 #include "dump/scrittura.h"
@@ -63,24 +64,35 @@ namespace {
 // The plain dump's witness: told nothing, compiled away.
 struct SenzaTestimone {};
 
-// Marks the character item at `pos` and the text bytes after it, up to where
-// scriviCaratteri would stop, as written through the table; returns the
+// The bytes from 20 to 7F are never named by the log: a walk that writes no
+// document need not mark them (see saltaCaratteri).
+static_assert([] {
+  for (int b = 0x20; b < 0x80; ++b)
+    if (opcodeNelLog(static_cast<uint8_t>(b)) || codiceNelLog(static_cast<uint8_t>(b))) return false;
+  return true;
+}());
+
+// Marks, as written through the table, the character item at `pos` and the
+// text bytes after it up to where scriviCaratteri would stop; returns the
 // position after them. For a walk that makes no document: the run's end is
-// found a word at a time (every byte from 20 up is a character item), and
-// only then are its bytes marked.
+// found a word at a time (every byte from 20 up is a character item), and of
+// its bytes only those the log can name are sure to be marked (those below
+// 20, where the search stops, and the words with a byte from 80 up, all of
+// whose bytes are marked).
 inline uint32_t saltaCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, bool soloCaratteri, uint8_t* usati) {
-  const uint32_t da = pos++;
+  usati[area[pos++]] = 1;
   if (soloCaratteri) {
-    pos = limite;
-  } else {
-    while (pos < limite && (pos = primoSotto20(area, pos, limite)) < limite && SEMPLICI.testo[area[pos]]) ++pos;
+    for (; pos < limite; ++pos) usati[area[pos]] = 1;
+    return pos;
   }
-  // Eight bytes read at once, each marked on its own (in whatever order:
-  // every byte of the word is marked).
+  const uint32_t da = pos;
+  while (pos < limite && (pos = primoSotto20(area, pos, limite)) < limite && SEMPLICI.testo[area[pos]])
+    usati[area[pos++]] = 1;
   uint32_t i = da;
   for (; pos - i >= 8; i += 8) {
     uint64_t x;
     std::memcpy(&x, area + i, 8);
+    if (otto::alti(x) == 0) continue;
     for (int k = 0; k < 8; ++k, x >>= 8) usati[x & 0xFF] = 1;
   }
   for (; i < pos; ++i) usati[area[i]] = 1;
