@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "comune/decimale.h"
 #include "dump/dumpa.h"
 #include "dump/scrittura.h"
 #include "formato/sintassi_po.h"
@@ -184,7 +184,7 @@ class VociUnita {
  public:
   VociUnita(PennaPo& penna, std::string_view nomeDocumento)
       : penna_(penna), prefisso_(nomeDocumento.size() + 1),
-        riferimento_(std::make_unique_for_overwrite<char[]>(somma(prefisso_, 24))) {
+        riferimento_(std::make_unique_for_overwrite<char[]>(somma(prefisso_, Decimale::POSTI))) {
     // The reference is the document's name, ':' and the line: the name is
     // written once, the line into the room after it for every entry.
     copia(riferimento_.get(), nomeDocumento)[0] = ':';
@@ -216,10 +216,12 @@ class VociUnita {
   }
   // The length's comment, the rest of the entry, and the entry written.
   void scrivi(std::string_view chiave, size_t riga, std::string_view testo, uint32_t byte) {
-    commentoDa("lunghezza originale: ", [byte](char* w) { return copia(std::to_chars(w, w + 16, byte).ptr, " byte"); });
-    char* const r = riferimento_.get();
+    commentoDa("lunghezza originale: ", [byte](char* w) { return copia(scriviDecimale(w, byte), " byte"); });
+    // The lines of the entries grow by a few from one to the next.
+    riga_.porta(riga);
+    std::memcpy(riferimento_.get() + prefisso_, riga_.cifre(), Decimale::POSTI);
     v_.estratti = estratti_;
-    v_.riferimento = std::string_view(r, static_cast<size_t>(std::to_chars(r + prefisso_, r + prefisso_ + 24, riga).ptr - r));
+    v_.riferimento = std::string_view(riferimento_.get(), prefisso_ + riga_.testo().size());
     v_.msgctxt = chiave;
     v_.msgid = testo;
     penna_.voce(v_);
@@ -229,6 +231,7 @@ class VociUnita {
   PennaPo& penna_;
   const size_t prefisso_;                  // the document's name and ':'
   const std::unique_ptr<char[]> riferimento_;  // those, and room for the line's number
+  Decimale riga_;                              // the line of the last entry
   std::unique_ptr<char[]> buf_;
   size_t capacita_ = 0;
   char* w_ = nullptr;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "comune/decimale.h"
 #include "dump/dumpa.h"
 #include "dump/scrittura.h"
 #include "formato/caratteri.h"
@@ -89,7 +90,7 @@ class RaccoltaUnita final : public TestimoneDump {
       w = std::to_chars(w, std::end(chiave_), volta).ptr;
     }
     nomeStanza_ = static_cast<size_t>(w - chiave_);
-    numero_ = 0;
+    numero_.poni(0);
     ritratto_ = nullptr;
     prima_ = -1;
     salti_.clear();
@@ -174,11 +175,11 @@ class RaccoltaUnita final : public TestimoneDump {
     if (!aperta_) return;
     aperta_ = false;
     if (daTradurre_) {
-      char* w = chiave_ + nomeStanza_;
-      *w++ = ':';
-      w = std::to_chars(w, std::end(chiave_), ++numero_).ptr;
+      numero_.aggiungi(1);
+      chiave_[nomeStanza_] = ':';
+      std::memcpy(chiave_ + nomeStanza_ + 1, numero_.cifre(), Decimale::POSTI);
       UnitaVista u;
-      u.chiave = std::string_view(chiave_, static_cast<size_t>(w - chiave_));
+      u.chiave = std::string_view(chiave_, nomeStanza_ + 1 + numero_.testo().size());
       u.inizio = inizio_;
       u.fine = posizione(doc);
       u.riga = riga_;
@@ -201,11 +202,12 @@ class RaccoltaUnita final : public TestimoneDump {
   const TabellaUnita& tab_ = tabellaUnita();
   size_t righe_ = righeDi(RADICE_INIZIO);  // the line feeds written so far
   std::unordered_map<uint16_t, unsigned> stanzeConEtichetta_;
-  // The key of the unit: the stanza's part (nomeStanza_ bytes), then the
-  // unit's number. A label, a stanza's count and a unit's number fit.
-  char chiave_[32];
+  // The key of the unit: the stanza's part (nomeStanza_ bytes: a label and
+  // a stanza's count), ':', then the unit's number, its digits copied with
+  // the room after them.
+  char chiave_[16 + 1 + Decimale::POSTI];
   size_t nomeStanza_ = 0;
-  unsigned numero_ = 0;
+  Decimale numero_;
   // The run being read: its start, line, PO text and bytes.
   bool aperta_ = false, daTradurre_ = false;
   size_t inizio_ = 0, riga_ = 0;
