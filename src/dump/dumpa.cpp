@@ -1,6 +1,7 @@
 #include "dump/dumpa.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -76,9 +77,9 @@ static_assert([] {
 // text bytes after it up to where scriviCaratteri would stop; returns the
 // position after them. For a walk that makes no document: the run's end is
 // found a word at a time (every byte from 20 up is a character item), and of
-// its bytes only those the log can name are sure to be marked (those below
-// 20, where the search stops, and the words with a byte from 80 up, all of
-// whose bytes are marked).
+// its bytes those the log can name are sure to be marked: those below 20,
+// where the search stops, and those from 80 up, found a word at a time (the
+// first byte of a run and its last few are marked whatever they are).
 inline uint32_t saltaCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, bool soloCaratteri, uint8_t* usati) {
   usati[area[pos++]] = 1;
   if (soloCaratteri) {
@@ -92,8 +93,9 @@ inline uint32_t saltaCaratteri(const uint8_t* area, uint32_t pos, uint32_t limit
   for (; pos - i >= 8; i += 8) {
     uint64_t x;
     std::memcpy(&x, area + i, 8);
-    if (otto::alti(x) == 0) continue;
-    for (int k = 0; k < 8; ++k, x >>= 8) usati[x & 0xFF] = 1;
+    // Each byte from 80 up: its flag is the top bit of its own eight.
+    for (uint64_t alti = otto::alti(x); alti != 0; alti &= alti - 1)
+      usati[(x >> (std::countr_zero(alti) & ~7)) & 0xFF] = 1;
   }
   for (; i < pos; ++i) usati[area[i]] = 1;
   return pos;
