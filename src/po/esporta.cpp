@@ -91,7 +91,9 @@ char* copia(char* w, std::string_view t) {
 class PennaPo {
  public:
   explicit PennaPo(std::string& s) : s_(&s) {}
-  explicit PennaPo(FILE* f) : f_(f) {}
+  // To the stream `f`; with `esistente`, every byte written is compared with
+  // that file's, read alongside (see uguale).
+  explicit PennaPo(FILE* f, FILE* esistente = nullptr) : f_(f), esistente_(esistente) {}
   PennaPo(const PennaPo&) = delete;
   PennaPo& operator=(const PennaPo&) = delete;
 
@@ -131,6 +133,10 @@ class PennaPo {
   // errno of that write is kept.
   bool errore() const { return errore_; }
   int errnoErrore() const { return errno_; }
+  // Once all is out: the file compared holds exactly the bytes written.
+  bool uguale() {
+    return esistente_ && confronto_ && std::fgetc(esistente_) == EOF && !std::ferror(esistente_);
+  }
 
  private:
   size_t libero() const { return static_cast<size_t>(buf_ + sizeof buf_ - w_); }
@@ -138,6 +144,7 @@ class PennaPo {
     if (s_) {
       s_->append(t);
     } else if (!errore_ && !t.empty()) {
+      confronta(t);
       errno = 0;
       if (std::fwrite(t.data(), 1, t.size(), f_) != t.size()) {
         errore_ = true;
@@ -145,11 +152,24 @@ class PennaPo {
       }
     }
   }
+  // The next bytes of the file compared, a piece of the buffer's size at a
+  // time: until the first that differ, or its end.
+  void confronta(std::string_view t) {
+    if (!esistente_ || !confronto_) return;
+    if (!letti_) letti_ = std::make_unique_for_overwrite<char[]>(sizeof buf_);
+    for (size_t i = 0; i < t.size() && confronto_; i += sizeof buf_) {
+      const size_t n = std::min(t.size() - i, sizeof buf_);
+      confronto_ = std::fread(letti_.get(), 1, n, esistente_) == n && std::memcmp(letti_.get(), t.data() + i, n) == 0;
+    }
+  }
 
   std::string* s_ = nullptr;
   FILE* f_ = nullptr;
   bool errore_ = false;
   int errno_ = 0;
+  FILE* const esistente_ = nullptr;
+  bool confronto_ = true;  // the same bytes so far
+  std::unique_ptr<char[]> letti_;
   char buf_[1 << 16];
   char* w_ = buf_;
 };
@@ -293,12 +313,15 @@ std::string esportaPo(const BloccoTesto& blocco, std::string_view nomeDati, std:
 }
 
 bool esportaPoInFile(const BloccoTesto& blocco, std::string_view nomeDati, std::string_view nomeDocumento, FILE* po,
-                     std::string& log, std::vector<uint8_t>& sconosciuti) {
-  PennaPo penna(po);
+                     std::string& log, std::vector<uint8_t>& sconosciuti, FILE* esistente, bool* uguale) {
+  PennaPo penna(po, esistente);
   esportaDalPercorso(penna, blocco, nomeDati, nomeDocumento, log, &sconosciuti);
-  if (!penna.errore()) return true;
-  errno = penna.errnoErrore();
-  return false;
+  if (penna.errore()) {
+    errno = penna.errnoErrore();
+    return false;
+  }
+  if (uguale) *uguale = penna.uguale();
+  return true;
 }
 
 std::string esportaPo(const BloccoTesto& blocco, const std::vector<UnitaPo>& unita, std::string_view nomeDati,

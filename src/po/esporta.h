@@ -52,7 +52,11 @@ std::string esportaPo(const BloccoTesto& blocco, std::string_view nomeDati, std:
 // fixed size (what -e --po writes); the dump's log and the opcodes the game
 // does not know go to `log` and `sconosciuti`, as the walk makes them. False
 // when a write to `po` fell short, with errno set as that write left it.
+// With `esistente` (a file open for reading) every byte written is compared
+// with that file's as it goes, and `uguale` says whether the file held
+// exactly the bytes written, no more.
 bool esportaPoInFile(const BloccoTesto& blocco, std::string_view nomeDati, std::string_view nomeDocumento, FILE* po,
-                     std::string& log, std::vector<uint8_t>& sconosciuti);
+                     std::string& log, std::vector<uint8_t>& sconosciuti, FILE* esistente = nullptr,
+                     bool* uguale = nullptr);
 
 }  // namespace vl2dump

@@ -108,8 +108,9 @@ Esito scriviPo(FILE* dati, FILE* documento, FILE* log, const ScritturaTipo& come
   // document's extension. No document text is made.
   const std::string nomeDati = nomeDi(come.origine);
   std::string testoLog;
+  // The PO file it replaces, if any, is compared as the new one is written.
   if (!esportaPoInFile(blocco, nomeDati, senzaEstensione(nomeDati) + voceTipo(TipoDocumento::Documento).estensione,
-                       documento, testoLog, sconosciuti))
+                       documento, testoLog, sconosciuti, come.esistente, come.uguale))
     return Esito::ScritturaDocumento;
   errno = 0;
   if (std::fwrite(testoLog.data(), 1, testoLog.size(), log) != testoLog.size()) return Esito::ScritturaLog;
@@ -160,6 +161,7 @@ constexpr VoceTipo TIPI[] = {
         .notaGiaLi = "c'è già il .po",
         .scrivi = scriviPo,
         .esamina = esaminaPo,
+        .confrontaEsistente = true,
     },
     {
         .tipo = TipoDocumento::Documento,
