@@ -77,8 +77,8 @@ class RaccoltaUnita final : public TestimoneDump {
       : destinazione_(destinazione), contesto_(contesto), posizioni_(posizioni) {}
 
   void stanza(const Stanza& s) override {
-    // The stanza's part of every key: its label, and ".2", ".3" after a
-    // label an earlier stanza has.
+    // What every key of the stanza starts with: its label, and ".2", ".3"
+    // after a label an earlier stanza has.
     char* w = chiave_;
     for (const uint8_t b : s.etichetta) {
       *w++ = HEX[b >> 4];
@@ -202,9 +202,9 @@ class RaccoltaUnita final : public TestimoneDump {
   const TabellaUnita& tab_ = tabellaUnita();
   size_t righe_ = righeDi(RADICE_INIZIO);  // the line feeds written so far
   std::unordered_map<uint16_t, unsigned> stanzeConEtichetta_;
-  // The key of the unit: the stanza's part (nomeStanza_ bytes: a label and
-  // a stanza's count), ':', then the unit's number, its digits copied with
-  // the room after them.
+  // The key of the unit: what the stanza's keys start with (nomeStanza_
+  // bytes: a label and a stanza's count), ':', then the unit's number, its
+  // digits copied with the room after them.
   char chiave_[16 + 1 + Decimale::POSTI];
   size_t nomeStanza_ = 0;
   Decimale numero_;
