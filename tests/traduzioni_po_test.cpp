@@ -197,6 +197,9 @@ TEST(UnitaPo, AndataERitornoSuScriptCasuali) {
         ASSERT_EQ(t.compare(p, 3, "\n<;"), 0) << "case " << i << ": an element in " << u.chiave;
     }
     const std::string po = esportaPo(b, unita, "x.dat", "x.txt");
+    // The export that writes each entry as the walk cuts its unit (what
+    // -e --po runs) gives the same bytes.
+    ASSERT_EQ(esportaPo(b, "x.dat", "x.txt"), po) << "case " << i;
     for (const bool uguali : {false, true}) {
       const std::string file = uguali ? tradotto(po, [](const std::string& s) { return s; }) : po;
       const TraduzionePo t = traduzioneDaPo(file, dump, legameBlocco(b));

@@ -25,14 +25,15 @@ namespace {
 // temporary files: both are synced and put in place, unless the destination
 // holds a translation the new file would wipe.
 Risultato metti(FileNuovo& documento, FileNuovo& log, const char* origine, const char* destinazione,
-                TipoDocumento tipo) {
+                TipoDocumento tipo, const IdentitaFile* identitaUguale) {
   if (Causa c = documento.chiudi()) return {Esito::ScritturaDocumento, destinazione, c};
   if (Causa c = log.chiudi()) return {Esito::ScritturaLog, log.destinazione(), c};
   // Only a file that holds nothing the new one lacks is replaced: a
   // document or a PO file that a translator has edited, or any other file
   // under that name, is kept. What it looks like chooses the refusal (a
   // dump document over a PO file: most likely --po was forgotten).
-  if (const FileEsistente e = fileDaNonSostituire(documento.finale(), documento.temporaneo()); !e.sostituibile) {
+  if (const FileEsistente e = fileDaNonSostituire(documento.finale(), documento.temporaneo(), identitaUguale);
+      !e.sostituibile) {
     Risultato r(e.tipo ? esitoSopra(*e.tipo, tipo) : Esito::AltroFileEsistente, destinazione);
     r.comando = Comando::Dump;
     r.altro = origine;
@@ -103,9 +104,23 @@ Risultato dump(const char* origine, const char* destinazione, Console& console, 
   errno = 0;
   Causa perche;
   std::vector<uint8_t> sconosciuti;
-  const Esito esito = voceTipo(opzioni.tipo)
-                          .scrivi(sorgente.get(), documento.flusso(), log->flusso(), {origine, opzioni}, perche,
-                                  sconosciuti);
+  // A writer that compares its document with the file it replaces as it
+  // writes it spares metti reading the two again, while that file keeps the
+  // identity it had when it was read.
+  const VoceTipo& voce = voceTipo(opzioni.tipo);
+  File esistente;
+  IdentitaFile identitaEsistente;
+  if (voce.confrontaEsistente) {
+    Causa nessuna;
+    esistente = apriLettura(documento.finale(), nessuna);
+    if (esistente && !identita(esistente.get(), identitaEsistente)) esistente.reset();
+    errno = 0;
+  }
+  bool uguale = false;
+  const Esito esito = voce.scrivi(sorgente.get(), documento.flusso(), log->flusso(),
+                                  {origine, opzioni, esistente.get(), &uguale}, perche, sconosciuti);
+  uguale = uguale && esistente;
+  esistente.reset();  // closed before it may be replaced
   // The reason of a failed write, before anything else can change errno.
   const Causa scrittura = esito == Esito::ScritturaDocumento || esito == Esito::ScritturaLog
                               ? causaPosix(errno, false)
@@ -125,7 +140,7 @@ Risultato dump(const char* origine, const char* destinazione, Console& console, 
     default:
       return esito;
   }
-  Risultato r = metti(documento, *log, origine, destinazione, opzioni.tipo);
+  Risultato r = metti(documento, *log, origine, destinazione, opzioni.tipo, uguale ? &identitaEsistente : nullptr);
   if (r.ok() && !altrove.empty()) diciDoveLog(origine, *log, altrove, console, accanto);
   return r;
 }

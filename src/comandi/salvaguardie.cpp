@@ -182,12 +182,14 @@ bool documentoOPo(const std::string& percorso) {
   return !f || documentoNellaCartella(f.get());
 }
 
-FileEsistente fileDaNonSostituire(const std::string& esistente, const std::string& nuovo) {
+FileEsistente fileDaNonSostituire(const std::string& esistente, const std::string& nuovo,
+                                  const IdentitaFile* identitaUguale) {
   Causa causa;
   const File f = apriLettura(esistente, causa);
   if (!f) return {causa.motivo == Motivo::NonEsiste, nullptr};
   // An empty file holds nothing to lose (Explorer's "New text document").
   if (uint64_t dim = 0; dimensioneAperto(f.get(), dim) && dim == 0) return {true, nullptr};
+  if (IdentitaFile ora; identitaUguale && identita(f.get(), ora) && ora == *identitaUguale) return {true, nullptr};
   if (stessoTesto(esistente, nuovo)) return {true, nullptr};
   // What it is only chooses the words of the refusal.
   return {false, traduzioneDelFile(f.get())};

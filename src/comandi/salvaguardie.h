@@ -57,7 +57,12 @@ bool documentoOPo(const std::string& percorso);
 // encodings a document may have (Windows-1252, UTF-8, UTF-16, with or
 // without a BOM) and with any line ends, final ones aside. Anything else is
 // refused, and what it looks like chooses the words of the refusal.
-FileEsistente fileDaNonSostituire(const std::string& esistente, const std::string& nuovo);
+// `identitaUguale`, when given, is the identity the existing file had when
+// the writer of the new one found, comparing them as it wrote, that it holds
+// the same bytes: while it still has that identity (its size, its times of
+// change, the same file) it is replaced without the two being read again.
+FileEsistente fileDaNonSostituire(const std::string& esistente, const std::string& nuovo,
+                                  const IdentitaFile* identitaUguale = nullptr);
 
 // -e: whether the log's place `log` may take the new log: nothing is there
 // (through a link, at its target), an empty file, or a log the dump wrote.

@@ -1,10 +1,12 @@
 #include "dump/dumpa.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <type_traits>
 
+#include "comune/otto_byte.h"
 #include "filedati/byte.h"
 #include "dump/log.h"
 #include "dump/scrittura.h"
@@ -63,56 +65,102 @@ namespace {
 // The plain dump's witness: told nothing, compiled away.
 struct SenzaTestimone {};
 
+// The bytes from 20 to 7F are never named by the log: a walk that writes no
+// document need not mark them (see saltaCaratteri).
+static_assert([] {
+  for (int b = 0x20; b < 0x80; ++b)
+    if (opcodeNelLog(static_cast<uint8_t>(b)) || codiceNelLog(static_cast<uint8_t>(b))) return false;
+  return true;
+}());
+
+// Marks, as written through the table, the character item at `pos` and the
+// text bytes after it up to where scriviCaratteri would stop; returns the
+// position after them. For a walk that makes no document: the run's end is
+// found a word at a time (every byte from 20 up is a character item), and of
+// its bytes those the log can name are sure to be marked: those below 20,
+// where the search stops, and those from 80 up, found a word at a time (the
+// first byte of a run and its last few are marked whatever they are).
+inline uint32_t saltaCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, bool soloCaratteri, uint8_t* usati) {
+  usati[area[pos++]] = 1;
+  if (soloCaratteri) {
+    for (; pos < limite; ++pos) usati[area[pos]] = 1;
+    return pos;
+  }
+  const uint32_t da = pos;
+  while (pos < limite && (pos = primoSotto20(area, pos, limite)) < limite && SEMPLICI.testo[area[pos]])
+    usati[area[pos++]] = 1;
+  uint32_t i = da;
+  for (; pos - i >= 8; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, area + i, 8);
+    // Each byte from 80 up: its flag is the top bit of its own eight.
+    for (uint64_t alti = otto::alti(x); alti != 0; alti &= alti - 1)
+      usati[(x >> (std::countr_zero(alti) & ~7)) & 0xFF] = 1;
+  }
+  for (; i < pos; ++i) usati[area[i]] = 1;
+  return pos;
+}
+
 // Writes one stanza element: its start, a ref element before every item a
 // pointer aims at, one element per command, the characters of text bytes,
-// its end; and tells each to the witness, when there is one.
-template <class Testimone>
+// its end; and tells each to the witness, when there is one. Without
+// DOCUMENTO nothing is written: the walk goes on for the witness and the log
+// alone, and every position told is 0.
+template <class Testimone, bool DOCUMENTO = true>
 class ScritturaStanza {
   static constexpr bool TESTIMONE = !std::is_same_v<Testimone, SenzaTestimone>;
 
  public:
-  ScritturaStanza(Penna& p, StatoDump& stato, const BloccoTesto& blocco, const ListaPuntatori& lista,
+  ScritturaStanza(Penna* p, StatoDump& stato, const BloccoTesto& blocco, const ListaPuntatori& lista,
                   const TabellaScritta& tab, const Scritti& scritti, Testimone& testimone)
       : p_(p), stato_(stato), area_(blocco.area()), lista_(lista), tab_(tab), scritti_(scritti),
         testimone_(testimone) {}
 
   void scrivi(const BloccoTesto& blocco, const Stanza& stanza, const IndiceRiferimenti& indice) {
-    p_.comando(scritti_.voce[SCRITTO_STANZA_INIZIO], stanza.etichetta);
+    if constexpr (DOCUMENTO) p_->comando(scritti_.voce[SCRITTO_STANZA_INIZIO], stanza.etichetta);
     if constexpr (TESTIMONE) testimone_.stanza(stanza);
     percorriStanza(blocco, stanza, indice, *this);
-    if constexpr (TESTIMONE) testimone_.fineStanza(p_.posizione());
-    p_.comando(scritti_.voce[SCRITTO_STANZA_FINE], nullptr);
+    if constexpr (TESTIMONE) testimone_.fineStanza(posizione());
+    if constexpr (DOCUMENTO) p_->comando(scritti_.voce[SCRITTO_STANZA_FINE], nullptr);
     for (int b = 0; b < 256; ++b) stato_.op_usati[b] |= usati_[b];
   }
 
   void riferimenti(const uint32_t* da, const uint32_t* a) {
-    if constexpr (TESTIMONE) testimone_.riferimenti(da, a, lista_, p_.posizione());
-    for (const uint32_t* n = da; n != a; ++n)
-      p_.numerato(scritti_.voce[el::REF], elementi[el::REF].modello, lista_.tipi[*n], *n);
+    if constexpr (TESTIMONE) testimone_.riferimenti(da, a, lista_, posizione());
+    if constexpr (DOCUMENTO)
+      for (const uint32_t* n = da; n != a; ++n)
+        p_->numerato(scritti_.voce[el::REF], elementi[el::REF].modello, lista_.tipi[*n], *n);
   }
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
     if constexpr (!TESTIMONE) {
-      return scriviCaratteri(area_, pos, limite, soloCaratteri, p_, tab_, usati_);
+      return scriviCaratteri(area_, pos, limite, soloCaratteri, *p_, tab_, usati_);
     } else {
-      const size_t doc = p_.posizione();
-      const uint32_t fine = scriviCaratteri(area_, pos, limite, soloCaratteri, p_, tab_, usati_);
+      const size_t doc = posizione();
+      const uint32_t fine = DOCUMENTO ? scriviCaratteri(area_, pos, limite, soloCaratteri, *p_, tab_, usati_)
+                                      : saltaCaratteri(area_, pos, limite, soloCaratteri, usati_);
       testimone_.caratteri(area_, pos, fine, doc);
       return fine;
     }
   }
   void comando(uint32_t pos, const Item& item) {
-    if constexpr (TESTIMONE) testimone_.comando(area_, pos, item, stato_.localPtr, p_.posizione());
+    if constexpr (TESTIMONE) testimone_.comando(area_, pos, item, stato_.localPtr, posizione());
     const Elemento& cmd = elementi[item.elemento];
     if (cmd.tipo == Tipo::Puntatore) {
-      p_.numerato(scritti_.voce[el::PTR], cmd.modello, area_[pos + 1], stato_.localPtr++);
+      if constexpr (DOCUMENTO) p_->numerato(scritti_.voce[el::PTR], cmd.modello, area_[pos + 1], stato_.localPtr);
+      ++stato_.localPtr;
     } else {
-      p_.comando(scritti_.voce[item.elemento], area_ + pos + cmd.nCodice);
+      if constexpr (DOCUMENTO) p_->comando(scritti_.voce[item.elemento], area_ + pos + cmd.nCodice);
       if (item.elemento == el::OP03) op03Log(stato_.log, area_ + pos + 1);
     }
   }
 
  private:
-  Penna& p_;
+  size_t posizione() const {
+    if constexpr (DOCUMENTO) return p_->posizione();
+    return 0;
+  }
+
+  Penna* p_;  // none without DOCUMENTO
   StatoDump& stato_;
   const uint8_t* area_;
   const ListaPuntatori& lista_;
@@ -147,11 +195,23 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
   if (semplici) p.fineRiga("\n");
   if (opzioni.utf8) p.grezzo(BOM);
   p.numerato(RADICE_INIZIO, nullptr, blocco.numStanze());
-  ScritturaStanza<Testimone> scrittore(p, stato, blocco, lista, tab, semplici ? scrittiRigheSemplici() : scritti(),
+  ScritturaStanza<Testimone> scrittore(&p, stato, blocco, lista, tab, semplici ? scrittiRigheSemplici() : scritti(),
                                        testimone);
   for (const Stanza& s : blocco.stanze) scrittore.scrivi(blocco, s, indice);
   p.spazio(Penna::MARGINE);
   p.finoAlSegnaposto(RADICE_FINE);
+  resocontoLog(stato.log, stato.op_usati);
+}
+
+// The same walk with no document at all: the analysis pass, the witness told
+// every item, the log.
+void percorriSenzaDocumento(const BloccoTesto& blocco, StatoDump& stato, TestimoneDump& testimone) {
+  const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti);
+  const IndiceRiferimenti indice(lista, blocco.dimArea());
+  intestazioneLog(stato.log);
+  ScritturaStanza<TestimoneDump, false> scrittore(nullptr, stato, blocco, lista, tabellaScritta(), scritti(),
+                                                  testimone);
+  for (const Stanza& s : blocco.stanze) scrittore.scrivi(blocco, s, indice);
   resocontoLog(stato.log, stato.op_usati);
 }
 
@@ -164,6 +224,14 @@ void VLM2_percorriDump(const BloccoTesto& blocco, TestimoneDump& testimone, std:
     Penna p;
     dumpaBlocco(p, nullptr, blocco, stato, opzioni, testimone);
   }
+  log += stato.log;
+  if (sconosciuti) *sconosciuti = std::move(stato.sconosciuti);
+}
+
+void VLM2_percorriSenzaDocumento(const BloccoTesto& blocco, TestimoneDump& testimone, std::string& log,
+                                 std::vector<uint8_t>* sconosciuti) {
+  StatoDump stato;
+  percorriSenzaDocumento(blocco, stato, testimone);
   log += stato.log;
   if (sconosciuti) *sconosciuti = std::move(stato.sconosciuti);
 }

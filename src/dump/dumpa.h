@@ -55,6 +55,11 @@ class TestimoneDump {
 void VLM2_percorriDump(const BloccoTesto& blocco, TestimoneDump& testimone, std::string& log,
                        std::vector<uint8_t>* sconosciuti = nullptr, const OpzioniDump& opzioni = {});
 
+// The same walk for a witness that needs no positions (the export of a PO
+// file): nothing of the document is made at all, and every `doc` told is 0.
+void VLM2_percorriSenzaDocumento(const BloccoTesto& blocco, TestimoneDump& testimone, std::string& log,
+                                 std::vector<uint8_t>* sconosciuti = nullptr);
+
 // The whole dump of a laid-out text block into two text buffers (line ends
 // as stored, see FINE_RIGA).
 // The opcodes the game does not know go to `sconosciuti`, when given.

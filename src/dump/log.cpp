@@ -26,17 +26,17 @@ void op03Log(std::string& log, const uint8_t* operandi) {
 }
 
 void resocontoLog(std::string& log, const uint8_t* op_usati) {
-  // Opcodes the table stood in for (1A and 1B are text, never listed), then
-  // the codes of the upper half that the game's font has no letter for.
+  // Opcodes the table stood in for, then the codes of the upper half that
+  // the game's font has no letter for (see log.h).
   testoLog(log, VL2DUMP_LOG_SCONOSCIUTI);
-  for (int b = 0x03; b <= 0x1E; ++b) {
-    if (b == 0x1A || b == 0x1B || !op_usati[b]) continue;
+  for (int b = 0; b <= 0xFF; ++b) {
+    if (!opcodeNelLog(static_cast<uint8_t>(b)) || !op_usati[b]) continue;
     log += ' ';
     hex2(log, static_cast<uint8_t>(b));
   }
   testoLog(log, "\n" VL2DUMP_LOG_NON_VISUALIZZABILI);
-  for (int b = 0x8C; b <= 0xFF; ++b) {
-    if (!op_usati[b]) continue;
+  for (int b = 0; b <= 0xFF; ++b) {
+    if (!codiceNelLog(static_cast<uint8_t>(b)) || !op_usati[b]) continue;
     log += ' ';
     hex2(log, static_cast<uint8_t>(b));
   }

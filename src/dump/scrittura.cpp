@@ -63,6 +63,22 @@ Scritti preparaScritti(const char* fineRiga) {
   return s;
 }
 
+// The elements as one of them is written on its own, without the line end
+// the document puts before it (see testoElemento).
+Scritti preparaSenzaPrimaRiga() {
+  Scritti s{};
+  for (int i = 0; i < el::NUM; ++i) {
+    const char* m = elementi[i].modello;
+    s.voce[i] = prepara(*m == '\n' ? m + 1 : m, FINE_RIGA);
+  }
+  return s;
+}
+
+const Scritti& scrittiSenzaPrimaRiga() {
+  static const Scritti s = preparaSenzaPrimaRiga();
+  return s;
+}
+
 }  // namespace
 
 const TabellaScritta& tabellaScritta() {
@@ -139,16 +155,19 @@ std::string senzaFineRiga(std::string_view s) {
 
 }  // namespace
 
-std::string testoElemento(int elemento, const uint8_t* operandi) {
+static_assert(sizeof Scritto::t <= Penna::MARGINE);
+
+char* scriviTestoElemento(char* w, int elemento, const uint8_t* operandi) {
   // The prepared template, its placeholders filled as Penna::comando fills them.
-  const Scritto& m = scritti().voce[elemento];
-  const size_t salta = std::string_view(m.t, m.n).starts_with(FINE_RIGA) ? std::strlen(FINE_RIGA) : 0;
-  std::string s(m.t + salta, m.n - salta);
-  for (int i = 0; i < m.nSegnaposti; ++i) {
-    s[m.segnaposto[i] - salta] = HEX[operandi[i] >> 4];
-    s[m.segnaposto[i] - salta + 1] = HEX[operandi[i] & 15];
-  }
-  return s;
+  const Scritto& m = scrittiSenzaPrimaRiga().voce[elemento];
+  std::memcpy(w, m.t, sizeof m.t);
+  for (int i = 0; i < m.nSegnaposti; ++i) std::memcpy(w + m.segnaposto[i], COPPIE_HEX.c[operandi[i]], 2);
+  return w + m.n;
+}
+
+std::string testoElemento(int elemento, const uint8_t* operandi) {
+  char t[sizeof Scritto::t];
+  return std::string(t, scriviTestoElemento(t, elemento, operandi));
 }
 
 std::string testoNumerato(int elemento, uint8_t tipo, uint32_t numero) {
@@ -162,6 +181,16 @@ std::string testoNumerato(int elemento, uint8_t tipo, uint32_t numero) {
     p.numerato(scritti().voce[elemento], elementi[elemento].modello, tipo, numero);
   }
   return senzaFineRiga(s);
+}
+
+char* scriviTestoNumerato(char* w, int elemento, uint8_t tipo, uint32_t numero) {
+  if (numero <= 0xFFFF) {
+    const uint8_t operandi[3] = {tipo, static_cast<uint8_t>(numero >> 8), static_cast<uint8_t>(numero)};
+    return scriviTestoElemento(w, elemento, operandi);
+  }
+  const std::string t = testoNumerato(elemento, tipo, numero);
+  std::memcpy(w, t.data(), t.size());
+  return w + t.size();
 }
 
 void testoLog(std::string& s, const char* t) {

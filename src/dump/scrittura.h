@@ -166,6 +166,10 @@ class Penna {
 // or a ref's, from its type and number.
 std::string testoElemento(int elemento, const uint8_t* operandi);
 std::string testoNumerato(int elemento, uint8_t tipo, uint32_t numero);
+// The same written at `w`, into room for Penna::MARGINE bytes; they return
+// where they stopped.
+char* scriviTestoElemento(char* w, int elemento, const uint8_t* operandi);
+char* scriviTestoNumerato(char* w, int elemento, uint8_t tipo, uint32_t numero);
 
 // Appends text to a buffer, turning each line feed into the platform's stored
 // line end (the log).

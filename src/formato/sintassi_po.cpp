@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "comune/otto_byte.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "formato/codifica.h"
 #include "formato/composizione.h"
 #include "piattaforma/maiuscole.h"
@@ -1262,101 +1265,222 @@ std::string campoIntestazionePo(const FilePo& file, std::string_view nome) {
 
 namespace {
 
-// The text of a string between its quotes, as gettext writes it.
-void scriviTestoPo(std::string& out, std::string_view t) {
-  for (size_t i = 0; i < t.size(); ++i) {
-    // What needs no escape goes in at once.
-    size_t q = i;
-    for (uint64_t w; q + 8 <= t.size() && (w = otto::leggi(t.data() + q), !otto::sotto(w, 0x20)) &&
-                     !otto::con(w, '\\') && !otto::con(w, '"');)
-      q += 8;
-    while (q < t.size() && static_cast<unsigned char>(t[q]) >= 0x20 && t[q] != '\\' && t[q] != '"') ++q;
-    out.append(t.substr(i, q - i));
-    if ((i = q) == t.size()) break;
-    const char b = t[i];
-    switch (b) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\a':
-        out += "\\a";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\v':
-        out += "\\v";
-        break;
-      default:
-        if (static_cast<unsigned char>(b) < 0x20) {
-          // Three digits always, so a digit after it is not taken for one of its own.
-          const unsigned v = static_cast<unsigned char>(b);
-          out += '\\';
-          out += static_cast<char>('0' + (v >> 6));
-          out += static_cast<char>('0' + (v >> 3 & 7));
-          out += static_cast<char>('0' + (v & 7));
-        } else {
-          out += b;
-        }
-    }
-  }
+// The writers of the pieces of an entry write at a pointer into room their
+// caller made (see the bounds below) and return where they stopped: an export
+// writes tens of thousands of entries, and a std::string append for every
+// mark and quote would cost more than the text itself.
+
+inline char* copiaPo(char* w, std::string_view t) {
+  std::memcpy(w, t.data(), t.size());
+  return w + t.size();
 }
 
-// A keyword and its string: on one line, or, when a line feed comes before
-// the last character, "" and then one line for each piece ending in a line
-// feed (and the rest), as gettext writes it whatever the width.
-void scriviStringaPo(std::string& out, std::string_view parola, std::string_view t) {
-  out += parola;
-  const size_t a = t.find('\n');
-  if (a == std::string_view::npos || a + 1 >= t.size()) {
-    out += " \"";
-    scriviTestoPo(out, t);
-    out += "\"\n";
-    return;
+// Sixteen bytes at a time where the build has the vector unit for sure
+// (every 64-bit x86 build; elsewhere the eight-byte loops after them do it
+// all): copies from p to w the blocks of sixteen that hold no byte at or
+// below `basso` and none of the (up to two) bytes `c1`, `c2`, up to the
+// first block that does or the last sixteen bytes before `fine`. The
+// loops that follow look at that block a word or a byte at a time.
+inline void sediciPo(const char*& p, const char* fine, char*& w, uint8_t basso, char c1, char c2) {
+#if defined(__SSE2__)
+  const __m128i b = _mm_set1_epi8(static_cast<char>(basso)), x1 = _mm_set1_epi8(c1), x2 = _mm_set1_epi8(c2);
+  const __m128i zero = _mm_setzero_si128();
+  for (; fine - p >= 16; p += 16, w += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // A byte at or below `basso` is one that saturates to zero.
+    const __m128i trovati = _mm_or_si128(_mm_cmpeq_epi8(_mm_subs_epu8(x, b), zero),
+                                         _mm_or_si128(_mm_cmpeq_epi8(x, x1), _mm_cmpeq_epi8(x, x2)));
+    if (_mm_movemask_epi8(trovati) != 0) return;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), x);
   }
-  out += " \"\"\n";
-  for (size_t inizio = 0; inizio < t.size();) {
-    const size_t fine = std::min(t.find('\n', inizio), t.size() - 1) + 1;
-    out += '"';
-    scriviTestoPo(out, t.substr(inizio, fine - inizio));
-    out += "\"\n";
-    inizio = fine;
+#else
+  (void)p, (void)fine, (void)w, (void)basso, (void)c1, (void)c2;
+#endif
+}
+
+// A byte that stands for itself in a string as gettext writes it: all but
+// the controls, the quote and the backslash.
+inline bool semplicePo(char c) { return static_cast<unsigned char>(c) >= 0x20 && c != '\\' && c != '"'; }
+
+// The escape of a byte that does not stand for itself.
+char* escapePo(char* w, char b) {
+  *w++ = '\\';
+  switch (b) {
+    case '\\':
+      *w++ = '\\';
+      break;
+    case '"':
+      *w++ = '"';
+      break;
+    case '\a':
+      *w++ = 'a';
+      break;
+    case '\b':
+      *w++ = 'b';
+      break;
+    case '\f':
+      *w++ = 'f';
+      break;
+    case '\n':
+      *w++ = 'n';
+      break;
+    case '\r':
+      *w++ = 'r';
+      break;
+    case '\t':
+      *w++ = 't';
+      break;
+    case '\v':
+      *w++ = 'v';
+      break;
+    default: {
+      // Three digits always, so a digit after it is not taken for one of its own.
+      const unsigned v = static_cast<unsigned char>(b);
+      *w++ = static_cast<char>('0' + (v >> 6));
+      *w++ = static_cast<char>('0' + (v >> 3 & 7));
+      *w++ = static_cast<char>('0' + (v & 7));
+    }
   }
+  return w;
+}
+
+// The most bytes scriviStringaPo writes: ` ""`, a line end and a quote,
+// each byte as four at most (a control other than the usual ones is a
+// backslash and three digits; a line feed is two, with the end of its line
+// and the start of the next three more), and the closing quote and line end.
+constexpr size_t massimoTestoPo(size_t n) { return 8 + n * 5; }
+constexpr size_t massimoStringaPo(size_t parola, size_t n) { return parola + massimoTestoPo(n); }
+
+// A keyword's string, after the keyword (which the caller writes, most often
+// a word the compiler knows), as gettext writes it whatever the width: on one
+// line, or, when a line feed comes before the last character, "" and then one
+// line for each piece ending in a line feed (and the rest).
+//
+// It is written on one line until such a line feed turns up: what was
+// written of it then moves three bytes along to make room for the `"\n"` that
+// turns ` "` into ` ""\n"`, and every such line feed after it ends its line.
+char* scriviStringaPo(char* w, std::string_view t) {
+  if (t.empty()) return copiaPo(w, " \"\"\n");  // an msgstr still to be translated
+  char* const inizio = w;
+  w = copiaPo(w, " \"");
+  bool piegata = false;
+  const char* p = t.data();
+  const char* const fine = p + t.size();
+  // Every byte from `uguali` to p went out as itself, the last at w - 1.
+  const char* uguali = p;
+  for (;;) {
+    // What needs no escape goes in at once, sixteen or eight bytes at a time.
+    sediciPo(p, fine, w, 0x1F, '"', '\\');
+    for (uint64_t x; fine - p >= 8 && testoDiStringaPo(x = otto::leggi(p)); p += 8, w += 8) std::memcpy(w, &x, 8);
+    if (fine - p < 8) {
+      if (fine - uguali >= 8) {
+        // The last few bytes as the end of the last eight, when none of
+        // those needs an escape: the bytes before p are written again as
+        // they already are.
+        const uint64_t x = otto::leggi(fine - 8);
+        if (testoDiStringaPo(x)) {
+          std::memcpy(w - (p - (fine - 8)), &x, 8);
+          w += fine - p;
+          break;
+        }
+      } else if (fine - p >= 4) {
+        // Four to seven bytes of a short string: as two fours that overlap,
+        // tested as one word.
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, fine - 4, 4);
+        if (testoDiStringaPo(a | uint64_t{b} << 32)) {
+          std::memcpy(w, &a, 4);
+          std::memcpy(w + (fine - p) - 4, &b, 4);
+          w += fine - p;
+          break;
+        }
+      }
+    }
+    while (p != fine && semplicePo(*p)) *w++ = *p++;
+    if (p == fine) break;
+    const char b = *p++;
+    w = escapePo(w, b);
+    uguali = p;
+    if (b == '\n' && p != fine) {
+      if (!piegata) {
+        piegata = true;
+        std::memmove(inizio + 5, inizio + 2, static_cast<size_t>(w - (inizio + 2)));
+        std::memcpy(inizio + 2, "\"\n\"", 3);
+        w += 3;
+      }
+      w = copiaPo(w, "\"\n\"");
+    }
+  }
+  return copiaPo(w, "\"\n");
+}
+
+// The most bytes scriviCommentoPo writes: a line for each line end of the
+// text and one more, each with its mark, a space and its own line end.
+constexpr size_t massimoCommentoPo(size_t segno, size_t n) { return (n + 1) * (segno + 2) + n; }
+
+// Whether eight bytes hold no line end: most words have no byte below 0x0E
+// at all, and one test tells.
+inline bool senzaFineRigaPo(uint64_t x) {
+  return !otto::sotto(x, 0x0E) || (!otto::con(x, '\r') && !otto::con(x, '\n'));
 }
 
 // Comment lines: the mark, then a space and the text unless it is empty; a
 // text of more lines gives a comment line for each.
-void scriviCommentoPo(std::string& out, std::string_view segno, std::string_view t) {
-  for (size_t inizio = 0;;) {
-    size_t fine = inizio;
-    for (uint64_t w; fine + 8 <= t.size() && (w = otto::leggi(t.data() + fine), !otto::con(w, '\r')) &&
-                     !otto::con(w, '\n');)
-      fine += 8;
-    while (fine < t.size() && t[fine] != '\r' && t[fine] != '\n') ++fine;
-    out += segno;
-    if (fine > inizio) {
-      out += ' ';
-      out += t.substr(inizio, fine - inizio);
+inline char* scriviCommentoPo(char* w, std::string_view segno, std::string_view t) {
+  const char* p = t.data();
+  const char* const fine = p + t.size();
+  for (;;) {
+    w = copiaPo(w, segno);
+    char* const dopoSegno = w;
+    *w++ = ' ';
+    // The line's text, eight bytes at a time up to a line end, and its last
+    // few bytes as the end of the text's last eight when the line has them.
+    const char* const riga = p;
+    sediciPo(p, fine, w, 0x0D, '\r', '\n');
+    for (uint64_t x; fine - p >= 8 && senzaFineRigaPo(x = otto::leggi(p)); p += 8, w += 8) std::memcpy(w, &x, 8);
+    if (fine - p < 8 && fine - riga >= 8) {
+      const uint64_t x = otto::leggi(fine - 8);
+      if (senzaFineRigaPo(x)) {
+        std::memcpy(w - (p - (fine - 8)), &x, 8);
+        w += fine - p;
+        p = fine;
+      }
     }
-    out += '\n';
-    if (fine == t.size()) return;
-    inizio = fine + (t[fine] == '\r' && fine + 1 < t.size() && t[fine + 1] == '\n' ? 2 : 1);
+    while (p != fine && *p != '\r' && *p != '\n') *w++ = *p++;
+    if (w == dopoSegno + 1) w = dopoSegno;  // an empty line: the mark alone
+    *w++ = '\n';
+    if (p == fine) return w;
+    p += *p == '\r' && p + 1 != fine && p[1] == '\n' ? 2 : 1;
   }
+}
+
+// The flags line: "#," and the flags, each after ", " (after a single space
+// where the line so far ends in a comma, as gettext writes it).
+template <class Flag>
+size_t massimoFlagPo(const Flag& flag) {
+  size_t n = 3;
+  for (const std::string_view f : flag) n += f.size() + 2;
+  return n;
+}
+template <class Flag>
+char* scriviFlagPo(char* w, const Flag& flag) {
+  if (flag.empty()) return w;
+  w = copiaPo(w, "#,");
+  for (const std::string_view f : flag) {
+    w = copiaPo(w, w[-1] == ',' ? " " : ", ");
+    w = copiaPo(w, f);
+  }
+  *w++ = '\n';
+  return w;
+}
+
+// Appends to `out` what `scrivi` writes into room for `n` bytes.
+template <class F>
+void appendiPo(std::string& out, size_t n, F scrivi) {
+  const size_t prima = out.size();
+  out.resize(somma(prima, n));
+  out.resize(static_cast<size_t>(scrivi(out.data() + prima) - out.data()));
 }
 
 // The flags in the order gettext writes them: fuzzy, the format flags in the
@@ -1396,44 +1520,63 @@ std::vector<std::string_view> flagInOrdinePo(const std::vector<std::string>& fla
 }  // namespace
 
 void aggiungiVocePo(std::string& out, const VocePo& v) {
-  for (const std::string& c : v.commenti) scriviCommentoPo(out, "#", c);
-  for (const std::string& c : v.estratti) scriviCommentoPo(out, "#.", c);
+  const auto commento = [&out](std::string_view segno, std::string_view c) {
+    appendiPo(out, massimoCommentoPo(segno.size(), c.size()), [&](char* w) { return scriviCommentoPo(w, segno, c); });
+  };
+  const auto stringa = [&out](std::string_view parola, std::string_view t) {
+    appendiPo(out, massimoStringaPo(parola.size(), t.size()),
+              [&](char* w) { return scriviStringaPo(copiaPo(w, parola), t); });
+  };
+  for (const std::string& c : v.commenti) commento("#", c);
+  for (const std::string& c : v.estratti) commento("#.", c);
   if (v.riferimenti.size() == 1) {
-    if (!v.riferimenti[0].empty()) scriviCommentoPo(out, "#:", v.riferimenti[0]);
+    if (!v.riferimenti[0].empty()) commento("#:", v.riferimenti[0]);
   } else if (!v.riferimenti.empty()) {
     std::string riferimenti;
     for (const std::string& r : v.riferimenti)
       if (!r.empty()) riferimenti += (riferimenti.empty() ? "" : " ") + r;
-    if (!riferimenti.empty()) scriviCommentoPo(out, "#:", riferimenti);
+    if (!riferimenti.empty()) commento("#:", riferimenti);
   }
   // gettext looks at the first form only to tell whether an entry is translated.
   const bool tradotta =
       v.msgidPlurale.presente ? !v.msgstrPlurali.empty() && !v.msgstrPlurali[0].testo.empty() : !v.msgstr.testo.empty();
-  const auto scriviFlag = [&out](const auto& flag) {
-    if (flag.empty()) return;
-    out += "#,";
-    for (const std::string_view f : flag) {
-      out += out.back() == ',' ? " " : ", ";
-      out += f;
-    }
-    out += '\n';
+  const auto flag = [&out](const auto& f) {
+    appendiPo(out, massimoFlagPo(f), [&](char* w) { return scriviFlagPo(w, f); });
   };
   if (v.flag.size() == 1) {
     // One flag needs no ordering (every entry of an export has only no-wrap).
-    if (tradotta || v.flag[0] != "fuzzy") scriviFlag(v.flag);
+    if (tradotta || v.flag[0] != "fuzzy") flag(v.flag);
   } else {
-    scriviFlag(flagInOrdinePo(v.flag, tradotta));
+    flag(flagInOrdinePo(v.flag, tradotta));
   }
-  if (v.msgctxt.presente) scriviStringaPo(out, "msgctxt", v.msgctxt.testo);
-  scriviStringaPo(out, "msgid", v.msgid.testo);
+  if (v.msgctxt.presente) stringa("msgctxt", v.msgctxt.testo);
+  stringa("msgid", v.msgid.testo);
   if (v.msgidPlurale.presente) {
-    scriviStringaPo(out, "msgid_plural", v.msgidPlurale.testo);
-    if (v.msgstrPlurali.empty()) scriviStringaPo(out, "msgstr[0]", "");
+    stringa("msgid_plural", v.msgidPlurale.testo);
+    if (v.msgstrPlurali.empty()) stringa("msgstr[0]", "");
     for (size_t i = 0; i < v.msgstrPlurali.size(); ++i)
-      scriviStringaPo(out, "msgstr[" + std::to_string(i) + "]", v.msgstrPlurali[i].testo);
+      stringa("msgstr[" + std::to_string(i) + "]", v.msgstrPlurali[i].testo);
   } else {
-    scriviStringaPo(out, "msgstr", v.msgstr.testo);
+    stringa("msgstr", v.msgstr.testo);
   }
+}
+
+size_t misuraVoceVistaPo(const VoceVistaPo& v) {
+  size_t n = massimoCommentoPo(2, v.riferimento.size()) + massimoFlagPo(std::span(&v.flag, 1)) +
+             massimoStringaPo(7, v.msgctxt.size()) + massimoStringaPo(5, v.msgid.size()) +
+             massimoStringaPo(6, v.msgstr.size());
+  for (const std::string_view c : v.estratti) n += massimoCommentoPo(2, c.size());
+  return n;
+}
+
+char* scriviVoceVistaPo(char* w, const VoceVistaPo& v) {
+  // As aggiungiVocePo writes the VocePo these views stand for.
+  for (const std::string_view c : v.estratti) w = scriviCommentoPo(w, "#.", c);
+  if (!v.riferimento.empty()) w = scriviCommentoPo(w, "#:", v.riferimento);
+  if (!v.flag.empty() && (!v.msgstr.empty() || v.flag != "fuzzy")) w = scriviFlagPo(w, std::span(&v.flag, 1));
+  if (v.conMsgctxt) w = scriviStringaPo(copiaPo(w, "msgctxt"), v.msgctxt);
+  w = scriviStringaPo(copiaPo(w, "msgid"), v.msgid);
+  return scriviStringaPo(copiaPo(w, "msgstr"), v.msgstr);
 }
 
 std::string scriviVocePo(const VocePo& v) {

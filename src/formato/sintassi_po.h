@@ -293,6 +293,23 @@ std::string scriviVocePo(const VocePo& v);
 // The same, appended to `out` (a whole file is written into one string).
 void aggiungiVocePo(std::string& out, const VocePo& v);
 
+// An entry to write whose texts are seen where they lie, nothing copied into
+// a VocePo first: what an export of tens of thousands of entries fills for
+// each. It is written with the bytes of the VocePo with these "#." comments,
+// one reference and one flag (none where empty), msgctxt when `conMsgctxt`,
+// msgid and msgstr.
+struct VoceVistaPo {
+  std::span<const std::string_view> estratti;
+  std::string_view riferimento, flag;
+  bool conMsgctxt = false;
+  std::string_view msgctxt, msgid, msgstr;
+};
+// The most bytes scriviVoceVistaPo writes for `v`.
+size_t misuraVoceVistaPo(const VoceVistaPo& v);
+// Writes `v` at `w`, into room for misuraVoceVistaPo(v) bytes; returns
+// where it stopped.
+char* scriviVoceVistaPo(char* w, const VoceVistaPo& v);
+
 // Writes the entries one after another, a blank line between two, as the
 // gettext tools do.
 std::string scriviFilePo(std::span<const VocePo> voci);

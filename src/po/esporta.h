@@ -1,6 +1,8 @@
 #pragma once
 // The PO file of a data file: what -e --po writes.
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +45,18 @@ std::string documentoDelBlocco(const BloccoTesto& blocco, std::string* log = nul
 // date, no path).
 std::string esportaPo(const BloccoTesto& blocco, const std::vector<UnitaPo>& unita, std::string_view nomeDati,
                       std::string_view nomeDocumento);
-// The same, the units found by a walk of the block.
+// The same, the units found by a walk of the block that writes no document:
+// each entry is written as its unit is cut, none is kept.
 std::string esportaPo(const BloccoTesto& blocco, std::string_view nomeDati, std::string_view nomeDocumento);
+// The same written to the stream `po` as it is made, through one buffer of
+// fixed size (what -e --po writes); the dump's log and the opcodes the game
+// does not know go to `log` and `sconosciuti`, as the walk makes them. False
+// when a write to `po` fell short, with errno set as that write left it.
+// With `esistente` (a file open for reading) every byte written is compared
+// with that file's as it goes, and `uguale` says whether the file held
+// exactly the bytes written, no more.
+bool esportaPoInFile(const BloccoTesto& blocco, std::string_view nomeDati, std::string_view nomeDocumento, FILE* po,
+                     std::string& log, std::vector<uint8_t>& sconosciuti, FILE* esistente = nullptr,
+                     bool* uguale = nullptr);
 
 }  // namespace vl2dump

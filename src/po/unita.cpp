@@ -1,8 +1,13 @@
 #include "po/unita.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <unordered_map>
 
+#include "comune/decimale.h"
 #include "dump/dumpa.h"
 #include "dump/scrittura.h"
 #include "formato/caratteri.h"
@@ -21,23 +26,72 @@ constexpr uint32_t righeDi(const char* modello) {
   return n;
 }
 
+// The line feeds of every element's template, counted once.
+struct RigheElementi {
+  uint8_t n[el::NUM];
+};
+constexpr RigheElementi RIGHE_ELEMENTI = [] {
+  RigheElementi r{};
+  for (int i = 0; i < el::NUM; ++i) r.n[i] = static_cast<uint8_t>(righeDi(elementi[i].modello));
+  return r;
+}();
+
+// What the units take of each character, laid out for the loop over a
+// run's bytes: its PO text (Carattere's, its eight bytes copied at once),
+// its length, and in one word to add up its line feeds (the low half) and
+// whether it asks for a translation (the high half; a character's line
+// feeds are counted in a byte, and the loop adds up at most 2^24 characters
+// in one word, so neither half overflows into the other).
+struct alignas(32) CarattereUnita {
+  char po[8];
+  uint64_t n;
+  uint64_t conta;
+};
+struct TabellaUnita {
+  CarattereUnita voce[256];
+};
+const TabellaUnita& tabellaUnita() {
+  static const TabellaUnita t = [] {
+    TabellaUnita u{};
+    const auto& tab = caratteri();
+    for (int b = 0; b < 256; ++b) {
+      std::memcpy(u.voce[b].po, tab[b].po, sizeof u.voce[b].po);
+      u.voce[b].n = tab[b].nPo;
+      u.voce[b].conta = tab[b].righe + (uint64_t{tab[b].daTradurre} << 32);
+    }
+    return u;
+  }();
+  return t;
+}
+
 // The bytes a stored line end adds to a line feed (CR LF: one).
 const size_t IN_PIU_PER_RIGA = std::strlen(FINE_RIGA) - 1;
 
-// Cuts the items the dump's walk meets into units, counting the lines and
-// the positions of the document as it is written (the same bytes with every
-// stored line end as one line feed).
+// Cuts the items the dump's walk meets into units, counting the lines and,
+// with `posizioni`, the positions of the document as it is written (the same
+// bytes with every stored line end as one line feed), and tells each unit to
+// its destination.
 class RaccoltaUnita final : public TestimoneDump {
  public:
-  RaccoltaUnita(std::vector<UnitaPo>& unita, bool contesto) : unita_(unita), contesto_(contesto) {}
+  RaccoltaUnita(DestinazioneUnita& destinazione, bool contesto, bool posizioni)
+      : destinazione_(destinazione), contesto_(contesto), posizioni_(posizioni) {}
 
   void stanza(const Stanza& s) override {
-    nomeStanza_.clear();
-    for (const uint8_t b : s.etichetta) nomeStanza_.append(1, HEX[b >> 4]).append(1, HEX[b & 15]);
+    // What every key of the stanza starts with: its label, and ".2", ".3"
+    // after a label an earlier stanza has.
+    char* w = chiave_;
+    for (const uint8_t b : s.etichetta) {
+      *w++ = HEX[b >> 4];
+      *w++ = HEX[b & 15];
+    }
     const unsigned volta = ++stanzeConEtichetta_[static_cast<uint16_t>(s.etichetta[0] << 8 | s.etichetta[1])];
-    if (volta > 1) nomeStanza_.append(1, '.').append(std::to_string(volta));
-    numero_ = 0;
-    ritratto_.clear();
+    if (volta > 1) {
+      *w++ = '.';
+      w = std::to_chars(w, std::end(chiave_), volta).ptr;
+    }
+    nomeStanza_ = static_cast<size_t>(w - chiave_);
+    numero_.poni(0);
+    ritratto_ = nullptr;
     prima_ = -1;
     salti_.clear();
     aperta_ = false;
@@ -46,61 +100,52 @@ class RaccoltaUnita final : public TestimoneDump {
 
   void riferimenti(const uint32_t* da, const uint32_t* a, const ListaPuntatori& lista, size_t doc) override {
     chiudi(doc);
-    for (const uint32_t* n = da; n != a; ++n) {
-      if (contesto_) salti_.push_back({lista.tipi[*n], *n});
-      righe_ += righeDi(elementi[el::REF].modello);
-    }
+    if (contesto_)
+      for (const uint32_t* n = da; n != a; ++n) salti_.push_back({lista.tipi[*n], *n});
+    righe_ += static_cast<size_t>(a - da) * RIGHE_ELEMENTI.n[el::REF];
   }
 
   void caratteri(const uint8_t* area, uint32_t da, uint32_t a, size_t doc) override {
     if (!aperta_) {
       aperta_ = true;
-      u_.inizio = posizione(doc);
-      u_.riga = righe_ + 1;
-      u_.testo.clear();
-      u_.byte = 0;
+      inizio_ = posizione(doc);
+      riga_ = righe_ + 1;
+      nTesto_ = 0;
+      byte_ = 0;
       daTradurre_ = false;
     }
-    const auto& tab = vl2dump::caratteri();
     // Each character's PO text is copied as eight bytes at once (none is
     // longer), into room made for the longest.
-    std::string& testo = u_.testo;
-    const size_t prima = testo.size();
-    testo.resize(prima + (a - da) * 8);
-    char* w = testo.data() + prima;
-    bool t = false;
-    uint32_t righe = 0;
-    for (uint32_t i = da; i < a; ++i) {
-      const Carattere& c = tab[area[i]];
-      std::memcpy(w, c.po, 8);
-      w += c.nPo;
-      t |= c.daTradurre;
-      righe += c.righe;
+    spazioTesto(nTesto_ + static_cast<size_t>(a - da) * 8);
+    char* w = testo_.get() + nTesto_;
+    for (uint32_t pezzo = da; pezzo < a;) {
+      const uint32_t fine = a - pezzo > (1u << 24) ? pezzo + (1u << 24) : a;
+      uint64_t conta = 0;
+      for (uint32_t i = pezzo; i < fine; ++i) {
+        const CarattereUnita& c = tab_.voce[area[i]];
+        std::memcpy(w, c.po, 8);
+        w += c.n;
+        conta += c.conta;
+      }
+      daTradurre_ |= (conta >> 32) != 0;
+      righe_ += static_cast<uint32_t>(conta);
+      pezzo = fine;
     }
-    testo.resize(static_cast<size_t>(w - testo.data()));
-    daTradurre_ |= t;
-    righe_ += righe;
-    u_.byte += a - da;
+    nTesto_ = static_cast<size_t>(w - testo_.get());
+    byte_ += a - da;
   }
 
   void comando(const uint8_t* area, uint32_t pos, const Item& item, uint32_t numero, size_t doc) override {
     chiudi(doc);
-    righe_ += righeDi(elementi[item.elemento].modello);
+    righe_ += RIGHE_ELEMENTI.n[item.elemento];
     if (!contesto_) return;
     const Elemento& e = elementi[item.elemento];
-    if (item.elemento == el::PORTRAIT) {
-      ritratto_.clear();
-      for (int i = 0; i < e.nOperandi; ++i) {
-        const uint8_t b = area[pos + e.nCodice + i];
-        ritratto_.append(1, HEX[b >> 4]).append(1, HEX[b & 15]);
-      }
-    }
+    if (item.elemento == el::PORTRAIT) ritratto_ = area + pos + e.nCodice;
     // A jump lands at a text when its ref comes right before it; a ref
     // before a command lands at that command.
     salti_.clear();
-    area_ = area;
     prima_ = item.elemento;
-    posPrima_ = pos;
+    operandiPrima_ = area + pos + e.nCodice;
     numeroPrima_ = numero;
   }
 
@@ -112,7 +157,17 @@ class RaccoltaUnita final : public TestimoneDump {
  private:
   // The position in the document with single line feeds of `doc`, a
   // position as stored, every line feed before it counted.
-  size_t posizione(size_t doc) const { return doc - righe_ * IN_PIU_PER_RIGA; }
+  size_t posizione(size_t doc) const { return posizioni_ ? doc - righe_ * IN_PIU_PER_RIGA : 0; }
+
+  // Room for n bytes of the run's PO text.
+  void spazioTesto(size_t n) {
+    if (n <= capacita_) return;
+    const size_t c = std::max({n, capacita_ * 2, size_t{256}});
+    auto nuovo = std::make_unique_for_overwrite<char[]>(c);
+    if (nTesto_ != 0) std::memcpy(nuovo.get(), testo_.get(), nTesto_);
+    testo_ = std::move(nuovo);
+    capacita_ = c;
+  }
 
   // The run of characters ends at `doc`: a unit, if it has anything to
   // translate.
@@ -120,46 +175,77 @@ class RaccoltaUnita final : public TestimoneDump {
     if (!aperta_) return;
     aperta_ = false;
     if (daTradurre_) {
-      UnitaPo& u = unita_.emplace_back();
-      u.chiave.reserve(nomeStanza_.size() + 4);
-      u.chiave.append(nomeStanza_).append(1, ':').append(std::to_string(++numero_));
-      u.inizio = u_.inizio;
+      numero_.aggiungi(1);
+      chiave_[nomeStanza_] = ':';
+      std::memcpy(chiave_ + nomeStanza_ + 1, numero_.cifre(), Decimale::POSTI);
+      UnitaVista u;
+      u.chiave = std::string_view(chiave_, nomeStanza_ + 1 + numero_.testo().size());
+      u.inizio = inizio_;
       u.fine = posizione(doc);
-      u.riga = u_.riga;
-      u.testo.assign(u_.testo);
-      u.byte = u_.byte;
+      u.riga = riga_;
+      u.testo = std::string_view(testo_.get(), nTesto_);
+      u.byte = byte_;
       if (contesto_) {
         u.ritratto = ritratto_;
-        if (prima_ >= 0)
-          u.elementoPrima = prima_ == el::PTR
-                                ? testoNumerato(el::PTR, area_[posPrima_ + 1], numeroPrima_)
-                                : testoElemento(prima_, area_ + posPrima_ + elementi[prima_].nCodice);
-        for (const auto& [tipo, n] : salti_) u.salti.push_back(testoNumerato(el::REF, tipo, n));
+        u.prima = prima_;
+        u.operandiPrima = operandiPrima_;
+        u.numeroPrima = numeroPrima_;
+        u.salti = salti_;
       }
+      destinazione_.unita(u);
     }
     salti_.clear();
   }
 
-  std::vector<UnitaPo>& unita_;
-  const bool contesto_;
+  DestinazioneUnita& destinazione_;
+  const bool contesto_, posizioni_;
+  const TabellaUnita& tab_ = tabellaUnita();
   size_t righe_ = righeDi(RADICE_INIZIO);  // the line feeds written so far
   std::unordered_map<uint16_t, unsigned> stanzeConEtichetta_;
-  std::string nomeStanza_;
-  unsigned numero_ = 0;
-  // The run being read: its start, line, text and bytes.
+  // The key of the unit: what the stanza's keys start with (nomeStanza_
+  // bytes: a label and a stanza's count), ':', then the unit's number, its
+  // digits copied with the room after them.
+  char chiave_[16 + 1 + Decimale::POSTI];
+  size_t nomeStanza_ = 0;
+  Decimale numero_;
+  // The run being read: its start, line, PO text and bytes.
   bool aperta_ = false, daTradurre_ = false;
-  UnitaPo u_;
+  size_t inizio_ = 0, riga_ = 0;
+  std::unique_ptr<char[]> testo_;
+  size_t capacita_ = 0, nTesto_ = 0;
+  uint32_t byte_ = 0;
   // What the comments show: the last portrait, the last element other
-  // than a ref (its kind, place and ptr number), the refs since then.
-  std::string ritratto_;
-  const uint8_t* area_ = nullptr;
+  // than a ref (its kind, operands and ptr number), the refs since then.
+  const uint8_t* ritratto_ = nullptr;
   int prima_ = -1;
-  uint32_t posPrima_ = 0, numeroPrima_ = 0;
-  struct Salto {
-    uint8_t tipo;
-    uint32_t numero;
-  };
-  std::vector<Salto> salti_;
+  const uint8_t* operandiPrima_ = nullptr;
+  uint32_t numeroPrima_ = 0;
+  std::vector<SaltoPo> salti_;
+};
+
+// The units kept as UnitaPo, their context written out.
+class ListaUnita final : public DestinazioneUnita {
+ public:
+  explicit ListaUnita(std::vector<UnitaPo>& unita) : unita_(unita) {}
+
+  void unita(const UnitaVista& v) override {
+    UnitaPo& u = unita_.emplace_back();
+    u.chiave.assign(v.chiave);
+    u.inizio = v.inizio;
+    u.fine = v.fine;
+    u.riga = v.riga;
+    u.testo.assign(v.testo);
+    u.byte = v.byte;
+    if (v.ritratto)
+      for (int i = 0; i < elementi[el::PORTRAIT].nOperandi; ++i) hex2(u.ritratto, v.ritratto[i]);
+    if (v.prima >= 0)
+      u.elementoPrima = v.prima == el::PTR ? testoNumerato(el::PTR, v.operandiPrima[0], v.numeroPrima)
+                                           : testoElemento(v.prima, v.operandiPrima);
+    for (const SaltoPo& s : v.salti) u.salti.push_back(testoNumerato(el::REF, s.tipo, s.numero));
+  }
+
+ private:
+  std::vector<UnitaPo>& unita_;
 };
 
 }  // namespace
@@ -172,7 +258,8 @@ int segnoPo(std::string_view t) {
 
 DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto) {
   DumpPo d;
-  RaccoltaUnita raccolta(d.unita, contesto);
+  ListaUnita lista(d.unita);
+  RaccoltaUnita raccolta(lista, contesto, true);
   if (documento) {
     // A dump into memory cannot fail.
     (void)VLM2_dumpaBlocco(blocco, d.documento, d.log, {}, &d.sconosciuti, &raccolta);
@@ -181,6 +268,12 @@ DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto) {
     VLM2_percorriDump(blocco, raccolta, d.log, &d.sconosciuti);
   }
   return d;
+}
+
+void percorriUnita(const BloccoTesto& blocco, DestinazioneUnita& destinazione, std::string& log,
+                   std::vector<uint8_t>* sconosciuti) {
+  RaccoltaUnita raccolta(destinazione, true, false);
+  VLM2_percorriSenzaDocumento(blocco, raccolta, log, sconosciuti);
 }
 
 }  // namespace vl2dump

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,45 @@ struct UnitaPo {
   std::string elementoPrima;    // the last element before it other than a ref, as the document writes it
   std::vector<std::string> salti;  // the ref elements right before it: jumps land here
 };
+
+// A jump that lands at a unit: the type and number of its ref element.
+struct SaltoPo {
+  uint8_t tipo;
+  uint32_t numero;
+};
+
+// A unit as the walk cuts it, seen where the walk keeps it (only during the
+// call that tells it): for a caller that writes each unit at once, the
+// export, rather than keeping them all. The fields are UnitaPo's; the
+// context comes as the data file has it, to be written out by the caller.
+struct UnitaVista {
+  std::string_view chiave;
+  size_t inizio = 0, fine = 0;  // 0 when the walk makes no document
+  size_t riga = 0;
+  std::string_view testo;
+  uint32_t byte = 0;
+  // The operand bytes of the stanza's last portrait before it (nullptr for
+  // none), the last element before it other than a ref (-1 for none) with
+  // its operand bytes and, for a ptr, its number, and the refs right before it.
+  const uint8_t* ritratto = nullptr;
+  int prima = -1;
+  const uint8_t* operandiPrima = nullptr;
+  uint32_t numeroPrima = 0;
+  std::span<const SaltoPo> salti;
+};
+// Where the walk tells each unit as it cuts it: the list of UnitaPo, or the
+// export, which writes the unit's entry at once.
+class DestinazioneUnita {
+ public:
+  virtual ~DestinazioneUnita() = default;
+  virtual void unita(const UnitaVista& u) = 0;
+};
+
+// The walk of a text block's dump that tells each unit, with its context, to
+// `destinazione` as it is cut, and writes no document; the dump's log and the
+// opcodes the game does not know go to `log` and `sconosciuti`.
+void percorriUnita(const BloccoTesto& blocco, DestinazioneUnita& destinazione, std::string& log,
+                   std::vector<uint8_t>* sconosciuti);
 
 // The data file's dump as the PO files use it: its units, found by the
 // walk that writes the document, and what the dump makes besides.

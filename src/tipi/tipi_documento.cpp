@@ -97,25 +97,21 @@ Esito scriviDocumento(FILE* dati, FILE* documento, FILE* log, const ScritturaTip
   return VLM2_dumpa(dati, documento, log, perche, sconosciuti, come.opzioni);
 }
 
-// The PO file of the data file's text, made in memory from the units of
-// its dump's walk, and the same log as the dump's.
+// The PO file of the data file's text, written as the dump's walk cuts its
+// units, and the same log as the dump's.
 Esito scriviPo(FILE* dati, FILE* documento, FILE* log, const ScritturaTipo& come, Causa& perche,
                std::vector<uint8_t>& sconosciuti) {
   BloccoTesto blocco;
   if (caricaBloccoTesto(dati, blocco, perche) != Esito::Ok) return Esito::Lettura;
-  // The units come from the dump's walk, with the log and the unknown
-  // opcodes; no document text is kept.
-  DumpPo dump = dumpPerPo(blocco, false, true);
-  const std::string& testoLog = dump.log;
-  sconosciuti = std::move(dump.sconosciuti);
   // The entries refer to the lines of the document -e writes for the same
   // data file, by the usual name: the data file's, with the dump
-  // document's extension.
+  // document's extension. No document text is made.
   const std::string nomeDati = nomeDi(come.origine);
-  const std::string po =
-      esportaPo(blocco, dump.unita, nomeDati, senzaEstensione(nomeDati) + voceTipo(TipoDocumento::Documento).estensione);
-  errno = 0;
-  if (std::fwrite(po.data(), 1, po.size(), documento) != po.size()) return Esito::ScritturaDocumento;
+  std::string testoLog;
+  // The PO file it replaces, if any, is compared as the new one is written.
+  if (!esportaPoInFile(blocco, nomeDati, senzaEstensione(nomeDati) + voceTipo(TipoDocumento::Documento).estensione,
+                       documento, testoLog, sconosciuti, come.esistente, come.uguale))
+    return Esito::ScritturaDocumento;
   errno = 0;
   if (std::fwrite(testoLog.data(), 1, testoLog.size(), log) != testoLog.size()) return Esito::ScritturaLog;
   return Esito::Ok;
@@ -165,6 +161,7 @@ constexpr VoceTipo TIPI[] = {
         .notaGiaLi = "c'è già il .po",
         .scrivi = scriviPo,
         .esamina = esaminaPo,
+        .confrontaEsistente = true,
     },
     {
         .tipo = TipoDocumento::Documento,

@@ -55,10 +55,15 @@ struct EsameDelFile {
 void avvisiDellaRevisione(ProblemiDelFile& p, const RevisioneFile& r);
 
 // What a writer is told besides its streams: the data file's path, and the
-// dump's options.
+// dump's options; and, for a writer that compares its document with the file
+// it replaces as it writes it (VoceTipo::confrontaEsistente), that file open
+// for reading, when there is one, and where to say whether it held exactly
+// the bytes written.
 struct ScritturaTipo {
   const char* origine;
   const OpzioniDump& opzioni;
+  FILE* esistente = nullptr;
+  bool* uguale = nullptr;
 };
 
 struct VoceTipo {
@@ -105,6 +110,10 @@ struct VoceTipo {
   // The reader: the checks of the text `testo` of the file given (as read,
   // its line ends folded) against the open data file `dat`.
   void (*esamina)(EsameDelFile& c, std::string_view testo, FILE* dat, const PreparaArea& prepara);
+  // Whether the writer compares the document with the file it replaces as
+  // it writes it (ScritturaTipo::esistente), so that a dump over its own
+  // earlier one need not read the new file back.
+  bool confrontaEsistente = false;
 };
 
 // The kind chosen by a value.
