@@ -256,8 +256,9 @@ int segnoPo(std::string_view t) {
   return -1;
 }
 
-DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto) {
+DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto, size_t unitaAlPiu) {
   DumpPo d;
+  d.unita.reserve(unitaAlPiu);
   ListaUnita lista(d.unita);
   RaccoltaUnita raccolta(lista, contesto, true);
   if (documento) {

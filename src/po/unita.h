@@ -95,7 +95,10 @@ struct DumpPo {
 // and kept too (the units' `inizio` and `fine` are its positions), otherwise
 // the walk writes nothing. Without `contesto` the portrait, the element
 // before and the jumps are left out (they are the export's comments).
-DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto);
+// `unitaAlPiu`, when the caller knows it, is at most how many units there
+// can be: room for them is made once (a list grown by doubling leaves the
+// room it outgrew behind, in a heap that gives nothing back).
+DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto, size_t unitaAlPiu = 0);
 
 // The marks of the PO notation that stand for a character of the document
 // ("<new/>" and "<wait/>": their table entries less the line feed); -1 when

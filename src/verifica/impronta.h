@@ -104,6 +104,11 @@ struct Impronta {
   Lista<Tratto> tagli;
 };
 
+// The runs of characters of the dump between two of its elements (or a
+// stanza's start or end) that hold at least one byte: as many as the dump
+// can have units of text at most.
+size_t corseDiTesto(const Impronta& imp, const BloccoTesto& blocco);
+
 // Walks the text block as the dump does (the same items, the same pointer
 // numbers, the same ref elements before the same items). The runs of text
 // bytes refer to `blocco.area()`, which must outlive their use.
