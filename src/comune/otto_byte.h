@@ -51,22 +51,18 @@ inline bool uguali(const uint8_t* a, const uint8_t* b, size_t n) {
     std::memcpy(&y, b + n - 8, 8);
     return (diversi | (x ^ y)) == 0;
   }
-  if (n >= 4) {
-    uint32_t x0, y0, x1, y1;
-    std::memcpy(&x0, a, 4);
-    std::memcpy(&y0, b, 4);
-    std::memcpy(&x1, a + n - 4, 4);
-    std::memcpy(&y1, b + n - 4, 4);
+  // Fewer than eight: the first and the last word of a smaller size, which
+  // overlap and cover them all.
+  const auto estremi = [&]<class Parola>(Parola) {
+    Parola x0, y0, x1, y1;
+    std::memcpy(&x0, a, sizeof x0);
+    std::memcpy(&y0, b, sizeof y0);
+    std::memcpy(&x1, a + n - sizeof x1, sizeof x1);
+    std::memcpy(&y1, b + n - sizeof y1, sizeof y1);
     return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-  }
-  if (n >= 2) {
-    uint16_t x0, y0, x1, y1;
-    std::memcpy(&x0, a, 2);
-    std::memcpy(&y0, b, 2);
-    std::memcpy(&x1, a + n - 2, 2);
-    std::memcpy(&y1, b + n - 2, 2);
-    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-  }
+  };
+  if (n >= 4) return estremi(uint32_t{});
+  if (n >= 2) return estremi(uint16_t{});
   return n == 0 || a[0] == b[0];
 }
 

@@ -55,16 +55,7 @@ class Modello {
   int confronta(std::string_view testo, size_t pos, uint8_t* operandi) const {
     if (nParole_ > 0 && pos <= testo.size() && testo.size() - pos >= lunghezza_) {
       const unsigned char* const t = reinterpret_cast<const unsigned char*>(testo.data()) + pos;
-      uint64_t diverse = 0;
-      for (size_t i = 0; i < nParole_; ++i) {
-        uint64_t x;
-        std::memcpy(&x, t + posParole_[i], 8);
-        diverse |= (x & maschere_[i]) ^ parole_[i];
-      }
-      if (diverse == 0) {
-        for (size_t i = 0; i < nOperandi_; ++i) operandi[i] = esadecimale(t[posOperandi_[i]], t[posOperandi_[i] + 1]);
-        return static_cast<int>(lunghezza_);
-      }
+      if (paroleUguali(t, nParole_)) return conOperandi(t, nOperandi_, operandi);
     }
     return aPezzi(testo, pos, operandi);
   }
@@ -77,19 +68,29 @@ class Modello {
     if (nParole_ != P || nOperandi_ != O || pos > testo.size() || testo.size() - pos < lunghezza_)
       return confronta(testo, pos, operandi);
     const unsigned char* const t = reinterpret_cast<const unsigned char*>(testo.data()) + pos;
-    uint64_t diverse = 0;
-    for (size_t i = 0; i < P; ++i) {
-      uint64_t x;
-      std::memcpy(&x, t + posParole_[i], 8);
-      diverse |= (x & maschere_[i]) ^ parole_[i];
-    }
-    if (diverse != 0) return aPezzi(testo, pos, operandi);
-    for (size_t i = 0; i < O; ++i) operandi[i] = esadecimale(t[posOperandi_[i]], t[posOperandi_[i] + 1]);
-    return static_cast<int>(lunghezza_);
+    if (!paroleUguali(t, P)) return aPezzi(testo, pos, operandi);
+    return conOperandi(t, O, operandi);
   }
 
  private:
   int aPezzi(std::string_view testo, size_t pos, uint8_t* operandi) const;
+  // The template's first `n` words against the text at `t`, under their
+  // masks (inline: with `n` known at the call, the loop is laid out).
+  bool paroleUguali(const unsigned char* t, size_t n) const {
+    uint64_t diverse = 0;
+    for (size_t i = 0; i < n; ++i) {
+      uint64_t x;
+      std::memcpy(&x, t + posParole_[i], 8);
+      diverse |= (x & maschere_[i]) ^ parole_[i];
+    }
+    return diverse == 0;
+  }
+  // A match: its first `n` operands read from the text at `t`, and the
+  // characters it takes.
+  int conOperandi(const unsigned char* t, size_t n, uint8_t* operandi) const {
+    for (size_t i = 0; i < n; ++i) operandi[i] = esadecimale(t[posOperandi_[i]], t[posOperandi_[i] + 1]);
+    return static_cast<int>(lunghezza_);
+  }
 
   const char* modello_;
   std::string letterali_;      // the literal pieces, one after the other
