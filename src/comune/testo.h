@@ -1,8 +1,11 @@
 #pragma once
-// Small helpers for the texts of the messages. Every message is UTF-8.
+// Small helpers for the texts of the messages (every message is UTF-8) and
+// of the files written.
 
 #include <cstdarg>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace vl2dump {
 
@@ -23,5 +26,13 @@ inline const char* accordo(unsigned long n, const char* uno, const char* molti) 
 // Whether a file name has the extension (".dat"), whatever the letter case,
 // after a name of at least one character.
 bool conEstensione(const std::string& nome, const char* estensione);
+
+// `t` written at `w`, into room made before; returns where it stopped (the
+// writers of texts made tens of thousands of times, a PO file's entries,
+// write at a pointer rather than append to a string).
+inline char* copiaIn(char* w, std::string_view t) {
+  std::memcpy(w, t.data(), t.size());
+  return w + t.size();
+}
 
 }  // namespace vl2dump

@@ -7,9 +7,7 @@
 #include <cstring>
 
 #include "comune/otto_byte.h"
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "comune/testo.h"
 #include "formato/codifica.h"
 #include "formato/composizione.h"
 #include "piattaforma/maiuscole.h"
@@ -176,7 +174,9 @@ size_t lunghezzaCaratterePo(std::string_view riga, size_t p) {
   return n ? n : 1;
 }
 
-// The first LF or CR at or after `p` (the size of `t` when there is none).
+// The first LF or CR at or after `p` (the size of `t` when there is none),
+// sixteen bytes at a time where the build has SSE2: a line is a few words,
+// and one search of the C library for each would cost more than the line.
 size_t fineRigaPo(std::string_view t, size_t p) {
 #if defined(__SSE2__)
   for (; p + 16 <= t.size(); p += 16) {
@@ -195,21 +195,9 @@ size_t fineRigaPo(std::string_view t, size_t p) {
 // line; nothing after the last line end is not.
 template <typename F>
 void perRigaPo(std::string_view t, F f) {
-  // The next LF and the next CR at or after the line's start, each looked
-  // for again only once the lines have passed it: a file without CR is
-  // searched for one once, and one with CR alone for an LF once (searching
-  // the rest of the file at every line would take time growing with the
-  // square of its size).
-  const auto cerca = [&t](char c, size_t da) {
-    const void* p = std::memchr(t.data() + da, c, t.size() - da);
-    return p ? static_cast<size_t>(static_cast<const char*>(p) - t.data()) : t.size();
-  };
-  size_t lf = cerca('\n', 0), cr = cerca('\r', 0);
   for (size_t inizio = 0; inizio < t.size();) {
-    // The line ends at the first of them (a CR LF, or a CR alone, or an LF).
-    if (lf < inizio) lf = cerca('\n', inizio);
-    if (cr < inizio) cr = cerca('\r', inizio);
-    const size_t fine = std::min(lf, cr);
+    // The line ends at the first LF or CR (a CR LF, or a CR alone, or an LF).
+    const size_t fine = fineRigaPo(t, inizio);
     if (!f(t.substr(inizio, fine - inizio))) return;
     inizio = fine + (fine + 1 < t.size() && t[fine] == '\r' && t[fine + 1] == '\n' ? 2 : 1);
   }
@@ -393,14 +381,10 @@ class LettorePo {
     }
     // A file all UTF-8 (nearly every one) needs no check line by line.
     tuttoUtf8_ = g.utf8;
-    // The lines as perRigaPo splits them, each end found sixteen bytes at a
-    // time where the build has SSE2 (a line is a few words: one search of
-    // the C library for each would cost more than the line).
     fineTesto_ = byte.data() + byte.size();
-    for (size_t inizio = 0; inizio < byte.size();) {
-      const size_t fine = fineRigaPo(byte, inizio);
+    perRigaPo(byte, [this](std::string_view r) {
       ++numero_;
-      riga_ = std::string_view(byte.data() + inizio, fine - inizio);
+      riga_ = r;
       if (tuttoUtf8_ && riga_.empty()) {
         // A blank line ends a string, as leggiRiga reads it.
         ultima_ = nullptr;
@@ -415,8 +399,8 @@ class LettorePo {
       } else {
         leggiRiga();
       }
-      inizio = fine + (fine + 1 < byte.size() && byte[fine] == '\r' && byte[fine + 1] == '\n' ? 2 : 1);
-    }
+      return true;
+    });
     chiudiVoce();
     controllaCharset();
     // Every line read ended with a line end, but a last one without.
@@ -1270,11 +1254,6 @@ namespace {
 // writes tens of thousands of entries, and a std::string append for every
 // mark and quote would cost more than the text itself.
 
-inline char* copiaPo(char* w, std::string_view t) {
-  std::memcpy(w, t.data(), t.size());
-  return w + t.size();
-}
-
 // Sixteen bytes at a time where the build has the vector unit for sure
 // (every 64-bit x86 build; elsewhere the eight-byte loops after them do it
 // all): copies from p to w the blocks of sixteen that hold no byte at or
@@ -1360,9 +1339,9 @@ constexpr size_t massimoStringaPo(size_t parola, size_t n) { return parola + mas
 // written of it then moves three bytes along to make room for the `"\n"` that
 // turns ` "` into ` ""\n"`, and every such line feed after it ends its line.
 char* scriviStringaPo(char* w, std::string_view t) {
-  if (t.empty()) return copiaPo(w, " \"\"\n");  // an msgstr still to be translated
+  if (t.empty()) return copiaIn(w, " \"\"\n");  // an msgstr still to be translated
   char* const inizio = w;
-  w = copiaPo(w, " \"");
+  w = copiaIn(w, " \"");
   bool piegata = false;
   const char* p = t.data();
   const char* const fine = p + t.size();
@@ -1409,10 +1388,10 @@ char* scriviStringaPo(char* w, std::string_view t) {
         std::memcpy(inizio + 2, "\"\n\"", 3);
         w += 3;
       }
-      w = copiaPo(w, "\"\n\"");
+      w = copiaIn(w, "\"\n\"");
     }
   }
-  return copiaPo(w, "\"\n");
+  return copiaIn(w, "\"\n");
 }
 
 // The most bytes scriviCommentoPo writes: a line for each line end of the
@@ -1431,7 +1410,7 @@ inline char* scriviCommentoPo(char* w, std::string_view segno, std::string_view 
   const char* p = t.data();
   const char* const fine = p + t.size();
   for (;;) {
-    w = copiaPo(w, segno);
+    w = copiaIn(w, segno);
     char* const dopoSegno = w;
     *w++ = ' ';
     // The line's text, eight bytes at a time up to a line end, and its last
@@ -1466,10 +1445,10 @@ size_t massimoFlagPo(const Flag& flag) {
 template <class Flag>
 char* scriviFlagPo(char* w, const Flag& flag) {
   if (flag.empty()) return w;
-  w = copiaPo(w, "#,");
+  w = copiaIn(w, "#,");
   for (const std::string_view f : flag) {
-    w = copiaPo(w, w[-1] == ',' ? " " : ", ");
-    w = copiaPo(w, f);
+    w = copiaIn(w, w[-1] == ',' ? " " : ", ");
+    w = copiaIn(w, f);
   }
   *w++ = '\n';
   return w;
@@ -1525,7 +1504,7 @@ void aggiungiVocePo(std::string& out, const VocePo& v) {
   };
   const auto stringa = [&out](std::string_view parola, std::string_view t) {
     appendiPo(out, massimoStringaPo(parola.size(), t.size()),
-              [&](char* w) { return scriviStringaPo(copiaPo(w, parola), t); });
+              [&](char* w) { return scriviStringaPo(copiaIn(w, parola), t); });
   };
   for (const std::string& c : v.commenti) commento("#", c);
   for (const std::string& c : v.estratti) commento("#.", c);
@@ -1574,9 +1553,9 @@ char* scriviVoceVistaPo(char* w, const VoceVistaPo& v) {
   for (const std::string_view c : v.estratti) w = scriviCommentoPo(w, "#.", c);
   if (!v.riferimento.empty()) w = scriviCommentoPo(w, "#:", v.riferimento);
   if (!v.flag.empty() && (!v.msgstr.empty() || v.flag != "fuzzy")) w = scriviFlagPo(w, std::span(&v.flag, 1));
-  if (v.conMsgctxt) w = scriviStringaPo(copiaPo(w, "msgctxt"), v.msgctxt);
-  w = scriviStringaPo(copiaPo(w, "msgid"), v.msgid);
-  return scriviStringaPo(copiaPo(w, "msgstr"), v.msgstr);
+  if (v.conMsgctxt) w = scriviStringaPo(copiaIn(w, "msgctxt"), v.msgctxt);
+  w = scriviStringaPo(copiaIn(w, "msgid"), v.msgid);
+  return scriviStringaPo(copiaIn(w, "msgstr"), v.msgstr);
 }
 
 std::string scriviVocePo(const VocePo& v) {

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "comune/decimale.h"
+#include "comune/testo.h"
 #include "dump/dumpa.h"
 #include "dump/scrittura.h"
 #include "formato/sintassi_po.h"
@@ -80,11 +81,6 @@ std::string documentoDelBlocco(const BloccoTesto& blocco, std::string* log, std:
 
 namespace {
 
-char* copia(char* w, std::string_view t) {
-  std::memcpy(w, t.data(), t.size());
-  return w + t.size();
-}
-
 // The PO file as it is made, through one staging buffer, into a string or
 // straight to the PO file's stream (as the document's Penna writes the
 // document): a whole game's PO file is never held in memory.
@@ -103,7 +99,7 @@ class PennaPo {
       svuota();
       if (t.size() > sizeof buf_) return emetti(t);
     }
-    w_ = copia(w_, t);
+    w_ = copiaIn(w_, t);
   }
   // A blank line and the entry `v`: the entries of a file are written as
   // scriviFilePo writes them, a blank line between two.
@@ -207,7 +203,7 @@ class VociUnita {
         riferimento_(std::make_unique_for_overwrite<char[]>(somma(prefisso_, Decimale::POSTI))) {
     // The reference is the document's name, ':' and the line: the name is
     // written once, the line into the room after it for every entry.
-    copia(riferimento_.get(), nomeDocumento)[0] = ':';
+    copiaIn(riferimento_.get(), nomeDocumento)[0] = ':';
     v_.flag = "no-wrap";
     v_.conMsgctxt = true;
   }
@@ -228,15 +224,15 @@ class VociUnita {
   template <class F>
   void commentoDa(std::string_view prefisso, F scrivi) {
     char* const a = w_;
-    w_ = scrivi(copia(w_, prefisso));
+    w_ = scrivi(copiaIn(w_, prefisso));
     estratti_.emplace_back(a, static_cast<size_t>(w_ - a));
   }
   void commento(std::string_view prefisso, std::string_view t) {
-    commentoDa(prefisso, [t](char* w) { return copia(w, t); });
+    commentoDa(prefisso, [t](char* w) { return copiaIn(w, t); });
   }
   // The length's comment, the rest of the entry, and the entry written.
   void scrivi(std::string_view chiave, size_t riga, std::string_view testo, uint32_t byte) {
-    commentoDa("lunghezza originale: ", [byte](char* w) { return copia(scriviDecimale(w, byte), " byte"); });
+    commentoDa("lunghezza originale: ", [byte](char* w) { return copiaIn(scriviDecimale(w, byte), " byte"); });
     // The lines of the entries grow by a few from one to the next.
     riga_.porta(riga);
     std::memcpy(riferimento_.get() + prefisso_, riga_.cifre(), Decimale::POSTI);
@@ -275,7 +271,7 @@ class EsportazioneUnita final : public DestinazioneUnita {
     voci_.nuova(somma(64, (u.salti.size() + 1) * PER_COMMENTO));
     if (u.ritratto)
       voci_.commentoDa("ritratto ", [&u](char* w) {
-        for (int i = 0; i < elementi[el::PORTRAIT].nOperandi; ++i) w = copia(w, {COPPIE_HEX.c[u.ritratto[i]], 2});
+        for (int i = 0; i < elementi[el::PORTRAIT].nOperandi; ++i) w = copiaIn(w, {COPPIE_HEX.c[u.ritratto[i]], 2});
         return w;
       });
     for (const SaltoPo& s : u.salti)

@@ -252,34 +252,30 @@ struct ElementoTradotto {
 };
 
 // The elements of stanza `i` of the document checked, in the order of their
-// places: its commands, its ptr elements and its ref elements, each list
-// already in that order, merged. `rif` is the first ref element of the
-// document not yet taken (the refs lie stanza after stanza).
+// places: its command and ptr elements (ElementiScritti) and its ref
+// elements merged. `rif` is the first ref element of the document not yet
+// taken (the refs lie stanza after stanza).
 void elementiTradotti(const RaccoltaProblemi& r, uint32_t i, size_t& rif, std::vector<ElementoTradotto>& e) {
-  e.clear();
   const StanzaDoc& s = r.stanze()[i];
-  const Lista<ComandoDoc>& comandi = r.comandi();
-  const Lista<Marca>& puntatori = r.puntatori();
   const Lista<Marca>& riferimenti = r.riferimenti();
   while (rif < riferimenti.size() && riferimenti[rif].stanza < i) ++rif;
   size_t fineRif = rif;
   while (fineRif < riferimenti.size() && riferimenti[fineRif].stanza == i) ++fineRif;
-  uint32_t c = s.primoComando, p = s.primoPuntatore;
   e.resize(size_t{s.fineComandi - s.primoComando} + (s.finePuntatori - s.primoPuntatore) + (fineRif - rif));
-  constexpr size_t NESSUNO = SIZE_MAX;
-  for (ElementoTradotto& x : e) {
-    const size_t pc = c < s.fineComandi ? comandi[c].pos : NESSUNO;
-    const size_t pp = p < s.finePuntatori ? puntatori[p].pos : NESSUNO;
-    const size_t pr = rif < fineRif ? riferimenti[rif].pos : NESSUNO;
-    if (pc < pp && pc < pr) {
-      const ComandoDoc& k = comandi[c++];
-      x = {k.pos, k.inizio, k.inizio + k.comando.n, TipoElemento::Comando};
-    } else if (pp < pr) {
-      const Marca& m = puntatori[p++];
-      x = {m.pos, m.dati, m.dati + elementi[el::PTR].lunghezza(), TipoElemento::Puntatore};
-    } else {
+  ElementiScritti scritti = r.elementiScritti(i);
+  bool preso = false;  // `x` holds the next command or ptr element
+  ElementoScritto x{};
+  for (ElementoTradotto& y : e) {
+    if (!preso && !scritti.finiti()) {
+      x = scritti.prossimo();
+      preso = true;
+    }
+    if (rif < fineRif && (!preso || riferimenti[rif].pos < x.pos)) {
       const Marca& m = riferimenti[rif++];
-      x = {m.pos, m.dati, m.dati, TipoElemento::Riferimento};
+      y = {m.pos, m.dati, m.dati, TipoElemento::Riferimento};
+    } else {
+      y = {x.pos, x.inizio, x.inizio + x.n, x.puntatore ? TipoElemento::Puntatore : TipoElemento::Comando};
+      preso = false;
     }
   }
 }

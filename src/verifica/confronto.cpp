@@ -287,19 +287,17 @@ GiudizioStanza comandiStanza(const RaccoltaProblemi& v, uint32_t indice, const I
   // below pairs every command with its own, and nothing is told.
   {
     GiudizioStanza esito;
-    uint32_t c = s.primoComando, p = s.primoPuntatore, k = d.primoComando;
+    uint32_t k = d.primoComando;
     bool uguale = true;
-    while (uguale && (c < s.fineComandi || p < s.finePuntatori)) {
+    for (ElementiScritti e = v.elementiScritti(indice); uguale && !e.finiti(); ++k) {
       if (k == d.fineComandi) {
         uguale = false;
-      } else if (p == s.finePuntatori || (c < s.fineComandi && v.comandi()[c].inizio < v.puntatori()[p].dati)) {
-        uguale = uguali(v.comandi()[c++].comando, imp.comandi[k]);
-      } else {
-        const Marca& m = v.puntatori()[p++];
-        uguale = imp.comandi[k].puntatore() && imp.comandi[k].numero() == m.num;
+        break;
       }
+      const ElementoScritto x = e.prossimo();
+      uguale = x.puntatore ? imp.comandi[k].puntatore() && imp.comandi[k].numero() == v.puntatori()[x.indice].num
+                           : uguali(v.comandi()[x.indice].comando, imp.comandi[k]);
       if (uguale && imp.comandi[k].conOperandi()) ++esito.conOperandi;
-      ++k;
     }
     if (uguale && k == d.fineComandi) {
       esito.ritrovati = esito.conOperandi;

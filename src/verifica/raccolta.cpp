@@ -306,23 +306,19 @@ void RaccoltaProblemi::chiudiStanza() {
   const ComandoDoc* const comandi = comandi_.data();
   const Marca* const puntatori = puntatori_.data();
   const uint32_t fineComandi = s.fineComandi, finePuntatori = s.finePuntatori, fineDati = s.fineDati;
-  uint32_t c = s.primoComando, p = s.primoPuntatore;
   // The encoder wrote the commands and pointers one after the other, each
   // with bytes of its own: the runs are the gaps between them, then the rest
   // up to the stanza's end, found element by element.
   uint32_t dopo = s.inizioDati;
   bool inOrdine = true;
-  while (c < fineComandi || p < finePuntatori) {
-    const bool comando = p == finePuntatori || (c < fineComandi && comandi[c].inizio < puntatori[p].dati);
-    const uint32_t inizio = comando ? comandi[c].inizio : puntatori[p].dati;
-    const uint32_t n = comando ? comandi[c].comando.n : elementi[el::PTR].lunghezza();
-    if (inizio < dopo || inizio >= fineDati) {
+  for (ElementiScritti e(comandi_, puntatori_, s); !e.finiti();) {
+    const ElementoScritto x = e.prossimo();
+    if (x.inizio < dopo || x.inizio >= fineDati) {
       inOrdine = false;
       break;
     }
-    if (inizio > dopo) tratti_.push_back({dopo, inizio - dopo});
-    dopo = inizio + n;
-    comando ? ++c : ++p;
+    if (x.inizio > dopo) tratti_.push_back({dopo, x.inizio - dopo});
+    dopo = x.inizio + x.n;
   }
   if (inOrdine) {
     if (dopo < fineDati) tratti_.push_back({dopo, fineDati - dopo});
@@ -332,8 +328,7 @@ void RaccoltaProblemi::chiudiStanza() {
   // Elements out of that order (no encoding leaves them so): found byte by
   // byte, from the stanza's start again.
   tratti_.resize(s.primoTratto);
-  c = s.primoComando;
-  p = s.primoPuntatore;
+  uint32_t c = s.primoComando, p = s.primoPuntatore;
   for (uint32_t pos = s.inizioDati; pos < fineDati;) {
     const uint32_t pc = c < fineComandi ? comandi[c].inizio : UINT32_MAX;
     const uint32_t pp = p < finePuntatori ? puntatori[p].dati : UINT32_MAX;

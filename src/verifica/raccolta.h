@@ -14,6 +14,7 @@
 #include "piattaforma/memoria.h"
 #include "verifica/mappa_righe.h"
 #include "formato/codifica.h"
+#include "formato/elementi.h"
 #include "inserimento/osservatore.h"
 #include "verifica/impronta.h"
 
@@ -57,6 +58,42 @@ struct StanzaDoc {
   uint32_t primoComando = 0, fineComandi = 0;  // its command elements in comandi()
   uint32_t primoPuntatore = 0, finePuntatori = 0;  // its ptr elements in puntatori()
   uint32_t primoTratto = 0, fineTratti = 0;    // its text bytes in tratti(), once it is complete
+};
+
+// A command or ptr element of a stanza of the document, as the encoder wrote
+// it: its kind, its bytes in the new data area, its "<", and its index in
+// the observer's list of commands or of ptr elements.
+struct ElementoScritto {
+  bool puntatore;
+  uint32_t inizio, n;
+  size_t pos;
+  uint32_t indice;
+};
+
+// The command and ptr elements of a stanza (its ranges in the two lists),
+// one after the other in the order of their bytes, which is the document's:
+// what the runs of text between them, the comparison with the data file's
+// commands, the read-back and the checks of a translation all walk.
+class ElementiScritti {
+ public:
+  ElementiScritti(const Lista<ComandoDoc>& comandi, const Lista<Marca>& puntatori, const StanzaDoc& s)
+      : comandi_(comandi.data()), puntatori_(puntatori.data()), c_(s.primoComando), fineC_(s.fineComandi),
+        p_(s.primoPuntatore), fineP_(s.finePuntatori) {}
+  bool finiti() const { return c_ == fineC_ && p_ == fineP_; }
+  // The next one (there must be one).
+  ElementoScritto prossimo() {
+    if (p_ == fineP_ || (c_ < fineC_ && comandi_[c_].inizio < puntatori_[p_].dati)) {
+      const ComandoDoc& c = comandi_[c_];
+      return {false, c.inizio, c.comando.n, c.pos, c_++};
+    }
+    const Marca& m = puntatori_[p_];
+    return {true, m.dati, elementi[el::PTR].lunghezza(), m.pos, p_++};
+  }
+
+ private:
+  const ComandoDoc* comandi_;
+  const Marca* puntatori_;
+  uint32_t c_, fineC_, p_, fineP_;
 };
 
 // Collects what the encoder reports: every problem with its place, and the
@@ -117,6 +154,8 @@ class RaccoltaProblemi final : public Osservatore {
   const Lista<Marca>& puntatori() const { return puntatori_; }
   const Lista<Marca>& riferimenti() const { return riferimenti_; }
   const Lista<Tratto>& tratti() const { return tratti_; }
+  // The command and ptr elements of stanza `i` (a closed one), in order.
+  ElementiScritti elementiScritti(uint32_t i) const { return {comandi_, puntatori_, stanze_[i]}; }
 
  private:
   void aggiungi(size_t pos, Gravita g, std::string m);

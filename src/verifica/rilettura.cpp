@@ -295,34 +295,27 @@ bool comeNelFile(const RaccoltaProblemi& v, uint32_t i, const DocumentoCodificat
   // walk looks at to tell an item (the type after 03 tells a pointer).
   const StanzaDoc& s = v.stanze()[i];
   const StanzaImpronta& si = imp.stanze[i];
-  const ComandoDoc* const comandi = v.comandi().data();
-  const Marca* const puntatori = v.puntatori().data();
   const uint8_t* const nuova = d.area.byte();
   const uint8_t* const vecchia = blocco.area();
   const uint32_t fine = stanza.fine + 2;  // the bytes the walk can look at
   uint32_t da = stanza.inizio;            // the bytes compared up to here
-  uint32_t c = s.primoComando, p = s.primoPuntatore, k = si.primoComando;
+  uint32_t k = si.primoComando;
+  ElementiScritti e = v.elementiScritti(i);
   for (uint32_t t = si.primoTaglio; t < si.fineTagli; ++t) {
     const Tratto& taglio = imp.tagli[t];
     if (taglio.n == 0) continue;  // a ref element: no bytes
-    const bool unPtr = imp.comandi[k++].puntatore();
-    const bool tocca = c == s.fineComandi || (p < s.finePuntatori && puntatori[p].dati < comandi[c].inizio);
-    if (tocca ? p == s.finePuntatori : c == s.fineComandi) return false;
-    if (tocca != unPtr) return false;
-    if (tocca) {
-      if (puntatori[p].dati != taglio.inizio || elementi[el::PTR].lunghezza() != taglio.n) return false;
-      ++p;
+    if (e.finiti()) return false;
+    const ElementoScritto x = e.prossimo();
+    if (x.puntatore != imp.comandi[k++].puntatore() || x.inizio != taglio.inizio || x.n != taglio.n) return false;
+    if (x.puntatore) {
       const uint32_t slot = std::min(taglio.inizio + 2, fine);
       if (slot < da || !stessiByte(nuova + da, vecchia + da, slot - da)) return false;
       da = slot + 2;
-    } else {
-      if (comandi[c].inizio != taglio.inizio || comandi[c].comando.n != taglio.n) return false;
-      ++c;
     }
   }
   if (da < fine && !stessiByte(nuova + da, vecchia + da, fine - da)) return false;
-  if (c != s.fineComandi || p != s.finePuntatori) return false;
-  ptr = p - s.primoPuntatore;
+  if (!e.finiti()) return false;
+  ptr = s.finePuntatori - s.primoPuntatore;
   return true;
 }
 
