@@ -164,6 +164,28 @@ bool candidatoQui(const Candidati& d, std::string_view testo, size_t pos, uint8_
   return false;
 }
 
+// The candidate `k` that aColpo found at `pos` (NUM_CANDIDATI: none), as
+// candidatoQui gives a match: a ptr or ref element matched by its own
+// template's unrolled words.
+bool candidatoAColpo(const Candidati& d, uint16_t k, std::string_view testo, size_t pos, uint8_t* op, uint16_t& c,
+                     size_t& consumati, size_t& luogo) {
+  if (k >= NUM_CANDIDATI) return false;
+  int r;
+  if (k >= CANDIDATO_TABELLA) {
+    const std::string_view voceTbl = tbl[k - CANDIDATO_TABELLA];
+    if (!d.completo(k) && testo.compare(pos, voceTbl.size(), voceTbl) != 0) return false;
+    r = static_cast<int>(voceTbl.size());
+    luogo = pos;
+  } else {
+    const bool corto = k == CANDIDATO_ELEMENTO + el::PTR || k == CANDIDATO_ELEMENTO + el::REF;
+    if ((r = corto ? d.confrontaCorto(k, testo, pos, op) : d.confronta(k, testo, pos, op)) < 0) return false;
+    luogo = pos + 1;
+  }
+  c = k;
+  consumati = static_cast<size_t>(r);
+  return true;
+}
+
 enum class Dopo { Avanti, Fine, Fermato };
 
 // A ptr element matched (its type and number in `op`): its command with the
@@ -261,41 +283,15 @@ Esito VLM2_inserisciCorpoStanza(std::string_view testo, size_t& pos, size_t posI
     // pointers, </text>, <wait/>): matched by its own template straight
     // away. Anything else, and such a line that its template does not
     // match, goes through the full search.
+    uint16_t c = 0;
+    size_t consumati = 0, luogo = pos;
+    bool preso = false;
     if (c0 == '\n' && n - pos >= 8 && testo[pos + 1] == '<') {
       uint64_t testo8;
       std::memcpy(&testo8, testo.data() + pos, 8);
-      const uint16_t k = d.aColpo(testo8);
-      int r = -1;
-      if (k == CANDIDATO_ELEMENTO + el::PTR) {
-        if ((r = d.confrontaCorto(k, testo, pos, op)) >= 0)
-          applicaPuntatore(pos + 1, op, area, dimDati, puntatori, osservatore);
-      } else if (k == CANDIDATO_ELEMENTO + el::REF) {
-        if ((r = d.confrontaCorto(k, testo, pos, op)) >= 0 &&
-            applicaRiferimento(pos + 1, op, dimDati, puntatori, osservatore) == Dopo::Fermato)
-          return Esito::Fermato;
-      } else if (k < CANDIDATO_TABELLA) {
-        if ((r = d.confronta(k, testo, pos, op)) >= 0) {
-          const Dopo dopo = applica(k, pos + 1, op, area, dimDati, puntatori, osservatore);
-          if (dopo == Dopo::Fermato) return Esito::Fermato;
-          pos += static_cast<size_t>(r);
-          if (dopo == Dopo::Fine) return Esito::Ok;
-          continue;
-        }
-      } else if (k < NUM_CANDIDATI) {
-        const std::string_view voceTbl = tbl[k - CANDIDATO_TABELLA];
-        if (d.completo(k) || testo.compare(pos, voceTbl.size(), voceTbl) == 0) {
-          applica(k, pos, op, area, dimDati, puntatori, osservatore);
-          r = static_cast<int>(voceTbl.size());
-        }
-      }
-      if (r >= 0) {
-        pos += static_cast<size_t>(r);
-        continue;
-      }
+      preso = candidatoAColpo(d, d.aColpo(testo8), testo, pos, op, c, consumati, luogo);
     }
-    uint16_t c = 0;
-    size_t consumati = 0, luogo = pos;
-    bool preso = candidatoQui(d, testo, pos, op, c, consumati, luogo);
+    if (!preso) preso = candidatoQui(d, testo, pos, op, c, consumati, luogo);
     // An element that does not start its line (joined to the text before
     // it, or indented): where the observer lets it, it counts as the
     // element it is, and the observer tells where it belongs.
