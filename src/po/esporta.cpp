@@ -16,6 +16,7 @@
 #include "formato/sintassi_po.h"
 #include "comune/versione.h"
 #include "inserimento/documento.h"
+#include "piattaforma/memoria.h"
 #include "po/unita.h"
 
 namespace vl2dump {
@@ -84,41 +85,60 @@ namespace {
 // The PO file as it is made, through one staging buffer, into a string or
 // straight to the PO file's stream (as the document's Penna writes the
 // document): a whole game's PO file is never held in memory.
+//
+// To a file the buffer goes out in whole pieces of PEZZO bytes (the last
+// one excepted), each at an offset a multiple of PEZZO: an entry that runs
+// past a piece's end is written whole into the room after it, and what lies
+// past the end moves to the start once the piece is out. The system keeps a
+// file written in large aligned pieces in large blocks of its cache, which
+// costs it far less per byte than pieces of 4 KiB (the stream's own buffer
+// would cut every write in two: the stream writes unbuffered).
 class PennaPo {
  public:
-  explicit PennaPo(std::string& s) : s_(&s) {}
+  explicit PennaPo(std::string& s) : s_(&s), pezzo_(PEZZO_STRINGA), memoria_(vl2dump::memoria(pezzo_ + MARGINE)) {
+    buf_ = reinterpret_cast<char*>(memoria_.get());
+    w_ = buf_;
+  }
   // To the stream `f`; with `esistente`, every byte written is compared with
   // that file's, read alongside (see uguale).
-  explicit PennaPo(FILE* f, FILE* esistente = nullptr) : f_(f), esistente_(esistente) {}
+  explicit PennaPo(FILE* f, FILE* esistente = nullptr)
+      : f_(f), esistente_(esistente), pezzo_(PEZZO_FILE), memoria_(vl2dump::memoria(pezzo_ + MARGINE)) {
+    buf_ = reinterpret_cast<char*>(memoria_.get());
+    w_ = buf_;
+    // Before any byte goes through either stream: each piece is then one
+    // call of the system, read or written straight from its buffer.
+    std::setvbuf(f_, nullptr, _IONBF, 0);
+    if (esistente_) std::setvbuf(esistente_, nullptr, _IONBF, 0);
+  }
   PennaPo(const PennaPo&) = delete;
   PennaPo& operator=(const PennaPo&) = delete;
 
   // Bytes as they are.
   void testo(std::string_view t) {
-    if (t.size() > libero()) {
-      svuota();
-      if (t.size() > sizeof buf_) return emetti(t);
+    while (!t.empty()) {
+      const size_t n = std::min(t.size(), static_cast<size_t>(buf_ + pezzo_ - w_));
+      w_ = copiaIn(w_, t.substr(0, n));
+      t.remove_prefix(n);
+      if (w_ == buf_ + pezzo_) pieno();
     }
-    w_ = copiaIn(w_, t);
   }
   // A blank line and the entry `v`: the entries of a file are written as
   // scriviFilePo writes them, a blank line between two.
   void voce(const VoceVistaPo& v) {
     const size_t n = somma(misuraVoceVistaPo(v), 1);
-    if (n > libero()) {
-      svuota();
-      if (n > sizeof buf_) {
-        // An entry larger than the buffer (a text of thousands of bytes) is
-        // made on its own.
-        const auto grande = std::make_unique_for_overwrite<char[]>(n);
-        char* w = grande.get();
-        *w++ = '\n';
-        w = scriviVoceVistaPo(w, v);
-        return emetti(std::string_view(grande.get(), static_cast<size_t>(w - grande.get())));
-      }
+    if (n > MARGINE) {
+      // An entry larger than the room past the piece (a text of thousands
+      // of bytes) is made on its own.
+      const auto grande = std::make_unique_for_overwrite<char[]>(n);
+      char* w = grande.get();
+      *w++ = '\n';
+      w = scriviVoceVistaPo(w, v);
+      return testo(std::string_view(grande.get(), static_cast<size_t>(w - grande.get())));
     }
+    // The room past the piece holds it: w_ is always before the piece's end.
     *w_++ = '\n';
     w_ = scriviVoceVistaPo(w_, v);
+    if (w_ >= buf_ + pezzo_) pieno();
   }
   // What is staged goes out.
   void svuota() {
@@ -135,7 +155,23 @@ class PennaPo {
   }
 
  private:
-  size_t libero() const { return static_cast<size_t>(buf_ + sizeof buf_ - w_); }
+  // The pieces: to a file, large enough that the system's work per byte
+  // falls; to a string, what the cache holds.
+  static constexpr size_t PEZZO_FILE = size_t{1} << 20, PEZZO_STRINGA = size_t{1} << 16;
+  // The most an entry written into the buffer takes; a larger one is made
+  // on its own.
+  static constexpr size_t MARGINE = size_t{1} << 16;
+  // The file compared is read a piece of this size at a time.
+  static constexpr size_t LETTURA = size_t{1} << 16;
+
+  // The piece is full, and perhaps more: it goes out, the rest moves to the
+  // start.
+  void pieno() {
+    emetti(std::string_view(buf_, pezzo_));
+    const size_t resto = static_cast<size_t>(w_ - (buf_ + pezzo_));
+    std::memcpy(buf_, buf_ + pezzo_, resto);
+    w_ = buf_ + resto;
+  }
   void emetti(std::string_view t) {
     if (s_) {
       s_->append(t);
@@ -148,13 +184,13 @@ class PennaPo {
       }
     }
   }
-  // The next bytes of the file compared, a piece of the buffer's size at a
+  // The next bytes of the file compared, a piece of LETTURA bytes at a
   // time: until the first that differ, or its end.
   void confronta(std::string_view t) {
     if (!esistente_ || !confronto_) return;
-    if (!letti_) letti_ = std::make_unique_for_overwrite<char[]>(sizeof buf_);
-    for (size_t i = 0; i < t.size() && confronto_; i += sizeof buf_) {
-      const size_t n = std::min(t.size() - i, sizeof buf_);
+    if (!letti_) letti_ = std::make_unique_for_overwrite<char[]>(LETTURA);
+    for (size_t i = 0; i < t.size() && confronto_; i += LETTURA) {
+      const size_t n = std::min(t.size() - i, LETTURA);
       confronto_ = std::fread(letti_.get(), 1, n, esistente_) == n && std::memcmp(letti_.get(), t.data() + i, n) == 0;
     }
   }
@@ -166,8 +202,10 @@ class PennaPo {
   FILE* const esistente_ = nullptr;
   bool confronto_ = true;  // the same bytes so far
   std::unique_ptr<char[]> letti_;
-  char buf_[1 << 16];
-  char* w_ = buf_;
+  const size_t pezzo_;
+  const Memoria memoria_;  // a piece and the room past it
+  char* buf_;
+  char* w_;
 };
 
 // The header: the fields msgfmt -c asks for, with the values a new template
