@@ -136,8 +136,18 @@ class PennaPo {
       return testo(std::string_view(grande.get(), static_cast<size_t>(w - grande.get())));
     }
     // The room past the piece holds it: w_ is always before the piece's end.
-    *w_++ = '\n';
-    w_ = scriviVoceVistaPo(w_, v);
+    char* w = w_;
+    *w++ = '\n';
+    avanza(scriviVoceVistaPo(w, v));
+  }
+  // The most an entry written into the buffer takes; a larger one is made
+  // on its own.
+  static constexpr size_t MARGINE = size_t{1} << 16;
+  // Where an entry of at most MARGINE bytes is written in place (there is
+  // always that much room), and, once it is, where it stopped.
+  char* cursore() const { return w_; }
+  void avanza(char* w) {
+    w_ = w;
     if (w_ >= buf_ + pezzo_) pieno();
   }
   // What is staged goes out.
@@ -158,9 +168,6 @@ class PennaPo {
   // The pieces: to a file, large enough that the system's work per byte
   // falls; to a string, what the cache holds.
   static constexpr size_t PEZZO_FILE = size_t{1} << 20, PEZZO_STRINGA = size_t{1} << 16;
-  // The most an entry written into the buffer takes; a larger one is made
-  // on its own.
-  static constexpr size_t MARGINE = size_t{1} << 16;
   // The file compared is read a piece of this size at a time.
   static constexpr size_t LETTURA = size_t{1} << 16;
 
@@ -293,11 +300,36 @@ class VociUnita {
   VoceVistaPo v_;  // the entry, filled again for every unit
 };
 
+// A line of a comment, its words and what follows them laid out once.
+struct RigaFissa {
+  char t[64];
+  uint8_t n;
+};
+constexpr RigaFissa rigaFissa(std::string_view t) {
+  RigaFissa r{};
+  for (size_t i = 0; i < t.size(); ++i) r.t[i] = t[i];
+  r.n = static_cast<uint8_t>(t.size());
+  return r;
+}
+// The jump's comment with a ref element of a number of four digits, its
+// type's two digits at 35 and its number's at 44 and 46.
+constexpr RigaFissa SALTO = rigaFissa("#. qui arriva un salto: <ref type=\"00\" num=\"0000\"/>\n");
+constexpr size_t SALTO_TIPO = 35, SALTO_NUMERO = 44;
+static_assert(SALTO.t[SALTO_TIPO - 1] == '"' && SALTO.t[SALTO_NUMERO - 1] == '"' && SALTO.t[SALTO_NUMERO + 4] == '"');
+
 // The entries of the units as the walk cuts them, their context written
-// straight from the data file's bytes.
+// straight from the data file's bytes. An entry is written in place in the
+// PO file's buffer, as scriviVoceVistaPo writes the entry its views stand
+// for: its comments, its reference and its key hold no line end and nothing
+// to escape (elements, hexadecimal and decimal digits), only its text goes
+// through the writer of strings. A document's name with a line end in it
+// (a comment line each), and an entry larger than the room in the buffer,
+// go through the views (VociUnita).
 class EsportazioneUnita final : public DestinazioneUnita {
  public:
-  explicit EsportazioneUnita(VociUnita& voci) : voci_(voci) {}
+  EsportazioneUnita(PennaPo& penna, VociUnita& voci, std::string_view nomeDocumento)
+      : penna_(penna), voci_(voci), nome_(nomeDocumento),
+        diretta_(nomeDocumento.find_first_of("\r\n") == std::string_view::npos) {}
 
   void unita(const UnitaVista& u) override {
     // Room for the portrait, and for each jump and the element before it,
@@ -306,6 +338,14 @@ class EsportazioneUnita final : public DestinazioneUnita {
     // size are memory no run has.
     constexpr size_t PER_COMMENTO = Penna::MARGINE + 32;
     if (u.salti.size() >= SIZE_MAX / PER_COMMENTO - 1) throw std::bad_alloc();
+    if (diretta_ && u.salti.size() < PennaPo::MARGINE / PER_COMMENTO &&
+        u.testo.size() < PennaPo::MARGINE / 8 && u.chiave.size() < 64 && nome_.size() < PennaPo::MARGINE / 8) {
+      // The room: the comments, the reference (the name, a line of 20
+      // digits at most, their marks), the flag, the key, the text.
+      const size_t n = (u.salti.size() + 3) * PER_COMMENTO + nome_.size() + 32 + 16 + u.chiave.size() + 16 +
+                       massimoTestoStringaPo(u.testo.size()) + 16;
+      if (n <= PennaPo::MARGINE) return penna_.avanza(scrivi(penna_.cursore(), u));
+    }
     voci_.nuova(somma(64, (u.salti.size() + 1) * PER_COMMENTO));
     if (u.ritratto)
       voci_.commentoDa("ritratto ", [&u](char* w) {
@@ -324,7 +364,54 @@ class EsportazioneUnita final : public DestinazioneUnita {
   }
 
  private:
+  // The entry at w, after the blank line before it; returns where it stopped.
+  char* scrivi(char* w, const UnitaVista& u) {
+    *w++ = '\n';
+    if (u.ritratto) {
+      static_assert(elementi[el::PORTRAIT].nOperandi == 2);
+      w = copiaIn(w, "#. ritratto ");
+      std::memcpy(w, COPPIE_HEX.c[u.ritratto[0]], 2);
+      std::memcpy(w + 2, COPPIE_HEX.c[u.ritratto[1]], 2);
+      w[4] = '\n';
+      w += 5;
+    }
+    for (const SaltoPo& s : u.salti) {
+      if (s.numero <= 0xFFFF) {
+        std::memcpy(w, SALTO.t, sizeof SALTO.t);
+        std::memcpy(w + SALTO_TIPO, COPPIE_HEX.c[s.tipo], 2);
+        std::memcpy(w + SALTO_NUMERO, COPPIE_HEX.c[s.numero >> 8], 2);
+        std::memcpy(w + SALTO_NUMERO + 2, COPPIE_HEX.c[s.numero & 0xFF], 2);
+        w += SALTO.n;
+      } else {
+        w = scriviTestoNumerato(copiaIn(w, "#. qui arriva un salto: "), el::REF, s.tipo, s.numero);
+        *w++ = '\n';
+      }
+    }
+    if (u.prima >= 0) {
+      w = copiaIn(w, "#. dopo ");
+      w = u.prima == el::PTR ? scriviTestoNumerato(w, el::PTR, u.operandiPrima[0], u.numeroPrima)
+                             : scriviTestoElemento(w, u.prima, u.operandiPrima);
+      *w++ = '\n';
+    }
+    w = copiaIn(scriviDecimale(copiaIn(w, "#. lunghezza originale: "), u.byte), " byte\n#: ");
+    // The lines of the entries grow by a few from one to the next.
+    w = copiaIn(w, nome_);
+    *w++ = ':';
+    riga_.porta(u.riga);
+    std::memcpy(w, riga_.cifre(), Decimale::POSTI);
+    w += riga_.testo().size();
+    w = copiaIn(w, "\n#, no-wrap\nmsgctxt \"");
+    w = copiaIn(w, u.chiave);
+    w = copiaIn(w, "\"\nmsgid");
+    w = scriviTestoStringaPo(w, u.testo);
+    return copiaIn(w, "msgstr \"\"\n");
+  }
+
+  PennaPo& penna_;
   VociUnita& voci_;
+  const std::string_view nome_;  // the document's
+  const bool diretta_;            // entries written in place
+  Decimale riga_;                 // the line of the last entry written in place
 };
 
 // The PO file of a walk of the block, through `penna`.
@@ -332,7 +419,7 @@ void esportaDalPercorso(PennaPo& penna, const BloccoTesto& blocco, std::string_v
                         std::string_view nomeDocumento, std::string& log, std::vector<uint8_t>* sconosciuti) {
   scriviIntestazione(penna, blocco, nomeDati);
   VociUnita voci(penna, nomeDocumento);
-  EsportazioneUnita esportazione(voci);
+  EsportazioneUnita esportazione(penna, voci, nomeDocumento);
   percorriUnita(blocco, esportazione, log, sconosciuti);
   penna.svuota();
 }
