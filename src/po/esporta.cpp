@@ -316,6 +316,29 @@ constexpr RigaFissa rigaFissa(std::string_view t) {
 constexpr RigaFissa SALTO = rigaFissa("#. qui arriva un salto: <ref type=\"00\" num=\"0000\"/>\n");
 constexpr size_t SALTO_TIPO = 35, SALTO_NUMERO = 44;
 static_assert(SALTO.t[SALTO_TIPO - 1] == '"' && SALTO.t[SALTO_NUMERO - 1] == '"' && SALTO.t[SALTO_NUMERO + 4] == '"');
+// The comment of a ptr element before the unit, the same way.
+constexpr RigaFissa DOPO_PTR = rigaFissa("#. dopo <ptr type=\"00\" num=\"0000\"/>\n");
+constexpr size_t DOPO_PTR_TIPO = 19, DOPO_PTR_NUMERO = 28;
+static_assert(DOPO_PTR.t[DOPO_PTR_TIPO - 1] == '"' && DOPO_PTR.t[DOPO_PTR_NUMERO - 1] == '"' &&
+              DOPO_PTR.t[DOPO_PTR_NUMERO + 4] == '"');
+
+// A short text (a key, a file's name) copied as two words that overlap
+// rather than through a call.
+inline char* copiaBreve(char* w, std::string_view t) {
+  const char* p = t.data();
+  const size_t n = t.size();
+  if (n > 16) return copiaIn(w, t);
+  if (n >= 8) {
+    std::memcpy(w, p, 8);
+    std::memcpy(w + n - 8, p + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(w, p, 4);
+    std::memcpy(w + n - 4, p + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) w[i] = p[i];
+  }
+  return w + n;
+}
 
 // The entries of the units as the walk cuts them, their context written
 // straight from the data file's bytes. An entry is written in place in the
@@ -387,7 +410,13 @@ class EsportazioneUnita final : public DestinazioneUnita {
         *w++ = '\n';
       }
     }
-    if (u.prima >= 0) {
+    if (u.prima == el::PTR && u.numeroPrima <= 0xFFFF) {
+      std::memcpy(w, DOPO_PTR.t, sizeof DOPO_PTR.t);
+      std::memcpy(w + DOPO_PTR_TIPO, COPPIE_HEX.c[u.operandiPrima[0]], 2);
+      std::memcpy(w + DOPO_PTR_NUMERO, COPPIE_HEX.c[u.numeroPrima >> 8], 2);
+      std::memcpy(w + DOPO_PTR_NUMERO + 2, COPPIE_HEX.c[u.numeroPrima & 0xFF], 2);
+      w += DOPO_PTR.n;
+    } else if (u.prima >= 0) {
       w = copiaIn(w, "#. dopo ");
       w = u.prima == el::PTR ? scriviTestoNumerato(w, el::PTR, u.operandiPrima[0], u.numeroPrima)
                              : scriviTestoElemento(w, u.prima, u.operandiPrima);
@@ -395,13 +424,13 @@ class EsportazioneUnita final : public DestinazioneUnita {
     }
     w = copiaIn(scriviDecimale(copiaIn(w, "#. lunghezza originale: "), u.byte), " byte\n#: ");
     // The lines of the entries grow by a few from one to the next.
-    w = copiaIn(w, nome_);
+    w = copiaBreve(w, nome_);
     *w++ = ':';
     riga_.porta(u.riga);
     std::memcpy(w, riga_.cifre(), Decimale::POSTI);
     w += riga_.testo().size();
     w = copiaIn(w, "\n#, no-wrap\nmsgctxt \"");
-    w = copiaIn(w, u.chiave);
+    w = copiaBreve(w, u.chiave);
     w = copiaIn(w, "\"\nmsgid");
     w = scriviTestoStringaPo(w, u.testo);
     return copiaIn(w, "msgstr \"\"\n");
