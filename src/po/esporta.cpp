@@ -21,27 +21,58 @@
 
 namespace vl2dump {
 
-std::string legameBlocco(const BloccoTesto& blocco) {
-  constexpr uint64_t PRIMO = 0x100000001b3u;
-  uint64_t h = 0xcbf29ce484222325u;
-  const uint8_t* b = blocco.inizio();
-  const uint8_t* const fine = b + blocco.dim();
-  // Eight bytes a turn of the loop: each byte still goes into the hash on
-  // its own and in order, only the loop's own count is paid once for eight.
-  for (; fine - b >= 8; b += 8) {
-    h = (h ^ b[0]) * PRIMO;
-    h = (h ^ b[1]) * PRIMO;
-    h = (h ^ b[2]) * PRIMO;
-    h = (h ^ b[3]) * PRIMO;
-    h = (h ^ b[4]) * PRIMO;
-    h = (h ^ b[5]) * PRIMO;
-    h = (h ^ b[6]) * PRIMO;
-    h = (h ^ b[7]) * PRIMO;
+namespace {
+
+// The text block's FNV-1a hash, made a few bytes at a time (see
+// EsportazioneUnita) or at once.
+class HashBlocco {
+ public:
+  explicit HashBlocco(const BloccoTesto& blocco) : b_(blocco.inizio()), fine_(b_ + blocco.dim()) {}
+  // n more bytes, or what is left.
+  void avanza(size_t n) {
+    const uint8_t* const fine = static_cast<size_t>(fine_ - b_) > n ? b_ + n : fine_;
+    const uint8_t* b = b_;
+    uint64_t h = h_;
+    // Eight bytes a turn of the loop: each byte still goes into the hash on
+    // its own and in order, only the loop's own count is paid once for eight.
+    for (; fine - b >= 8; b += 8) {
+      h = (h ^ b[0]) * PRIMO;
+      h = (h ^ b[1]) * PRIMO;
+      h = (h ^ b[2]) * PRIMO;
+      h = (h ^ b[3]) * PRIMO;
+      h = (h ^ b[4]) * PRIMO;
+      h = (h ^ b[5]) * PRIMO;
+      h = (h ^ b[6]) * PRIMO;
+      h = (h ^ b[7]) * PRIMO;
+    }
+    for (; b != fine; ++b) h = (h ^ *b) * PRIMO;
+    b_ = b;
+    h_ = h;
   }
-  for (; b != fine; ++b) h = (h ^ *b) * PRIMO;
+  uint64_t valore() {
+    avanza(SIZE_MAX);
+    return h_;
+  }
+
+ private:
+  static constexpr uint64_t PRIMO = 0x100000001b3u;
+  const uint8_t* b_;
+  const uint8_t* const fine_;
+  uint64_t h_ = 0xcbf29ce484222325u;
+};
+
+// The tie's text for a block of `dim` bytes whose hash is h.
+std::string testoLegame(uint32_t dim, uint64_t h) {
   char s[40];
-  std::snprintf(s, sizeof s, "%lu %016" PRIx64, static_cast<unsigned long>(blocco.dim()), h);
+  std::snprintf(s, sizeof s, "%lu %016" PRIx64, static_cast<unsigned long>(dim), h);
   return s;
+}
+
+}  // namespace
+
+std::string legameBlocco(const BloccoTesto& blocco) {
+  HashBlocco h(blocco);
+  return testoLegame(blocco.dim(), h.valore());
 }
 
 LegamiPo legamiDelFile(const FilePo& file) {
@@ -150,8 +181,17 @@ class PennaPo {
     w_ = w;
     if (w_ >= buf_ + pezzo_) pieno();
   }
+  // The text block's hash, which the header written first shows at `posti`
+  // (its digits, sixteen for each time it shows), is known only once the
+  // first piece goes out: meanwhile the header holds other digits, and
+  // `hash` is made a few bytes at a time (see EsportazioneUnita).
+  void hashInSospeso(HashBlocco& hash, std::vector<size_t> posti) {
+    hash_ = &hash;
+    posti_ = std::move(posti);
+  }
   // What is staged goes out.
   void svuota() {
+    primaDiEmettere();
     emetti(std::string_view(buf_, static_cast<size_t>(w_ - buf_)));
     w_ = buf_;
   }
@@ -174,10 +214,18 @@ class PennaPo {
   // The piece is full, and perhaps more: it goes out, the rest moves to the
   // start.
   void pieno() {
+    primaDiEmettere();
     emetti(std::string_view(buf_, pezzo_));
     const size_t resto = static_cast<size_t>(w_ - (buf_ + pezzo_));
     std::memcpy(buf_, buf_ + pezzo_, resto);
     w_ = buf_ + resto;
+  }
+  // The hash's digits, before the piece that holds them goes out.
+  void primaDiEmettere() {
+    if (!hash_) return;
+    const uint64_t h = hash_->valore();
+    for (size_t i = 0; i < posti_.size(); ++i) buf_[posti_[i]] = "0123456789abcdef"[h >> (60 - 4 * (i % 16)) & 15];
+    hash_ = nullptr;
   }
   void emetti(std::string_view t) {
     if (s_) {
@@ -213,26 +261,46 @@ class PennaPo {
   const Memoria memoria_;  // a piece and the room past it
   char* buf_;
   char* w_;
+  HashBlocco* hash_ = nullptr;  // the hash the header waits for, if any
+  std::vector<size_t> posti_;
 };
 
 // The header: the fields msgfmt -c asks for, with the values a new template
 // has until the team fills them in, but the language: an empty one stops
 // Babel (and pybabel, and the tools built on it), and the game's translators
 // write Italian.
-void scriviIntestazione(PennaPo& penna, const BloccoTesto& blocco, std::string_view nomeDati) {
-  const std::string legame = legameBlocco(blocco);
-  penna.testo(scriviVocePo(intestazionePo({{"Project-Id-Version", "Velmora 2 " + std::string(nomeDati)},
-                                           {"PO-Revision-Date", "YEAR-MO-DA HO:MI+ZONE"},
-                                           {"Last-Translator", "FULL NAME <EMAIL@ADDRESS>"},
-                                           {"Language-Team", "LANGUAGE <LL@li.org>"},
-                                           {"Language", "it"},
-                                           {"MIME-Version", "1.0"},
-                                           {"Content-Type", "text/plain; charset=UTF-8"},
-                                           {"Content-Transfer-Encoding", "8bit"},
-                                           {"X-Generator", "VL2dump " VL2DUMP_VERSIONE},
-                                           {std::string(CAMPO_LEGAME), legame}},
-                                          {"Testo di " + std::string(nomeDati) + " da tradurre (estratto con VL2dump). " +
-                                           std::string(CAMPO_LEGAME) + ": " + legame})));
+std::string intestazione(std::string_view nomeDati, const std::string& legame) {
+  return scriviVocePo(intestazionePo({{"Project-Id-Version", "Velmora 2 " + std::string(nomeDati)},
+                                      {"PO-Revision-Date", "YEAR-MO-DA HO:MI+ZONE"},
+                                      {"Last-Translator", "FULL NAME <EMAIL@ADDRESS>"},
+                                      {"Language-Team", "LANGUAGE <LL@li.org>"},
+                                      {"Language", "it"},
+                                      {"MIME-Version", "1.0"},
+                                      {"Content-Type", "text/plain; charset=UTF-8"},
+                                      {"Content-Transfer-Encoding", "8bit"},
+                                      {"X-Generator", "VL2dump " VL2DUMP_VERSIONE},
+                                      {std::string(CAMPO_LEGAME), legame}},
+                                     {"Testo di " + std::string(nomeDati) + " da tradurre (estratto con VL2dump). " +
+                                      std::string(CAMPO_LEGAME) + ": " + legame}));
+}
+
+// The header, first in the file: its tie's hash digits are filled in when
+// the first piece goes out (PennaPo::hashInSospeso). They are the bytes that
+// two headers with other digits of the hash tell apart, sixteen each time
+// the tie shows.
+void scriviIntestazione(PennaPo& penna, const BloccoTesto& blocco, std::string_view nomeDati, HashBlocco& hash) {
+  const std::string zeri = intestazione(nomeDati, testoLegame(blocco.dim(), 0)),
+                    uni = intestazione(nomeDati, testoLegame(blocco.dim(), 0x1111111111111111u));
+  std::vector<size_t> posti;
+  for (size_t i = 0; i < zeri.size() && zeri.size() == uni.size(); ++i)
+    if (zeri[i] != uni[i]) posti.push_back(i);
+  if (zeri.size() != uni.size() || posti.empty() || posti.size() % 16 != 0 || zeri.size() >= PennaPo::MARGINE) {
+    // Never so, but then the hash at once.
+    penna.testo(intestazione(nomeDati, testoLegame(blocco.dim(), hash.valore())));
+    return;
+  }
+  penna.testo(zeri);
+  penna.hashInSospeso(hash, std::move(posti));
 }
 
 // The entry of each unit (see unita.h): its "#." comments (the portrait, the
@@ -340,6 +408,9 @@ inline char* copiaBreve(char* w, std::string_view t) {
   return w + n;
 }
 
+// The bytes of the block's hash made with each entry.
+constexpr size_t PASSO_HASH = 64;
+
 // The entries of the units as the walk cuts them, their context written
 // straight from the data file's bytes. An entry is written in place in the
 // PO file's buffer, as scriviVoceVistaPo writes the entry its views stand
@@ -350,11 +421,15 @@ inline char* copiaBreve(char* w, std::string_view t) {
 // go through the views (VociUnita).
 class EsportazioneUnita final : public DestinazioneUnita {
  public:
-  EsportazioneUnita(PennaPo& penna, VociUnita& voci, std::string_view nomeDocumento)
-      : penna_(penna), voci_(voci), nome_(nomeDocumento),
+  EsportazioneUnita(PennaPo& penna, VociUnita& voci, std::string_view nomeDocumento, HashBlocco& hash)
+      : penna_(penna), voci_(voci), hash_(hash), nome_(nomeDocumento),
         diretta_(nomeDocumento.find_first_of("\r\n") == std::string_view::npos) {}
 
   void unita(const UnitaVista& u) override {
+    // The block's hash goes on by a few bytes with every entry: its chain of
+    // multiplications runs beside the entry's own work (the processor
+    // overlaps the two) rather than alone before the first entry.
+    hash_.avanza(PASSO_HASH);
     // Room for the portrait, and for each jump and the element before it,
     // an element as the document writes it (at most Penna::MARGINE bytes)
     // after its words; jumps so many that their room would not fit in a
@@ -438,6 +513,7 @@ class EsportazioneUnita final : public DestinazioneUnita {
 
   PennaPo& penna_;
   VociUnita& voci_;
+  HashBlocco& hash_;
   const std::string_view nome_;  // the document's
   const bool diretta_;            // entries written in place
   Decimale riga_;                 // the line of the last entry written in place
@@ -446,9 +522,10 @@ class EsportazioneUnita final : public DestinazioneUnita {
 // The PO file of a walk of the block, through `penna`.
 void esportaDalPercorso(PennaPo& penna, const BloccoTesto& blocco, std::string_view nomeDati,
                         std::string_view nomeDocumento, std::string& log, std::vector<uint8_t>* sconosciuti) {
-  scriviIntestazione(penna, blocco, nomeDati);
+  HashBlocco hash(blocco);
+  scriviIntestazione(penna, blocco, nomeDati, hash);
   VociUnita voci(penna, nomeDocumento);
-  EsportazioneUnita esportazione(penna, voci, nomeDocumento);
+  EsportazioneUnita esportazione(penna, voci, nomeDocumento, hash);
   percorriUnita(blocco, esportazione, log, sconosciuti);
   penna.svuota();
 }
@@ -486,7 +563,8 @@ std::string esportaPo(const BloccoTesto& blocco, const std::vector<UnitaPo>& uni
   std::string po;
   po.reserve(stima);
   PennaPo penna(po);
-  scriviIntestazione(penna, blocco, nomeDati);
+  HashBlocco hash(blocco);
+  scriviIntestazione(penna, blocco, nomeDati, hash);
   VociUnita voci(penna, nomeDocumento);
   for (const UnitaPo& u : unita) {
     size_t n = u.ritratto.size() + u.elementoPrima.size() + 64;
