@@ -507,7 +507,14 @@ class EsportazioneUnita final : public DestinazioneUnita {
     w = copiaIn(w, "\n#, no-wrap\nmsgctxt \"");
     w = copiaBreve(w, u.chiave);
     w = copiaIn(w, "\"\nmsgid");
-    w = scriviTestoStringaPo(w, u.testo);
+    if (u.senzaEscape) {
+      // Nothing to escape, no line feed to fold: the string on its line as
+      // it is.
+      w = copiaIn(w, " \"");
+      w = copiaIn(copiaBreve(w, u.testo), "\"\n");
+    } else {
+      w = scriviTestoStringaPo(w, u.testo);
+    }
     return copiaIn(w, "msgstr \"\"\n");
   }
 
