@@ -117,23 +117,29 @@ namespace {
 // straight to the PO file's stream (as the document's Penna writes the
 // document): a whole game's PO file is never held in memory.
 //
-// To a file the buffer goes out in whole pieces of PEZZO bytes (the last
-// one excepted), each at an offset a multiple of PEZZO: an entry that runs
-// past a piece's end is written whole into the room after it, and what lies
-// past the end moves to the start once the piece is out. The system keeps a
-// file written in large aligned pieces in large blocks of its cache, which
-// costs it far less per byte than pieces of 4 KiB (the stream's own buffer
-// would cut every write in two: the stream writes unbuffered).
+// To a file the buffer goes out in whole pieces (the last one excepted),
+// each at an offset a multiple of the piece's size: an entry that runs past
+// a piece's end is written whole into the room after it, and what lies past
+// the end moves to the start once the piece is out. The system keeps a file
+// written in large aligned pieces in large blocks of its cache, which costs
+// it far less per byte than pieces of 4 KiB (the stream's own buffer would
+// cut every write in two: the stream writes unbuffered). A piece is about
+// the size of the PO file of its text block, up to 1 MiB: a large one on
+// large pages (memoria: one fault), a small one from the heap, where a
+// folder run's next file finds it already touched.
 class PennaPo {
  public:
-  explicit PennaPo(std::string& s) : s_(&s), pezzo_(PEZZO_STRINGA), memoria_(vl2dump::memoria(pezzo_ + MARGINE)) {
+  explicit PennaPo(std::string& s)
+      : s_(&s), pezzo_(PEZZO_MINIMO), memoria_(memoria(pezzo_ + MARGINE)) {
     buf_ = reinterpret_cast<char*>(memoria_.get());
     w_ = buf_;
   }
-  // To the stream `f`; with `esistente`, every byte written is compared with
-  // that file's, read alongside (see uguale).
-  explicit PennaPo(FILE* f, FILE* esistente = nullptr)
-      : f_(f), esistente_(esistente), pezzo_(PEZZO_FILE), memoria_(vl2dump::memoria(pezzo_ + MARGINE)) {
+  // To the stream `f`, for the PO file of a block of `dimBlocco` bytes; with
+  // `esistente`, every byte written is compared with that file's, read
+  // alongside (see uguale).
+  PennaPo(FILE* f, FILE* esistente, size_t dimBlocco)
+      : f_(f), esistente_(esistente), pezzo_(pezzoPer(dimBlocco)),
+        memoria_(memoria(pezzo_ + MARGINE)) {
     buf_ = reinterpret_cast<char*>(memoria_.get());
     w_ = buf_;
     // Before any byte goes through either stream: each piece is then one
@@ -207,7 +213,14 @@ class PennaPo {
  private:
   // The pieces: to a file, large enough that the system's work per byte
   // falls; to a string, what the cache holds.
-  static constexpr size_t PEZZO_FILE = size_t{1} << 20, PEZZO_STRINGA = size_t{1} << 16;
+  static constexpr size_t PEZZO_MINIMO = size_t{1} << 16, PEZZO_MASSIMO = size_t{1} << 20;
+  // A PO file takes from a few times to some twenty-six times the bytes of
+  // its text block: the power of two from four times them, within the two.
+  static size_t pezzoPer(size_t dimBlocco) {
+    size_t n = PEZZO_MINIMO;
+    while (n < PEZZO_MASSIMO && n / 4 < dimBlocco) n *= 2;
+    return n;
+  }
   // The file compared is read a piece of this size at a time.
   static constexpr size_t LETTURA = size_t{1} << 16;
 
@@ -548,7 +561,7 @@ std::string esportaPo(const BloccoTesto& blocco, std::string_view nomeDati, std:
 
 bool esportaPoInFile(const BloccoTesto& blocco, std::string_view nomeDati, std::string_view nomeDocumento, FILE* po,
                      std::string& log, std::vector<uint8_t>& sconosciuti, FILE* esistente, bool* uguale) {
-  PennaPo penna(po, esistente);
+  PennaPo penna(po, esistente, blocco.dim());
   esportaDalPercorso(penna, blocco, nomeDati, nomeDocumento, log, &sconosciuti);
   if (penna.errore()) {
     errno = penna.errnoErrore();
