@@ -210,6 +210,31 @@ TEST(UnitaPo, AndataERitornoSuScriptCasuali) {
   }
 }
 
+// The export writes an entry in place when its comments, reference and key
+// hold nothing to escape and it fits the room of its buffer; a document's
+// name with a line end in it, a text of more bytes than that room and a unit
+// that many jumps land at go through the general writer: every one of them
+// gives the bytes of the export from the list of units.
+TEST(UnitaPo, VociScritteSulPostoComeLeAltre) {
+  const Byte testo = {0x17, 0x01}, fineTesto = {0x17, 0x00};
+  std::string lungo;
+  for (int i = 0; i < 20000; ++i) lungo += static_cast<char>(i % 7 == 0 ? 0x1F : i % 5 == 0 ? '"' : 'a' + i % 26);
+  Byte salti;  // 600 pointers aiming at the first stanza's text ("Hi", at 45)
+  for (int i = 0; i < 600; ++i) salti.insert(salti.end(), {0x03, 0x10, 45, 0});
+  const BloccoTesto b = bloccoDa(bloccoCanonico({
+      {{0x00, 0x01}, script({Byte{0x18, 0x00, 0x03}, testo, std::string("Hi <there>\x1F" "and"), fineTesto})},
+      {{0x00, 0x02}, script({testo, lungo, fineTesto})},
+      {{0x00, 0x03}, script({salti, testo, std::string("Go on"), fineTesto})},
+  }));
+  const DumpPo dump = dumpPerPo(b, false, true);
+  ASSERT_TRUE(std::any_of(dump.unita.begin(), dump.unita.end(), [](const UnitaPo& u) { return u.salti.size() == 600; }));
+  ASSERT_TRUE(std::any_of(dump.unita.begin(), dump.unita.end(), [](const UnitaPo& u) { return u.testo.size() > 20000; }));
+  for (const char* nome : {"x.txt", "riga\nnuova.txt", "riga\r\nnuova.txt", "a\rb.txt"}) {
+    const std::string po = esportaPo(b, dump.unita, "x.dat", nome);
+    EXPECT_EQ(esportaPo(b, "x.dat", nome), po) << nome;
+  }
+}
+
 // ---- Through the program, with the real tools ----
 
 // Script bytes: a text between <text> and </text>, Windows-1252, 1F for a

@@ -36,6 +36,11 @@ class Decimale {
   // "200"; "999" and 1 make "1000", its digits moved one place along).
   void aggiungi(unsigned d) {
     valore_ += d;
+    // Most often the last digit alone.
+    if (char& ultima = cifre_[n_ - 1]; ultima + d <= '9') {
+      ultima = static_cast<char>(ultima + d);
+      return;
+    }
     for (size_t i = n_; d != 0;) {
       if (i == 0) {
         std::memmove(cifre_ + 1, cifre_, n_);

@@ -6,13 +6,16 @@
 #include <new>
 #include <type_traits>
 
-#include "comune/otto_byte.h"
 #include "filedati/byte.h"
 #include "dump/log.h"
 #include "dump/scrittura.h"
 #include "formato/codifica.h"
 #include "formato/percorso_stanza.h"
 #include "formato/riconoscimento.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vl2dump {
 
@@ -76,28 +79,36 @@ static_assert([] {
 // Marks, as written through the table, the character item at `pos` and the
 // text bytes after it up to where scriviCaratteri would stop; returns the
 // position after them. For a walk that makes no document: the run's end is
-// found a word at a time (every byte from 20 up is a character item), and of
-// its bytes those the log can name are sure to be marked: those below 20,
-// where the search stops, and those from 80 up, found a word at a time (the
-// first byte of a run and its last few are marked whatever they are).
+// the first byte below 20 that is no character item (every byte from 20 up
+// is one), found sixteen bytes at a time where the build has SSE2 (a word at
+// a time elsewhere), and then every byte of the run is marked in one loop
+// with no branch on the bytes (those from 20 to 7F too, which the log never
+// names): far fewer mispredicted branches than stopping at each byte below
+// 20 and at each word with a byte from 80 up.
 inline uint32_t saltaCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, bool soloCaratteri, uint8_t* usati) {
-  usati[area[pos++]] = 1;
+  const uint32_t da = pos++;
   if (soloCaratteri) {
-    for (; pos < limite; ++pos) usati[area[pos]] = 1;
-    return pos;
+    pos = limite;
+  } else {
+#if defined(__SSE2__)
+    const __m128i soglia = _mm_set1_epi8(0x1F), zero = _mm_setzero_si128();
+    for (; limite - pos >= 16; pos += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(area + pos));
+      // A byte at or below 1F is one that saturates to zero.
+      unsigned sotto = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(x, soglia), zero)));
+      for (; sotto != 0; sotto &= sotto - 1)
+        if (const uint32_t i = pos + static_cast<uint32_t>(std::countr_zero(sotto)); !SEMPLICI.testo[area[i]]) {
+          pos = i;
+          goto fine;
+        }
+    }
+#endif
+    while (pos < limite && (pos = primoSotto20(area, pos, limite)) < limite && SEMPLICI.testo[area[pos]]) ++pos;
   }
-  const uint32_t da = pos;
-  while (pos < limite && (pos = primoSotto20(area, pos, limite)) < limite && SEMPLICI.testo[area[pos]])
-    usati[area[pos++]] = 1;
-  uint32_t i = da;
-  for (; pos - i >= 8; i += 8) {
-    uint64_t x;
-    std::memcpy(&x, area + i, 8);
-    // Each byte from 80 up: its flag is the top bit of its own eight.
-    for (uint64_t alti = otto::alti(x); alti != 0; alti &= alti - 1)
-      usati[(x >> (std::countr_zero(alti) & ~7)) & 0xFF] = 1;
-  }
-  for (; i < pos; ++i) usati[area[i]] = 1;
+#if defined(__SSE2__)
+fine:
+#endif
+  for (uint32_t i = da; i < pos; ++i) usati[area[i]] = 1;
   return pos;
 }
 

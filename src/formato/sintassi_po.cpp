@@ -1327,7 +1327,7 @@ char* escapePo(char* w, char b) {
 // each byte as four at most (a control other than the usual ones is a
 // backslash and three digits; a line feed is two, with the end of its line
 // and the start of the next three more), and the closing quote and line end.
-constexpr size_t massimoTestoPo(size_t n) { return 8 + n * 5; }
+constexpr size_t massimoTestoPo(size_t n) { return massimoTestoStringaPo(n); }
 constexpr size_t massimoStringaPo(size_t parola, size_t n) { return parola + massimoTestoPo(n); }
 
 // A keyword's string, after the keyword (which the caller writes, most often
@@ -1539,6 +1539,8 @@ void aggiungiVocePo(std::string& out, const VocePo& v) {
     stringa("msgstr", v.msgstr.testo);
   }
 }
+
+char* scriviTestoStringaPo(char* w, std::string_view t) { return scriviStringaPo(w, t); }
 
 size_t misuraVoceVistaPo(const VoceVistaPo& v) {
   size_t n = massimoCommentoPo(2, v.riferimento.size()) + massimoFlagPo(std::span(&v.flag, 1)) +

@@ -310,6 +310,14 @@ size_t misuraVoceVistaPo(const VoceVistaPo& v);
 // where it stopped.
 char* scriviVoceVistaPo(char* w, const VoceVistaPo& v);
 
+// A keyword's string as scriviVoceVistaPo writes it after the keyword: on
+// one line, or "" and a line for each piece that ends in a line feed; at
+// most massimoTestoStringaPo(t.size()) bytes. For a writer that composes the
+// rest of an entry itself (the export, whose comments and keys need no
+// escape).
+constexpr size_t massimoTestoStringaPo(size_t n) { return 8 + n * 5; }
+char* scriviTestoStringaPo(char* w, std::string_view t);
+
 // Writes the entries one after another, a blank line between two, as the
 // gettext tools do.
 std::string scriviFilePo(std::span<const VocePo> voci);

@@ -49,8 +49,10 @@ std::string esportaPo(const BloccoTesto& blocco, const std::vector<UnitaPo>& uni
 // each entry is written as its unit is cut, none is kept.
 std::string esportaPo(const BloccoTesto& blocco, std::string_view nomeDati, std::string_view nomeDocumento);
 // The same written to the stream `po` as it is made, through one buffer of
-// fixed size (what -e --po writes); the dump's log and the opcodes the game
-// does not know go to `log` and `sconosciuti`, as the walk makes them. False
+// at most 1 MiB that goes out in whole pieces (what -e --po writes; `po` and
+// `esistente` are made unbuffered, before any byte goes through them); the
+// dump's log and the opcodes the game does not know go to `log` and
+// `sconosciuti`, as the walk makes them. False
 // when a write to `po` fell short, with errno set as that write left it.
 // With `esistente` (a file open for reading) every byte written is compared
 // with that file's as it goes, and `uguale` says whether the file held

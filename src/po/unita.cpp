@@ -38,10 +38,12 @@ constexpr RigheElementi RIGHE_ELEMENTI = [] {
 
 // What the units take of each character, laid out for the loop over a
 // run's bytes: its PO text (Carattere's, its eight bytes copied at once),
-// its length, and in one word to add up its line feeds (the low half) and
-// whether it asks for a translation (the high half; a character's line
-// feeds are counted in a byte, and the loop adds up at most 2^24 characters
-// in one word, so neither half overflows into the other).
+// its length, and in one word to add up its line feeds (the low 24 bits),
+// whether it asks for a translation (the 23 bits above) and whether its PO
+// text has a byte a PO string escapes (a control, a quote, a backslash: the
+// top 17 bits); a character's line feeds are counted in a byte, and the
+// loop adds up at most 2^16 characters in one word, so no field overflows
+// into the next.
 struct alignas(32) CarattereUnita {
   char po[8];
   uint64_t n;
@@ -50,6 +52,10 @@ struct alignas(32) CarattereUnita {
 struct TabellaUnita {
   CarattereUnita voce[256];
 };
+constexpr int DA_TRADURRE = 24, ESCAPE = 47;
+constexpr uint32_t PEZZO_CONTATO = 1u << 16;  // characters added up in one word
+static_assert(uint64_t{PEZZO_CONTATO} * 255 < (uint64_t{1} << DA_TRADURRE) &&
+              PEZZO_CONTATO < (uint64_t{1} << (ESCAPE - DA_TRADURRE)) && PEZZO_CONTATO < (uint64_t{1} << (64 - ESCAPE)));
 const TabellaUnita& tabellaUnita() {
   static const TabellaUnita t = [] {
     TabellaUnita u{};
@@ -57,7 +63,9 @@ const TabellaUnita& tabellaUnita() {
     for (int b = 0; b < 256; ++b) {
       std::memcpy(u.voce[b].po, tab[b].po, sizeof u.voce[b].po);
       u.voce[b].n = tab[b].nPo;
-      u.voce[b].conta = tab[b].righe + (uint64_t{tab[b].daTradurre} << 32);
+      bool escape = false;
+      for (const char c : tab[b].testoPo()) escape |= static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+      u.voce[b].conta = tab[b].righe + (uint64_t{tab[b].daTradurre} << DA_TRADURRE) + (uint64_t{escape} << ESCAPE);
     }
     return u;
   }();
@@ -113,13 +121,14 @@ class RaccoltaUnita final : public TestimoneDump {
       nTesto_ = 0;
       byte_ = 0;
       daTradurre_ = false;
+      escape_ = false;
     }
     // Each character's PO text is copied as eight bytes at once (none is
     // longer), into room made for the longest.
     spazioTesto(nTesto_ + static_cast<size_t>(a - da) * 8);
     char* w = testo_.get() + nTesto_;
     for (uint32_t pezzo = da; pezzo < a;) {
-      const uint32_t fine = a - pezzo > (1u << 24) ? pezzo + (1u << 24) : a;
+      const uint32_t fine = a - pezzo > PEZZO_CONTATO ? pezzo + PEZZO_CONTATO : a;
       uint64_t conta = 0;
       for (uint32_t i = pezzo; i < fine; ++i) {
         const CarattereUnita& c = tab_.voce[area[i]];
@@ -127,8 +136,9 @@ class RaccoltaUnita final : public TestimoneDump {
         w += c.n;
         conta += c.conta;
       }
-      daTradurre_ |= (conta >> 32) != 0;
-      righe_ += static_cast<uint32_t>(conta);
+      daTradurre_ |= (conta >> DA_TRADURRE & ((uint64_t{1} << (ESCAPE - DA_TRADURRE)) - 1)) != 0;
+      escape_ |= (conta >> ESCAPE) != 0;
+      righe_ += static_cast<uint32_t>(conta & ((uint64_t{1} << DA_TRADURRE) - 1));
       pezzo = fine;
     }
     nTesto_ = static_cast<size_t>(w - testo_.get());
@@ -184,6 +194,7 @@ class RaccoltaUnita final : public TestimoneDump {
       u.fine = posizione(doc);
       u.riga = riga_;
       u.testo = std::string_view(testo_.get(), nTesto_);
+      u.senzaEscape = !escape_;
       u.byte = byte_;
       if (contesto_) {
         u.ritratto = ritratto_;
@@ -209,7 +220,7 @@ class RaccoltaUnita final : public TestimoneDump {
   size_t nomeStanza_ = 0;
   Decimale numero_;
   // The run being read: its start, line, PO text and bytes.
-  bool aperta_ = false, daTradurre_ = false;
+  bool aperta_ = false, daTradurre_ = false, escape_ = false;
   size_t inizio_ = 0, riga_ = 0;
   std::unique_ptr<char[]> testo_;
   size_t capacita_ = 0, nTesto_ = 0;

@@ -56,6 +56,7 @@ struct UnitaVista {
   size_t inizio = 0, fine = 0;  // 0 when the walk makes no document
   size_t riga = 0;
   std::string_view testo;
+  bool senzaEscape = false;  // no byte of `testo` is one a PO string escapes (a control, a quote, a backslash)
   uint32_t byte = 0;
   // The operand bytes of the stanza's last portrait before it (nullptr for
   // none), the last element before it other than a ref (-1 for none) with
