@@ -24,7 +24,7 @@ class LiberaMemoria {
   void operator()(uint8_t* p) const;
 
  private:
-  size_t mappati_ = 0;  // bytes mapped for it; 0 for memory from new[]
+  size_t mappati_ = 0;  // the size asked for, for prendi's memory; 0 for memory from new[]
 };
 using Memoria = std::unique_ptr<uint8_t[], LiberaMemoria>;
 

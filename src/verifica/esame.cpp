@@ -33,6 +33,7 @@ void esamina(Esame& v, FILE* dat, const PreparaArea& prepara) {
 
 void esamina(Esame& v, DatiControllati dati, const PreparaArea& prepara) {
   v.dati = std::move(dati);
+  v.raccolta.riserva(v.dati.letto ? &v.dati.impronta : nullptr);
   v.documento = controllaDocumento(v.testo, v.raccolta, prepara);
   // What was written, read back as the game reads it.
   rileggiBlocco(v.raccolta, v.documento, v.dati.letto ? &v.dati : nullptr);
