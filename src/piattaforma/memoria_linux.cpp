@@ -16,6 +16,12 @@ namespace {
 
 constexpr size_t PAGINA_GRANDE = size_t{2} << 20;
 constexpr size_t SOGLIA_PAGINE_GRANDI = size_t{256} << 10;
+// A buffer of 32 KiB or more comes from the regions below, where it shares
+// its large page with the buffers laid next to it; a smaller one from the
+// heap. (A list of a few thousand elements, 50 to 250 KiB, costs dozens of
+// ordinary faults in the heap, and nothing in a large page that its
+// neighbours touch anyway.)
+constexpr size_t SOGLIA_REGIONI = size_t{32} << 10;
 size_t dimMappata(size_t n) { return (n + PAGINA_GRANDE - 1) & ~(PAGINA_GRANDE - 1); }
 
 }  // namespace
@@ -142,7 +148,7 @@ Regioni& regioni() {
 }  // namespace
 
 Memoria memoria(size_t n) {
-  if (n < SOGLIA_PAGINE_GRANDI) return Memoria(new uint8_t[n]);
+  if (n < SOGLIA_REGIONI) return Memoria(new uint8_t[n]);
   return Memoria(prendi(n), LiberaMemoria(n));
 }
 
@@ -152,7 +158,7 @@ void LiberaMemoria::operator()(uint8_t* p) const {
 }
 
 uint8_t* prendi(size_t n) {
-  if (n < SOGLIA_PAGINE_GRANDI) return static_cast<uint8_t*>(::operator new(n));
+  if (n < SOGLIA_REGIONI) return static_cast<uint8_t*>(::operator new(n));
   const size_t dim = arrotonda(n);
   if (dim > PTRDIFF_MAX) throw std::bad_alloc();
   if (dim > PROPRIO) return mappa(dimMappata(dim));
@@ -160,7 +166,7 @@ uint8_t* prendi(size_t n) {
 }
 
 void rendi(uint8_t* p, size_t n) {
-  if (n < SOGLIA_PAGINE_GRANDI) {
+  if (n < SOGLIA_REGIONI) {
     ::operator delete(p);
     return;
   }
