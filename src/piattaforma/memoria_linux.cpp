@@ -2,6 +2,18 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+// In a build with AddressSanitizer, its interface (see nascondi).
+#if defined(__SANITIZE_ADDRESS__)
+#define VL2DUMP_CON_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VL2DUMP_CON_ASAN 1
+#endif
+#endif
+#ifdef VL2DUMP_CON_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "piattaforma/memoria.h"
 
 #include <algorithm>
@@ -87,6 +99,18 @@ uint8_t* mappa(size_t dim) {
   return p;
 }
 
+// In a build with AddressSanitizer the free stretches of the regions are
+// marked unusable, and a buffer usable only for the bytes asked for: a read
+// or write past its end, or after it was given back, is reported as it is
+// for the heap's blocks (the region stays mapped, and would not fault).
+#ifdef VL2DUMP_CON_ASAN
+void nascondi(const void* p, size_t n) { __asan_poison_memory_region(p, n); }
+void mostra(const void* p, size_t n) { __asan_unpoison_memory_region(p, n); }
+#else
+void nascondi(const void*, size_t) {}
+void mostra(const void*, size_t) {}
+#endif
+
 // The free stretches of the regions, by address, none touching another.
 class Regioni {
  public:
@@ -104,11 +128,14 @@ class Regioni {
         if (l.dim == 0) liberi_.erase(liberi_.begin() + static_cast<ptrdiff_t>(i));
         return p;
       }
-      aggiungi(reinterpret_cast<uintptr_t>(mappa(REGIONE)), REGIONE);
+      uint8_t* const r = mappa(REGIONE);
+      nascondi(r, REGIONE);
+      aggiungi(reinterpret_cast<uintptr_t>(r), REGIONE);
     }
   }
   void rendi(uint8_t* p, size_t dim) {
     std::lock_guard<std::mutex> chiave(m_);
+    nascondi(p, dim);
     aggiungi(reinterpret_cast<uintptr_t>(p), dim);
   }
 
@@ -162,7 +189,9 @@ uint8_t* prendi(size_t n) {
   const size_t dim = arrotonda(n);
   if (dim > PTRDIFF_MAX) throw std::bad_alloc();
   if (dim > PROPRIO) return mappa(dimMappata(dim));
-  return regioni().prendi(dim);
+  uint8_t* const p = regioni().prendi(dim);
+  mostra(p, n);
+  return p;
 }
 
 void rendi(uint8_t* p, size_t n) {
