@@ -99,6 +99,30 @@ TEST_F(InsertRun, ShorterTextShrinksTheFile) {
   EXPECT_EQ(Byte(r.dat.end() - 7, r.dat.end()), o.coda);
 }
 
+TEST_F(InsertRun, TextManyTimesAsLongAsTheOriginalInsertsWhole) {
+  // The new data area is far larger than the room the insert first makes
+  // for it (about twice the old one): the room grows while the document is
+  // encoded, with the data file's bytes before and after the block.
+  const Byte vecchio = bloccoCanonico({{{1, 2}, {'a'}}, {{1, 3}, {'b'}}});
+  OpzioniFile o;
+  o.sezioneExtra = 1000;
+  const Byte dat = fileDati(vecchio, o);
+  const std::string lungo(150000, 'a');
+  const Insert r = inserisci(documento("0002", "\n<stanza label=\"0102\">" + lungo + "\n</stanza>\n<stanza label=\"0103\">b" +
+                                                   lungo + "\n</stanza>"),
+                             dat);
+  ASSERT_EQ(r.run.stato, 0) << r.run;
+  Byte secondo(lungo.size() + 1, 'a');
+  secondo[0] = 'b';
+  const Byte nuovo = bloccoCanonico({{{1, 2}, Byte(lungo.size(), 'a')}, {{1, 3}, secondo}});
+  const uint32_t delta = static_cast<uint32_t>(nuovo.size() - vecchio.size());
+  EXPECT_EQ(r.dat.size(), dat.size() + delta);
+  EXPECT_EQ(Byte(r.dat.begin(), r.dat.begin() + 120), Byte(dat.begin(), dat.begin() + 120));
+  EXPECT_EQ(Byte(r.dat.begin() + 256, r.dat.begin() + 256 + static_cast<long>(nuovo.size())), nuovo);
+  EXPECT_EQ(leggi32(r.dat, 232), 1000u + delta);
+  EXPECT_EQ(Byte(r.dat.end() - 7, r.dat.end()), o.coda);
+}
+
 TEST_F(InsertRun, LongerTextMovesPointers) {
   // A pointer in stanza 1 aims at the second item of stanza 0; the text
   // before that item grows by 13 characters.

@@ -35,18 +35,20 @@ void copiaDiretti(const Candidati& d, std::string_view testo, size_t& pos, AreaD
   area.garantisci(dimDati + 1);
   // Locals throughout: a store through a byte pointer could otherwise be
   // taken to change the area or the counters, and force their reload.
-  uint8_t* const inizio = area.byte();
-  uint8_t* out = inizio + dimDati;
-  const uint8_t* const fineOut = inizio + area.capacita();
-  const char* t = testo.data() + pos;
-  const char* const fineT = testo.data() + testo.size();
-  int b = d.diretto(static_cast<unsigned char>(*t));
-  do {
-    *out++ = static_cast<uint8_t>(b);
-    ++t;
-  } while (t != fineT && out != fineOut && (b = d.diretto(static_cast<unsigned char>(*t))) >= 0);
-  dimDati = static_cast<uint32_t>(out - inizio);
-  pos = static_cast<size_t>(t - testo.data());
+  uint8_t* const out = area.byte() + dimDati;
+  const char* const t = testo.data() + pos;
+  // As far as the text and the room go (at least one each: the character at
+  // pos is a direct one, and the room was just made): one bound to test.
+  const size_t limite = std::min(testo.size() - pos, area.capacita() - dimDati);
+  out[0] = static_cast<uint8_t>(d.diretto(static_cast<unsigned char>(t[0])));
+  size_t k = 1;
+  for (; k < limite; ++k) {
+    const int b = d.diretto(static_cast<unsigned char>(t[k]));
+    if (b < 0) break;
+    out[k] = static_cast<uint8_t>(b);
+  }
+  dimDati += static_cast<uint32_t>(k);
+  pos += k;
 }
 
 // At most eight bytes (a command, or one table byte), a few for every

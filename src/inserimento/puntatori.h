@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "piattaforma/memoria.h"
+
 namespace vl2dump {
 
 // A ptr element met by the encoder: its number and the data-area position of
@@ -19,11 +21,11 @@ constexpr uint32_t NESSUN_REF = 0xFFFFFFFFu;
 
 struct TabellePuntatori {
   // Every ptr element of the document, in document order.
-  std::vector<Puntatore> ptr;
+  Lista<Puntatore> ptr;
   // For every pointer number the data-area position of the item that
   // followed its ref element, or NESSUN_REF when the number had none. Only
   // as long as the highest number met.
-  std::vector<uint32_t> ref;
+  Lista<uint32_t> ref;
   // ptr and ref elements met (not distinct numbers).
   uint32_t numPtr = 0;
   uint32_t numRef = 0;

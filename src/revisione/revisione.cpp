@@ -310,8 +310,11 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
   std::vector<ElementoTradotto> et;
   std::vector<uint16_t> codiciO, codiciT;  // the runs of codes of a unit's texts (kept to spare their allocations)
   std::string chiave;
-  // Room for the texts of every unit at once (fitted to them at the end).
-  in.testi.reserve(traduzione ? blocco.dimArea() + tradotto.size() : 0);
+  // Room for the texts of every unit at once (fitted to them at the end),
+  // made when the first unit translated comes: a document still as the
+  // original has no text to keep, and no block is made for it (its far end
+  // would cost a page of the heap all the same).
+  const size_t perTesti = traduzione ? blocco.dimArea() + tradotto.size() : 0;
   for (uint32_t i = 0; i < imp.stanze.size(); ++i) {
     const StanzaImpronta& si = imp.stanze[i];
     const Tratto* const tagli = imp.tagli.data() + si.primoTaglio;
@@ -407,6 +410,7 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
         if (chiave != in.chiavi.back()) in.chiavi.push_back(chiave);
         u.chiave = static_cast<uint32_t>(in.chiavi.size() - 1);
       }
+      if (in.testi.capacity() < perTesti) in.testi.reserve(perTesti);
       in.testi.append(reinterpret_cast<const char*>(areaO + oa), ob - oa)
           .append(reinterpret_cast<const char*>(areaT + ta), tb - ta);
       // The translation's lines and boxes, on its bytes (one for each of its

@@ -111,7 +111,15 @@ DocumentoCodificato controllaDocumento(std::string_view testo, RaccoltaProblemi&
   scrivi32(tabella, H);
   scrivi32(tabella + H - 4, TERMINATORE);
   TabellePuntatori& puntatori = esito.puntatori;
-  puntatori.ptr.reserve((testo.size() - pos) / (std::strlen(elementi[el::PTR].modello) + 3));
+  // As many ptr elements as the document can hold, or as the observer made
+  // room for when it did (the data file's own dump has that many, and a few
+  // more); the ref positions by number likewise, which a dump numbers from
+  // 0 up.
+  const size_t perDocumento = (testo.size() - pos) / (std::strlen(elementi[el::PTR].modello) + 3);
+  const size_t riservati = v.puntatori().capacity();
+  const size_t perPuntatori = riservati > 0 ? std::min(perDocumento, riservati) : perDocumento;
+  puntatori.ptr.reserve(perPuntatori);
+  puntatori.ref.reserve(std::min(perPuntatori, size_t{UINT16_MAX} + 1));
   uint32_t dimDati = 0;
   while (!soloFine(testo, pos)) {
     // The insert reads no further than numStanze stanzas; any more are

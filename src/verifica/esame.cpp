@@ -33,7 +33,22 @@ void esamina(Esame& v, FILE* dat, const PreparaArea& prepara) {
 
 void esamina(Esame& v, DatiControllati dati, const PreparaArea& prepara) {
   v.dati = std::move(dati);
-  v.documento = controllaDocumento(v.testo, v.raccolta, prepara);
+  v.raccolta.riserva(v.dati.letto ? &v.dati.impronta : nullptr);
+  // The encoder makes room for as many bytes as the document has
+  // characters, a bound far above the new data area of an edited dump (with
+  // 65,536 pointers, 4 MB for 0.5): with the data file read, twice its data
+  // area and a little more, which only a translation twice as long as the
+  // original outgrows (the area then grows, as it always could). Room that
+  // is never touched costs nothing, but the buffers made after it would
+  // start on fresh pages.
+  PreparaArea ridotta;
+  if (v.dati.letto) {
+    const size_t limite = somma(somma(v.dati.blocco.dimArea(), v.dati.blocco.dimArea()), size_t{64} << 10);
+    ridotta = [&prepara, limite](size_t tabella, size_t capacita) {
+      return prepara(tabella, std::min(capacita, limite));
+    };
+  }
+  v.documento = controllaDocumento(v.testo, v.raccolta, v.dati.letto ? ridotta : prepara);
   // What was written, read back as the game reads it.
   rileggiBlocco(v.raccolta, v.documento, v.dati.letto ? &v.dati : nullptr);
   if (v.documento.dump) {

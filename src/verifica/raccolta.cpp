@@ -41,15 +41,34 @@ std::string citazione(std::string_view t) {
 }  // namespace
 
 RaccoltaProblemi::RaccoltaProblemi(std::string_view testo, const Conversione* conversione)
-    : testo_(testo), righe_(testo), conversione_(conversione) {
-  // Room for as many elements as the document can hold, so that the lists
-  // never move while they grow: memory reserved but not used is never
-  // touched.
-  const size_t n = testo.size();
-  stanze_.reserve(n / (std::strlen(STANZA_INIZIO) + std::strlen(STANZA_FINE)) + 1);
-  comandi_.reserve(n / minimo(Tipo::Comando) + 1);
-  puntatori_.reserve(n / minimo(Tipo::Puntatore) + 1);
-  riferimenti_.reserve(n / minimo(Tipo::Riferimento) + 1);
+    : testo_(testo), righe_(testo), conversione_(conversione) {}
+
+void RaccoltaProblemi::riserva(const Impronta* imp) {
+  // Room for every element at once, so that the lists do not move while
+  // they grow. As many as the document can hold is a bound far above what
+  // it holds (a list of 131,072 ptr and ref elements had room for 160,000
+  // of each, and 860,000 runs of text): reserved, not touched, but every
+  // list then starts on pages of its own. The data file's own dump tells
+  // how many the document has when it is that dump, edited: that many and
+  // a few more, and a list that needs more still grows.
+  const size_t n = testo_.size();
+  size_t stanze = n / (std::strlen(STANZA_INIZIO) + std::strlen(STANZA_FINE)) + 1;
+  size_t comandi = n / minimo(Tipo::Comando) + 1;
+  size_t puntatori = n / minimo(Tipo::Puntatore) + 1;
+  size_t riferimenti = n / minimo(Tipo::Riferimento) + 1;
+  if (imp && imp->comandi.size() >= imp->puntatori.size() && imp->tagli.size() >= imp->comandi.size()) {
+    const auto circa = [](size_t k, size_t limite) { return std::min(limite, k + k / 16 + 64); };
+    stanze = circa(imp->stanze.size(), stanze);
+    comandi = circa(imp->comandi.size() - imp->puntatori.size(), comandi);
+    puntatori = circa(imp->puntatori.size(), puntatori);
+    riferimenti = circa(imp->tagli.size() - imp->comandi.size(), riferimenti);
+  }
+  stanze_.reserve(stanze);
+  comandi_.reserve(comandi);
+  puntatori_.reserve(puntatori);
+  riferimenti_.reserve(riferimenti);
+  // A run of text at most before each command and ptr element and at the
+  // end of each stanza.
   tratti_.reserve(stanze_.capacity() + comandi_.capacity() + puntatori_.capacity());
 }
 

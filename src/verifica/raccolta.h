@@ -104,6 +104,11 @@ class RaccoltaProblemi final : public Osservatore {
   // conversion could not keep (each left as one stand-in byte in `testo`).
   explicit RaccoltaProblemi(std::string_view testo, const Conversione* conversione = nullptr);
 
+  // Room for the document's elements, before it is encoded: as many as the
+  // data file's own dump `imp` has, and a few more, when there is one; else
+  // as many as the document can hold.
+  void riserva(const Impronta* imp);
+
   void stanza(size_t pos, const uint8_t* etichetta, uint32_t inizio) override;
   void puntatore(size_t pos, uint8_t tipo, uint16_t num, uint32_t slot) override;
   void riferimento(size_t pos, uint8_t tipo, uint16_t num, uint32_t bersaglio) override;
