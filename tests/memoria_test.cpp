@@ -1,7 +1,7 @@
-// The large buffers of a run (piattaforma/memoria.h): on Linux they are laid
-// one after the other in shared regions and used again once given back, so
-// every buffer alive must keep its own bytes whatever is taken and given
-// back around it.
+// The large buffers of a run (piattaforma/memoria.h): from the heap below
+// the size that maps large pages, mapped on 2 MiB boundaries above it, and
+// every buffer alive keeps its own bytes whatever is taken and given back
+// around it.
 
 #include <gtest/gtest.h>
 
@@ -10,17 +10,6 @@
 #include <vector>
 
 #include "piattaforma/memoria.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VL2DUMP_PROVA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VL2DUMP_PROVA_ASAN 1
-#endif
-#endif
-#ifdef VL2DUMP_PROVA_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace vl2dump {
 namespace {
@@ -41,16 +30,16 @@ struct Riempito {
 };
 
 TEST(Memoria, BuffersKeepTheirBytesWhileOthersComeAndGo) {
-  // Below the regions' threshold, just above it, a few hundred KiB, a few
-  // MiB (across large pages), one as large as a region's half and one
-  // larger (a mapping of its own); odd sizes, not multiples of anything.
-  const size_t dimensioni[] = {1, 4095, 32 << 10, (32 << 10) + 1, 300001, (5 << 20) + 3, 32 << 20, (40 << 20) + 5};
+  // From the heap, just below and above the size that maps large pages, a
+  // few MiB (across large pages) and tens of MiB; odd sizes, not multiples
+  // of anything.
+  const size_t dimensioni[] = {1, 4095, (256 << 10) - 1, 256 << 10, 300001, (5 << 20) + 3, 32 << 20, (40 << 20) + 5};
   std::vector<Riempito> vivi;
   vivi.reserve(3 * std::size(dimensioni));
   uint8_t segno = 1;
   for (size_t d : dimensioni) vivi.emplace_back(d, segno++);
-  // Every other one given back and taken again, in another size: what
-  // comes back is used again, next to the buffers still alive.
+  // Every other one given back and taken again, in another size, next to
+  // the buffers still alive.
   for (size_t i = 0; i < vivi.size(); i += 2) vivi[i] = Riempito(dimensioni[(i + 3) % std::size(dimensioni)], segno++);
   for (size_t d : dimensioni) vivi.emplace_back(d / 2 + 1, segno++);
   for (const Riempito& r : vivi) EXPECT_TRUE(r.intatto()) << "buffer of " << r.n << " bytes";
@@ -71,18 +60,6 @@ TEST(Memoria, ListsGrowPastTheirRoomAndKeepTheirElements) {
     ASSERT_EQ(b[i], ~i);
   }
 }
-
-#ifdef VL2DUMP_PROVA_ASAN
-TEST(Memoria, WithAddressSanitizerOnlyTheBytesAskedForAreUsable) {
-  // A buffer of a region: its bytes usable, the byte after them not; once
-  // given back, none.
-  uint8_t* const p = prendi(100001);
-  EXPECT_EQ(__asan_region_is_poisoned(p, 100001), nullptr);
-  EXPECT_TRUE(__asan_address_is_poisoned(p + 100001));
-  rendi(p, 100001);
-  EXPECT_TRUE(__asan_address_is_poisoned(p));
-}
-#endif
 
 }  // namespace
 }  // namespace vl2dump

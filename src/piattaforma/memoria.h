@@ -3,11 +3,10 @@
 // new data area with the image around it, the checks' lists), left
 // uninitialised: the first write to it is the one that fills it. On Linux,
 // where a virtual machine pays dearly for every 4 KiB page a process touches
-// for the first time, a buffer of 32 KiB or more is laid, next to the others,
-// in regions on 2 MiB pages where the kernel can give them (one fault instead
-// of one per 4 KiB, and a large page shared by the buffers that fit in it),
-// else on ordinary pages; a buffer given back is used again by the next
-// (memoria_linux.cpp). Elsewhere it is plain new[] (memoria_semplice.cpp).
+// for the first time, a buffer of 256 KiB or more is laid out on 2 MiB pages
+// where the kernel can give them (one fault instead of one per 4 KiB), else
+// on ordinary pages as before (memoria_linux.cpp); elsewhere it is plain
+// new[] (memoria_semplice.cpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +24,7 @@ class LiberaMemoria {
   void operator()(uint8_t* p) const;
 
  private:
-  size_t mappati_ = 0;  // the size asked for, for prendi's memory; 0 for memory from new[]
+  size_t mappati_ = 0;  // bytes mapped for it; 0 for memory from new[]
 };
 using Memoria = std::unique_ptr<uint8_t[], LiberaMemoria>;
 
@@ -52,8 +51,8 @@ uint8_t* prendi(size_t n);
 void rendi(uint8_t* p, size_t n);
 
 // The allocator of the lists of a run that grow with the document (one entry
-// per element or pointer): a list of 32 KiB or more goes where memoria()'s
-// buffers go, the smaller ones to operator new.
+// per element or pointer): a list of 256 KiB or more goes to memoria(), the
+// smaller ones to operator new.
 template <class T>
 struct AllocatoreGrande {
   using value_type = T;
