@@ -196,13 +196,27 @@ TEST(UnitaPo, AndataERitornoSuScriptCasuali) {
       for (size_t p = t.find("\n<"); p != std::string::npos; p = t.find("\n<", p + 1))
         ASSERT_EQ(t.compare(p, 3, "\n<;"), 0) << "case " << i << ": an element in " << u.chiave;
     }
+    // The import's own dump (its document written with single line feeds,
+    // its units without context) has the same document and units.
+    const DumpImporto importo = dumpPerImporto(b, unita.size());
+    ASSERT_EQ(importo.documento, doc) << "case " << i;
+    ASSERT_EQ(importo.unita.size(), unita.size()) << "case " << i;
+    for (size_t k = 0; k < unita.size(); ++k) {
+      const UnitaImporto& u = importo.unita[k];
+      ASSERT_EQ(importo.chiave(k), unita[k].chiave) << "case " << i;
+      ASSERT_EQ(importo.testo(k), unita[k].testo) << "case " << i << ": " << unita[k].chiave;
+      ASSERT_EQ(std::tie(u.inizio, u.fine, u.riga), std::tie(unita[k].inizio, unita[k].fine, unita[k].riga))
+          << "case " << i << ": " << unita[k].chiave;
+    }
     const std::string po = esportaPo(b, unita, "x.dat", "x.txt");
     // The export that writes each entry as the walk cuts its unit (what
     // -e --po runs) gives the same bytes.
     ASSERT_EQ(esportaPo(b, "x.dat", "x.txt"), po) << "case " << i;
     for (const bool uguali : {false, true}) {
       const std::string file = uguali ? tradotto(po, [](const std::string& s) { return s; }) : po;
-      const TraduzionePo t = traduzioneDaPo(file, dump, legameBlocco(b));
+      // From the units of dumpPerPo, and from the import's own dump.
+      const TraduzionePo t = uguali ? traduzioneDaPo(file, dumpPerImporto(b), legameBlocco(b))
+                                    : traduzioneDaPo(file, dump, legameBlocco(b));
       ASSERT_EQ(t.documento.testo, doc) << "case " << i;
       ASSERT_TRUE(t.problemi.empty()) << "case " << i << ": " << t.problemi[0].messaggio;
       EXPECT_EQ(uguali ? t.voci.tradotte : t.voci.daTradurre, unita.size());
