@@ -167,6 +167,18 @@ SguardoPo sguardoPo(std::string_view t) {
   return g;
 }
 
+// Calls f(word) for each word (references) of the text of a "#:" line, as
+// gettext splits it: at spaces and tabs.
+template <typename F>
+void perRiferimentoPo(std::string_view resto, F f) {
+  while (!(resto = senzaSpaziPo(resto)).empty()) {
+    size_t n = 0;
+    while (n < resto.size() && !spazioPo(resto[n])) ++n;
+    f(resto.substr(0, n));
+    resto.remove_prefix(n);
+  }
+}
+
 // The bytes of one character at `p` of a line: a well-formed UTF-8 sequence,
 // or one byte (ASCII, or a byte that is no UTF-8).
 size_t lunghezzaCaratterePo(std::string_view riga, size_t p) {
@@ -440,9 +452,10 @@ class LettorePo {
   StringaPo* ultima_ = nullptr;
   StringaPo scarto_;
   // For the import (letto_), what it asks of the entry's "#:" and "#,"
-  // lines, kept here rather than in voce_: its references, as they stand
-  // in the bytes read, and whether it is flagged fuzzy.
-  std::vector<std::string_view> riferimentiLetti_;
+  // lines, kept here rather than in voce_: the text of its "#:" lines, as
+  // it stands in the bytes read (split into references only for an entry
+  // without msgctxt), and whether it is flagged fuzzy.
+  std::vector<std::string_view> righeRiferimenti_;
   bool fuzzy_ = false;
   // A msgstr of the entry was a problem (and told): it counts as the entry's
   // translation, so that its lack is not told as well.
@@ -560,13 +573,10 @@ class LettorePo {
         break;
       case ':':
         resto.remove_prefix(1);
-        while (!(resto = senzaSpaziPo(resto)).empty()) {
-          size_t n = 0;
-          while (n < resto.size() && !spazioPo(resto[n])) ++n;
-          if (letto_) riferimentiLetti_.push_back(resto.substr(0, n));
-          else voce_.riferimenti.emplace_back(resto.substr(0, n));
-          resto.remove_prefix(n);
-        }
+        // The import asks the references of an entry without msgctxt only,
+        // which is known once the entry ends: the line waits till then.
+        if (letto_) righeRiferimenti_.push_back(resto);
+        else perRiferimentoPo(resto, [this](std::string_view r) { voce_.riferimenti.emplace_back(r); });
         break;
       case ',':
         resto.remove_prefix(1);
@@ -983,7 +993,7 @@ class LettorePo {
     v.flag.clear();
     for (StringaPo* s : {&v.msgctxt, &v.msgid, &v.msgidPlurale, &v.msgstr}) s->svuota();
     v.msgstrPlurali.clear();
-    riferimentiLetti_.clear();
+    righeRiferimenti_.clear();
     fuzzy_ = false;
   }
 
@@ -1016,8 +1026,9 @@ class LettorePo {
     e.msgstr.fine = v.msgstr.fine();
     if (!e.contesto) {
       e.primoRiferimento = l.riferimenti.size();
-      e.riferimenti = riferimentiLetti_.size();
-      l.riferimenti.insert(l.riferimenti.end(), riferimentiLetti_.begin(), riferimentiLetti_.end());
+      for (const std::string_view riga : righeRiferimenti_)
+        perRiferimentoPo(riga, [&l](std::string_view r) { l.riferimenti.emplace_back(r); });
+      e.riferimenti = l.riferimenti.size() - e.primoRiferimento;
     }
     // The header's fields and comment, whole: the charset and the tie to
     // the text block are read there.

@@ -358,15 +358,23 @@ Abbinamento abbinaVoci(const FilePoLetto& file, const DumpImporto& dump, Problem
   return a;
 }
 
+// An entry as the messages name it, by its unit's key: "voce 0001:2".
+std::string voceDi(std::string_view chiave) {
+  std::string v = "voce ";
+  v.append(chiave);
+  return v;
+}
+
 // What a translation changes of its text's shape: a line break at the start
 // or at the end is kept as the original has it (msgfmt -c asks the same), an
 // error; the marks a translator may move or repeat, told when their number
 // changes.
-void controllaForma(std::string_view s, LuogoPo parola, std::string_view id, const std::string& chiave,
+void controllaForma(std::string_view s, LuogoPo parola, std::string_view id, std::string_view chiaveUnita,
                     ProblemiPo& problemi) {
   // A msgstr that is its msgid (an entry left as the original, as OmegaT
   // writes one) changes nothing of it.
   if (s == id) return;
+  const std::string chiave = voceDi(chiaveUnita);
   for (const bool inizio : {true, false}) {
     const bool nellId = inizio ? id.starts_with('\n') : id.ends_with('\n');
     const bool nelStr = inizio ? s.starts_with('\n') : s.ends_with('\n');
@@ -394,7 +402,7 @@ void controllaForma(std::string_view s, LuogoPo parola, std::string_view id, con
 // msgstr `vi`) into the document, character by character, in
 // the document's notation and Windows-1252; what cannot go there is told at
 // its place.
-void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, const std::string& chiave, uint32_t uk,
+void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, std::string_view chiaveUnita, uint32_t uk,
                  uint32_t vi, Costruttore& c, ProblemiPo& problemi) {
   const std::string_view s = file.testo(msgstr.testo);
   ContatoPo contato;
@@ -429,7 +437,7 @@ void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, const std::
         const size_t fine = std::min(resto.find_first_of(">\n"), resto.size());
         const size_t n = fine < resto.size() && resto[fine] == '>' ? fine + 1 : fine;
         problemi.aggiungi(luogo(j), Gravita::Errore,
-                          chiave + ": " + std::string(resto.substr(0, n)) +
+                          voceDi(chiaveUnita) + ": " + std::string(resto.substr(0, n)) +
                               " nel msgstr: toglilo (nel file PO il testo ha solo i comandi <new/> e <wait/>, gli "
                               "altri stanno fuori dalle voci)");
         j += n;
@@ -437,7 +445,8 @@ void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, const std::
       }
       if (const LuogoPo l = luogo(j); problemi.daTenere(l))
         problemi.aggiungi(l, Gravita::Errore,
-                          chiave + ": il carattere < si scrive <; (come nel documento): un < da solo apre un comando");
+                          voceDi(chiaveUnita) +
+                              ": il carattere < si scrive <; (come nel documento): un < da solo apre un comando");
       else
         problemi.conta(Gravita::Errore);
       c.minore(uk, vi, j);
@@ -567,13 +576,12 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto dumpDato, std::stri
     r.inizioChiavi_.push_back(k == 0 ? 0 : unita[k - 1].fineChiave);
     c.sorgente(sorgente.substr(da, u.inizio - da), uk);
     da = u.fine;
-    std::string chiave = "voce ";
-    chiave.append(dump.chiave(k));
+    const std::string_view chiave = dump.chiave(k);
     const uint32_t t = tradotta[k];
     if (t == SENZA_VOCE) {
       if (!a.rifiutata[k] && !altroFile && !illeggibile)
         r.problemi.aggiungi(r.luogoUnita_[k], Gravita::Avviso,
-                            formatta("manca la %s (riga %lu del documento): resta il testo originale", chiave.c_str(),
+                            formatta("manca la %s (riga %lu del documento): resta il testo originale", voceDi(chiave).c_str(),
                                      static_cast<unsigned long>(u.riga)));
       ++r.voci.daTradurre;
       c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);

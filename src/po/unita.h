@@ -128,7 +128,7 @@ struct DumpImporto {
 
   std::string_view chiave(size_t k) const {
     const size_t da = k == 0 ? 0 : unita[k - 1].fineChiave;
-    return std::string_view(chiavi).substr(da, unita[k].fineChiave - da);
+    return {chiavi.data() + da, unita[k].fineChiave - da};
   }
   std::string_view testo(size_t k) const {
     const size_t da = k == 0 ? 0 : unita[k - 1].fineTesto;
