@@ -408,7 +408,7 @@ class LettorePo {
         if (parole_) chiudiVoce();
         ultima_ = nullptr;
         if (voce_.riga == 0) voce_.riga = numero_;
-      } else {
+      } else if (!(tuttoUtf8_ && leggiParolaSemplice())) {
         leggiRiga();
       }
       return true;
@@ -734,6 +734,48 @@ class LettorePo {
       errore(c, "dopo " + std::string(nome) + " serve una stringa tra virgolette: scrivi " + std::string(nome) +
                     " \"...\"");
     s->finisce(luogo(c));
+  }
+
+  // The keyword lines of nearly every entry, in a file all UTF-8: msgctxt,
+  // msgid or msgstr at the start of the line, one space and the string's
+  // quote, where the keyword is no problem. Read as leggiRiga and leggiParola
+  // read them; returns false, having read nothing, for any other line.
+  bool leggiParolaSemplice() {
+    const std::string_view r = riga_;
+    if (r.size() < 8 || r[0] != 'm' || r[1] != 's' || r[2] != 'g') return false;
+    size_t n = 0;
+    StringaPo* s = nullptr;
+    if (r[3] == 'i' && r[4] == 'd' && r[5] == ' ' && r[6] == '"') {
+      n = 5;
+      if (parole_ && !soloContesto()) chiudiVoce();
+      s = &voce_.msgid;
+    } else if (r[3] == 's' && r[4] == 't' && r[5] == 'r' && r[6] == ' ' && r[7] == '"') {
+      const VocePo& v = voce_;
+      if (!v.msgid.presente || v.msgstr.presente || !v.msgstrPlurali.empty() || v.msgidPlurale.presente)
+        return false;
+      n = 6;
+      s = &voce_.msgstr;
+    } else if (r.size() >= 9 && r[3] == 'c' && r[4] == 't' && r[5] == 'x' && r[6] == 't' && r[7] == ' ' &&
+               r[8] == '"') {
+      // (With the entry closed, or not closed because it holds its msgctxt
+      // alone, leggiParola would not close it again.)
+      if (parole_ && !soloContesto()) chiudiVoce();
+      if (voce_.msgctxt.presente) return false;
+      n = 7;
+      s = &voce_.msgctxt;
+    } else {
+      return false;
+    }
+    rigaUtf8_ = true;
+    if (voce_.riga == 0) voce_.riga = numero_;
+    parole_ = true;
+    s->presente = true;
+    s->parola = {numero_, 1};
+    ultima_ = s;
+    Cursore c;
+    avanzaDi(c, n + 1);
+    leggiStringa(c, *s);
+    return true;
   }
 
   // The entry has a msgctxt and nothing after it.
