@@ -99,7 +99,8 @@ SguardoPo sguardoPo(std::string_view t) {
   constexpr std::string_view msgid = "msgid \"";
   const auto inizioRiga = [&](size_t p) {
     if (p + msgid.size() > t.size() || t[p] != 'm' || t[p + 3] != 'i') return;
-    g.voci += t.substr(p, msgid.size()) == msgid;
+    // (Compared with no call: the size is known.)
+    g.voci += std::memcmp(t.data() + p, msgid.data(), msgid.size()) == 0;
   };
   // The character last asked whether it composes: a text holds few others
   // beyond U+0300 (the closing quotation mark, again and again).
@@ -401,7 +402,8 @@ class LettorePo {
         // A blank line ends a string, as leggiRiga reads it.
         ultima_ = nullptr;
       } else if (tuttoUtf8_ && !commenti_ && riga_.size() >= 2 && riga_[0] == '#' &&
-                 (riga_[1] == '.' || (letto_ && riga_ == NO_WRAP))) {
+                 (riga_[1] == '.' || (letto_ && riga_.size() == NO_WRAP.size() &&
+                                         std::memcmp(riga_.data(), NO_WRAP.data(), NO_WRAP.size()) == 0))) {
         // A comment the reader leaves out, or the flags of every entry of
         // an export, which the import does not ask (no fuzzy among them),
         // as leggiCommento reads them.

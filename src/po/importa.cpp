@@ -22,6 +22,13 @@ namespace {
 
 constexpr size_t NESSUNA_UNITA = SIZE_MAX;
 
+// Two texts the same, compared in one call of the C library (the
+// comparison of string_view goes through one of its own first): tens of
+// thousands of keys and texts are compared, most of them a few bytes.
+bool stessiByte(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 // The line of a reference ("scena01.txt:12" gives 12), or 0.
 size_t rigaDelRiferimento(std::string_view r) {
   const size_t duePunti = r.rfind(':');
@@ -69,7 +76,7 @@ class Indice {
   explicit Indice(const DumpImporto& dump) : dump_(dump) {}
   size_t chiave(std::string_view c) {
     const size_t n = dump_.unita.size();
-    if (prossima_ < n && dump_.chiave(prossima_) == c) return prossima_++;
+    if (prossima_ < n && stessiByte(dump_.chiave(prossima_), c)) return prossima_++;
     if (perChiave_.empty())
       for (size_t k = 0; k < n; ++k) perChiave_.emplace(dump_.chiave(k), k);
     const size_t k = trova(perChiave_, c);
@@ -344,7 +351,7 @@ Abbinamento abbinaVoci(const FilePoLetto& file, const DumpImporto& dump, Problem
                                  std::string(chiave).c_str(), static_cast<unsigned long>(voci[a.voceDi[k]].riga)));
       continue;
     }
-    if (file.testo(v.msgid) != dump.testo(k)) {
+    if (!stessiByte(file.testo(v.msgid), dump.testo(k))) {
       ++a.estranee;
       estranei.aggiungi(v.parolaId, Gravita::Errore,
                         "voce " + std::string(chiave) +
@@ -373,7 +380,7 @@ void controllaForma(std::string_view s, LuogoPo parola, std::string_view id, std
                     ProblemiPo& problemi) {
   // A msgstr that is its msgid (an entry left as the original, as OmegaT
   // writes one) changes nothing of it.
-  if (s == id) return;
+  if (stessiByte(s, id)) return;
   const std::string chiave = voceDi(chiaveUnita);
   for (const bool inizio : {true, false}) {
     const bool nellId = inizio ? id.starts_with('\n') : id.ends_with('\n');
