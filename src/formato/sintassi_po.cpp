@@ -327,17 +327,23 @@ std::string daOttoBitPo(std::string_view byte, CharsetPo charset) {
 
 // The marks of a string's places, made for each run and escape the reader
 // meets: inline here, where the reader is (nothing else marks a string).
+void StringaPo::altraTappa(LuogoPo l, bool fermo) {
+  if (!altro_) altro_ = std::make_unique<Altro>();
+  // A string of more than one stop usually has at least three (a line
+  // of text, its line feed, the next line): room for the two after the
+  // first at once rather than growing 1, 2.
+  if (altro_->tappe.empty()) altro_->tappe.reserve(2);
+  altro_->tappe.push_back({segnati_, l, fermo});
+}
+
+// (The first stop, nearly every string's only one, inline; the others in a
+// call.)
 inline void StringaPo::tappa(LuogoPo l, size_t n, bool fermo) {
   if (segnati_ == 0) {
     primaFermo_ = fermo;
     prima_ = l;
   } else {
-    if (!altro_) altro_ = std::make_unique<Altro>();
-    // A string of more than one stop usually has at least three (a line
-    // of text, its line feed, the next line): room for the two after the
-    // first at once rather than growing 1, 2.
-    if (altro_->tappe.empty()) altro_->tappe.reserve(2);
-    altro_->tappe.push_back({segnati_, l, fermo});
+    altraTappa(l, fermo);
   }
   segnati_ += n;
 }
@@ -740,10 +746,18 @@ class LettorePo {
 
   // The keyword lines of nearly every entry, in a file all UTF-8: msgctxt,
   // msgid or msgstr at the start of the line, one space and the string's
-  // quote, where the keyword is no problem. Read as leggiRiga and leggiParola
-  // read them; returns false, having read nothing, for any other line.
+  // quote, where the keyword is no problem; and the lines that go on with
+  // a string. Read as leggiRiga and leggiParola read them; returns false,
+  // having read nothing, for any other line.
   bool leggiParolaSemplice() {
     const std::string_view r = riga_;
+    if (!r.empty() && r[0] == '"' && ultima_) {
+      // A string that goes on from the line above, as leggiContinuazione
+      // reads it.
+      rigaUtf8_ = true;
+      leggiStringa(Cursore{}, *ultima_);
+      return true;
+    }
     if (r.size() < 8 || r[0] != 'm' || r[1] != 's' || r[2] != 'g') return false;
     size_t n = 0;
     StringaPo* s = nullptr;
