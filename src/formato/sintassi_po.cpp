@@ -860,9 +860,14 @@ class LettorePo {
   }
 
   // Reads the quoted string at `c` (its opening quote) into `s`, after what
-  // it already holds.
-  void leggiStringa(Cursore c, StringaPo& s) {
-    if (rigaUtf8_ && leggiStringaSemplice(c, s)) return;
+  // it already holds: nearly always a simple one, read where it is asked
+  // with no call (the reading of any string saves many registers first).
+  [[gnu::always_inline]] inline void leggiStringa(Cursore c, StringaPo& s) {
+    if (!(rigaUtf8_ && leggiStringaSemplice(c, s))) leggiStringaIntera(c, s);
+  }
+
+  // The same for any string.
+  [[gnu::noinline]] void leggiStringaIntera(Cursore c, StringaPo& s) {
     const Cursore apertura = c;
     avanzaDi(c, 1);  // the quote
     const auto aggiungi = [&](char b, LuogoPo l) {
