@@ -262,12 +262,23 @@ class ListaImporto final : public DestinazioneUnita {
 
   void unita(const UnitaVista& v) override {
     d_.chiavi.append(v.chiave);
+    if (v.testo.size() > d_.capacitaTesti - d_.dimTesti) cresci(v.testo.size());
     if (!v.testo.empty()) std::memcpy(d_.testi.get() + d_.dimTesti, v.testo.data(), v.testo.size());
     d_.dimTesti += v.testo.size();
     d_.unita.push_back({v.inizio, v.fine, v.riga, d_.chiavi.size(), d_.dimTesti});
   }
 
  private:
+  // Room for n more bytes of text, where the room made at first was not
+  // the longest the texts can be (a data area too large for it).
+  void cresci(size_t n) {
+    const size_t c = std::max(somma(d_.dimTesti, n), d_.capacitaTesti > SIZE_MAX / 2 ? d_.capacitaTesti : d_.capacitaTesti * 2);
+    Memoria nuova = memoria(c);
+    if (d_.dimTesti != 0) std::memcpy(nuova.get(), d_.testi.get(), d_.dimTesti);
+    d_.testi = std::move(nuova);
+    d_.capacitaTesti = c;
+  }
+
   DumpImporto& d_;
 };
 
@@ -300,8 +311,12 @@ DumpImporto dumpPerImporto(const BloccoTesto& blocco, size_t unitaAlPiu) {
   // Most keys are a label, a colon and a few digits.
   d.chiavi.reserve(unitaAlPiu * 8);
   // No unit's text is longer than eight bytes for each of its bytes (see
-  // CarattereUnita), and the units are runs of the data area.
-  d.testi = memoria(somma(static_cast<size_t>(blocco.dimArea()) * 8, 1));
+  // CarattereUnita), and the units are runs of the data area: room for
+  // that at once (a data area too large for it, which a real one never
+  // is, gets room as its texts grow).
+  const size_t area = blocco.dimArea();
+  d.capacitaTesti = area <= (size_t{64} << 20) ? area * 8 + 1 : area;
+  d.testi = memoria(d.capacitaTesti);
   ListaImporto lista(d);
   RaccoltaUnita raccolta(lista, false, true, true);
   OpzioniDump opzioni;
@@ -318,7 +333,8 @@ DumpImporto dumpPerImporto(const DumpPo& dump) {
   d.unita.reserve(dump.unita.size());
   size_t testi = 0;
   for (const UnitaPo& u : dump.unita) testi += u.testo.size();
-  d.testi = memoria(somma(testi, 1));
+  d.capacitaTesti = somma(testi, 1);
+  d.testi = memoria(d.capacitaTesti);
   for (const UnitaPo& u : dump.unita) {
     d.chiavi.append(u.chiave);
     if (!u.testo.empty()) std::memcpy(d.testi.get() + d.dimTesti, u.testo.data(), u.testo.size());

@@ -124,7 +124,7 @@ struct DumpImporto {
   // (eight bytes for each byte of the data area), which costs only what
   // they fill.
   Memoria testi;
-  size_t dimTesti = 0;
+  size_t dimTesti = 0, capacitaTesti = 0;
 
   std::string_view chiave(size_t k) const {
     const size_t da = k == 0 ? 0 : unita[k - 1].fineChiave;
