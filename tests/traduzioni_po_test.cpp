@@ -165,7 +165,7 @@ TEST(UnitaPo, StanzeRipetuteNelDumpDellImporto) {
   const DumpPo dump = dumpPerPo(b, true, false);
   ASSERT_EQ(dump.unita.size(), 20u);
   const DumpImporto importo = dumpPerImporto(b, dump.unita.size());
-  EXPECT_GT(importo.dimTesti, 8 * size_t{b.dimArea()});
+  EXPECT_GT(importo.testi.size(), 8 * size_t{b.dimArea()});
   EXPECT_EQ(importo.documento, dump.documento);
   ASSERT_EQ(importo.unita.size(), dump.unita.size());
   for (size_t k = 0; k < dump.unita.size(); ++k) {

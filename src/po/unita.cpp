@@ -262,23 +262,11 @@ class ListaImporto final : public DestinazioneUnita {
 
   void unita(const UnitaVista& v) override {
     d_.chiavi.append(v.chiave);
-    if (v.testo.size() > d_.capacitaTesti - d_.dimTesti) cresci(v.testo.size());
-    if (!v.testo.empty()) std::memcpy(d_.testi.get() + d_.dimTesti, v.testo.data(), v.testo.size());
-    d_.dimTesti += v.testo.size();
-    d_.unita.push_back({v.inizio, v.fine, v.riga, d_.chiavi.size(), d_.dimTesti});
+    d_.testi.append(v.testo);
+    d_.unita.push_back({v.inizio, v.fine, v.riga, d_.chiavi.size(), d_.testi.size()});
   }
 
  private:
-  // Room for n more bytes of text, where the room made at first was not
-  // the longest the texts can be (a data area too large for it).
-  void cresci(size_t n) {
-    const size_t c = std::max(somma(d_.dimTesti, n), d_.capacitaTesti > SIZE_MAX / 2 ? d_.capacitaTesti : d_.capacitaTesti * 2);
-    Memoria nuova = memoria(c);
-    if (d_.dimTesti != 0) std::memcpy(nuova.get(), d_.testi.get(), d_.dimTesti);
-    d_.testi = std::move(nuova);
-    d_.capacitaTesti = c;
-  }
-
   DumpImporto& d_;
 };
 
@@ -310,13 +298,9 @@ DumpImporto dumpPerImporto(const BloccoTesto& blocco, size_t unitaAlPiu) {
   d.unita.reserve(unitaAlPiu);
   // Most keys are a label, a colon and a few digits.
   d.chiavi.reserve(unitaAlPiu * 8);
-  // No unit's text is longer than eight bytes for each of its bytes (see
-  // CarattereUnita), and the units are runs of the data area: room for
-  // that at once (a data area too large for it, which a real one never
-  // is, gets room as its texts grow).
-  const size_t area = blocco.dimArea();
-  d.capacitaTesti = area <= (size_t{64} << 20) ? area * 8 + 1 : area;
-  d.testi = memoria(d.capacitaTesti);
+  // Most characters' PO text is their byte, a few take more (an accented
+  // letter, a line break): room for about that at once.
+  d.testi.reserve(static_cast<size_t>(blocco.dimArea()) + blocco.dimArea() / 4);
   ListaImporto lista(d);
   RaccoltaUnita raccolta(lista, false, true, true);
   OpzioniDump opzioni;
@@ -331,15 +315,10 @@ DumpImporto dumpPerImporto(const DumpPo& dump) {
   DumpImporto d;
   d.documento = dump.documento;
   d.unita.reserve(dump.unita.size());
-  size_t testi = 0;
-  for (const UnitaPo& u : dump.unita) testi += u.testo.size();
-  d.capacitaTesti = somma(testi, 1);
-  d.testi = memoria(d.capacitaTesti);
   for (const UnitaPo& u : dump.unita) {
     d.chiavi.append(u.chiave);
-    if (!u.testo.empty()) std::memcpy(d.testi.get() + d.dimTesti, u.testo.data(), u.testo.size());
-    d.dimTesti += u.testo.size();
-    d.unita.push_back({u.inizio, u.fine, u.riga, d.chiavi.size(), d.dimTesti});
+    d.testi.append(u.testo);
+    d.unita.push_back({u.inizio, u.fine, u.riga, d.chiavi.size(), d.testi.size()});
   }
   return d;
 }

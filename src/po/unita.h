@@ -120,11 +120,8 @@ struct DumpImporto {
   std::string documento;
   std::vector<UnitaImporto> unita;  // in document order
   std::string chiavi;
-  // The texts in PO notation: room made once for the longest they can be
-  // (eight bytes for each byte of the data area), which costs only what
-  // they fill.
-  Memoria testi;
-  size_t dimTesti = 0, capacitaTesti = 0;
+  // The texts in PO notation.
+  std::string testi;
 
   std::string_view chiave(size_t k) const {
     const size_t da = k == 0 ? 0 : unita[k - 1].fineChiave;
@@ -132,7 +129,7 @@ struct DumpImporto {
   }
   std::string_view testo(size_t k) const {
     const size_t da = k == 0 ? 0 : unita[k - 1].fineTesto;
-    return {reinterpret_cast<const char*>(testi.get()) + da, unita[k].fineTesto - da};
+    return {testi.data() + da, unita[k].fineTesto - da};
   }
 };
 
