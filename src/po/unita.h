@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "filedati/blocco_testo.h"
-#include "piattaforma/memoria.h"
 
 namespace vl2dump {
 
