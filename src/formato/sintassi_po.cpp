@@ -325,8 +325,7 @@ std::string daOttoBitPo(std::string_view byte, CharsetPo charset) {
 
 }  // namespace
 
-// The marks of a string's places, made for each run and escape the reader
-// meets: inline here, where the reader is (nothing else marks a string).
+// A stop of a string's places after its first.
 void StringaPo::altraTappa(LuogoPo l, bool fermo) {
   if (!altro_) altro_ = std::make_unique<Altro>();
   // A string of more than one stop usually has at least three (a line
@@ -336,8 +335,9 @@ void StringaPo::altraTappa(LuogoPo l, bool fermo) {
   altro_->tappe.push_back({segnati_, l, fermo});
 }
 
-// (The first stop, nearly every string's only one, inline; the others in a
-// call.)
+// The marks of a string's places, made for each run and escape the reader
+// meets: inline here, where the reader is (nothing else marks a string);
+// the first stop, nearly every string's only one, with no call.
 inline void StringaPo::tappa(LuogoPo l, size_t n, bool fermo) {
   if (segnati_ == 0) {
     primaFermo_ = fermo;
@@ -416,7 +416,7 @@ class LettorePo {
         if (parole_) chiudiVoce();
         ultima_ = nullptr;
         if (voce_.riga == 0) voce_.riga = numero_;
-      } else if (!(tuttoUtf8_ && leggiParolaSemplice())) {
+      } else if (!(tuttoUtf8_ && leggiRigaSemplice())) {
         leggiRiga();
       }
       return true;
@@ -749,7 +749,7 @@ class LettorePo {
   // quote, where the keyword is no problem; and the lines that go on with
   // a string. Read as leggiRiga and leggiParola read them; returns false,
   // having read nothing, for any other line.
-  bool leggiParolaSemplice() {
+  bool leggiRigaSemplice() {
     const std::string_view r = riga_;
     if (!r.empty() && r[0] == '"' && ultima_) {
       // A string that goes on from the line above, as leggiContinuazione
