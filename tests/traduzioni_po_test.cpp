@@ -142,6 +142,44 @@ TEST(UnitaPo, QuelleDelCampioneSonoIlSuoFilePo) {
   }
 }
 
+// A stanza table may name the same bytes again and again: the texts of the
+// units then outgrow any room made for them from the data area's size, and
+// the import's dump still has every unit of the PO files' own.
+TEST(UnitaPo, StanzeRipetuteNelDumpDellImporto) {
+  const Byte testo = {0x17, 0x01}, fineTesto = {0x17, 0x00};
+  Byte area = script({testo, std::string("Caf\xE8 {x} \"ok\" e poi <altro>"), fineTesto});
+  area.resize((area.size() + 7) / 8 * 8, 0x20);
+  // 40 entries, starting in turn at 0 and at the end of the text: 20
+  // stanzas of the text, and 20 empty ones (they would end before they start).
+  constexpr uint32_t VOCI = 40;
+  const uint32_t H = 8 + 4 * VOCI;
+  Byte blocco;
+  blocco.insert(blocco.end(), {uint8_t(H), uint8_t(H >> 8), uint8_t(H >> 16), uint8_t(H >> 24)});
+  for (uint32_t i = 0; i < VOCI; ++i) {
+    const uint32_t inizio = i % 2 == 0 ? 0 : static_cast<uint32_t>(area.size() / 8);
+    blocco.insert(blocco.end(), {0x00, uint8_t(i), uint8_t(inizio), uint8_t(inizio >> 8)});
+  }
+  blocco.insert(blocco.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+  blocco.insert(blocco.end(), area.begin(), area.end());
+  const BloccoTesto b = bloccoDa(blocco);
+  const DumpPo dump = dumpPerPo(b, true, false);
+  ASSERT_EQ(dump.unita.size(), 20u);
+  const DumpImporto importo = dumpPerImporto(b, dump.unita.size());
+  EXPECT_GT(importo.testi.size(), 8 * size_t{b.dimArea()});
+  EXPECT_EQ(importo.documento, dump.documento);
+  ASSERT_EQ(importo.unita.size(), dump.unita.size());
+  for (size_t k = 0; k < dump.unita.size(); ++k) {
+    EXPECT_EQ(importo.chiave(k), dump.unita[k].chiave);
+    EXPECT_EQ(importo.testo(k), dump.unita[k].testo);
+    EXPECT_EQ(importo.unita[k].inizio, dump.unita[k].inizio);
+  }
+  // Its own export, untouched, gives its document back.
+  const TraduzionePo t = traduzioneDaPo(esportaPo(b, dumpPerPo(b, true, true).unita, "x.dat", "x.txt"),
+                                        dumpPerImporto(b), legameBlocco(b));
+  EXPECT_EQ(t.documento.testo, dump.documento);
+  EXPECT_TRUE(t.problemi.empty());
+}
+
 // Entries without msgctxt (a spreadsheet's round trip) find their text by
 // their reference's line, then by a msgid only one text has.
 TEST(UnitaPo, VociSenzaMsgctxt) {
@@ -196,13 +234,27 @@ TEST(UnitaPo, AndataERitornoSuScriptCasuali) {
       for (size_t p = t.find("\n<"); p != std::string::npos; p = t.find("\n<", p + 1))
         ASSERT_EQ(t.compare(p, 3, "\n<;"), 0) << "case " << i << ": an element in " << u.chiave;
     }
+    // The import's own dump (its document written with single line feeds,
+    // its units without context) has the same document and units.
+    const DumpImporto importo = dumpPerImporto(b, unita.size());
+    ASSERT_EQ(importo.documento, doc) << "case " << i;
+    ASSERT_EQ(importo.unita.size(), unita.size()) << "case " << i;
+    for (size_t k = 0; k < unita.size(); ++k) {
+      const UnitaImporto& u = importo.unita[k];
+      ASSERT_EQ(importo.chiave(k), unita[k].chiave) << "case " << i;
+      ASSERT_EQ(importo.testo(k), unita[k].testo) << "case " << i << ": " << unita[k].chiave;
+      ASSERT_EQ(std::tie(u.inizio, u.fine, u.riga), std::tie(unita[k].inizio, unita[k].fine, unita[k].riga))
+          << "case " << i << ": " << unita[k].chiave;
+    }
     const std::string po = esportaPo(b, unita, "x.dat", "x.txt");
     // The export that writes each entry as the walk cuts its unit (what
     // -e --po runs) gives the same bytes.
     ASSERT_EQ(esportaPo(b, "x.dat", "x.txt"), po) << "case " << i;
     for (const bool uguali : {false, true}) {
       const std::string file = uguali ? tradotto(po, [](const std::string& s) { return s; }) : po;
-      const TraduzionePo t = traduzioneDaPo(file, dump, legameBlocco(b));
+      // From the units of dumpPerPo, and from the import's own dump.
+      const TraduzionePo t = uguali ? traduzioneDaPo(file, dumpPerImporto(b), legameBlocco(b))
+                                    : traduzioneDaPo(file, dump, legameBlocco(b));
       ASSERT_EQ(t.documento.testo, doc) << "case " << i;
       ASSERT_TRUE(t.problemi.empty()) << "case " << i << ": " << t.problemi[0].messaggio;
       EXPECT_EQ(uguali ? t.voci.tradotte : t.voci.daTradurre, unita.size());

@@ -99,7 +99,8 @@ SguardoPo sguardoPo(std::string_view t) {
   constexpr std::string_view msgid = "msgid \"";
   const auto inizioRiga = [&](size_t p) {
     if (p + msgid.size() > t.size() || t[p] != 'm' || t[p + 3] != 'i') return;
-    g.voci += t.substr(p, msgid.size()) == msgid;
+    // (Compared with no call: the size is known.)
+    g.voci += std::memcmp(t.data() + p, msgid.data(), msgid.size()) == 0;
   };
   // The character last asked whether it composes: a text holds few others
   // beyond U+0300 (the closing quotation mark, again and again).
@@ -165,6 +166,18 @@ SguardoPo sguardoPo(std::string_view t) {
     p += c.n ? c.n : 1;
   }
   return g;
+}
+
+// Calls f(word) for each word (references) of the text of a "#:" line, as
+// gettext splits it: at spaces and tabs.
+template <typename F>
+void perRiferimentoPo(std::string_view resto, F f) {
+  while (!(resto = senzaSpaziPo(resto)).empty()) {
+    size_t n = 0;
+    while (n < resto.size() && !spazioPo(resto[n])) ++n;
+    f(resto.substr(0, n));
+    resto.remove_prefix(n);
+  }
 }
 
 // The bytes of one character at `p` of a line: a well-formed UTF-8 sequence,
@@ -312,19 +325,25 @@ std::string daOttoBitPo(std::string_view byte, CharsetPo charset) {
 
 }  // namespace
 
+// A stop of a string's places after its first.
+void StringaPo::altraTappa(LuogoPo l, bool fermo) {
+  if (!altro_) altro_ = std::make_unique<Altro>();
+  // A string of more than one stop usually has at least three (a line
+  // of text, its line feed, the next line): room for the two after the
+  // first at once rather than growing 1, 2.
+  if (altro_->tappe.empty()) altro_->tappe.reserve(2);
+  altro_->tappe.push_back({segnati_, l, fermo});
+}
+
 // The marks of a string's places, made for each run and escape the reader
-// meets: inline here, where the reader is (nothing else marks a string).
+// meets: inline here, where the reader is (nothing else marks a string);
+// the first stop, nearly every string's only one, with no call.
 inline void StringaPo::tappa(LuogoPo l, size_t n, bool fermo) {
   if (segnati_ == 0) {
     primaFermo_ = fermo;
     prima_ = l;
   } else {
-    if (!altro_) altro_ = std::make_unique<Altro>();
-    // A string of more than one stop usually has at least three (a line
-    // of text, its line feed, the next line): room for the two after the
-    // first at once rather than growing 1, 2.
-    if (altro_->tappe.empty()) altro_->tappe.reserve(2);
-    altro_->tappe.push_back({segnati_, l, fermo});
+    altraTappa(l, fermo);
   }
   segnati_ += n;
 }
@@ -389,14 +408,15 @@ class LettorePo {
         // A blank line ends a string, as leggiRiga reads it.
         ultima_ = nullptr;
       } else if (tuttoUtf8_ && !commenti_ && riga_.size() >= 2 && riga_[0] == '#' &&
-                 (riga_[1] == '.' || (letto_ && riga_ == NO_WRAP))) {
+                 (riga_[1] == '.' || (letto_ && riga_.size() == NO_WRAP.size() &&
+                                         std::memcmp(riga_.data(), NO_WRAP.data(), NO_WRAP.size()) == 0))) {
         // A comment the reader leaves out, or the flags of every entry of
         // an export, which the import does not ask (no fuzzy among them),
         // as leggiCommento reads them.
         if (parole_) chiudiVoce();
         ultima_ = nullptr;
         if (voce_.riga == 0) voce_.riga = numero_;
-      } else {
+      } else if (!(tuttoUtf8_ && leggiRigaSemplice())) {
         leggiRiga();
       }
       return true;
@@ -440,9 +460,10 @@ class LettorePo {
   StringaPo* ultima_ = nullptr;
   StringaPo scarto_;
   // For the import (letto_), what it asks of the entry's "#:" and "#,"
-  // lines, kept here rather than in voce_: its references, as they stand
-  // in the bytes read, and whether it is flagged fuzzy.
-  std::vector<std::string_view> riferimentiLetti_;
+  // lines, kept here rather than in voce_: the text of its "#:" lines, as
+  // it stands in the bytes read (split into references only for an entry
+  // without msgctxt), and whether it is flagged fuzzy.
+  std::vector<std::string_view> righeRiferimenti_;
   bool fuzzy_ = false;
   // A msgstr of the entry was a problem (and told): it counts as the entry's
   // translation, so that its lack is not told as well.
@@ -560,13 +581,10 @@ class LettorePo {
         break;
       case ':':
         resto.remove_prefix(1);
-        while (!(resto = senzaSpaziPo(resto)).empty()) {
-          size_t n = 0;
-          while (n < resto.size() && !spazioPo(resto[n])) ++n;
-          if (letto_) riferimentiLetti_.push_back(resto.substr(0, n));
-          else voce_.riferimenti.emplace_back(resto.substr(0, n));
-          resto.remove_prefix(n);
-        }
+        // The import asks the references of an entry without msgctxt only,
+        // which is known once the entry ends: the line waits till then.
+        if (letto_) righeRiferimenti_.push_back(resto);
+        else perRiferimentoPo(resto, [this](std::string_view r) { voce_.riferimenti.emplace_back(r); });
         break;
       case ',':
         resto.remove_prefix(1);
@@ -726,6 +744,56 @@ class LettorePo {
     s->finisce(luogo(c));
   }
 
+  // The keyword lines of nearly every entry, in a file all UTF-8: msgctxt,
+  // msgid or msgstr at the start of the line, one space and the string's
+  // quote, where the keyword is no problem; and the lines that go on with
+  // a string. Read as leggiRiga and leggiParola read them; returns false,
+  // having read nothing, for any other line.
+  bool leggiRigaSemplice() {
+    const std::string_view r = riga_;
+    if (!r.empty() && r[0] == '"' && ultima_) {
+      // A string that goes on from the line above, as leggiContinuazione
+      // reads it.
+      rigaUtf8_ = true;
+      leggiStringa(Cursore{}, *ultima_);
+      return true;
+    }
+    if (r.size() < 8 || r[0] != 'm' || r[1] != 's' || r[2] != 'g') return false;
+    size_t n = 0;
+    StringaPo* s = nullptr;
+    if (r[3] == 'i' && r[4] == 'd' && r[5] == ' ' && r[6] == '"') {
+      n = 5;
+      if (parole_ && !soloContesto()) chiudiVoce();
+      s = &voce_.msgid;
+    } else if (r[3] == 's' && r[4] == 't' && r[5] == 'r' && r[6] == ' ' && r[7] == '"') {
+      const VocePo& v = voce_;
+      if (!v.msgid.presente || v.msgstr.presente || !v.msgstrPlurali.empty() || v.msgidPlurale.presente)
+        return false;
+      n = 6;
+      s = &voce_.msgstr;
+    } else if (r.size() >= 9 && r[3] == 'c' && r[4] == 't' && r[5] == 'x' && r[6] == 't' && r[7] == ' ' &&
+               r[8] == '"') {
+      // (With the entry closed, or not closed because it holds its msgctxt
+      // alone, leggiParola would not close it again.)
+      if (parole_ && !soloContesto()) chiudiVoce();
+      if (voce_.msgctxt.presente) return false;
+      n = 7;
+      s = &voce_.msgctxt;
+    } else {
+      return false;
+    }
+    rigaUtf8_ = true;
+    if (voce_.riga == 0) voce_.riga = numero_;
+    parole_ = true;
+    s->presente = true;
+    s->parola = {numero_, 1};
+    ultima_ = s;
+    Cursore c;
+    avanzaDi(c, n + 1);
+    leggiStringa(c, *s);
+    return true;
+  }
+
   // The entry has a msgctxt and nothing after it.
   bool soloContesto() const {
     return voce_.msgctxt.presente && !voce_.msgid.presente && !voce_.msgstr.presente && voce_.msgstrPlurali.empty() &&
@@ -792,9 +860,14 @@ class LettorePo {
   }
 
   // Reads the quoted string at `c` (its opening quote) into `s`, after what
-  // it already holds.
-  void leggiStringa(Cursore c, StringaPo& s) {
-    if (rigaUtf8_ && leggiStringaSemplice(c, s)) return;
+  // it already holds: nearly always a simple one, read where it is asked
+  // with no call (the reading of any string saves many registers first).
+  [[gnu::always_inline]] inline void leggiStringa(Cursore c, StringaPo& s) {
+    if (!(rigaUtf8_ && leggiStringaSemplice(c, s))) leggiStringaIntera(c, s);
+  }
+
+  // The same for any string.
+  [[gnu::noinline]] void leggiStringaIntera(Cursore c, StringaPo& s) {
     const Cursore apertura = c;
     avanzaDi(c, 1);  // the quote
     const auto aggiungi = [&](char b, LuogoPo l) {
@@ -983,7 +1056,7 @@ class LettorePo {
     v.flag.clear();
     for (StringaPo* s : {&v.msgctxt, &v.msgid, &v.msgidPlurale, &v.msgstr}) s->svuota();
     v.msgstrPlurali.clear();
-    riferimentiLetti_.clear();
+    righeRiferimenti_.clear();
     fuzzy_ = false;
   }
 
@@ -1016,8 +1089,9 @@ class LettorePo {
     e.msgstr.fine = v.msgstr.fine();
     if (!e.contesto) {
       e.primoRiferimento = l.riferimenti.size();
-      e.riferimenti = riferimentiLetti_.size();
-      l.riferimenti.insert(l.riferimenti.end(), riferimentiLetti_.begin(), riferimentiLetti_.end());
+      for (const std::string_view riga : righeRiferimenti_)
+        perRiferimentoPo(riga, [&l](std::string_view r) { l.riferimenti.emplace_back(r); });
+      e.riferimenti = l.riferimenti.size() - e.primoRiferimento;
     }
     // The header's fields and comment, whole: the charset and the tie to
     // the text block are read there.

@@ -123,6 +123,7 @@ class StringaPo {
   // file of a whole game would need sixteen bytes of places for each byte
   // of text); the next `n` bytes start at `l`: a stop, `fermo` or not.
   void tappa(LuogoPo l, size_t n, bool fermo);
+  void altraTappa(LuogoPo l, bool fermo);  // a stop after the first
   // What only some strings need, kept apart so that a string costs little
   // more than its text: the stops after the first (a string of more lines,
   // or with escapes), and the last place counted (a string asked for places).

@@ -22,6 +22,13 @@ namespace {
 
 constexpr size_t NESSUNA_UNITA = SIZE_MAX;
 
+// Two texts the same, compared in one call of the C library (the
+// comparison of string_view goes through one of its own first): tens of
+// thousands of keys and texts are compared, most of them a few bytes.
+bool stessiByte(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 // The line of a reference ("scena01.txt:12" gives 12), or 0.
 size_t rigaDelRiferimento(std::string_view r) {
   const size_t duePunti = r.rfind(':');
@@ -66,18 +73,19 @@ Segni segniIn(std::string_view t) {
 // they are needed (most files never need those of lines and texts).
 class Indice {
  public:
-  explicit Indice(const std::vector<UnitaPo>& unita) : unita_(unita) {}
+  explicit Indice(const DumpImporto& dump) : dump_(dump) {}
   size_t chiave(std::string_view c) {
-    if (prossima_ < unita_.size() && unita_[prossima_].chiave == c) return prossima_++;
+    const size_t n = dump_.unita.size();
+    if (prossima_ < n && stessiByte(dump_.chiave(prossima_), c)) return prossima_++;
     if (perChiave_.empty())
-      for (size_t k = 0; k < unita_.size(); ++k) perChiave_.emplace(std::string_view(unita_[k].chiave), k);
+      for (size_t k = 0; k < n; ++k) perChiave_.emplace(dump_.chiave(k), k);
     const size_t k = trova(perChiave_, c);
     if (k != NESSUNA_UNITA) prossima_ = k + 1;
     return k;
   }
   size_t riga(size_t r) {
     if (perRiga_.empty())
-      for (size_t k = 0; k < unita_.size(); ++k) perRiga_.emplace(unita_[k].riga, k);
+      for (size_t k = 0; k < dump_.unita.size(); ++k) perRiga_.emplace(dump_.unita[k].riga, k);
     return trova(perRiga_, r);
   }
   size_t testo(std::string_view t) { return trova(perTesto(), t); }
@@ -95,14 +103,14 @@ class Indice {
   }
   const std::unordered_map<std::string_view, size_t>& perTesto() {
     if (perTesto_.empty())
-      for (size_t k = 0; k < unita_.size(); ++k) {
-        const auto [it, nuovo] = perTesto_.emplace(std::string_view(unita_[k].testo), k);
+      for (size_t k = 0; k < dump_.unita.size(); ++k) {
+        const auto [it, nuovo] = perTesto_.emplace(dump_.testo(k), k);
         if (!nuovo) it->second = NESSUNA_UNITA;  // the same text twice: it tells no unit
       }
     return perTesto_;
   }
-  // Keys and texts are the units' own, which outlive the index.
-  const std::vector<UnitaPo>& unita_;
+  // Keys and texts are the dump's, which outlive the index.
+  const DumpImporto& dump_;
   size_t prossima_ = 0;
   std::unordered_map<std::string_view, size_t> perChiave_;
   std::unordered_map<size_t, size_t> perRiga_;
@@ -288,13 +296,13 @@ struct Abbinamento {
 // Matches the entries to the units. The problems of the entries that match
 // no text (an unknown msgctxt, or a msgid that is not its unit's) go to
 // `estranei`, the others to `problemi`.
-Abbinamento abbinaVoci(const FilePoLetto& file, const std::vector<UnitaPo>& unita, ProblemiPo& problemi,
+Abbinamento abbinaVoci(const FilePoLetto& file, const DumpImporto& dump, ProblemiPo& problemi,
                        ProblemiPo& estranei) {
   const Lista<VoceLetta>& voci = file.voci;
   Abbinamento a;
-  a.voceDi.assign(unita.size(), SIZE_MAX);
-  a.rifiutata.assign(unita.size(), false);
-  Indice indice(unita);
+  a.voceDi.assign(dump.unita.size(), SIZE_MAX);
+  a.rifiutata.assign(dump.unita.size(), false);
+  Indice indice(dump);
   bool intestazioneVista = false;
   for (size_t i = 0; i < voci.size(); ++i) {
     const VoceLetta& v = voci[i];
@@ -335,7 +343,7 @@ Abbinamento abbinaVoci(const FilePoLetto& file, const std::vector<UnitaPo>& unit
                               "file estratto");
       continue;
     }
-    const std::string_view chiave = unita[k].chiave;
+    const std::string_view chiave = dump.chiave(k);
     if (a.voceDi[k] != SIZE_MAX) {
       problemi.aggiungi(inizio, Gravita::Errore,
                         formatta("voce %s ripetuta (c'è già alla riga %lu): ogni testo ha una voce sola, tieni quella "
@@ -343,7 +351,7 @@ Abbinamento abbinaVoci(const FilePoLetto& file, const std::vector<UnitaPo>& unit
                                  std::string(chiave).c_str(), static_cast<unsigned long>(voci[a.voceDi[k]].riga)));
       continue;
     }
-    if (file.testo(v.msgid) != unita[k].testo) {
+    if (!stessiByte(file.testo(v.msgid), dump.testo(k))) {
       ++a.estranee;
       estranei.aggiungi(v.parolaId, Gravita::Errore,
                         "voce " + std::string(chiave) +
@@ -357,12 +365,23 @@ Abbinamento abbinaVoci(const FilePoLetto& file, const std::vector<UnitaPo>& unit
   return a;
 }
 
+// An entry as the messages name it, by its unit's key: "voce 0001:2".
+std::string voceDi(std::string_view chiave) {
+  std::string v = "voce ";
+  v.append(chiave);
+  return v;
+}
+
 // What a translation changes of its text's shape: a line break at the start
 // or at the end is kept as the original has it (msgfmt -c asks the same), an
 // error; the marks a translator may move or repeat, told when their number
 // changes.
-void controllaForma(std::string_view s, LuogoPo parola, std::string_view id, const std::string& chiave,
+void controllaForma(std::string_view s, LuogoPo parola, std::string_view id, std::string_view chiaveUnita,
                     ProblemiPo& problemi) {
+  // A msgstr that is its msgid (an entry left as the original, as OmegaT
+  // writes one) changes nothing of it.
+  if (stessiByte(s, id)) return;
+  const std::string chiave = voceDi(chiaveUnita);
   for (const bool inizio : {true, false}) {
     const bool nellId = inizio ? id.starts_with('\n') : id.ends_with('\n');
     const bool nelStr = inizio ? s.starts_with('\n') : s.ends_with('\n');
@@ -390,7 +409,7 @@ void controllaForma(std::string_view s, LuogoPo parola, std::string_view id, con
 // msgstr `vi`) into the document, character by character, in
 // the document's notation and Windows-1252; what cannot go there is told at
 // its place.
-void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, const std::string& chiave, uint32_t uk,
+void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, std::string_view chiaveUnita, uint32_t uk,
                  uint32_t vi, Costruttore& c, ProblemiPo& problemi) {
   const std::string_view s = file.testo(msgstr.testo);
   ContatoPo contato;
@@ -425,7 +444,7 @@ void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, const std::
         const size_t fine = std::min(resto.find_first_of(">\n"), resto.size());
         const size_t n = fine < resto.size() && resto[fine] == '>' ? fine + 1 : fine;
         problemi.aggiungi(luogo(j), Gravita::Errore,
-                          chiave + ": " + std::string(resto.substr(0, n)) +
+                          voceDi(chiaveUnita) + ": " + std::string(resto.substr(0, n)) +
                               " nel msgstr: toglilo (nel file PO il testo ha solo i comandi <new/> e <wait/>, gli "
                               "altri stanno fuori dalle voci)");
         j += n;
@@ -433,7 +452,8 @@ void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, const std::
       }
       if (const LuogoPo l = luogo(j); problemi.daTenere(l))
         problemi.aggiungi(l, Gravita::Errore,
-                          chiave + ": il carattere < si scrive <; (come nel documento): un < da solo apre un comando");
+                          voceDi(chiaveUnita) +
+                              ": il carattere < si scrive <; (come nel documento): un < da solo apre un comando");
       else
         problemi.conta(Gravita::Errore);
       c.minore(uk, vi, j);
@@ -456,13 +476,18 @@ void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, const std::
 
 }  // namespace
 
-TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view legame) {
+TraduzionePo traduzioneDaPo(std::string_view po, const DumpPo& dump, std::string_view legame) {
+  return traduzioneDaPo(po, dumpPerImporto(dump), legame);
+}
+
+TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto dumpDato, std::string_view legame) {
   TraduzionePo r;
   FilePoLetto letto = leggiPoPerImporto(po);
   const FilePo& file = letto.file;
   // The units and the file read are let go once the document is built:
   // the checks of that document then run in the memory they took.
-  const std::vector<UnitaPo> unita = std::move(dump.unita);
+  DumpImporto dump = std::move(dumpDato);
+  const std::vector<UnitaImporto>& unita = dump.unita;
   const std::string_view sorgente = dump.documento;
   Lista<VoceLetta>& voci = letto.voci;
   for (const ErrorePo& e : file.errori)
@@ -478,7 +503,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
   const bool illeggibile = file.charsetIlleggibile;
   if (illeggibile) voci.clear();
   const bool legameDiverso = !illeggibile && !legame.empty() && controllaLegame(file, legame, r.problemi, estranei);
-  const Abbinamento a = abbinaVoci(letto, unita, r.problemi, estranei);
+  Abbinamento a = abbinaVoci(letto, dump, r.problemi, estranei);
 
   // Most entries match no text of the data file, and the header says the
   // file was made from another text block: the file is another data file's
@@ -550,22 +575,20 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
   Costruttore c(r.documento.testo, r.documento.problemi);
   r.documento.testo.reserve(dimensione);
   c.pezzi.reserve(pezzi);
-  r.chiavi_.reserve(unita.size() * 8);
   r.inizioChiavi_.reserve(unita.size() + 1);
   size_t da = 0;
   for (size_t k = 0; k < unita.size(); ++k) {
-    const UnitaPo& u = unita[k];
+    const UnitaImporto& u = unita[k];
     const uint32_t uk = static_cast<uint32_t>(k);
-    r.inizioChiavi_.push_back(r.chiavi_.size());
-    r.chiavi_.append(u.chiave);
+    r.inizioChiavi_.push_back(k == 0 ? 0 : unita[k - 1].fineChiave);
     c.sorgente(sorgente.substr(da, u.inizio - da), uk);
     da = u.fine;
-    const std::string chiave = "voce " + u.chiave;
+    const std::string_view chiave = dump.chiave(k);
     const uint32_t t = tradotta[k];
     if (t == SENZA_VOCE) {
       if (!a.rifiutata[k] && !altroFile && !illeggibile)
         r.problemi.aggiungi(r.luogoUnita_[k], Gravita::Avviso,
-                            formatta("manca la %s (riga %lu del documento): resta il testo originale", chiave.c_str(),
+                            formatta("manca la %s (riga %lu del documento): resta il testo originale", voceDi(chiave).c_str(),
                                      static_cast<unsigned long>(u.riga)));
       ++r.voci.daTradurre;
       c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);
@@ -578,16 +601,23 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpPo dump, std::string_view l
     }
     ++r.voci.tradotte;
     const MsgstrLetto& m = r.msgstr_[t];
-    controllaForma(letto.testo(m.testo), parolaStr[t], u.testo, chiave, r.problemi);
+    controllaForma(letto.testo(m.testo), parolaStr[t], dump.testo(k), chiave, r.problemi);
     copiaMsgstr(letto, m, chiave, uk, t, c, r.problemi);
   }
-  r.inizioChiavi_.push_back(r.chiavi_.size());
+  r.inizioChiavi_.push_back(dump.chiavi.size());
+  r.chiavi_ = std::move(dump.chiavi);
   c.sorgente(sorgente.substr(da), unita.empty() ? 0 : static_cast<uint32_t>(unita.size() - 1));
 
   r.pezzi_ = std::move(c.pezzi);
+  // The dump and the matching are done with: their memory goes back to the
+  // heap before the copies below take theirs.
+  dump = DumpImporto();
+  a = Abbinamento();
+  tradotta = std::vector<uint32_t>();
+  parolaStr = std::vector<LuogoPo>();
   // The texts and places of the msgstr that went in, the only ones kept:
   // copied out of the file's blocks, which go back whole, into memory the
-  // run's heap has had (the dump's lists, grown and let go, left room).
+  // run's heap has had (the dump's lists and document, let go just above).
   size_t testi = 0, tappe = 0;
   for (const MsgstrLetto& m : r.msgstr_) {
     testi += m.testo.dim;

@@ -96,7 +96,7 @@ class TraduzionePo {
   static constexpr uint32_t NESSUNA = UINT32_MAX;
 
  private:
-  friend TraduzionePo traduzioneDaPo(std::string_view, DumpPo, std::string_view);
+  friend TraduzionePo traduzioneDaPo(std::string_view, DumpImporto, std::string_view);
 
   // The msgstr of every entry whose translation went in, for the places of
   // its characters: their texts are in the block of the file's texts, their
@@ -117,12 +117,13 @@ class TraduzionePo {
 };
 
 // The translation in the PO file `po` (its bytes, as read) of the data file
-// whose dump, document and units, is `sorgente` (see dumpPerPo: the document
-// is needed, the context is not) and whose text block has the tie `legame`
+// whose dump, document and units, is `sorgente` (see dumpPerImporto) and whose text block has the tie `legame`
 // (see legameBlocco). The file's tie (its header
 // field, or the copy in the header's comment) is checked against it: another
 // tie, or none, is a warning. An empty `legame` checks nothing (a caller
 // without a data file).
-TraduzionePo traduzioneDaPo(std::string_view po, DumpPo sorgente, std::string_view legame);
+TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto sorgente, std::string_view legame);
+// The same with the units of dumpPerPo (its document made).
+TraduzionePo traduzioneDaPo(std::string_view po, const DumpPo& sorgente, std::string_view legame);
 
 }  // namespace vl2dump

@@ -81,8 +81,13 @@ const size_t IN_PIU_PER_RIGA = std::strlen(FINE_RIGA) - 1;
 // its destination.
 class RaccoltaUnita final : public TestimoneDump {
  public:
-  RaccoltaUnita(DestinazioneUnita& destinazione, bool contesto, bool posizioni)
-      : destinazione_(destinazione), contesto_(contesto), posizioni_(posizioni) {}
+  // `semplici`: the document's line ends are single line feeds as written
+  // (OpzioniDump::righeSemplici), so its positions are the ones told.
+  RaccoltaUnita(DestinazioneUnita& destinazione, bool contesto, bool posizioni, bool semplici = false)
+      : destinazione_(destinazione),
+        contesto_(contesto),
+        posizioni_(posizioni),
+        inPiuPerRiga_(semplici ? 0 : IN_PIU_PER_RIGA) {}
 
   void stanza(const Stanza& s) override {
     // What every key of the stanza starts with: its label, and ".2", ".3"
@@ -167,7 +172,7 @@ class RaccoltaUnita final : public TestimoneDump {
  private:
   // The position in the document with single line feeds of `doc`, a
   // position as stored, every line feed before it counted.
-  size_t posizione(size_t doc) const { return posizioni_ ? doc - righe_ * IN_PIU_PER_RIGA : 0; }
+  size_t posizione(size_t doc) const { return posizioni_ ? doc - righe_ * inPiuPerRiga_ : 0; }
 
   // Room for n bytes of the run's PO text.
   void spazioTesto(size_t n) {
@@ -210,6 +215,7 @@ class RaccoltaUnita final : public TestimoneDump {
 
   DestinazioneUnita& destinazione_;
   const bool contesto_, posizioni_;
+  const size_t inPiuPerRiga_;
   const TabellaUnita& tab_ = tabellaUnita();
   size_t righe_ = righeDi(RADICE_INIZIO);  // the line feeds written so far
   std::unordered_map<uint16_t, unsigned> stanzeConEtichetta_;
@@ -259,6 +265,22 @@ class ListaUnita final : public DestinazioneUnita {
   std::vector<UnitaPo>& unita_;
 };
 
+// The units kept as the import keeps them: a record each, their keys and
+// texts at the end of the dump's blocks.
+class ListaImporto final : public DestinazioneUnita {
+ public:
+  explicit ListaImporto(DumpImporto& d) : d_(d) {}
+
+  void unita(const UnitaVista& v) override {
+    d_.chiavi.append(v.chiave);
+    d_.testi.append(v.testo);
+    d_.unita.push_back({v.inizio, v.fine, v.riga, d_.chiavi.size(), d_.testi.size()});
+  }
+
+ private:
+  DumpImporto& d_;
+};
+
 }  // namespace
 
 int segnoPo(std::string_view t) {
@@ -278,6 +300,36 @@ DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto, size_
     VLM2_normalizzaFineRiga(d.documento);
   } else {
     VLM2_percorriDump(blocco, raccolta, d.log, &d.sconosciuti);
+  }
+  return d;
+}
+
+DumpImporto dumpPerImporto(const BloccoTesto& blocco, size_t unitaAlPiu) {
+  DumpImporto d;
+  d.unita.reserve(unitaAlPiu);
+  // Most keys are a label, a colon and a few digits.
+  d.chiavi.reserve(unitaAlPiu * 8);
+  // Most characters' PO text is their byte, a few take more (an accented
+  // letter, a line break): room for about that at once.
+  d.testi.reserve(static_cast<size_t>(blocco.dimArea()) + blocco.dimArea() / 4);
+  ListaImporto lista(d);
+  RaccoltaUnita raccolta(lista, false, true, true);
+  OpzioniDump opzioni;
+  opzioni.righeSemplici = true;
+  std::string log;
+  // A dump into memory cannot fail.
+  (void)VLM2_dumpaBlocco(blocco, d.documento, log, opzioni, nullptr, &raccolta);
+  return d;
+}
+
+DumpImporto dumpPerImporto(const DumpPo& dump) {
+  DumpImporto d;
+  d.documento = dump.documento;
+  d.unita.reserve(dump.unita.size());
+  for (const UnitaPo& u : dump.unita) {
+    d.chiavi.append(u.chiave);
+    d.testi.append(u.testo);
+    d.unita.push_back({u.inizio, u.fine, u.riga, d.chiavi.size(), d.testi.size()});
   }
   return d;
 }

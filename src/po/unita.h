@@ -101,6 +101,45 @@ struct DumpPo {
 // room it outgrew behind, in a heap that gives nothing back).
 DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto, size_t unitaAlPiu = 0);
 
+// A unit as the import of a PO file keeps it (-c and -v): what UnitaPo holds
+// less the context (the export's comments), its key and text in the blocks
+// of DumpImporto. A data file's dump has tens of thousands of units, and a
+// record of four strings and a list each costs more than their bytes.
+struct UnitaImporto {
+  size_t inizio = 0, fine = 0;  // its characters in the document
+  size_t riga = 0;              // the line of the document where it starts
+  // Where its key and its text end in DumpImporto::chiavi and ::testi (each
+  // starts where the unit before it ends).
+  size_t fineChiave = 0, fineTesto = 0;
+};
+
+// The data file's dump as the import of a PO file uses it: the document
+// (Windows-1252, single line feeds) and the units, their keys and texts one
+// after the other.
+struct DumpImporto {
+  std::string documento;
+  std::vector<UnitaImporto> unita;  // in document order
+  std::string chiavi;
+  // The texts in PO notation.
+  std::string testi;
+
+  std::string_view chiave(size_t k) const {
+    const size_t da = k == 0 ? 0 : unita[k - 1].fineChiave;
+    return {chiavi.data() + da, unita[k].fineChiave - da};
+  }
+  std::string_view testo(size_t k) const {
+    const size_t da = k == 0 ? 0 : unita[k - 1].fineTesto;
+    return {testi.data() + da, unita[k].fineTesto - da};
+  }
+};
+
+// The units of a text block's dump and its document, as dumpPerPo(blocco,
+// true, false) gives them, for the import; `unitaAlPiu` as there. The
+// document is written with single line feeds (no fold after it).
+DumpImporto dumpPerImporto(const BloccoTesto& blocco, size_t unitaAlPiu = 0);
+// The same from the units of dumpPerPo (with its document).
+DumpImporto dumpPerImporto(const DumpPo& dump);
+
 // The marks of the PO notation that stand for a character of the document
 // ("<new/>" and "<wait/>": their table entries less the line feed); -1 when
 // `t` does not start with one, otherwise its byte.

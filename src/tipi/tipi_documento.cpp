@@ -135,7 +135,7 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, FILE* dat, const Prepara
     return;
   }
   // The dump's document and units, which the translation fills.
-  c.po = traduzioneDaPo(testo, dumpPerPo(dati.blocco, true, false, corseDiTesto(dati.impronta, dati.blocco)),
+  c.po = traduzioneDaPo(testo, dumpPerImporto(dati.blocco, corseDiTesto(dati.impronta, dati.blocco)),
                         legameBlocco(dati.blocco));
   c.esame.emplace(std::move(c.po->documento));
   esamina(*c.esame, std::move(dati), prepara);
