@@ -46,7 +46,7 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
   // hold it.
   const IntestazioneDati& intestazione = letti.intestazione;
   EsameDelFile esame;
-  esaminaFile(esame, letti.documento.testo(), dat, areaPerImmagine(intestazione));
+  esaminaFile(esame, letti.documento, dat, areaPerImmagine(intestazione));
   Esame& v = *esame.esame;
   if (v.dati.causa) return {Esito::Lettura, percorsoDat, v.dati.causa};
   if (!v.documento.dump) return {Esito::Versione, percorsoDoc};

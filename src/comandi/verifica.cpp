@@ -16,7 +16,7 @@ Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console
   DocumentoEDati letti;
   if (Risultato r = leggiDocumentoEApriDati(Comando::Verifica, percorsoDoc, percorsoDat, letti); !r.ok()) return r;
   EsameDelFile v;
-  esaminaFile(v, letti.documento.testo(), letti.dati.get());
+  esaminaFile(v, letti.documento, letti.dati.get());
   if (v.esame->dati.causa) return {Esito::Lettura, percorsoDat, v.esame->dati.causa};
   if (sospeso) {
     sospendiFile(v, percorsoDoc, opzioni, *sospeso);

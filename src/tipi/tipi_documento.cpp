@@ -119,14 +119,14 @@ Esito scriviPo(FILE* dati, FILE* documento, FILE* log, const ScritturaTipo& come
 
 // --- The readers.
 
-void esaminaDocumento(EsameDelFile& c, std::string_view testo, FILE* dat, const PreparaArea& prepara) {
+void esaminaDocumento(EsameDelFile& c, std::string_view testo, Documento*, FILE* dat, const PreparaArea& prepara) {
   c.esame.emplace(testo);
   esamina(*c.esame, dat, prepara);
 }
 
 // A PO file: the document its translation makes from the data file's own
 // dump, checked as a document.
-void esaminaPo(EsameDelFile& c, std::string_view testo, FILE* dat, const PreparaArea& prepara) {
+void esaminaPo(EsameDelFile& c, std::string_view testo, Documento* letto, FILE* dat, const PreparaArea& prepara) {
   DatiControllati dati = controllaDati(dat);
   if (dati.causa || !dati.letto) {
     // Nothing to make the document from: the run stops at the data file.
@@ -137,6 +137,9 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, FILE* dat, const Prepara
   // The dump's document and units, which the translation fills.
   c.po = traduzioneDaPo(testo, dumpPerImporto(dati.blocco, corseDiTesto(dati.impronta, dati.blocco)),
                         legameBlocco(dati.blocco));
+  // The translation keeps what its places need: the PO file's bytes go
+  // before the checks of the document it made.
+  if (letto) *letto = Documento{};
   c.esame.emplace(std::move(c.po->documento));
   esamina(*c.esame, std::move(dati), prepara);
 }
@@ -275,7 +278,11 @@ std::string comeTesto(std::string_view t) {
 }
 
 void esaminaFile(EsameDelFile& c, std::string_view testo, FILE* dat, const PreparaArea& prepara) {
-  tipoDelTesto(testo).esamina(c, testo, dat, prepara);
+  tipoDelTesto(testo).esamina(c, testo, nullptr, dat, prepara);
+}
+
+void esaminaFile(EsameDelFile& c, Documento& letto, FILE* dat, const PreparaArea& prepara) {
+  tipoDelTesto(letto.testo()).esamina(c, letto.testo(), &letto, dat, prepara);
 }
 
 void avvisiDellaRevisione(ProblemiDelFile& p, const RevisioneFile& r) {

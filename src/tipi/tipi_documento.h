@@ -19,6 +19,7 @@
 
 #include "comune/esito.h"
 #include "dump/opzioni.h"
+#include "inserimento/documento.h"
 #include "po/importa.h"
 #include "revisione/revisione.h"
 #include "verifica/esame.h"
@@ -108,8 +109,11 @@ struct VoceTipo {
   Esito (*scrivi)(FILE* dati, FILE* documento, FILE* log, const ScritturaTipo& come, Causa& perche,
                   std::vector<uint8_t>& sconosciuti);
   // The reader: the checks of the text `testo` of the file given (as read,
-  // its line ends folded) against the open data file `dat`.
-  void (*esamina)(EsameDelFile& c, std::string_view testo, FILE* dat, const PreparaArea& prepara);
+  // its line ends folded) against the open data file `dat`. `letto`, when
+  // given, holds the bytes of `testo`: a reader that has made a document of
+  // its own from them lets them go before the checks (a PO file is three to
+  // four times the document it makes).
+  void (*esamina)(EsameDelFile& c, std::string_view testo, Documento* letto, FILE* dat, const PreparaArea& prepara);
   // Whether the writer compares the document with the file it replaces as
   // it writes it (ScritturaTipo::esistente), so that a dump over its own
   // earlier one need not read the new file back.
@@ -160,5 +164,8 @@ std::string comeTesto(std::string_view t);
 // read, its line ends folded), against the open data file `dat`, with the
 // reader of its kind.
 void esaminaFile(EsameDelFile& c, std::string_view testo, FILE* dat, const PreparaArea& prepara = areaSemplice);
+// The same on the file as read, `letto`, which the reader may empty once it
+// no longer needs its bytes: the caller reads nothing of it afterwards.
+void esaminaFile(EsameDelFile& c, Documento& letto, FILE* dat, const PreparaArea& prepara = areaSemplice);
 
 }  // namespace vl2dump
