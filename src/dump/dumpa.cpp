@@ -251,20 +251,25 @@ Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::s
 }
 
 Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std::vector<uint8_t>& sconosciuti,
-                 const OpzioniDump& opzioni) {
+                 const OpzioniDump& opzioni, FILE* esistente, bool* uguale) {
   BloccoTesto blocco;
   const Esito r = caricaBloccoTesto(sorgente, blocco, perche);
   if (r != Esito::Ok) return r;
   // The document goes to its stream as it is made; the log is short and
-  // follows once the document is complete.
+  // follows once the document is complete. The pen's pieces go to the file
+  // as they are, one write each: not through the stream's own buffer, which
+  // would split every piece that is not a whole number of its blocks in two
+  // writes (nothing has been written to the stream yet).
+  std::setvbuf(documento, nullptr, _IONBF, 0);
   StatoDump stato;
   bool scritto;
   {
-    Penna p(documento);
+    Penna p(documento, esistente);
     SenzaTestimone nessuno;
     dumpaBlocco(p, nullptr, blocco, stato, opzioni, nessuno);
     p.svuota();
     scritto = !p.errore();
+    if (uguale) *uguale = scritto && p.uguale();
   }
   sconosciuti = std::move(stato.sconosciuti);
   if (!scritto || std::fflush(documento) != 0 || std::ferror(documento)) return Esito::ScritturaDocumento;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,35 @@ inline constexpr CoppieHex COPPIE_HEX = [] {
   return t;
 }();
 
+// The bytes a writer sends to a new file compared with those of the file it
+// will replace, read alongside a piece at a time: until the first that
+// differ, or the old file's end. A dump over its own earlier dump (the usual
+// case) then knows, once written, that the old file holds exactly the new
+// bytes, and neither need be read again before the replacement (see
+// fileDaNonSostituire). The pens of the document and of the PO file tell it
+// every piece before they write it.
+class ConfrontoEsistente {
+ public:
+  // Nothing to compare: uguale() is false.
+  ConfrontoEsistente() = default;
+  explicit ConfrontoEsistente(FILE* esistente) : f_(esistente) {}
+  ConfrontoEsistente(const ConfrontoEsistente&) = delete;
+  ConfrontoEsistente& operator=(const ConfrontoEsistente&) = delete;
+
+  // The next `n` bytes written.
+  void confronta(const char* t, size_t n);
+  // Once every byte is written: the old file holds exactly those bytes, no
+  // more.
+  bool uguale();
+
+ private:
+  static constexpr size_t PEZZO = size_t{1} << 16;
+  FILE* f_ = nullptr;
+  bool stessi_ = true;  // the same bytes so far
+  std::unique_ptr<char[]> letti_;  // the piece of the old file read last
+  size_t nLetti_ = 0, usati_ = 0;  // its bytes, and those compared
+};
+
 // Writes the document through one staging buffer, into a text buffer or
 // straight to the document's stream: one append or write per buffer-full
 // instead of one per character, and a stream never holds more than the buffer
@@ -73,7 +103,9 @@ inline constexpr CoppieHex COPPIE_HEX = [] {
 class Penna {
  public:
   explicit Penna(std::string& s) : s_(&s) {}
-  explicit Penna(FILE* f) : f_(f) {}
+  // To the stream `f`; with `esistente`, every byte written is compared with
+  // that file's (see uguale).
+  explicit Penna(FILE* f, FILE* esistente = nullptr) : f_(f), confronto_(esistente) {}
   // A pen that keeps nothing: the walk runs for what it reports besides the
   // document (see TestimoneDump).
   Penna() = default;
@@ -91,6 +123,8 @@ class Penna {
   void fineRiga(const char* f) { fineRiga_ = f; }
   // A write to the stream fell short.
   bool errore() const { return errore_; }
+  // Once all is out (svuota): the file compared holds exactly the bytes written.
+  bool uguale() { return confronto_.uguale(); }
   // The bytes written since the pen was made.
   size_t posizione() const { return svuotati_ + static_cast<size_t>(w_ - buf_); }
 
@@ -154,6 +188,7 @@ class Penna {
 
   std::string* s_ = nullptr;
   FILE* f_ = nullptr;
+  ConfrontoEsistente confronto_;
   bool errore_ = false;
   const char* fineRiga_ = FINE_RIGA;
   size_t svuotati_ = 0;

@@ -89,7 +89,7 @@ class PennaPo {
   explicit PennaPo(std::string& s) : s_(&s) {}
   // To the stream `f`; with `esistente`, every byte written is compared with
   // that file's, read alongside (see uguale).
-  explicit PennaPo(FILE* f, FILE* esistente = nullptr) : f_(f), esistente_(esistente) {}
+  explicit PennaPo(FILE* f, FILE* esistente = nullptr) : f_(f), confronto_(esistente) {}
   PennaPo(const PennaPo&) = delete;
   PennaPo& operator=(const PennaPo&) = delete;
 
@@ -130,9 +130,7 @@ class PennaPo {
   bool errore() const { return errore_; }
   int errnoErrore() const { return errno_; }
   // Once all is out: the file compared holds exactly the bytes written.
-  bool uguale() {
-    return esistente_ && confronto_ && std::fgetc(esistente_) == EOF && !std::ferror(esistente_);
-  }
+  bool uguale() { return confronto_.uguale(); }
 
  private:
   size_t libero() const { return static_cast<size_t>(buf_ + sizeof buf_ - w_); }
@@ -140,7 +138,7 @@ class PennaPo {
     if (s_) {
       s_->append(t);
     } else if (!errore_ && !t.empty()) {
-      confronta(t);
+      confronto_.confronta(t.data(), t.size());
       errno = 0;
       if (std::fwrite(t.data(), 1, t.size(), f_) != t.size()) {
         errore_ = true;
@@ -148,24 +146,12 @@ class PennaPo {
       }
     }
   }
-  // The next bytes of the file compared, a piece of the buffer's size at a
-  // time: until the first that differ, or its end.
-  void confronta(std::string_view t) {
-    if (!esistente_ || !confronto_) return;
-    if (!letti_) letti_ = std::make_unique_for_overwrite<char[]>(sizeof buf_);
-    for (size_t i = 0; i < t.size() && confronto_; i += sizeof buf_) {
-      const size_t n = std::min(t.size() - i, sizeof buf_);
-      confronto_ = std::fread(letti_.get(), 1, n, esistente_) == n && std::memcmp(letti_.get(), t.data() + i, n) == 0;
-    }
-  }
 
   std::string* s_ = nullptr;
   FILE* f_ = nullptr;
   bool errore_ = false;
   int errno_ = 0;
-  FILE* const esistente_ = nullptr;
-  bool confronto_ = true;  // the same bytes so far
-  std::unique_ptr<char[]> letti_;
+  ConfrontoEsistente confronto_;
   char buf_[1 << 16];
   char* w_ = buf_;
 };
