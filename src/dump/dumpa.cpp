@@ -30,7 +30,7 @@ namespace {
   auto carattere = [&](uint8_t b) {
     if (static_cast<size_t>(fineBuf - w) < sizeof(TestoByte::t)) {
       p.sposta(w);
-      p.svuota();
+      p.faiSpazio();
       w = p.cursore();
     }
     usati[b] = 1;

@@ -145,6 +145,16 @@ void Penna::svuota() {
   w_ = buf_;
 }
 
+void Penna::faiSpazio() {
+  const size_t n = static_cast<size_t>(w_ - buf_);
+  if (!f_ || n < PEZZO) return svuota();
+  svuotati_ += PEZZO;
+  confronto_.confronta(buf_, PEZZO);
+  if (std::fwrite(buf_, 1, PEZZO, f_) != PEZZO) errore_ = true;
+  std::memmove(buf_, buf_ + PEZZO, n - PEZZO);
+  w_ = buf_ + (n - PEZZO);
+}
+
 const char* Penna::finoAlSegnaposto(const char* t) {
   for (; *t && *t != SEGNAPOSTO; ++t) {
     if (*t == '\n') {

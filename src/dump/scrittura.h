@@ -115,9 +115,17 @@ class Penna {
 
   // Room for k more characters (k at most MARGINE).
   void spazio(size_t k) {
-    if (static_cast<size_t>(buf_ + sizeof buf_ - w_) < k) svuota();
+    if (static_cast<size_t>(buf_ + sizeof buf_ - w_) < k) faiSpazio();
   }
+  // Everything staged goes out (at the document's end).
   void svuota();
+  // Room for more: to a stream, the first PEZZO bytes staged go out and the
+  // rest moves to the buffer's start, so that every write but the last is
+  // one whole piece at a multiple of PEZZO in the file (a write of another
+  // size, or at another offset, splits the pages of the file's cache, which
+  // costs the system far more to fill, write back and free); elsewhere
+  // everything goes.
+  void faiSpazio();
   // The line end the pen writes for a template's line feed (FINE_RIGA
   // unless set; the prepared templates and texts carry their own).
   void fineRiga(const char* f) { fineRiga_ = f; }
@@ -175,6 +183,8 @@ class Penna {
 
   // More than the longest element with its line ends stored as CR LF.
   static constexpr size_t MARGINE = 128;
+  // The bytes of each write to a stream.
+  static constexpr size_t PEZZO = size_t{1} << 16;
   // The characters numerato copies of a short template.
   static constexpr size_t CORTO = 32;
 
@@ -192,7 +202,9 @@ class Penna {
   bool errore_ = false;
   const char* fineRiga_ = FINE_RIGA;
   size_t svuotati_ = 0;
-  char buf_[1 << 16];
+  // A piece, and room beyond it for what is written before the pen next
+  // asks for room (faiSpazio then has a whole piece to write).
+  char buf_[PEZZO + 2 * MARGINE];
   char* w_ = buf_;
 };
 
