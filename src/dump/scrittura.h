@@ -121,10 +121,10 @@ class Penna {
   void svuota();
   // Room for more: to a stream, the first PEZZO bytes staged go out and the
   // rest moves to the buffer's start, so that every write but the last is
-  // one whole piece at a multiple of PEZZO in the file (a write of another
-  // size, or at another offset, splits the pages of the file's cache, which
-  // costs the system far more to fill, write back and free); elsewhere
-  // everything goes.
+  // one whole piece at a multiple of PEZZO in the file: writes of other
+  // sizes, at other offsets, cost the system measurably more to take, write
+  // back and free (the file's cache is then kept in smaller pieces, and
+  // pages shared by two writes are written twice). Elsewhere everything goes.
   void faiSpazio();
   // The line end the pen writes for a template's line feed (FINE_RIGA
   // unless set; the prepared templates and texts carry their own).
