@@ -272,8 +272,8 @@ Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std:
   // The document goes to its stream as it is made; the log is short and
   // follows once the document is complete. The pen's pieces go to the file
   // as they are, one write each: not through the stream's own buffer, which
-  // would split every piece that is not a whole number of its blocks in two
-  // writes (nothing has been written to the stream yet).
+  // would split a piece that is not a whole number of its blocks (the last
+  // one) in two writes (nothing has been written to the stream yet).
   std::setvbuf(documento, nullptr, _IONBF, 0);
   StatoDump stato;
   bool scritto;

@@ -35,7 +35,8 @@ struct BloccoTesto {
   uint32_t dimArea() const { return dim() - H; }
   // The stanza count the header size stands for.
   uint32_t numStanze() const { return stanzeDellaTabella(H); }
-  uint8_t* riserva() const { return byte.get() + inizioRiserva(dimByte); }
+  // The room after the block; nullptr when none was asked for.
+  uint8_t* riserva() const { return dimRiserva ? byte.get() + inizioRiserva(dimByte) : nullptr; }
   static size_t inizioRiserva(uint32_t dim) { return (size_t{dim} + 63) & ~size_t{63}; }
 };
 
