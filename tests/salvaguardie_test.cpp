@@ -477,6 +477,78 @@ TEST_F(Salvaguardie, DumpReplacesOnlyAFileThatHoldsTheSameText) {
   EXPECT_EQ(leggiTesto(percorso("documenti/scena02.txt")), dump);
 }
 
+// A dump over a file of several 64 KiB pieces: the new file is compared
+// with the old one piece by piece as it is written, so a difference in any
+// piece, the old file ending early (at a piece's end too) or going on after
+// the new one's end must each send it through the full check, which keeps
+// it; only the same bytes, or the same text with a final line end, are
+// replaced. For the document and the PO file alike.
+TEST_F(Salvaguardie, DumpOverAFileOfManyPiecesComparesEveryByte) {
+  const std::string dat = percorso("scena01.dat");
+  scriviFile(dat, costruttore::fileSintetico({200000, 800, 5}));
+  const std::string doc = percorso("scena01.txt"), po = percorso("scena01.po");
+  const std::string modificato = " esiste gi\xC3\xA0 e non \xC3\xA8 quello che ";
+  const struct {
+    std::string file;
+    bool conPo;
+    std::string messaggio;
+  } tipi[] = {
+      {doc, false,
+       "Il documento " + doc + modificato + "il dump di " + dat +
+           " scriverebbe ora (forse contiene la tua traduzione), quindi resta com'\xC3\xA8: scrivi il dump in un "
+           "altro file, o prima sposta o rinomina questo documento"},
+      {po, true,
+       "Il file PO " + po + modificato + "VL2dump estrarrebbe ora da " + dat +
+           " (forse contiene la tua traduzione), quindi resta com'\xC3\xA8. Per portare una traduzione su una nuova "
+           "versione del file dati usa msgmerge (vedi il LEGGIMI); altrimenti scrivi il file PO in un altro file, "
+           "oppure prima sposta altrove o rinomina quello esistente"},
+  };
+  constexpr size_t PEZZO = size_t{64} << 10;
+  for (const auto& t : tipi) {
+    std::vector<std::string> argomenti = {"-e", dat, t.file};
+    if (t.conPo) argomenti.insert(argomenti.begin() + 1, "--po");
+    ASSERT_EQ(esegui(argomenti).stato, 0);
+    const std::string nuovo = leggiTesto(t.file);
+    ASSERT_GT(nuovo.size(), 3 * PEZZO);
+    // The byte at `pos` turned into another letter (never a line end).
+    const auto cambiato = [&nuovo](size_t pos) {
+      std::string s = nuovo;
+      s[pos] = s[pos] == 'x' ? 'y' : 'x';
+      return s;
+    };
+    const std::string fine = t.conPo ? "\n" : "\r\n";
+    const struct {
+      std::string nome, prima;
+      bool sostituito;
+    } casi[] = {
+        {"the same bytes", nuovo, true},
+        {"the same with a final line end", nuovo + fine, true},
+        {"a byte changed in the first piece", cambiato(10000), false},
+        {"a byte changed at the end of a piece", cambiato(PEZZO - 1), false},
+        {"a byte changed at the start of the next", cambiato(PEZZO), false},
+        {"a byte changed in the last piece", cambiato(nuovo.size() - 2), false},
+        {"one byte short", nuovo.substr(0, nuovo.size() - 2) + nuovo.back(), false},
+        {"ending at a piece's end", nuovo.substr(0, 2 * PEZZO), false},
+        {"one byte more", nuovo + "x", false},
+        {"the new file twice", nuovo + nuovo, false},
+    };
+    for (const auto& c : casi) {
+      scriviFile(t.file, c.prima);
+      const auto prima = istantanea();
+      const Esecuzione e = esegui(argomenti);
+      if (c.sostituito) {
+        EXPECT_EQ(e.stato, 0) << c.nome << e;
+        EXPECT_EQ(leggiTesto(t.file), nuovo) << c.nome;
+      } else {
+        EXPECT_EQ(e.stato, 2) << c.nome << e;
+        EXPECT_EQ(e.uscita, console(t.messaggio + NON_RIUSCITA)) << c.nome;
+        EXPECT_EQ(istantanea(), prima) << c.nome;
+      }
+    }
+    fs::remove(t.file);
+  }
+}
+
 // The log beside the data file replaces only a log: a file with other
 // content there, or what a link there leads to (the data file itself, a
 // translation, another scene's document), is refused before anything is

@@ -33,7 +33,7 @@ namespace {
   auto carattere = [&](uint8_t b) {
     if (static_cast<size_t>(fineBuf - w) < sizeof(TestoByte::t)) {
       p.sposta(w);
-      p.svuota();
+      p.faiSpazio();
       w = p.cursore();
     }
     usati[b] = 1;
@@ -190,7 +190,7 @@ template <class Testimone>
 void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, StatoDump& stato,
                  const OpzioniDump& opzioni, Testimone& testimone) {
   const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti);
-  const IndiceRiferimenti indice(lista, blocco.dimArea());
+  const IndiceRiferimenti indice(lista, blocco.dimArea(), blocco.riserva(), blocco.dimRiserva);
 
   // Room for the usual document at once: text bytes take about one character
   // each, elements a few per byte, every pointer two elements.
@@ -261,21 +261,40 @@ Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::s
   return Esito::Ok;
 }
 
+namespace {
+
+// Room after a text block for its pointer index (see caricaBloccoTesto):
+// the index then shares the large page the block is read into rather than
+// making one of its own (with 65,536 pointers, 1 MiB), or growing the heap
+// by a few pages. For the blocks a game's data file can have; a larger one
+// (a damaged file's header) gets no more memory than it needs.
+size_t riservaIndice(uint32_t dim) {
+  constexpr uint32_t BLOCCO_DI_GIOCO = uint32_t{1} << 20;
+  return dim <= BLOCCO_DI_GIOCO ? IndiceRiferimenti::spazioMassimo(dim) : 0;
+}
+
+}  // namespace
+
 Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std::vector<uint8_t>& sconosciuti,
-                 const OpzioniDump& opzioni) {
+                 const OpzioniDump& opzioni, FILE* esistente, bool* uguale) {
   BloccoTesto blocco;
-  const Esito r = caricaBloccoTesto(sorgente, blocco, perche);
+  const Esito r = caricaBloccoTesto(sorgente, blocco, perche, riservaIndice);
   if (r != Esito::Ok) return r;
   // The document goes to its stream as it is made; the log is short and
-  // follows once the document is complete.
+  // follows once the document is complete. The pen's pieces go to the file
+  // as they are, one write each: not through the stream's own buffer, which
+  // would split a piece that is not a whole number of its blocks (the last
+  // one) in two writes (nothing has been written to the stream yet).
+  std::setvbuf(documento, nullptr, _IONBF, 0);
   StatoDump stato;
   bool scritto;
   {
-    Penna p(documento);
+    Penna p(documento, esistente);
     SenzaTestimone nessuno;
     dumpaBlocco(p, nullptr, blocco, stato, opzioni, nessuno);
     p.svuota();
     scritto = !p.errore();
+    if (uguale) *uguale = scritto && p.uguale();
   }
   sconosciuti = std::move(stato.sconosciuti);
   if (!scritto || std::fflush(documento) != 0 || std::ferror(documento)) return Esito::ScritturaDocumento;

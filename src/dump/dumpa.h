@@ -74,8 +74,11 @@ Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::s
 // go to `sconosciuti`, in the order met, for the caller to tell. Ok, Lettura
 // (with the reason in `perche`), ScritturaDocumento or ScritturaLog (the
 // result names no file: the caller knows its paths). Out of memory, it
-// throws std::bad_alloc.
+// throws std::bad_alloc. With `esistente` (the file the document will
+// replace, open for reading at its start), every byte of the document is
+// compared with that file's as it is written, and `uguale` says, once the
+// document is written, whether the file held exactly those bytes.
 Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std::vector<uint8_t>& sconosciuti,
-                 const OpzioniDump& opzioni = {});
+                 const OpzioniDump& opzioni = {}, FILE* esistente = nullptr, bool* uguale = nullptr);
 
 }  // namespace vl2dump

@@ -1,5 +1,6 @@
 #include "dump/scrittura.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "formato/elementi.h"
@@ -106,12 +107,52 @@ const Scritti& scrittiRigheSemplici() {
   return s;
 }
 
+void ConfrontoEsistente::confronta(const char* t, size_t n) {
+  if (!f_) return;
+  if (!letti_) letti_ = std::make_unique_for_overwrite<char[]>(PEZZO);
+  while (n != 0 && stessi_) {
+    // The old file is read in pieces of its own size, whatever the sizes of
+    // the writes: each piece one read of the system, straight into place.
+    if (usati_ == nLetti_) {
+      nLetti_ = std::fread(letti_.get(), 1, PEZZO, f_);
+      usati_ = 0;
+      if (nLetti_ == 0) {
+        stessi_ = false;  // the old file ends first
+        break;
+      }
+    }
+    const size_t k = std::min(n, nLetti_ - usati_);
+    stessi_ = std::memcmp(letti_.get() + usati_, t, k) == 0;
+    usati_ += k;
+    t += k;
+    n -= k;
+  }
+}
+
+bool ConfrontoEsistente::uguale() {
+  return f_ && stessi_ && usati_ == nLetti_ && std::fgetc(f_) == EOF && !std::ferror(f_);
+}
+
 void Penna::svuota() {
   const size_t n = static_cast<size_t>(w_ - buf_);
   svuotati_ += n;
-  if (s_) s_->append(buf_, n);
-  else if (f_ && n != 0 && std::fwrite(buf_, 1, n, f_) != n) errore_ = true;
+  if (s_) {
+    s_->append(buf_, n);
+  } else if (f_ && n != 0) {
+    confronto_.confronta(buf_, n);
+    if (std::fwrite(buf_, 1, n, f_) != n) errore_ = true;
+  }
   w_ = buf_;
+}
+
+void Penna::faiSpazio() {
+  const size_t n = static_cast<size_t>(w_ - buf_);
+  if (!f_ || n < PEZZO) return svuota();
+  svuotati_ += PEZZO;
+  confronto_.confronta(buf_, PEZZO);
+  if (std::fwrite(buf_, 1, PEZZO, f_) != PEZZO) errore_ = true;
+  std::memmove(buf_, buf_ + PEZZO, n - PEZZO);
+  w_ = buf_ + (n - PEZZO);
 }
 
 const char* Penna::finoAlSegnaposto(const char* t) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,35 @@ inline constexpr CoppieHex COPPIE_HEX = [] {
   return t;
 }();
 
+// The bytes a writer sends to a new file compared with those of the file it
+// will replace, read alongside a piece at a time: until the first that
+// differ, or the old file's end. A dump over its own earlier dump (the usual
+// case) then knows, once written, that the old file holds exactly the new
+// bytes, and neither need be read again before the replacement (see
+// fileDaNonSostituire). The pens of the document and of the PO file tell it
+// every piece before they write it.
+class ConfrontoEsistente {
+ public:
+  // Nothing to compare: uguale() is false.
+  ConfrontoEsistente() = default;
+  explicit ConfrontoEsistente(FILE* esistente) : f_(esistente) {}
+  ConfrontoEsistente(const ConfrontoEsistente&) = delete;
+  ConfrontoEsistente& operator=(const ConfrontoEsistente&) = delete;
+
+  // The next `n` bytes written.
+  void confronta(const char* t, size_t n);
+  // Once every byte is written: the old file holds exactly those bytes, no
+  // more.
+  bool uguale();
+
+ private:
+  static constexpr size_t PEZZO = size_t{1} << 16;
+  FILE* f_ = nullptr;
+  bool stessi_ = true;  // the same bytes so far
+  std::unique_ptr<char[]> letti_;  // the piece of the old file read last
+  size_t nLetti_ = 0, usati_ = 0;  // its bytes, and those compared
+};
+
 // Writes the document through one staging buffer, into a text buffer or
 // straight to the document's stream: one append or write per buffer-full
 // instead of one per character, and a stream never holds more than the buffer
@@ -73,7 +103,9 @@ inline constexpr CoppieHex COPPIE_HEX = [] {
 class Penna {
  public:
   explicit Penna(std::string& s) : s_(&s) {}
-  explicit Penna(FILE* f) : f_(f) {}
+  // To the stream `f`; with `esistente`, every byte written is compared with
+  // that file's (see uguale).
+  explicit Penna(FILE* f, FILE* esistente = nullptr) : f_(f), confronto_(esistente) {}
   // A pen that keeps nothing: the walk runs for what it reports besides the
   // document (see TestimoneDump).
   Penna() = default;
@@ -83,14 +115,24 @@ class Penna {
 
   // Room for k more characters (k at most MARGINE).
   void spazio(size_t k) {
-    if (static_cast<size_t>(buf_ + sizeof buf_ - w_) < k) svuota();
+    if (static_cast<size_t>(buf_ + sizeof buf_ - w_) < k) faiSpazio();
   }
+  // Everything staged goes out (at the document's end).
   void svuota();
+  // Room for more: to a stream, the first PEZZO bytes staged go out and the
+  // rest moves to the buffer's start, so that every write but the last is
+  // one whole piece at a multiple of PEZZO in the file: writes of other
+  // sizes, at other offsets, cost the system measurably more to take, write
+  // back and free (the file's cache is then kept in smaller pieces, and
+  // pages shared by two writes are written twice). Elsewhere everything goes.
+  void faiSpazio();
   // The line end the pen writes for a template's line feed (FINE_RIGA
   // unless set; the prepared templates and texts carry their own).
   void fineRiga(const char* f) { fineRiga_ = f; }
   // A write to the stream fell short.
   bool errore() const { return errore_; }
+  // Once all is out (svuota): the file compared holds exactly the bytes written.
+  bool uguale() { return confronto_.uguale(); }
   // The bytes written since the pen was made.
   size_t posizione() const { return svuotati_ + static_cast<size_t>(w_ - buf_); }
 
@@ -141,6 +183,8 @@ class Penna {
 
   // More than the longest element with its line ends stored as CR LF.
   static constexpr size_t MARGINE = 128;
+  // The bytes of each write to a stream.
+  static constexpr size_t PEZZO = size_t{1} << 16;
   // The characters numerato copies of a short template.
   static constexpr size_t CORTO = 32;
 
@@ -154,10 +198,13 @@ class Penna {
 
   std::string* s_ = nullptr;
   FILE* f_ = nullptr;
+  ConfrontoEsistente confronto_;
   bool errore_ = false;
   const char* fineRiga_ = FINE_RIGA;
   size_t svuotati_ = 0;
-  char buf_[1 << 16];
+  // A piece, and room beyond it for what is written before the pen next
+  // asks for room (faiSpazio then has a whole piece to write).
+  char buf_[PEZZO + 2 * MARGINE];
   char* w_ = buf_;
 };
 

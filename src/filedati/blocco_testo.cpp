@@ -28,6 +28,7 @@ bool disponibile(const uint8_t* b, uint32_t dim) {
 Esito disponi(Memoria byte, uint32_t dim, BloccoTesto& blocco) {
   blocco.byte = std::move(byte);
   blocco.dimByte = dim;
+  blocco.dimRiserva = 0;
   const uint8_t* b = blocco.inizio();
   const uint32_t dimBlocco = dim;
   const uint32_t H = leggi32(b);
@@ -92,11 +93,12 @@ Causa controllaIntestazione(FILE* dat, IntestazioneDati& intestazione, bool risc
   return {};
 }
 
-Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche) {
+Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche, size_t (*riserva)(uint32_t dim)) {
   IntestazioneDati intestazione;
   if ((perche = controllaIntestazione(dat, intestazione, false))) return Esito::Lettura;
   const uint32_t pos = intestazione.posBlocco, dim = intestazione.dimBlocco;
-  Memoria letto = memoria(dim);
+  const size_t dimRiserva = riserva ? riserva(dim) : 0;
+  Memoria letto = memoria(dimRiserva ? somma(BloccoTesto::inizioRiserva(dim), dimRiserva) : dim);
   errno = 0;
   if (!leggiA(dat, pos, letto.get(), dim)) {
     perche = causaPosix(errno, false);
@@ -110,7 +112,9 @@ Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche) {
                                  numero(leggi32(letto.get())) + " byte, in un blocco di " + numero(dim) + ")");
     return Esito::Lettura;
   }
-  return disponi(std::move(letto), dim, blocco);
+  const Esito r = disponi(std::move(letto), dim, blocco);
+  blocco.dimRiserva = dimRiserva;
+  return r;
 }
 
 size_t dopoIlBlocco(const IntestazioneDati& intestazione) {

@@ -21,8 +21,11 @@ struct Stanza {
 };
 
 struct BloccoTesto {
-  Memoria byte;  // the whole text block (dimByte bytes)
+  Memoria byte;  // the whole text block (dimByte bytes), then the room asked for, if any
   uint32_t dimByte = 0;
+  // Room after the block, in the same memory, for a caller's tables (see
+  // caricaBloccoTesto): `dimRiserva` bytes from riserva(), 64-byte aligned.
+  size_t dimRiserva = 0;
   uint32_t H = 0;             // header size, offset of the data area
   std::vector<Stanza> stanze;
 
@@ -32,6 +35,9 @@ struct BloccoTesto {
   uint32_t dimArea() const { return dim() - H; }
   // The stanza count the header size stands for.
   uint32_t numStanze() const { return stanzeDellaTabella(H); }
+  // The room after the block; nullptr when none was asked for.
+  uint8_t* riserva() const { return dimRiserva ? byte.get() + inizioRiserva(dimByte) : nullptr; }
+  static size_t inizioRiserva(uint32_t dim) { return (size_t{dim} + 63) & ~size_t{63}; }
 };
 
 // Lays out a loaded text block: takes H and the extent of every stanza.
@@ -43,8 +49,12 @@ Esito analizzaBloccoTesto(const std::vector<uint8_t>& byte, BloccoTesto& blocco)
 // first to touch (`letto`: nothing is filled with zeros first), and lays it
 // out. Ok; Lettura when the file is too short, the block lies outside it, its
 // stanza table does not fit in it or a read fails, with the reason in
-// `perche`. Out of memory, it throws std::bad_alloc.
-Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche);
+// `perche`. Out of memory, it throws std::bad_alloc. With `riserva`, the
+// block's memory goes on for riserva(dim) more bytes (dim: the block's size),
+// which the caller fills (BloccoTesto::riserva): tables made right after the
+// block then share the large page it is read into (see memoria.h) instead of
+// making one of their own.
+Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche, size_t (*riserva)(uint32_t dim) = nullptr);
 
 // What a rewrite needs to know of a data file before it touches it: its size
 // and where its text block lies.

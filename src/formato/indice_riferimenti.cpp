@@ -49,7 +49,15 @@ ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* scon
   return lista;
 }
 
-IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea)
+size_t IndiceRiferimenti::spazioMassimo(uint32_t dimArea) {
+  // The words of the tables below: 3 per pointer, then as many as the
+  // pointers or the positions (at most 65,536), and one.
+  const size_t puntatori = dimArea / elementi[el::PTR].lunghezza() + 1;
+  return (size_t{3} * puntatori + std::max<size_t>(puntatori, LIMITE_BERSAGLIO) + 1) * sizeof(uint32_t);
+}
+
+IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea, uint8_t* spazio,
+                                     size_t dimSpazio)
     : limite_(std::min(dimArea, LIMITE_BERSAGLIO)) {
   // Only positions inside the data area can be marked: a target beyond it
   // has no item. The numbers are sorted by target, the numbers of one target
@@ -68,8 +76,12 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
   // the counts per position or the scratch of the first pass; each as long
   // as the pointers (the m that aim inside the area use them).
   const size_t dopo = perPosizione ? limite_ : nb;
-  blocco_ = memoria(somma(somma(size_t{3} * nb, dopo), 1) * sizeof(uint32_t));
-  uint32_t* const numeri = reinterpret_cast<uint32_t*>(blocco_.get());
+  const size_t dim = somma(somma(size_t{3} * nb, dopo), 1) * sizeof(uint32_t);
+  if (!spazio || dim > dimSpazio) {
+    blocco_ = memoria(dim);
+    spazio = blocco_.get();
+  }
+  uint32_t* const numeri = reinterpret_cast<uint32_t*>(spazio);
   uint32_t* const distinti = numeri + nb;
   uint32_t* const primo = distinti + nb;
   uint32_t* const resto = primo + nb + 1;

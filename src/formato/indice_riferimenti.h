@@ -42,8 +42,13 @@ ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* scon
 class IndiceRiferimenti {
  public:
   // Targets are 16-bit offsets, so only positions below 65,536 (and below
-  // the data area's size) can be aimed at.
-  IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea);
+  // the data area's size) can be aimed at. The tables go into `spazio` (4-byte
+  // aligned, `dimSpazio` bytes) when they fit there, else into memory of
+  // their own.
+  IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea, uint8_t* spazio = nullptr, size_t dimSpazio = 0);
+  // The most the tables take for a data area of at most `dimArea` bytes
+  // (every four bytes a pointer): room enough for any index of it.
+  static size_t spazioMassimo(uint32_t dimArea);
   // Pointer numbers aiming at `pos`, as a [begin, end) range.
   std::pair<const uint32_t*, const uint32_t*> a(uint32_t pos) const;
   // The same for the position at `bersaglio`, a place between bersagliDa()

@@ -116,6 +116,10 @@ struct Item {
 // and an insert gives the same bytes back.
 inline Item itemA(const uint8_t* area, uint32_t dimArea, uint32_t pos, bool& soloCaratteri) {
   if (soloCaratteri) return {CARATTERE, 1};
+  // A pointer, the command a script has most of, told at once: what the
+  // steps below give for it when its four bytes lie inside the data area.
+  constexpr uint32_t PTR = elementi[el::PTR].lunghezza();
+  if (area[pos] == OP_PUNTATORE && dimArea - pos >= PTR && tipoPuntatore(area[pos + 1])) return {el::PTR, PTR};
   const int e = elementoA(area, dimArea, pos);
   if (e == CARATTERE) return {CARATTERE, 1};
   const uint32_t n = elementi[e].lunghezza();

@@ -138,14 +138,14 @@ class PennaPo {
   // `esistente`, every byte written is compared with that file's, read
   // alongside (see uguale).
   PennaPo(FILE* f, FILE* esistente, size_t dimBlocco)
-      : f_(f), esistente_(esistente), pezzo_(pezzoPer(dimBlocco)),
+      : f_(f), confronto_(esistente), pezzo_(pezzoPer(dimBlocco)),
         memoria_(memoria(pezzo_ + MARGINE)) {
     buf_ = reinterpret_cast<char*>(memoria_.get());
     w_ = buf_;
     // Before any byte goes through either stream: each piece is then one
     // call of the system, read or written straight from its buffer.
     std::setvbuf(f_, nullptr, _IONBF, 0);
-    if (esistente_) std::setvbuf(esistente_, nullptr, _IONBF, 0);
+    if (esistente) std::setvbuf(esistente, nullptr, _IONBF, 0);
   }
   PennaPo(const PennaPo&) = delete;
   PennaPo& operator=(const PennaPo&) = delete;
@@ -206,9 +206,7 @@ class PennaPo {
   bool errore() const { return errore_; }
   int errnoErrore() const { return errno_; }
   // Once all is out: the file compared holds exactly the bytes written.
-  bool uguale() {
-    return esistente_ && confronto_ && std::fgetc(esistente_) == EOF && !std::ferror(esistente_);
-  }
+  bool uguale() { return confronto_.uguale(); }
 
  private:
   // The pieces: to a file, large enough that the system's work per byte
@@ -221,8 +219,6 @@ class PennaPo {
     while (n < PEZZO_MASSIMO && n / 4 < dimBlocco) n *= 2;
     return n;
   }
-  // The file compared is read a piece of this size at a time.
-  static constexpr size_t LETTURA = size_t{1} << 16;
 
   // The piece is full, and perhaps more: it goes out, the rest moves to the
   // start.
@@ -244,7 +240,7 @@ class PennaPo {
     if (s_) {
       s_->append(t);
     } else if (!errore_ && !t.empty()) {
-      confronta(t);
+      confronto_.confronta(t.data(), t.size());
       errno = 0;
       if (std::fwrite(t.data(), 1, t.size(), f_) != t.size()) {
         errore_ = true;
@@ -252,24 +248,12 @@ class PennaPo {
       }
     }
   }
-  // The next bytes of the file compared, a piece of LETTURA bytes at a
-  // time: until the first that differ, or its end.
-  void confronta(std::string_view t) {
-    if (!esistente_ || !confronto_) return;
-    if (!letti_) letti_ = std::make_unique_for_overwrite<char[]>(LETTURA);
-    for (size_t i = 0; i < t.size() && confronto_; i += LETTURA) {
-      const size_t n = std::min(t.size() - i, LETTURA);
-      confronto_ = std::fread(letti_.get(), 1, n, esistente_) == n && std::memcmp(letti_.get(), t.data() + i, n) == 0;
-    }
-  }
 
   std::string* s_ = nullptr;
   FILE* f_ = nullptr;
   bool errore_ = false;
   int errno_ = 0;
-  FILE* const esistente_ = nullptr;
-  bool confronto_ = true;  // the same bytes so far
-  std::unique_ptr<char[]> letti_;
+  ConfrontoEsistente confronto_;
   const size_t pezzo_;
   const Memoria memoria_;  // a piece and the room past it
   char* buf_;

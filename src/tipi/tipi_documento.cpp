@@ -94,7 +94,8 @@ bool pareFilePoAperto(FILE* f) {
 
 Esito scriviDocumento(FILE* dati, FILE* documento, FILE* log, const ScritturaTipo& come, Causa& perche,
                       std::vector<uint8_t>& sconosciuti) {
-  return VLM2_dumpa(dati, documento, log, perche, sconosciuti, come.opzioni);
+  // The document it replaces, if any, is compared as the new one is written.
+  return VLM2_dumpa(dati, documento, log, perche, sconosciuti, come.opzioni, come.esistente, come.uguale);
 }
 
 // The PO file of the data file's text, written as the dump's walk cuts its
@@ -183,6 +184,7 @@ constexpr VoceTipo TIPI[] = {
         .notaGiaLi = "c'è già il .txt",
         .scrivi = scriviDocumento,
         .esamina = esaminaDocumento,
+        .confrontaEsistente = true,
     },
 };
 
