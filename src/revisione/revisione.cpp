@@ -232,6 +232,32 @@ void misura(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& class
   codici->resize(static_cast<size_t>(w - codici->data()));
 }
 
+// misura without the runs of codes, for a text of a few bytes (most runs
+// between two elements): the same lines and boxes, byte by byte, with
+// nothing to set up for the sixteen-byte steps that such a text never takes.
+template <class Riga, class Riquadro>
+void misuraCorta(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, Riga riga,
+                 Riquadro riquadro) {
+  size_t inizio = 0, nelRiquadro = 0;
+  for (size_t i = 0; i < n; ++i) {
+    // Only a byte below 0x20 can end a line (as perSpeciali finds them).
+    const Rompe r = b[i] < 0x20 ? classi[b[i]].rompe : Rompe::Nessuna;
+    if (r == Rompe::Nessuna) continue;
+    riga(inizio, i - inizio);
+    ++nelRiquadro;
+    if (r == Rompe::Riquadro) {
+      riquadro(nelRiquadro);
+      nelRiquadro = 0;
+    }
+    inizio = i + 1;
+  }
+  if (inizio < n || n == 0) {
+    riga(inizio, n - inizio);
+    ++nelRiquadro;
+  }
+  if (nelRiquadro > 0) riquadro(nelRiquadro);
+}
+
 // An original text's bytes in document notation (line ends as single line
 // feeds).
 std::string testoDiByte(std::string_view b) {
@@ -280,6 +306,40 @@ void elementiTradotti(const RaccoltaProblemi& r, uint32_t i, size_t& rif, std::v
   }
 }
 
+// Whether stanza `i` of the document checked is the data file's stanza as
+// it is, unit by unit. The read-back found its bytes the data file's stanza's
+// at the same offsets (but for the pointers' slots), and its command and ptr
+// elements the dump's, at the same offsets and of the same kinds and lengths
+// (StanzaDoc::comeNelFile); then, when its ref elements (the first of them at
+// or after `primoRif`, which moves past them when the answer is yes) mark the
+// offsets of the dump's, one for one and in order, every element lies where
+// the data file's does and every run between two of them has the original's
+// bytes. The encoder writes the document in order, so a ref element before a
+// command marks an offset at or before the command's bytes and one after it
+// an offset past them, as the dump's refs stand before the item they mark:
+// the elements pair as elementiTradotti would pair them, kind for kind, and
+// no unit of the stanza is translated. Anything else (a unit translated, a
+// ref moved, an element added) is left to the walk of the elements one by
+// one.
+bool stanzaComeOriginale(const RaccoltaProblemi& r, uint32_t i, size_t& primoRif, const Tratto* tagli, uint32_t nTagli,
+                         const Stanza& so) {
+  const StanzaDoc& s = r.stanze()[i];
+  if (!s.comeNelFile || s.posFine == std::string_view::npos || s.inizioDati != so.inizio || s.fineDati != so.fine)
+    return false;
+  const Lista<Marca>& riferimenti = r.riferimenti();
+  while (primoRif < riferimenti.size() && riferimenti[primoRif].stanza < i) ++primoRif;
+  size_t rif = primoRif;
+  for (uint32_t k = 0; k < nTagli; ++k) {
+    if (tagli[k].n != 0) continue;
+    if (rif == riferimenti.size() || riferimenti[rif].stanza != i || riferimenti[rif].dati != tagli[k].inizio)
+      return false;
+    ++rif;
+  }
+  if (rif < riferimenti.size() && riferimenti[rif].stanza == i) return false;
+  primoRif = rif;  // past the stanza's refs
+  return true;
+}
+
 // Where the element whose "<" is at `pos` ends in the document: past its
 // ">" (no element holds another ">").
 size_t fineElemento(std::string_view testo, size_t pos) {
@@ -322,7 +382,10 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
     const ComandoScritto* comando = imp.comandi.data() + si.primoComando;
     const StanzaDoc* sd = nullptr;
     bool appaiati = stanzeAppaiate;
-    if (appaiati) {
+    // As the original, unit by unit: every unit of it is as in the original.
+    const bool comeOriginale =
+        appaiati && stanzaComeOriginale(r, i, rif, tagli, nTagli, blocco.stanze[i]);
+    if (appaiati && !comeOriginale) {
       sd = &r.stanze()[i];
       elementiTradotti(r, i, rif, et);
       // The same kinds of element in the same order, whose bytes follow one
@@ -360,24 +423,26 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
       if (!unita) continue;
       // The same run of the document: between the same two elements (its
       // bytes there the original's, or its translation).
-      const uint32_t ta = appaiati ? (g == 0 ? sd->inizioDati : et[g - 1].fine) : 0;
-      const uint32_t tb = appaiati ? (g == nTagli ? sd->fineDati : et[g].inizio) : 0;
+      const bool aParte = appaiati && !comeOriginale;
+      const uint32_t ta = aParte ? (g == 0 ? sd->inizioDati : et[g - 1].fine) : 0;
+      const uint32_t tb = aParte ? (g == nTagli ? sd->fineDati : et[g].inizio) : 0;
       const bool tradotta =
-          appaiati && !(tb - ta == ob - oa && std::memcmp(areaT + ta, areaO + oa, ob - oa) == 0);
+          aParte && !(tb - ta == ob - oa && std::memcmp(areaT + ta, areaO + oa, ob - oa) == 0);
       const size_t quale = static_cast<size_t>(genere);
       size_t rigaOriginale = 0, riquadroOriginale = 0;
-      if (!fuoriDalTesto)
-        misura(
-            areaO + oa, ob - oa, classi,
-            [&](size_t, size_t caratteri) {
-              conta(in.lunghezze[quale], caratteri);
-              rigaOriginale = std::max(rigaOriginale, caratteri);
-            },
-            [&](size_t righe) {
-              conta(in.altezze[quale], righe);
-              riquadroOriginale = std::max(riquadroOriginale, righe);
-            },
-            tradotta ? &codiciO : nullptr);
+      if (!fuoriDalTesto) {
+        const auto riga = [&](size_t, size_t caratteri) {
+          conta(in.lunghezze[quale], caratteri);
+          rigaOriginale = std::max(rigaOriginale, caratteri);
+        };
+        const auto riquadro = [&](size_t righe) {
+          conta(in.altezze[quale], righe);
+          riquadroOriginale = std::max(riquadroOriginale, righe);
+        };
+        if (tradotta) misura(areaO + oa, ob - oa, classi, riga, riquadro, &codiciO);
+        else if (ob - oa < 16) misuraCorta(areaO + oa, ob - oa, classi, riga, riquadro);
+        else misura(areaO + oa, ob - oa, classi, riga, riquadro);
+      }
       if (!appaiati) continue;
       if (!tradotta) {
         ++in.conti.comeOriginale;
