@@ -673,6 +673,8 @@ ConfrontoConDati confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8
                                   "ordine; forse la stanza viene dal dump di un altro file dati",
                                   s.etichetta[0], s.etichetta[1], e.conOperandi, e.ritrovati)});
     }
+    // A stanza the read-back found to be the data file's has its text.
+    if (s.comeNelFile) continue;
     const Tratto* doc = v.tratti().data();
     const Tratto* dati = imp->tratti.data();
     if (!stessoTesto(areaDoc, doc + s.primoTratto, doc + s.fineTratti, areaDati, dati + d.primoTratto,

@@ -59,8 +59,11 @@ struct StanzaDoc {
   uint32_t primoPuntatore = 0, finePuntatori = 0;  // its ptr elements in puntatori()
   uint32_t primoTratto = 0, fineTratti = 0;    // its text bytes in tratti(), once it is complete
   // Read back without a walk (rilettura): the data file's stanza at the same
-  // offsets, with the same bytes but for the pointers' slots, and its command
-  // and ptr elements the dump's, at the same offsets, of the same lengths.
+  // offsets and of the same extent (its padding written as text, as the dump
+  // writes it), with the same bytes but for the pointers' slots, and its
+  // command and ptr elements the dump's, at the same offsets, of the same
+  // lengths and kinds. Its runs of text are then the data file's, byte for
+  // byte.
   bool comeNelFile = false;
 };
 
