@@ -140,7 +140,7 @@ const std::array<ClasseByte, 256>& classiByte() {
 }
 
 [[gnu::noinline]] void allunga(std::vector<uint32_t>& perLunghezza, size_t n) { perLunghezza.resize(n + 1); }
-inline void conta(std::vector<uint32_t>& perLunghezza, size_t n) {
+[[gnu::always_inline]] inline void conta(std::vector<uint32_t>& perLunghezza, size_t n) {
   if (perLunghezza.size() <= n) allunga(perLunghezza, n);
   ++perLunghezza[n];
 }
@@ -340,6 +340,39 @@ bool stanzaComeOriginale(const RaccoltaProblemi& r, uint32_t i, size_t& primoRif
   return true;
 }
 
+// The units of a stanza as the original (stanzaComeOriginale): each counted
+// as it is, and its original text measured for the limits, as the walk of
+// the elements would (it has nothing more to do for them). Apart from that
+// walk, which stays as it was for the stanzas that need it.
+[[gnu::noinline]] void unitaComeOriginali(IngressoRevisione& in, const uint8_t* areaO, const Tratto* tagli,
+                                          uint32_t nTagli, const ComandoScritto* comando, const Stanza& so) {
+  const std::array<ClasseByte, 256>& classi = classiByte();
+  Genere genere = Genere::Testo;
+  bool fuoriDalTesto = false;
+  const ComandoScritto* c = comando;
+  for (uint32_t g = 0; g <= nTagli; ++g) {
+    if (g > 0 && tagli[g - 1].n != 0) {
+      const uint8_t e = (c++)->elemento;
+      genere = e == el::ITEM ? Genere::Scelta : Genere::Testo;
+      fuoriDalTesto = e == el::TEXT_FINE;
+    }
+    const uint32_t oa = g == 0 ? so.inizio : tagli[g - 1].inizio + tagli[g - 1].n;
+    const uint32_t ob = g == nTagli ? so.fine : tagli[g].inizio;
+    if (ob <= oa) continue;
+    bool unita = false;
+    for (uint32_t k = oa; k < ob && !unita; ++k) unita = classi[areaO[k]].daTradurre;
+    if (!unita) continue;
+    ++in.conti.comeOriginale;
+    if (fuoriDalTesto) continue;
+    std::vector<uint32_t>& lunghezze = in.lunghezze[static_cast<size_t>(genere)];
+    std::vector<uint32_t>& altezze = in.altezze[static_cast<size_t>(genere)];
+    const auto riga = [&](size_t, size_t caratteri) { conta(lunghezze, caratteri); };
+    const auto riquadro = [&](size_t righe) { conta(altezze, righe); };
+    if (ob - oa < 16) misuraCorta(areaO + oa, ob - oa, classi, riga, riquadro);
+    else misura(areaO + oa, ob - oa, classi, riga, riquadro);
+  }
+}
+
 // Where the element whose "<" is at `pos` ends in the document: past its
 // ">" (no element holds another ">").
 size_t fineElemento(std::string_view testo, size_t pos) {
@@ -380,12 +413,14 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
     const Tratto* const tagli = imp.tagli.data() + si.primoTaglio;
     const uint32_t nTagli = si.fineTagli - si.primoTaglio;
     const ComandoScritto* comando = imp.comandi.data() + si.primoComando;
+    // A stanza as the original: every unit of it as in the original.
+    if (stanzeAppaiate && stanzaComeOriginale(r, i, rif, tagli, nTagli, blocco.stanze[i])) {
+      unitaComeOriginali(in, areaO, tagli, nTagli, comando, blocco.stanze[i]);
+      continue;
+    }
     const StanzaDoc* sd = nullptr;
     bool appaiati = stanzeAppaiate;
-    // As the original, unit by unit: every unit of it is as in the original.
-    const bool comeOriginale =
-        appaiati && stanzaComeOriginale(r, i, rif, tagli, nTagli, blocco.stanze[i]);
-    if (appaiati && !comeOriginale) {
+    if (appaiati) {
       sd = &r.stanze()[i];
       elementiTradotti(r, i, rif, et);
       // The same kinds of element in the same order, whose bytes follow one
@@ -423,26 +458,24 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
       if (!unita) continue;
       // The same run of the document: between the same two elements (its
       // bytes there the original's, or its translation).
-      const bool aParte = appaiati && !comeOriginale;
-      const uint32_t ta = aParte ? (g == 0 ? sd->inizioDati : et[g - 1].fine) : 0;
-      const uint32_t tb = aParte ? (g == nTagli ? sd->fineDati : et[g].inizio) : 0;
+      const uint32_t ta = appaiati ? (g == 0 ? sd->inizioDati : et[g - 1].fine) : 0;
+      const uint32_t tb = appaiati ? (g == nTagli ? sd->fineDati : et[g].inizio) : 0;
       const bool tradotta =
-          aParte && !(tb - ta == ob - oa && std::memcmp(areaT + ta, areaO + oa, ob - oa) == 0);
+          appaiati && !(tb - ta == ob - oa && std::memcmp(areaT + ta, areaO + oa, ob - oa) == 0);
       const size_t quale = static_cast<size_t>(genere);
       size_t rigaOriginale = 0, riquadroOriginale = 0;
-      if (!fuoriDalTesto) {
-        const auto riga = [&](size_t, size_t caratteri) {
-          conta(in.lunghezze[quale], caratteri);
-          rigaOriginale = std::max(rigaOriginale, caratteri);
-        };
-        const auto riquadro = [&](size_t righe) {
-          conta(in.altezze[quale], righe);
-          riquadroOriginale = std::max(riquadroOriginale, righe);
-        };
-        if (tradotta) misura(areaO + oa, ob - oa, classi, riga, riquadro, &codiciO);
-        else if (ob - oa < 16) misuraCorta(areaO + oa, ob - oa, classi, riga, riquadro);
-        else misura(areaO + oa, ob - oa, classi, riga, riquadro);
-      }
+      if (!fuoriDalTesto)
+        misura(
+            areaO + oa, ob - oa, classi,
+            [&](size_t, size_t caratteri) {
+              conta(in.lunghezze[quale], caratteri);
+              rigaOriginale = std::max(rigaOriginale, caratteri);
+            },
+            [&](size_t righe) {
+              conta(in.altezze[quale], righe);
+              riquadroOriginale = std::max(riquadroOriginale, righe);
+            },
+            tradotta ? &codiciO : nullptr);
       if (!appaiati) continue;
       if (!tradotta) {
         ++in.conti.comeOriginale;
