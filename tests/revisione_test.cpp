@@ -301,6 +301,41 @@ TEST_F(Revisione, CodiciDelTestoOriginale) {
   }
 }
 
+// A stanza whose bytes and elements are all the data file's has each of its
+// texts as in the original; one whose bytes are the same but whose ref
+// element sits elsewhere cuts its texts elsewhere, and those texts count as
+// translated; the stanza next to them is told apart.
+TEST_F(Revisione, UnRefSpostatoTagliaITestiAltrove) {
+  // Stanza 0001: "Good morning", a pointer of stanza 0002 aimed at its "m".
+  const Byte s1 = {0x17, 0x01, 'G', 'o', 'o', 'd', ' ', 'm', 'o', 'r', 'n', 'i', 'n', 'g', 0x17, 0x00};
+  const Byte s2 = {0x17, 0x01, 'S', 'e', 'e', ' ', 'y', 'o', 'u', 0x17, 0x00, 0x03, 0x10, 0x07, 0x00};
+  const Dump d = dumpa(fileDati(bloccoCanonico({{{0x00, 0x01}, s1}, {{0x00, 0x02}, s2}})), "scena02");
+  ASSERT_EQ(d.run.stato, 0) << d.run;
+  const std::string ref = "<ref type=\"10\" num=\"0000\"/>";
+  ASSERT_NE(d.doc.find("Good \r\n" + ref + "morning"), std::string::npos) << d.doc;
+  struct Caso {
+    const char* nome;
+    std::string da, a;
+    const char* conti;
+  };
+  const std::vector<Caso> casi = {
+      {"as the original", "", "", "0 testi tradotti, 3 come nell'originale"},
+      {"ref one letter on", "Good \r\n" + ref + "m", "Good m\r\n" + ref, "2 testi tradotti, 1 come nell'originale"},
+      {"ref at the text's end", "Good \r\n" + ref + "morning", "Good morning\r\n" + ref,
+       "2 testi tradotti, 1 come nell'originale"},
+      {"the other stanza translated", "See you", "Ci vedo", "1 testo tradotto, 2 come nell'originale"},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(c.nome);
+    const std::string doc = c.da.empty() ? d.doc : sostituisci(d.doc, c.da, c.a);
+    scriviFile(percorso("scena02.txt"), doc);
+    const Esecuzione e = esegui({"-v", percorso("scena02.txt"), percorso("scena02.dat")});
+    EXPECT_EQ(e.stato, 0) << e;
+    EXPECT_NE(e.uscita.find(console("Testi di " + percorso("scena02.txt") + ": " + c.conti + "\n")), std::string::npos)
+        << e;
+  }
+}
+
 namespace {
 
 // The PO file of datiDiProva() (-e --po), with `msgstr` for the entry `chiave`

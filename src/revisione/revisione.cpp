@@ -140,7 +140,7 @@ const std::array<ClasseByte, 256>& classiByte() {
 }
 
 [[gnu::noinline]] void allunga(std::vector<uint32_t>& perLunghezza, size_t n) { perLunghezza.resize(n + 1); }
-inline void conta(std::vector<uint32_t>& perLunghezza, size_t n) {
+[[gnu::always_inline]] inline void conta(std::vector<uint32_t>& perLunghezza, size_t n) {
   if (perLunghezza.size() <= n) allunga(perLunghezza, n);
   ++perLunghezza[n];
 }
@@ -232,6 +232,32 @@ void misura(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& class
   codici->resize(static_cast<size_t>(w - codici->data()));
 }
 
+// misura without the runs of codes, for a text of a few bytes (most runs
+// between two elements): the same lines and boxes, byte by byte, with
+// nothing to set up for the sixteen-byte steps that such a text never takes.
+template <class Riga, class Riquadro>
+void misuraCorta(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, Riga riga,
+                 Riquadro riquadro) {
+  size_t inizio = 0, nelRiquadro = 0;
+  for (size_t i = 0; i < n; ++i) {
+    // Only a byte below 0x20 can end a line (as perSpeciali finds them).
+    const Rompe r = b[i] < 0x20 ? classi[b[i]].rompe : Rompe::Nessuna;
+    if (r == Rompe::Nessuna) continue;
+    riga(inizio, i - inizio);
+    ++nelRiquadro;
+    if (r == Rompe::Riquadro) {
+      riquadro(nelRiquadro);
+      nelRiquadro = 0;
+    }
+    inizio = i + 1;
+  }
+  if (inizio < n || n == 0) {
+    riga(inizio, n - inizio);
+    ++nelRiquadro;
+  }
+  if (nelRiquadro > 0) riquadro(nelRiquadro);
+}
+
 // An original text's bytes in document notation (line ends as single line
 // feeds).
 std::string testoDiByte(std::string_view b) {
@@ -280,6 +306,73 @@ void elementiTradotti(const RaccoltaProblemi& r, uint32_t i, size_t& rif, std::v
   }
 }
 
+// Whether stanza `i` of the document checked is the data file's stanza as
+// it is, unit by unit. The read-back found its bytes the data file's stanza's
+// at the same offsets (but for the pointers' slots), and its command and ptr
+// elements the dump's, at the same offsets and of the same kinds and lengths
+// (StanzaDoc::comeNelFile); then, when its ref elements (the first of them at
+// or after `primoRif`, which moves past them when the answer is yes) mark the
+// offsets of the dump's, one for one and in order, every element lies where
+// the data file's does and every run between two of them has the original's
+// bytes. The encoder writes the document in order, so a ref element before a
+// command marks an offset at or before the command's bytes and one after it
+// an offset past them, as the dump's refs stand before the item they mark:
+// the elements pair as elementiTradotti would pair them, kind for kind, and
+// no unit of the stanza is translated. Anything else (a unit translated, a
+// ref moved, an element added) is left to the walk of the elements one by
+// one.
+bool stanzaComeOriginale(const RaccoltaProblemi& r, uint32_t i, size_t& primoRif, const Tratto* tagli, uint32_t nTagli,
+                         const Stanza& so) {
+  const StanzaDoc& s = r.stanze()[i];
+  if (!s.comeNelFile || s.posFine == std::string_view::npos || s.inizioDati != so.inizio || s.fineDati != so.fine)
+    return false;
+  const Lista<Marca>& riferimenti = r.riferimenti();
+  while (primoRif < riferimenti.size() && riferimenti[primoRif].stanza < i) ++primoRif;
+  size_t rif = primoRif;
+  for (uint32_t k = 0; k < nTagli; ++k) {
+    if (tagli[k].n != 0) continue;
+    if (rif == riferimenti.size() || riferimenti[rif].stanza != i || riferimenti[rif].dati != tagli[k].inizio)
+      return false;
+    ++rif;
+  }
+  if (rif < riferimenti.size() && riferimenti[rif].stanza == i) return false;
+  primoRif = rif;  // past the stanza's refs
+  return true;
+}
+
+// The units of a stanza as the original (stanzaComeOriginale): each counted
+// as it is, and its original text measured for the limits, as the walk of
+// the elements would (it has nothing more to do for them). Apart from that
+// walk, which stays as it was for the stanzas that need it.
+[[gnu::noinline]] void unitaComeOriginali(IngressoRevisione& in, const uint8_t* areaO, const Tratto* tagli,
+                                          uint32_t nTagli, const ComandoScritto* comando, const Stanza& so) {
+  const std::array<ClasseByte, 256>& classi = classiByte();
+  Genere genere = Genere::Testo;
+  bool fuoriDalTesto = false;
+  const ComandoScritto* c = comando;
+  for (uint32_t g = 0; g <= nTagli; ++g) {
+    if (g > 0 && tagli[g - 1].n != 0) {
+      const uint8_t e = (c++)->elemento;
+      genere = e == el::ITEM ? Genere::Scelta : Genere::Testo;
+      fuoriDalTesto = e == el::TEXT_FINE;
+    }
+    const uint32_t oa = g == 0 ? so.inizio : tagli[g - 1].inizio + tagli[g - 1].n;
+    const uint32_t ob = g == nTagli ? so.fine : tagli[g].inizio;
+    if (ob <= oa) continue;
+    bool unita = false;
+    for (uint32_t k = oa; k < ob && !unita; ++k) unita = classi[areaO[k]].daTradurre;
+    if (!unita) continue;
+    ++in.conti.comeOriginale;
+    if (fuoriDalTesto) continue;
+    std::vector<uint32_t>& lunghezze = in.lunghezze[static_cast<size_t>(genere)];
+    std::vector<uint32_t>& altezze = in.altezze[static_cast<size_t>(genere)];
+    const auto riga = [&](size_t, size_t caratteri) { conta(lunghezze, caratteri); };
+    const auto riquadro = [&](size_t righe) { conta(altezze, righe); };
+    if (ob - oa < 16) misuraCorta(areaO + oa, ob - oa, classi, riga, riquadro);
+    else misura(areaO + oa, ob - oa, classi, riga, riquadro);
+  }
+}
+
 // Where the element whose "<" is at `pos` ends in the document: past its
 // ">" (no element holds another ">").
 size_t fineElemento(std::string_view testo, size_t pos) {
@@ -320,6 +413,11 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
     const Tratto* const tagli = imp.tagli.data() + si.primoTaglio;
     const uint32_t nTagli = si.fineTagli - si.primoTaglio;
     const ComandoScritto* comando = imp.comandi.data() + si.primoComando;
+    // A stanza as the original: every unit of it as in the original.
+    if (stanzeAppaiate && stanzaComeOriginale(r, i, rif, tagli, nTagli, blocco.stanze[i])) {
+      unitaComeOriginali(in, areaO, tagli, nTagli, comando, blocco.stanze[i]);
+      continue;
+    }
     const StanzaDoc* sd = nullptr;
     bool appaiati = stanzeAppaiate;
     if (appaiati) {

@@ -182,15 +182,16 @@ struct Rinviato {
 
 // The document's ptr (or ref) elements grouped by number, each group in
 // document order: counted, then placed in one array (no list per number).
-// Both tables are large buffers (memoria.h), the second one written in full
-// before it is read.
+// Both tables lie in memory the caller gives (MarchePerNumero: one large
+// buffer for the ptr and the ref tables alike), the second one written in
+// full before it is read.
 class PerNumero {
  public:
   // Counts for the numbers 0 to numeri - 1, kept two places on (see
-  // disponi).
-  explicit PerNumero(size_t numeri)
-      : numeri_(numeri), blocco_(memoria(somma(numeri, 2) * sizeof(uint32_t))),
-        inizio_(reinterpret_cast<uint32_t*>(blocco_.get())) {
+  // disponi), in the numeri + 2 words at `inizio`; the elements placed at
+  // `marche`, with room for every element disponi is given.
+  PerNumero(size_t numeri, uint32_t* inizio, const Marca** marche)
+      : numeri_(numeri), inizio_(inizio), marche_(marche) {
     std::fill(inizio_, inizio_ + numeri + 2, uint32_t{0});
   }
   void conta(const Marca& m) { ++inizio_[m.num + 2]; }
@@ -201,32 +202,51 @@ class PerNumero {
   template <class Preso>
   void disponi(const Lista<Marca>& tutte, Preso preso) {
     for (size_t n = 2; n < numeri_ + 2; ++n) inizio_[n] += inizio_[n - 1];
-    marche_ = memoria(somma(inizio_[numeri_ + 1], 1) * sizeof(const Marca*));
-    const Marca** const marche = reinterpret_cast<const Marca**>(marche_.get());
     for (const Marca& m : tutte)
-      if (preso(m)) marche[inizio_[m.num + 1]++] = &m;
+      if (preso(m)) marche_[inizio_[m.num + 1]++] = &m;
   }
-  std::span<const Marca* const> operator[](size_t n) const {
-    const Marca* const* const marche = reinterpret_cast<const Marca* const*>(marche_.get());
-    return {marche + inizio_[n], marche + inizio_[n + 1]};
-  }
+  std::span<const Marca* const> operator[](size_t n) const { return {marche_ + inizio_[n], marche_ + inizio_[n + 1]}; }
 
  private:
   size_t numeri_;
-  Memoria blocco_;
   uint32_t* inizio_;
-  Memoria marche_;
+  const Marca** marche_;
+};
+
+// The room of the two tables of PerNumero for `numeri` numbers and `marche`
+// elements, ptr's and ref's in one buffer: with many pointers each table is
+// a large buffer, and one buffer is one first touch instead of four.
+struct SpazioPerNumero {
+  size_t numeri, quantiPtr, quantiRef;
+  size_t parole() const { return somma(numeri, 2); }
+  // The counts of both (two words each past the numbers), then the elements,
+  // eight-byte aligned.
+  size_t dimensione() const {
+    const size_t conti = somma(parole(), parole()) * sizeof(uint32_t);
+    return somma(somma(conti, 7) & ~size_t{7}, somma(quantiPtr, quantiRef) * sizeof(const Marca*));
+  }
+  uint32_t* contiPtr(uint8_t* b) const { return reinterpret_cast<uint32_t*>(b); }
+  uint32_t* contiRef(uint8_t* b) const { return contiPtr(b) + parole(); }
+  const Marca** marchePtr(uint8_t* b) const {
+    return reinterpret_cast<const Marca**>(b + ((2 * parole() * sizeof(uint32_t) + 7) & ~size_t{7}));
+  }
+  const Marca** marcheRef(uint8_t* b) const { return marchePtr(b) + quantiPtr; }
 };
 
 // The document's ptr and ref elements by number, for the numbers the data
 // file's dump has (ref numbers only where it has a ref): each group in
 // document order.
 struct MarchePerNumero {
+  SpazioPerNumero spazio;
+  Memoria blocco;
   PerNumero ptr, ref;
   const Impronta& imp;
 
   MarchePerNumero(const RaccoltaProblemi& v, const Impronta& i)
-      : ptr(i.puntatori.size()), ref(i.puntatori.size()), imp(i) {
+      : spazio{i.puntatori.size(), v.puntatori().size(), v.riferimenti().size()},
+        blocco(memoria(spazio.dimensione())),
+        ptr(spazio.numeri, spazio.contiPtr(blocco.get()), spazio.marchePtr(blocco.get())),
+        ref(spazio.numeri, spazio.contiRef(blocco.get()), spazio.marcheRef(blocco.get())), imp(i) {
     for (const Marca& m : v.puntatori())
       if (conPtr(m)) ptr.conta(m);
     for (const Marca& m : v.riferimenti())
@@ -673,6 +693,8 @@ ConfrontoConDati confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8
                                   "ordine; forse la stanza viene dal dump di un altro file dati",
                                   s.etichetta[0], s.etichetta[1], e.conOperandi, e.ritrovati)});
     }
+    // A stanza the read-back found to be the data file's has its text.
+    if (s.comeNelFile) continue;
     const Tratto* doc = v.tratti().data();
     const Tratto* dati = imp->tratti.data();
     if (!stessoTesto(areaDoc, doc + s.primoTratto, doc + s.fineTratti, areaDati, dati + d.primoTratto,

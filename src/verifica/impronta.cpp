@@ -94,26 +94,26 @@ class ImprontaStanza {
     if (tratti.size() > primoTratto_ && tratti.back().inizio + tratti.back().n == pos)
       tratti.back().n += fine - pos;
     else
-      tratti.push_back({pos, fine - pos});
+      aggiungiInLista(tratti, Tratto{pos, fine - pos});
     return fine;
   }
   void comando(uint32_t pos, const Item& item) {
     if (riferimentiInSospeso_) segnaRiferimenti(pos);
-    imp_.tagli.push_back({pos, item.byte});
-    // The element is made in its place in the list (the list has room for
-    // every command: see improntaDi).
-    ComandoScritto& c = imp_.comandi.emplace_back();
+    aggiungiInLista(imp_.tagli, Tratto{pos, item.byte});
+    // (The lists have room for every command: see improntaDi.)
     if (item.elemento == el::PTR) {
       PuntatoreImpronta& p = imp_.puntatori[numero_];
       p.tipo = area_[pos + 1];
       p.stanza = indiceStanza_;
-      c = comandoPuntatore(p.tipo, static_cast<uint16_t>(numero_));
+      aggiungiInLista(imp_.comandi, comandoPuntatore(p.tipo, static_cast<uint16_t>(numero_)));
       ++numero_;
       return;
     }
+    ComandoScritto c{};
     c.elemento = static_cast<uint8_t>(item.elemento);
     c.n = static_cast<uint8_t>(item.byte);
     std::memcpy(c.byte, area_ + pos, item.byte);
+    aggiungiInLista(imp_.comandi, c);
   }
 
  private:
@@ -125,7 +125,7 @@ class ImprontaStanza {
   uint32_t riferimentiInSospeso_ = 0;
 
   void segnaRiferimenti(uint32_t pos) {
-    for (; riferimentiInSospeso_ > 0; --riferimentiInSospeso_) imp_.tagli.push_back({pos, 0});
+    for (; riferimentiInSospeso_ > 0; --riferimentiInSospeso_) aggiungiInLista(imp_.tagli, Tratto{pos, 0});
   }
 };
 

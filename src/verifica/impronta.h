@@ -16,6 +16,24 @@
 
 namespace vl2dump {
 
+// Appends to a list that was given room first for all it is expected to
+// hold (the data file's own dump counts its elements before it notes them,
+// and the check of a document reserves as many as that dump has): only a
+// list that outgrows its room grows, out of line, so that the usual append
+// is a store and a count.
+template <class T>
+[[gnu::noinline]] void cresciEAggiungi(Lista<T>& l, const T& x) {
+  l.push_back(x);
+}
+template <class T>
+inline void aggiungiInLista(Lista<T>& l, const T& x) {
+  if (l.size() == l.capacity()) [[unlikely]] {
+    cresciEAggiungi(l, x);
+    return;
+  }
+  l.push_back(x);
+}
+
 // A command element as its script bytes: the bytes that start the command,
 // then its operand bytes. Two elements that write the same bytes are the same
 // command (<pause/> and the op1D element with the value digits FF0F). A ptr

@@ -14,6 +14,7 @@ namespace vl2dump {
 
 namespace {
 
+
 // The fewest characters of the document an element of type `t` takes.
 size_t minimo(Tipo t) {
   size_t m = SIZE_MAX;
@@ -280,11 +281,11 @@ void RaccoltaProblemi::stanza(size_t pos, const uint8_t* etichetta, uint32_t ini
 }
 
 void RaccoltaProblemi::puntatore(size_t pos, uint8_t tipo, uint16_t num, uint32_t slot) {
-  puntatori_.push_back({pos, tipo, num, stanzaCorrente_, slot - 2});
+  aggiungiInLista(puntatori_, Marca{pos, tipo, num, stanzaCorrente_, slot - 2});
 }
 
 void RaccoltaProblemi::riferimento(size_t pos, uint8_t tipo, uint16_t num, uint32_t bersaglio) {
-  riferimenti_.push_back({pos, tipo, num, stanzaCorrente_, bersaglio});
+  aggiungiInLista(riferimenti_, Marca{pos, tipo, num, stanzaCorrente_, bersaglio});
 }
 
 void RaccoltaProblemi::comando(size_t pos, uint8_t elemento, const uint8_t* operandi, uint32_t inizio) {
@@ -296,7 +297,7 @@ void RaccoltaProblemi::comando(size_t pos, uint8_t elemento, const uint8_t* oper
   c.comando.n = static_cast<uint8_t>(e.nCodice + e.nOperandi);
   std::memcpy(c.comando.byte, e.codice, e.nCodice);
   std::memcpy(c.comando.byte + e.nCodice, operandi, e.nOperandi);
-  comandi_.push_back(c);
+  aggiungiInLista(comandi_, c);
 }
 
 void RaccoltaProblemi::fineStanza(size_t pos, uint32_t fineDati) {

@@ -58,6 +58,13 @@ struct StanzaDoc {
   uint32_t primoComando = 0, fineComandi = 0;  // its command elements in comandi()
   uint32_t primoPuntatore = 0, finePuntatori = 0;  // its ptr elements in puntatori()
   uint32_t primoTratto = 0, fineTratti = 0;    // its text bytes in tratti(), once it is complete
+  // Read back without a walk (rilettura): the data file's stanza at the same
+  // offsets and of the same extent (its padding written as text, as the dump
+  // writes it), with the same bytes but for the pointers' slots, and its
+  // command and ptr elements the dump's, at the same offsets, of the same
+  // lengths and kinds. Its runs of text are then the data file's, byte for
+  // byte.
+  bool comeNelFile = false;
 };
 
 // A command or ptr element of a stanza of the document, as the encoder wrote
@@ -132,6 +139,8 @@ class RaccoltaProblemi final : public Osservatore {
 
   // The next stanza's start element could not be read: its label is unknown.
   void etichettaIgnota() { etichettaIgnota_ = true; }
+  // The read-back found stanza `i` to be the data file's (StanzaDoc::comeNelFile).
+  void stanzaComeNelFile(uint32_t i) { stanze_[i].comeNelFile = true; }
   // The last stanza's encoding is over: the end of its lists of elements,
   // and where its text bytes lie in the data area, are noted. (Until then
   // its StanzaDoc does not yet count the elements told since its start.)

@@ -336,6 +336,8 @@ void rileggiBlocco(RaccoltaProblemi& v, const DocumentoCodificato& d, const Dati
     const Stanza stanza{{s.etichetta[0], s.etichetta[1]}, s.inizioDati, std::min(allinea8(s.fineDati), d.dimArea)};
     uint32_t ptr = 0;
     if (dati && comeNelFile(v, i, d, stanza, *dati, ptr)) {
+      // Its text is then the data file's too, unless its padding is not.
+      if (s.fineDati == stanza.fine) v.stanzaComeNelFile(i);
       numeroPtr += ptr;
       continue;
     }
