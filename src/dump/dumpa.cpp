@@ -185,12 +185,14 @@ class ScritturaStanza {
 // text is left in stato.log. `buffer`, when the document goes to one, is
 // given room for it once the pointers are known. A UTF-8 document starts
 // with its BOM and writes its characters through the UTF-8 form of the
-// table; everything else is ASCII, the same in both.
+// table; everything else is ASCII, the same in both. The pointer index goes
+// into `spazio` (`dimSpazio` bytes) when it fits there.
 template <class Testimone>
 void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, StatoDump& stato,
-                 const OpzioniDump& opzioni, Testimone& testimone) {
+                 const OpzioniDump& opzioni, Testimone& testimone, uint8_t* spazio = nullptr,
+                 size_t dimSpazio = 0) {
   const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti);
-  const IndiceRiferimenti indice(lista, blocco.dimArea(), blocco.riserva(), blocco.dimRiserva);
+  const IndiceRiferimenti indice(lista, blocco.dimArea(), spazio, dimSpazio);
 
   // Room for the usual document at once: text bytes take about one character
   // each, elements a few per byte, every pointer two elements.
@@ -263,14 +265,22 @@ Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::s
 
 namespace {
 
-// Room after a text block for its pointer index (see caricaBloccoTesto):
-// the index then shares the large page the block is read into rather than
-// making one of its own (with 65,536 pointers, 1 MiB), or growing the heap
-// by a few pages. For the blocks a game's data file can have; a larger one
-// (a damaged file's header) gets no more memory than it needs.
-size_t riservaIndice(uint32_t dim) {
-  constexpr uint32_t BLOCCO_DI_GIOCO = uint32_t{1} << 20;
-  return dim <= BLOCCO_DI_GIOCO ? IndiceRiferimenti::spazioMassimo(dim) : 0;
+// Room after a text block for the pen's buffer, the piece of the earlier
+// document it is compared with, and the pointer index (see
+// caricaBloccoTesto): they then share the large page the block is read into
+// rather than faulting pages of their own (the two buffers, 16 pages each,
+// on the stack and the heap; the index, with 65,536 pointers 1 MiB, a large
+// page of its own or a few hundred pages of the heap). The buffers come
+// first: the index takes only what its pointers need of its room, so with
+// them before it what is touched stays in the first large page. For the
+// blocks a game's data file can have; a larger one (a damaged file's
+// header) gets no more memory than it needs.
+constexpr uint32_t BLOCCO_DI_GIOCO = uint32_t{1} << 20;
+constexpr size_t SPAZIO_BUFFER = Penna::DIM_BUFFER + ConfrontoEsistente::PEZZO;
+static_assert(Penna::DIM_BUFFER % 64 == 0 && ConfrontoEsistente::PEZZO % 64 == 0);
+
+size_t riservaDump(uint32_t dim) {
+  return dim <= BLOCCO_DI_GIOCO ? SPAZIO_BUFFER + IndiceRiferimenti::spazioMassimo(dim) : 0;
 }
 
 }  // namespace
@@ -278,8 +288,11 @@ size_t riservaIndice(uint32_t dim) {
 Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std::vector<uint8_t>& sconosciuti,
                  const OpzioniDump& opzioni, FILE* esistente, bool* uguale) {
   BloccoTesto blocco;
-  const Esito r = caricaBloccoTesto(sorgente, blocco, perche, riservaIndice);
+  const Esito r = caricaBloccoTesto(sorgente, blocco, perche, riservaDump);
   if (r != Esito::Ok) return r;
+  char* const buffer = reinterpret_cast<char*>(blocco.riserva());
+  uint8_t* const spazioIndice = buffer ? blocco.riserva() + SPAZIO_BUFFER : nullptr;
+  const size_t dimSpazioIndice = buffer ? blocco.dimRiserva - SPAZIO_BUFFER : 0;
   // The document goes to its stream as it is made; the log is short and
   // follows once the document is complete. The pen's pieces go to the file
   // as they are, one write each: not through the stream's own buffer, which
@@ -289,9 +302,9 @@ Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std:
   StatoDump stato;
   bool scritto;
   {
-    Penna p(documento, esistente);
+    Penna p(documento, esistente, buffer, buffer ? buffer + Penna::DIM_BUFFER : nullptr);
     SenzaTestimone nessuno;
-    dumpaBlocco(p, nullptr, blocco, stato, opzioni, nessuno);
+    dumpaBlocco(p, nullptr, blocco, stato, opzioni, nessuno, spazioIndice, dimSpazioIndice);
     p.svuota();
     scritto = !p.errore();
     if (uguale) *uguale = scritto && p.uguale();
