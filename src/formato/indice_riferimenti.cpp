@@ -17,12 +17,13 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
   const uint8_t* area = blocco.area();
   const uint32_t dimArea = blocco.dimArea();
   bool soloCaratteri = false;
-  for (uint32_t pos = inizio; pos < fine;) {
+  // Every byte from 20 up is text that needs no report: passed over up to
+  // the next byte below 20, with no test of the byte first (after a command,
+  // text and another command are about as likely).
+  for (uint32_t pos = inizio; pos < fine && (pos = primoSotto20(area, pos, fine)) < fine;) {
     const uint8_t b = area[pos];
     if (SEMPLICI.muti[b]) {
-      // Every byte from 20 up is text that needs no report: passed over up
-      // to the next byte below 20.
-      pos = primoSotto20(area, pos + 1, fine);
+      ++pos;
       continue;
     }
     const Item item = itemA(area, dimArea, pos, soloCaratteri);
@@ -51,9 +52,9 @@ ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* scon
 
 size_t IndiceRiferimenti::spazioMassimo(uint32_t dimArea) {
   // The words of the tables below: 3 per pointer, then as many as the
-  // pointers or the positions (at most 65,536), and one.
+  // pointers or the positions (at most 65,536), and two.
   const size_t puntatori = dimArea / elementi[el::PTR].lunghezza() + 1;
-  return (size_t{3} * puntatori + std::max<size_t>(puntatori, LIMITE_BERSAGLIO) + 1) * sizeof(uint32_t);
+  return (size_t{3} * puntatori + std::max<size_t>(puntatori, LIMITE_BERSAGLIO) + 2) * sizeof(uint32_t);
 }
 
 IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea, uint8_t* spazio,
@@ -72,18 +73,19 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
   // target, then the high byte).
   const bool perPosizione = size_t{4} * nb >= limite_;
   // Every table is written in full before it is read: left uninitialised.
-  // The numbers, the positions, the first numbers (one more, the end), then
-  // the counts per position or the scratch of the first pass; each as long
-  // as the pointers (the m that aim inside the area use them).
+  // The numbers, the positions (one more, see below), the first numbers
+  // (one more, the end), then the counts per position or the scratch of the
+  // first pass; each as long as the pointers (the m that aim inside the area
+  // use them).
   const size_t dopo = perPosizione ? limite_ : nb;
-  const size_t dim = somma(somma(size_t{3} * nb, dopo), 1) * sizeof(uint32_t);
+  const size_t dim = somma(somma(size_t{3} * nb, dopo), 2) * sizeof(uint32_t);
   if (!spazio || dim > dimSpazio) {
     blocco_ = memoria(dim);
     spazio = blocco_.get();
   }
   uint32_t* const numeri = reinterpret_cast<uint32_t*>(spazio);
   uint32_t* const distinti = numeri + nb;
-  uint32_t* const primo = distinti + nb;
+  uint32_t* const primo = distinti + nb + 1;
   uint32_t* const resto = primo + nb + 1;
   uint32_t m = 0;
   size_t k = 0;
@@ -93,15 +95,21 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
     for (size_t n = 0; n < nb; ++n)
       if (t[n] < limite_) ++conta[t[n]], ++m;
     // Each aimed-at position, in order, with the place of its first number;
-    // its count becomes that place, where its numbers go.
+    // its count becomes that place, where its numbers go. Written for every
+    // position, and kept (k goes on) only for one that is aimed at: with
+    // pointers as many as a third of the positions or more, whether the next
+    // one is aimed at is as good as a coin toss, which a branch on it would
+    // pay for at nearly every position. The slot after the last one kept
+    // (distinti[m] at most, primo[m]) is written and later overwritten or
+    // left: both tables have one place more.
     uint32_t somma = 0;
     for (uint32_t p = 0; p < limite_; ++p) {
       const uint32_t c = conta[p];
-      if (c == 0) continue;
       distinti[k] = p;
-      primo[k++] = somma;
+      primo[k] = somma;
       conta[p] = somma;
       somma += c;
+      k += c != 0;
     }
     for (size_t n = 0; n < nb; ++n)
       if (t[n] < limite_) numeri[conta[t[n]]++] = static_cast<uint32_t>(n);
