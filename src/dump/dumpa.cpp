@@ -185,13 +185,13 @@ class ScritturaStanza {
 // text is left in stato.log. `buffer`, when the document goes to one, is
 // given room for it once the pointers are known. A UTF-8 document starts
 // with its BOM and writes its characters through the UTF-8 form of the
-// table; everything else is ASCII, the same in both. The pointer index goes
-// into `spazio` (`dimSpazio` bytes) when it fits there.
+// table; everything else is ASCII, the same in both. The pointer lists and
+// then the index go into `spazio` (`dimSpazio` bytes) when they fit there.
 template <class Testimone>
 void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, StatoDump& stato,
                  const OpzioniDump& opzioni, Testimone& testimone, uint8_t* spazio = nullptr,
                  size_t dimSpazio = 0) {
-  const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti);
+  const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti, spazio, dimSpazio);
   const IndiceRiferimenti indice(lista, blocco.dimArea(), spazio, dimSpazio);
 
   // Room for the usual document at once: text bytes take about one character
@@ -266,21 +266,23 @@ Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::s
 namespace {
 
 // Room after a text block for the pen's buffer, the piece of the earlier
-// document it is compared with, and the pointer index (see
-// caricaBloccoTesto): they then share the large page the block is read into
-// rather than faulting pages of their own (the two buffers, 16 pages each,
-// on the stack and the heap; the index, with 65,536 pointers 1 MiB, a large
-// page of its own or a few hundred pages of the heap). The buffers come
-// first: the index takes only what its pointers need of its room, so with
-// them before it what is touched stays in the first large page. For the
-// blocks a game's data file can have; a larger one (a damaged file's
-// header) gets no more memory than it needs.
+// document it is compared with, the pointer lists and the pointer index
+// (see caricaBloccoTesto): they then share the large page the block is read
+// into rather than faulting pages of their own (the two buffers, 16 pages
+// each, on the stack and the heap; the lists, 48 pages of the heap with
+// 65,536 pointers; the index, 1 MiB, a large page of its own or a few
+// hundred pages of the heap). In that order: the lists and the index take
+// only what their pointers need of their room, and the index starts where
+// the list of targets ends, so what is touched stays in the first large
+// page (with 65,536 pointers, 1.9 of its 2 MiB). For the blocks a game's
+// data file can have; a larger one (a damaged file's header) gets no more
+// memory than it needs.
 constexpr uint32_t BLOCCO_DI_GIOCO = uint32_t{1} << 20;
 constexpr size_t SPAZIO_BUFFER = Penna::DIM_BUFFER + ConfrontoEsistente::PEZZO;
 static_assert(Penna::DIM_BUFFER % 64 == 0 && ConfrontoEsistente::PEZZO % 64 == 0);
 
 size_t riservaDump(uint32_t dim) {
-  return dim <= BLOCCO_DI_GIOCO ? SPAZIO_BUFFER + IndiceRiferimenti::spazioMassimo(dim) : 0;
+  return dim <= BLOCCO_DI_GIOCO ? SPAZIO_BUFFER + spazioLista(dim) + IndiceRiferimenti::spazioMassimo(dim) : 0;
 }
 
 }  // namespace

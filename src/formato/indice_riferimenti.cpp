@@ -38,15 +38,48 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
   }
 }
 
-ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti) {
-  ListaPuntatori lista;
-  // Room for as many pointers as the data area can hold (four bytes each),
-  // at once: the lists never move while they grow, and the room they do not
-  // use is never touched.
-  const size_t piuDi = blocco.dimArea() / elementi[el::PTR].lunghezza() + 1;
+namespace {
+
+// As many pointers as a data area of `dimArea` bytes can hold (four bytes
+// each), and one.
+size_t piuPuntatoriDi(uint32_t dimArea) { return dimArea / elementi[el::PTR].lunghezza() + 1; }
+
+size_t a64(size_t n) { return (n + 63) & ~size_t{63}; }
+
+void analisi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti, ListaPuntatori& lista) {
+  // Room for every pointer there can be, at once: the lists never move
+  // while they grow, and the room they do not use is never touched.
+  const size_t piuDi = piuPuntatoriDi(blocco.dimArea());
   lista.bersagli.reserve(piuDi);
   lista.tipi.reserve(piuDi);
   for (const Stanza& s : blocco.stanze) VLM2_analisiTesto(blocco, s.inizio, s.fine, lista, sconosciuti);
+}
+
+}  // namespace
+
+ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti) {
+  ListaPuntatori lista;
+  analisi(blocco, sconosciuti, lista);
+  return lista;
+}
+
+size_t spazioLista(uint32_t dimArea) {
+  const size_t piuDi = piuPuntatoriDi(dimArea);
+  return a64(piuDi * sizeof(uint8_t)) + a64(piuDi * sizeof(uint16_t));
+}
+
+ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti, uint8_t*& spazio,
+                           size_t& dimSpazio) {
+  if (!spazio || dimSpazio < spazioLista(blocco.dimArea())) return puntatoriDi(blocco, sconosciuti);
+  const size_t piuDi = piuPuntatoriDi(blocco.dimArea());
+  uint8_t* const tipi = spazio;
+  uint16_t* const bersagli = reinterpret_cast<uint16_t*>(spazio + a64(piuDi));
+  ListaPuntatori lista{decltype(ListaPuntatori::bersagli)(AllocatoreInSpazio<uint16_t>(bersagli, piuDi)),
+                       decltype(ListaPuntatori::tipi)(AllocatoreInSpazio<uint8_t>(tipi, piuDi))};
+  analisi(blocco, sconosciuti, lista);
+  const size_t usati = a64(piuDi) + a64(lista.bersagli.size() * sizeof(uint16_t));
+  spazio += usati;
+  dimSpazio -= usati;
   return lista;
 }
 
@@ -64,7 +97,7 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
   // has no item. The numbers are sorted by target, the numbers of one target
   // in ascending order (both sorts below are stable counting sorts over the
   // numbers in order).
-  const std::vector<uint16_t>& b = lista.bersagli;
+  const auto& b = lista.bersagli;
   const uint16_t* const t = b.data();
   const size_t nb = b.size();
   // Pointers as many as a quarter of the positions they can aim at, or
