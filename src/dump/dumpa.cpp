@@ -138,9 +138,7 @@ class ScritturaStanza {
 
   void riferimenti(const uint32_t* da, const uint32_t* a) {
     if constexpr (TESTIMONE) testimone_.riferimenti(da, a, lista_, posizione());
-    if constexpr (DOCUMENTO)
-      for (const uint32_t* n = da; n != a; ++n)
-        p_->numerato(scritti_.voce[el::REF], elementi[el::REF].modello, lista_.tipi[*n], *n);
+    if constexpr (DOCUMENTO) p_->riferimenti(scritti_.voce[el::REF], elementi[el::REF].modello, da, a, lista_.tipi.data());
   }
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
     if constexpr (!TESTIMONE) {

@@ -185,6 +185,28 @@ class Penna {
     std::memcpy(w + m.segnaposto[2], COPPIE_HEX.c[operandi[2]], 2);
     w_ = w + m.n;
   }
+  // The ref elements of one position: the pointers numbered from `da` to
+  // `a` (at least one), their types in `tipi` by number. Most positions a
+  // pointer aims at have one or two: the first two are written whether or
+  // not there is a second, and the pen moves on by one element or two, so
+  // that no branch on their number (as good as a coin toss) is taken for
+  // them.
+  void riferimenti(const Scritto& m, const char* modello, const uint32_t* da, const uint32_t* a,
+                   const uint8_t* tipi) {
+    const size_t quanti = static_cast<size_t>(a - da);
+    // Numbers ascend: the last is the largest.
+    if (m.nSegnaposti != 3 || m.n > CORTO || a[-1] > 0xFFFF) {
+      for (const uint32_t* n = da; n != a; ++n) numerato(m, modello, tipi[*n], *n);
+      return;
+    }
+    spazio(2 * CORTO);
+    const bool due = quanti >= 2;
+    char* w = w_;
+    corto(w, m, tipi[da[0]], da[0]);
+    corto(w + m.n, m, tipi[da[due]], da[due]);
+    w_ = w + m.n * (size_t{1} + due);
+    for (const uint32_t* n = da + 2; n < a; ++n) numerato(m, modello, tipi[*n], *n);
+  }
   // A template with one byte placeholder and then a four-digit number (ptr
   // and ref), or with only the number (the root start).
   void numerato(const char* modello, const uint8_t* tipo, uint32_t numero);
@@ -201,6 +223,14 @@ class Penna {
   static constexpr size_t DIM_BUFFER = PEZZO + 2 * MARGINE;
 
  private:
+  // A short ptr or ref template (numerato's) at `w`, with a number below
+  // 0x10000: CORTO characters written, m.n of them the element.
+  static void corto(char* w, const Scritto& m, uint8_t tipo, uint32_t numero) {
+    std::memcpy(w, m.t, CORTO);
+    std::memcpy(w + m.segnaposto[0], COPPIE_HEX.c[tipo], 2);
+    std::memcpy(w + m.segnaposto[1], COPPIE_HEX.c[(numero >> 8) & 0xFF], 2);
+    std::memcpy(w + m.segnaposto[2], COPPIE_HEX.c[numero & 0xFF], 2);
+  }
   void hex2(uint8_t b) {
     *w_++ = HEX[b >> 4];
     *w_++ = HEX[b & 15];
