@@ -17,13 +17,12 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
   const uint8_t* area = blocco.area();
   const uint32_t dimArea = blocco.dimArea();
   bool soloCaratteri = false;
-  // Every byte from 20 up is text that needs no report: passed over up to
-  // the next byte below 20, with no test of the byte first (after a command,
-  // text and another command are about as likely).
-  for (uint32_t pos = inizio; pos < fine && (pos = primoSotto20(area, pos, fine)) < fine;) {
+  for (uint32_t pos = inizio; pos < fine;) {
     const uint8_t b = area[pos];
     if (SEMPLICI.muti[b]) {
-      ++pos;
+      // Every byte from 20 up is text that needs no report: passed over up
+      // to the next byte below 20.
+      pos = primoSotto20(area, pos + 1, fine);
       continue;
     }
     const Item item = itemA(area, dimArea, pos, soloCaratteri);
