@@ -129,7 +129,7 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
     // Each aimed-at position, in order, with the place of its first number;
     // its count becomes that place, where its numbers go. Written for every
     // position, and kept (k goes on) only for one that is aimed at: with
-    // pointers as many as a third of the positions or more, whether the next
+    // pointers as many as a quarter of the positions or more, whether the next
     // one is aimed at is as good as a coin toss, which a branch on it would
     // pay for at nearly every position. The slot after the last one kept
     // (distinti[m] at most, primo[m]) is written and later overwritten or
