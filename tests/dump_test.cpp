@@ -2,6 +2,8 @@
 // status, byte for byte.
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include "comune/versione.h"
 #include "support/fixture.h"
@@ -127,6 +129,43 @@ TEST_F(DumpRun, ManyPointersKeepTheirNumbers) {
     atteso += buf;
   }
   EXPECT_EQ(d.doc, crlf(documento("0001", atteso + "\n</stanza>")));
+}
+
+TEST_F(DumpRun, RefsOfOnePositionInAnyNumberAndPastFourDigits) {
+  // More pointers than four digits number, in groups of 1, 2, 3, 4 and 15
+  // aiming at one position each (group g at the g-th pointer): the ref
+  // elements of a position are written one, two or more at once, and those
+  // numbered from 10000 on take five digits, also in a group that starts
+  // below it.
+  const uint32_t n = 0x10000 + 40;
+  const uint32_t taglie[] = {1, 2, 3, 4, 15};
+  std::vector<std::vector<uint32_t>> perPosizione(n);
+  Byte area;
+  for (uint32_t i = 0, g = 0; i < n; ++g)
+    for (uint32_t k = 0; k < taglie[g % 5] && i < n; ++k, ++i) {
+      perPosizione[g].push_back(i);
+      const uint16_t t = static_cast<uint16_t>(4 * g);
+      area.insert(area.end(), {0x03, static_cast<uint8_t>(i % 3 ? 0x10 : 0x20), static_cast<uint8_t>(t),
+                               static_cast<uint8_t>(t >> 8)});
+    }
+  const Dump d = dumpa(fileDati(bloccoLibero({{0x0000, 0}}, area)));
+  ASSERT_EQ(d.run.stato, 0);
+  std::string atteso = "\n<stanza label=\"0000\">";
+  char buf[64];
+  for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t r : perPosizione[i]) {
+      std::snprintf(buf, sizeof buf, "\n<ref type=\"%d\" num=\"%.4X\"/>", r % 3 ? 10 : 20, r);
+      atteso += buf;
+    }
+    std::snprintf(buf, sizeof buf, "\n<ptr type=\"%d\" num=\"%.4X\"/>", i % 3 ? 10 : 20, i);
+    atteso += buf;
+  }
+  // Four megabytes: a failure shows where the two part, not the whole.
+  const std::string voluto = crlf(documento("0001", atteso + "\n</stanza>"));
+  const size_t da = static_cast<size_t>(std::mismatch(d.doc.begin(), d.doc.end(), voluto.begin(), voluto.end()).first -
+                                        d.doc.begin());
+  EXPECT_TRUE(d.doc == voluto) << "from byte " << da << ": \"" << d.doc.substr(da, 90) << "\" instead of \""
+                               << voluto.substr(da, 90) << "\"";
 }
 
 TEST_F(DumpRun, TargetsCompareWithOffsetsInFull) {

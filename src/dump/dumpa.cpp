@@ -138,9 +138,7 @@ class ScritturaStanza {
 
   void riferimenti(const uint32_t* da, const uint32_t* a) {
     if constexpr (TESTIMONE) testimone_.riferimenti(da, a, lista_, posizione());
-    if constexpr (DOCUMENTO)
-      for (const uint32_t* n = da; n != a; ++n)
-        p_->numerato(scritti_.voce[el::REF], elementi[el::REF].modello, lista_.tipi[*n], *n);
+    if constexpr (DOCUMENTO) p_->riferimenti(scritti_.voce[el::REF], elementi[el::REF].modello, da, a, lista_.tipi.data());
   }
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
     if constexpr (!TESTIMONE) {
@@ -185,12 +183,14 @@ class ScritturaStanza {
 // text is left in stato.log. `buffer`, when the document goes to one, is
 // given room for it once the pointers are known. A UTF-8 document starts
 // with its BOM and writes its characters through the UTF-8 form of the
-// table; everything else is ASCII, the same in both.
+// table; everything else is ASCII, the same in both. The pointer lists and
+// then the index go into `spazio` (`dimSpazio` bytes) when they fit there.
 template <class Testimone>
 void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, StatoDump& stato,
-                 const OpzioniDump& opzioni, Testimone& testimone) {
-  const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti);
-  const IndiceRiferimenti indice(lista, blocco.dimArea(), blocco.riserva(), blocco.dimRiserva);
+                 const OpzioniDump& opzioni, Testimone& testimone, uint8_t* spazio = nullptr,
+                 size_t dimSpazio = 0) {
+  const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti, spazio, dimSpazio);
+  const IndiceRiferimenti indice(lista, blocco.dimArea(), spazio, dimSpazio);
 
   // Room for the usual document at once: text bytes take about one character
   // each, elements a few per byte, every pointer two elements.
@@ -263,14 +263,24 @@ Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::s
 
 namespace {
 
-// Room after a text block for its pointer index (see caricaBloccoTesto):
-// the index then shares the large page the block is read into rather than
-// making one of its own (with 65,536 pointers, 1 MiB), or growing the heap
-// by a few pages. For the blocks a game's data file can have; a larger one
-// (a damaged file's header) gets no more memory than it needs.
-size_t riservaIndice(uint32_t dim) {
-  constexpr uint32_t BLOCCO_DI_GIOCO = uint32_t{1} << 20;
-  return dim <= BLOCCO_DI_GIOCO ? IndiceRiferimenti::spazioMassimo(dim) : 0;
+// Room after a text block for the pen's buffer, the piece of the earlier
+// document it is compared with, the pointer lists and the pointer index
+// (see caricaBloccoTesto): they then share the large page the block is read
+// into rather than faulting pages of their own (the two buffers, 16 pages
+// each, on the stack and the heap; the lists, 48 pages of the heap with
+// 65,536 pointers; the index, 1 MiB, a large page of its own or a few
+// hundred pages of the heap). In that order: the lists and the index take
+// only what their pointers need of their room, and the index starts where
+// the list of targets ends, so what is touched stays in the first large
+// page (with 65,536 pointers, 1.9 of its 2 MiB). For the blocks a game's
+// data file can have; a larger one (a damaged file's header) gets no more
+// memory than it needs.
+constexpr uint32_t BLOCCO_DI_GIOCO = uint32_t{1} << 20;
+constexpr size_t SPAZIO_BUFFER = Penna::DIM_BUFFER + ConfrontoEsistente::PEZZO;
+static_assert(Penna::DIM_BUFFER % 64 == 0 && ConfrontoEsistente::PEZZO % 64 == 0);
+
+size_t riservaDump(uint32_t dim) {
+  return dim <= BLOCCO_DI_GIOCO ? SPAZIO_BUFFER + spazioLista(dim) + IndiceRiferimenti::spazioMassimo(dim) : 0;
 }
 
 }  // namespace
@@ -278,8 +288,11 @@ size_t riservaIndice(uint32_t dim) {
 Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std::vector<uint8_t>& sconosciuti,
                  const OpzioniDump& opzioni, FILE* esistente, bool* uguale) {
   BloccoTesto blocco;
-  const Esito r = caricaBloccoTesto(sorgente, blocco, perche, riservaIndice);
+  const Esito r = caricaBloccoTesto(sorgente, blocco, perche, riservaDump);
   if (r != Esito::Ok) return r;
+  char* const buffer = reinterpret_cast<char*>(blocco.riserva());
+  uint8_t* const spazioIndice = buffer ? blocco.riserva() + SPAZIO_BUFFER : nullptr;
+  const size_t dimSpazioIndice = buffer ? blocco.dimRiserva - SPAZIO_BUFFER : 0;
   // The document goes to its stream as it is made; the log is short and
   // follows once the document is complete. The pen's pieces go to the file
   // as they are, one write each: not through the stream's own buffer, which
@@ -289,9 +302,9 @@ Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std:
   StatoDump stato;
   bool scritto;
   {
-    Penna p(documento, esistente);
+    Penna p(documento, esistente, buffer, buffer ? buffer + Penna::DIM_BUFFER : nullptr);
     SenzaTestimone nessuno;
-    dumpaBlocco(p, nullptr, blocco, stato, opzioni, nessuno);
+    dumpaBlocco(p, nullptr, blocco, stato, opzioni, nessuno, spazioIndice, dimSpazioIndice);
     p.svuota();
     scritto = !p.errore();
     if (uguale) *uguale = scritto && p.uguale();

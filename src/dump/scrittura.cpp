@@ -109,12 +109,15 @@ const Scritti& scrittiRigheSemplici() {
 
 void ConfrontoEsistente::confronta(const char* t, size_t n) {
   if (!f_) return;
-  if (!letti_) letti_ = std::make_unique_for_overwrite<char[]>(PEZZO);
+  if (!pezzo_) {
+    letti_ = std::make_unique_for_overwrite<char[]>(PEZZO);
+    pezzo_ = letti_.get();
+  }
   while (n != 0 && stessi_) {
     // The old file is read in pieces of its own size, whatever the sizes of
     // the writes: each piece one read of the system, straight into place.
     if (usati_ == nLetti_) {
-      nLetti_ = std::fread(letti_.get(), 1, PEZZO, f_);
+      nLetti_ = std::fread(pezzo_, 1, PEZZO, f_);
       usati_ = 0;
       if (nLetti_ == 0) {
         stessi_ = false;  // the old file ends first
@@ -122,7 +125,7 @@ void ConfrontoEsistente::confronta(const char* t, size_t n) {
       }
     }
     const size_t k = std::min(n, nLetti_ - usati_);
-    stessi_ = std::memcmp(letti_.get() + usati_, t, k) == 0;
+    stessi_ = std::memcmp(pezzo_ + usati_, t, k) == 0;
     usati_ += k;
     t += k;
     n -= k;

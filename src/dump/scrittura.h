@@ -77,7 +77,9 @@ class ConfrontoEsistente {
  public:
   // Nothing to compare: uguale() is false.
   ConfrontoEsistente() = default;
-  explicit ConfrontoEsistente(FILE* esistente) : f_(esistente) {}
+  // With `pezzo`, room for PEZZO bytes, the old file is read there rather
+  // than into a buffer of its own.
+  explicit ConfrontoEsistente(FILE* esistente, char* pezzo = nullptr) : f_(esistente), pezzo_(pezzo) {}
   ConfrontoEsistente(const ConfrontoEsistente&) = delete;
   ConfrontoEsistente& operator=(const ConfrontoEsistente&) = delete;
 
@@ -87,11 +89,14 @@ class ConfrontoEsistente {
   // more.
   bool uguale();
 
- private:
+  // The bytes of each read of the old file.
   static constexpr size_t PEZZO = size_t{1} << 16;
+
+ private:
   FILE* f_ = nullptr;
+  char* pezzo_ = nullptr;  // the piece of the old file read last
   bool stessi_ = true;  // the same bytes so far
-  std::unique_ptr<char[]> letti_;  // the piece of the old file read last
+  std::unique_ptr<char[]> letti_;  // its room, when none was given
   size_t nLetti_ = 0, usati_ = 0;  // its bytes, and those compared
 };
 
@@ -104,8 +109,11 @@ class Penna {
  public:
   explicit Penna(std::string& s) : s_(&s) {}
   // To the stream `f`; with `esistente`, every byte written is compared with
-  // that file's (see uguale).
-  explicit Penna(FILE* f, FILE* esistente = nullptr) : f_(f), confronto_(esistente) {}
+  // that file's (see uguale). With `spazio` (DIM_BUFFER bytes), the
+  // pen stages there instead of in its own buffer; with `pezzo`, the old
+  // file is read there (ConfrontoEsistente::PEZZO bytes).
+  explicit Penna(FILE* f, FILE* esistente = nullptr, char* spazio = nullptr, char* pezzo = nullptr)
+      : f_(f), confronto_(esistente, pezzo), buf_(spazio ? spazio : proprio_), w_(buf_) {}
   // A pen that keeps nothing: the walk runs for what it reports besides the
   // document (see TestimoneDump).
   Penna() = default;
@@ -115,7 +123,7 @@ class Penna {
 
   // Room for k more characters (k at most MARGINE).
   void spazio(size_t k) {
-    if (static_cast<size_t>(buf_ + sizeof buf_ - w_) < k) faiSpazio();
+    if (static_cast<size_t>(buf_ + DIM_BUFFER - w_) < k) faiSpazio();
   }
   // Everything staged goes out (at the document's end).
   void svuota();
@@ -140,7 +148,7 @@ class Penna {
   // position in a local (stores through a char pointer would otherwise make
   // the compiler reload it after every character).
   char* cursore() const { return w_; }
-  const char* limite() const { return buf_ + sizeof buf_; }
+  const char* limite() const { return buf_ + DIM_BUFFER; }
   void sposta(char* w) { w_ = w; }
 
   // Bytes written as they are (at most MARGINE).
@@ -177,6 +185,28 @@ class Penna {
     std::memcpy(w + m.segnaposto[2], COPPIE_HEX.c[operandi[2]], 2);
     w_ = w + m.n;
   }
+  // The ref elements of one position: the pointers numbered from `da` to
+  // `a` (at least one), their types in `tipi` by number. Most positions a
+  // pointer aims at have one or two: the first two are written whether or
+  // not there is a second, and the pen moves on by one element or two, so
+  // that no branch on their number (as good as a coin toss) is taken for
+  // them.
+  void riferimenti(const Scritto& m, const char* modello, const uint32_t* da, const uint32_t* a,
+                   const uint8_t* tipi) {
+    const size_t quanti = static_cast<size_t>(a - da);
+    // Numbers ascend: the last is the largest.
+    if (m.nSegnaposti != 3 || m.n > CORTO || a[-1] > 0xFFFF) {
+      for (const uint32_t* n = da; n != a; ++n) numerato(m, modello, tipi[*n], *n);
+      return;
+    }
+    spazio(2 * CORTO);
+    const bool due = quanti >= 2;
+    char* w = w_;
+    corto(w, m, tipi[da[0]], da[0]);
+    corto(w + m.n, m, tipi[da[due]], da[due]);
+    w_ = w + m.n * (size_t{1} + due);
+    for (const uint32_t* n = da + 2; n < a; ++n) numerato(m, modello, tipi[*n], *n);
+  }
   // A template with one byte placeholder and then a four-digit number (ptr
   // and ref), or with only the number (the root start).
   void numerato(const char* modello, const uint8_t* tipo, uint32_t numero);
@@ -187,8 +217,20 @@ class Penna {
   static constexpr size_t PEZZO = size_t{1} << 16;
   // The characters numerato copies of a short template.
   static constexpr size_t CORTO = 32;
+  // The staging buffer: a piece, and room beyond it for what is written
+  // before the pen next asks for room (faiSpazio then has a whole piece to
+  // write).
+  static constexpr size_t DIM_BUFFER = PEZZO + 2 * MARGINE;
 
  private:
+  // A short ptr or ref template (numerato's) at `w`, with a number below
+  // 0x10000: CORTO characters written, m.n of them the element.
+  static void corto(char* w, const Scritto& m, uint8_t tipo, uint32_t numero) {
+    std::memcpy(w, m.t, CORTO);
+    std::memcpy(w + m.segnaposto[0], COPPIE_HEX.c[tipo], 2);
+    std::memcpy(w + m.segnaposto[1], COPPIE_HEX.c[(numero >> 8) & 0xFF], 2);
+    std::memcpy(w + m.segnaposto[2], COPPIE_HEX.c[numero & 0xFF], 2);
+  }
   void hex2(uint8_t b) {
     *w_++ = HEX[b >> 4];
     *w_++ = HEX[b & 15];
@@ -202,9 +244,10 @@ class Penna {
   bool errore_ = false;
   const char* fineRiga_ = FINE_RIGA;
   size_t svuotati_ = 0;
-  // A piece, and room beyond it for what is written before the pen next
-  // asks for room (faiSpazio then has a whole piece to write).
-  char buf_[PEZZO + 2 * MARGINE];
+  // Its own staging buffer, unless it was given one: a
+  // page of it is only touched when it is written to.
+  char proprio_[DIM_BUFFER];
+  char* buf_ = proprio_;
   char* w_ = buf_;
 };
 

@@ -37,23 +37,56 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
   }
 }
 
-ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti) {
-  ListaPuntatori lista;
-  // Room for as many pointers as the data area can hold (four bytes each),
-  // at once: the lists never move while they grow, and the room they do not
-  // use is never touched.
-  const size_t piuDi = blocco.dimArea() / elementi[el::PTR].lunghezza() + 1;
+namespace {
+
+// As many pointers as a data area of `dimArea` bytes can hold (four bytes
+// each), and one.
+size_t piuPuntatoriDi(uint32_t dimArea) { return dimArea / elementi[el::PTR].lunghezza() + 1; }
+
+size_t a64(size_t n) { return (n + 63) & ~size_t{63}; }
+
+void analisi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti, ListaPuntatori& lista) {
+  // Room for every pointer there can be, at once: the lists never move
+  // while they grow, and the room they do not use is never touched.
+  const size_t piuDi = piuPuntatoriDi(blocco.dimArea());
   lista.bersagli.reserve(piuDi);
   lista.tipi.reserve(piuDi);
   for (const Stanza& s : blocco.stanze) VLM2_analisiTesto(blocco, s.inizio, s.fine, lista, sconosciuti);
+}
+
+}  // namespace
+
+ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti) {
+  ListaPuntatori lista;
+  analisi(blocco, sconosciuti, lista);
+  return lista;
+}
+
+size_t spazioLista(uint32_t dimArea) {
+  const size_t piuDi = piuPuntatoriDi(dimArea);
+  return a64(piuDi * sizeof(uint8_t)) + a64(piuDi * sizeof(uint16_t));
+}
+
+ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti, uint8_t*& spazio,
+                           size_t& dimSpazio) {
+  if (!spazio || dimSpazio < spazioLista(blocco.dimArea())) return puntatoriDi(blocco, sconosciuti);
+  const size_t piuDi = piuPuntatoriDi(blocco.dimArea());
+  uint8_t* const tipi = spazio;
+  uint16_t* const bersagli = reinterpret_cast<uint16_t*>(spazio + a64(piuDi));
+  ListaPuntatori lista{decltype(ListaPuntatori::bersagli)(AllocatoreInSpazio<uint16_t>(bersagli, piuDi)),
+                       decltype(ListaPuntatori::tipi)(AllocatoreInSpazio<uint8_t>(tipi, piuDi))};
+  analisi(blocco, sconosciuti, lista);
+  const size_t usati = a64(piuDi) + a64(lista.bersagli.size() * sizeof(uint16_t));
+  spazio += usati;
+  dimSpazio -= usati;
   return lista;
 }
 
 size_t IndiceRiferimenti::spazioMassimo(uint32_t dimArea) {
   // The words of the tables below: 3 per pointer, then as many as the
-  // pointers or the positions (at most 65,536), and one.
+  // pointers or the positions (at most 65,536), and two.
   const size_t puntatori = dimArea / elementi[el::PTR].lunghezza() + 1;
-  return (size_t{3} * puntatori + std::max<size_t>(puntatori, LIMITE_BERSAGLIO) + 1) * sizeof(uint32_t);
+  return (size_t{3} * puntatori + std::max<size_t>(puntatori, LIMITE_BERSAGLIO) + 2) * sizeof(uint32_t);
 }
 
 IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea, uint8_t* spazio,
@@ -63,7 +96,7 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
   // has no item. The numbers are sorted by target, the numbers of one target
   // in ascending order (both sorts below are stable counting sorts over the
   // numbers in order).
-  const std::vector<uint16_t>& b = lista.bersagli;
+  const auto& b = lista.bersagli;
   const uint16_t* const t = b.data();
   const size_t nb = b.size();
   // Pointers as many as a quarter of the positions they can aim at, or
@@ -72,18 +105,19 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
   // target, then the high byte).
   const bool perPosizione = size_t{4} * nb >= limite_;
   // Every table is written in full before it is read: left uninitialised.
-  // The numbers, the positions, the first numbers (one more, the end), then
-  // the counts per position or the scratch of the first pass; each as long
-  // as the pointers (the m that aim inside the area use them).
+  // The numbers, the positions (one more, see below), the first numbers
+  // (one more, the end), then the counts per position or the scratch of the
+  // first pass; each as long as the pointers (the m that aim inside the area
+  // use them).
   const size_t dopo = perPosizione ? limite_ : nb;
-  const size_t dim = somma(somma(size_t{3} * nb, dopo), 1) * sizeof(uint32_t);
+  const size_t dim = somma(somma(size_t{3} * nb, dopo), 2) * sizeof(uint32_t);
   if (!spazio || dim > dimSpazio) {
     blocco_ = memoria(dim);
     spazio = blocco_.get();
   }
   uint32_t* const numeri = reinterpret_cast<uint32_t*>(spazio);
   uint32_t* const distinti = numeri + nb;
-  uint32_t* const primo = distinti + nb;
+  uint32_t* const primo = distinti + nb + 1;
   uint32_t* const resto = primo + nb + 1;
   uint32_t m = 0;
   size_t k = 0;
@@ -93,15 +127,21 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
     for (size_t n = 0; n < nb; ++n)
       if (t[n] < limite_) ++conta[t[n]], ++m;
     // Each aimed-at position, in order, with the place of its first number;
-    // its count becomes that place, where its numbers go.
+    // its count becomes that place, where its numbers go. Written for every
+    // position, and kept (k goes on) only for one that is aimed at: with
+    // pointers as many as a quarter of the positions or more, whether the next
+    // one is aimed at is as good as a coin toss, which a branch on it would
+    // pay for at nearly every position. The slot after the last one kept
+    // (distinti[m] at most, primo[m]) is written and later overwritten or
+    // left: both tables have one place more.
     uint32_t somma = 0;
     for (uint32_t p = 0; p < limite_; ++p) {
       const uint32_t c = conta[p];
-      if (c == 0) continue;
       distinti[k] = p;
-      primo[k++] = somma;
+      primo[k] = somma;
       conta[p] = somma;
       somma += c;
+      k += c != 0;
     }
     for (size_t n = 0; n < nb; ++n)
       if (t[n] < limite_) numeri[conta[t[n]]++] = static_cast<uint32_t>(n);

@@ -13,11 +13,32 @@
 
 namespace vl2dump {
 
+// The memory of a list of ListaPuntatori: room the caller gave, when the
+// list's one request fits there, else the heap.
+template <class T>
+struct AllocatoreInSpazio {
+  using value_type = T;
+  AllocatoreInSpazio() = default;
+  AllocatoreInSpazio(T* spazio, size_t n) : spazio_(spazio), n_(n) {}
+  template <class U>
+  AllocatoreInSpazio(const AllocatoreInSpazio<U>&) {}
+  T* allocate(size_t n) { return spazio_ && n <= n_ ? spazio_ : std::allocator<T>().allocate(n); }
+  void deallocate(T* p, size_t n) {
+    if (p != spazio_) std::allocator<T>().deallocate(p, n);
+  }
+  bool operator==(const AllocatoreInSpazio& a) const { return spazio_ == a.spazio_; }
+
+ private:
+  T* spazio_ = nullptr;
+  size_t n_ = 0;
+};
+
 // The pointer commands of a text block, in walking order: entry k is the
 // pointer numbered k in the document.
 struct ListaPuntatori {
-  std::vector<uint16_t> bersagli;  // data-area offset each pointer aims at
-  std::vector<uint8_t> tipi;       // 10 or 20
+  // Data-area offset each pointer aims at.
+  std::vector<uint16_t, AllocatoreInSpazio<uint16_t>> bersagli;
+  std::vector<uint8_t, AllocatoreInSpazio<uint8_t>> tipi;  // 10 or 20
   // The commands met, pointers included: for a walk after the analysis to
   // make room for its lists at once.
   size_t comandi = 0;
@@ -36,6 +57,16 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
 
 // The pointers of every stanza of a text block, in table order.
 ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti = nullptr);
+// The same with the lists in room of the caller's, `dimSpazio` bytes at
+// `spazio` (64-byte aligned), when they fit there (see spazioLista): they
+// take it from its front, and `spazio` and `dimSpazio` are left at the room
+// after what the lists hold, 64-byte aligned (the list of targets is the
+// last: what it does not use, the index can take).
+ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti, uint8_t*& spazio,
+                           size_t& dimSpazio);
+// The room the lists of a data area of at most `dimArea` bytes can take
+// (every four bytes a pointer).
+size_t spazioLista(uint32_t dimArea);
 
 // Finds, for a data-area offset, the pointers that aim at it (ascending
 // numbers), without scanning the whole list.
