@@ -27,6 +27,8 @@ struct AllocatoreInSpazio {
     if (p != spazio_) std::allocator<T>().deallocate(p, n);
   }
   bool operator==(const AllocatoreInSpazio& a) const { return spazio_ == a.spazio_; }
+  // A copy of a list takes memory of its own, never the room of the first.
+  AllocatoreInSpazio select_on_container_copy_construction() const { return AllocatoreInSpazio(); }
 
  private:
   T* spazio_ = nullptr;
