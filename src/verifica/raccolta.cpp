@@ -14,7 +14,6 @@ namespace vl2dump {
 
 namespace {
 
-
 // The fewest characters of the document an element of type `t` takes.
 size_t minimo(Tipo t) {
   size_t m = SIZE_MAX;
