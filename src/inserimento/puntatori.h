@@ -20,9 +20,6 @@ struct Puntatore {
 constexpr uint32_t NESSUN_REF = 0xFFFFFFFFu;
 
 struct TabellePuntatori {
-  // The room of the two lists below, laid out at once by their maker: it
-  // outlives them.
-  Memoria spazio;
   // Every ptr element of the document, in document order.
   Lista<Puntatore> ptr;
   // For every pointer number the data-area position of the item that

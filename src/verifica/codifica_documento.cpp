@@ -119,8 +119,8 @@ DocumentoCodificato controllaDocumento(std::string_view testo, RaccoltaProblemi&
   const size_t perDocumento = (testo.size() - pos) / (std::strlen(elementi[el::PTR].modello) + 3);
   const size_t riservati = v.puntatori().capacity();
   const size_t perPuntatori = riservati > 0 ? std::min(perDocumento, riservati) : perDocumento;
-  puntatori.spazio = riservaInsieme(std::tie(puntatori.ptr, puntatori.ref),
-                                    {perPuntatori, std::min(perPuntatori, size_t{UINT16_MAX} + 1)});
+  puntatori.ptr.reserve(perPuntatori);
+  puntatori.ref.reserve(std::min(perPuntatori, size_t{UINT16_MAX} + 1));
   uint32_t dimDati = 0;
   while (!soloFine(testo, pos)) {
     // The insert reads no further than numStanze stanzas; any more are
