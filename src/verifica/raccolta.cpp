@@ -64,12 +64,13 @@ void RaccoltaProblemi::riserva(const Impronta* imp) {
     puntatori = circa(imp->puntatori.size(), puntatori);
     riferimenti = circa(imp->tagli.size() - imp->comandi.size(), riferimenti);
   }
-  // All in one block (with many elements each list is a large buffer, and
-  // lists that share their 2 MiB pages take fewer of them). A run of text
-  // at most before each command and ptr element and at the end of each
-  // stanza.
-  spazio_ = riservaInsieme(std::tie(stanze_, comandi_, puntatori_, riferimenti_, tratti_),
-                           {stanze, comandi, puntatori, riferimenti, somma(somma(stanze, comandi), puntatori)});
+  stanze_.reserve(stanze);
+  comandi_.reserve(comandi);
+  puntatori_.reserve(puntatori);
+  riferimenti_.reserve(riferimenti);
+  // A run of text at most before each command and ptr element and at the
+  // end of each stanza.
+  tratti_.reserve(stanze_.capacity() + comandi_.capacity() + puntatori_.capacity());
 }
 
 namespace {

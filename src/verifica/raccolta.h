@@ -183,7 +183,6 @@ class RaccoltaProblemi final : public Osservatore {
   uint64_t ordine_ = 0;
   const Conversione* conversione_;
   std::vector<Problema> problemi_;
-  Memoria spazio_;  // the room of the lists below (riserva), which it outlives
   Lista<StanzaDoc> stanze_;
   Lista<ComandoDoc> comandi_;
   Lista<Marca> puntatori_, riferimenti_;
