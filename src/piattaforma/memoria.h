@@ -112,8 +112,10 @@ using Lista = std::vector<T, AllocatoreGrande<T>>;
 // Room for lists whose sizes are known up front, all in one block: each of
 // `liste` (empty) gets room for its count in `quanti`, one after another,
 // 64-byte aligned. With many elements each list would be a large buffer of
-// its own, on 2 MiB pages of its own; in one block they share them. The
-// block is returned: its owner keeps it for as long as the lists live.
+// its own, on 2 MiB pages of its own; in one block they share them. A block
+// smaller than one such page comes from the heap, as lists that small each
+// would (a mapping of its own would take a whole page for it). The block is
+// returned: its owner keeps it for as long as the lists live.
 template <class... T>
 Memoria riservaInsieme(std::tuple<Lista<T>&...> liste, const std::array<size_t, sizeof...(T)>& quanti) {
   constexpr size_t ALLINEA = 64;
@@ -124,7 +126,8 @@ Memoria riservaInsieme(std::tuple<Lista<T>&...> liste, const std::array<size_t, 
       dim[I] = somma(quanti[I] * sizeof(T), ALLINEA - 1) & ~(ALLINEA - 1), totale = somma(totale, dim[I])),
      ...);
   }(std::index_sequence_for<T...>{});
-  Memoria blocco = memoria(totale);
+  constexpr size_t PAGINA_GRANDE = size_t{2} << 20;
+  Memoria blocco = totale < PAGINA_GRANDE ? Memoria(new uint8_t[totale]) : memoria(totale);
   size_t pos = 0;
   [&]<size_t... I>(std::index_sequence<I...>) {
     ((std::get<I>(liste) = Lista<T>(AllocatoreGrande<T>(PostoLista{blocco.get() + pos, dim[I]})),
