@@ -111,7 +111,7 @@ using Lista = std::vector<T, AllocatoreGrande<T>>;
 
 // Room for lists whose sizes are known up front, all in one block: each of
 // `liste` (empty) gets room for its count in `quanti`, one after another,
-// 64-byte aligned. With many elements each list would be a large buffer of
+// each a multiple of 64 bytes from the block's start. With many elements each list would be a large buffer of
 // its own, on 2 MiB pages of its own; in one block they share them. A block
 // smaller than one such page comes from the heap, as lists that small each
 // would (a mapping of its own would take a whole page for it). The block is
