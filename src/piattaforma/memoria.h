@@ -41,6 +41,10 @@ inline size_t somma(size_t a, size_t b) {
   return a + b;
 }
 
+// From this size on a buffer of memoria() is a large one: on Linux, a
+// mapping of its own on 2 MiB pages; a smaller one comes from the heap.
+constexpr size_t SOGLIA_BUFFER_GRANDE = size_t{256} << 10;
+
 // n bytes; throws std::bad_alloc when there is no memory.
 Memoria memoria(size_t n);
 
