@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "piattaforma/memoria.h"
@@ -58,6 +60,51 @@ TEST(Memoria, ListsGrowPastTheirRoomAndKeepTheirElements) {
   for (uint64_t i = 0; i < 300000; ++i) {
     ASSERT_EQ(a[i], i * 3);
     ASSERT_EQ(b[i], ~i);
+  }
+}
+
+TEST(Memoria, ListsLaidOutInOneBlockKeepToTheirRoom) {
+  // Three lists of known sizes in one block, from the heap (under a large
+  // page) and mapped (over one): each starts inside the block, after the one
+  // before it. The middle one then grows past its room and moves to memory
+  // of its own; its neighbours, filled to their counts, keep their
+  // elements, and so do a copy and the lists moved and swapped afterwards.
+  for (const uint32_t k : {1u, 4u}) {
+    SCOPED_TRACE(k);
+    const uint32_t na = 100000 * k, nb = 70001 * k, nc = 30000 * k;
+    Lista<uint32_t> a, b;
+    Lista<uint64_t> c;
+    const Memoria blocco = riservaInsieme(std::tie(a, b, c), {na, nb, nc});
+    const uint8_t* const inizio = blocco.get();
+    const auto dopo = [&](const void* p) { return static_cast<size_t>(static_cast<const uint8_t*>(p) - inizio); };
+    const auto dentro = [&](const void* p) {
+      return static_cast<const uint8_t*>(p) >= inizio && dopo(p) < (size_t{na} + nb + 2 * size_t{nc}) * 4 + 128;
+    };
+    EXPECT_EQ(dopo(a.data()), 0u);
+    EXPECT_TRUE(dentro(b.data()) && dentro(c.data()));
+    EXPECT_GE(dopo(b.data()), size_t{na} * 4);
+    EXPECT_GE(dopo(c.data()), dopo(b.data()) + size_t{nb} * 4);
+    EXPECT_EQ(dopo(c.data()) % 64, 0u);
+    for (uint32_t i = 0; i < na; ++i) a.push_back(i * 5);
+    for (uint64_t i = 0; i < nc; ++i) c.push_back(~i);
+    for (uint32_t i = 0; i < 3 * nb; ++i) b.push_back(i ^ 0x5a5a);
+    EXPECT_FALSE(dentro(b.data()));
+    EXPECT_TRUE(dentro(a.data()) && dentro(c.data()));
+    Lista<uint32_t> copia = a;
+    EXPECT_FALSE(dentro(copia.data()));
+    copia.push_back(7);
+    Lista<uint64_t> spostata = std::move(c);
+    Lista<uint32_t> altra;
+    altra = std::move(b);
+    std::swap(a, altra);
+    for (uint32_t i = 0; i < na; ++i) ASSERT_EQ(altra[i], i * 5);
+    for (uint32_t i = 0; i < na; ++i) ASSERT_EQ(copia[i], i * 5);
+    for (uint32_t i = 0; i < 3 * nb; ++i) ASSERT_EQ(a[i], i ^ 0x5a5a);
+    for (uint64_t i = 0; i < nc; ++i) ASSERT_EQ(spostata[i], ~i);
+    // A list whose room is taken grows out of it like any other.
+    for (uint64_t i = 0; i < 3 * nc; ++i) spostata.push_back(i);
+    EXPECT_EQ(spostata[nc - 1], ~uint64_t{nc - 1});
+    EXPECT_EQ(spostata.back(), 3 * nc - 1u);
   }
 }
 

@@ -10,8 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <memory>
 #include <new>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vl2dump {
@@ -37,6 +41,10 @@ inline size_t somma(size_t a, size_t b) {
   return a + b;
 }
 
+// From this size on a buffer of memoria() is a large one: on Linux, a
+// mapping of its own on 2 MiB pages; a smaller one comes from the heap.
+constexpr size_t SOGLIA_BUFFER_GRANDE = size_t{256} << 10;
+
 // n bytes; throws std::bad_alloc when there is no memory.
 Memoria memoria(size_t n);
 
@@ -50,26 +58,87 @@ void preparaMemoriaDelProcesso();
 uint8_t* prendi(size_t n);
 void rendi(uint8_t* p, size_t n);
 
+// The room set aside for one list in a block laid out for several
+// (riservaInsieme): `dim` bytes at `p`, until the list takes them.
+struct PostoLista {
+  uint8_t* p = nullptr;
+  size_t dim = 0;
+};
+
 // The allocator of the lists of a run that grow with the document (one entry
 // per element or pointer): a list of 256 KiB or more goes to memoria(), the
-// smaller ones to operator new.
+// smaller ones to operator new. A list given a place in a block of several
+// (riservaInsieme) takes it at its first allocation that fits; if it ever
+// outgrows it, it moves to memory of its own, and the place stays unused
+// (the block is its owner's, freed with it).
 template <class T>
 struct AllocatoreGrande {
   using value_type = T;
+  // The place goes with the list when it moves or swaps, never to a copy.
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  using is_always_equal = std::false_type;
+
+  PostoLista posto;
+
   AllocatoreGrande() = default;
+  explicit AllocatoreGrande(PostoLista p) : posto(p) {}
+  AllocatoreGrande(const AllocatoreGrande&) = default;
+  AllocatoreGrande& operator=(const AllocatoreGrande&) = default;
+  AllocatoreGrande(AllocatoreGrande&& a) noexcept : posto(std::exchange(a.posto, PostoLista{})) {}
+  AllocatoreGrande& operator=(AllocatoreGrande&& a) noexcept {
+    posto = std::exchange(a.posto, PostoLista{});
+    return *this;
+  }
   template <class U>
   AllocatoreGrande(const AllocatoreGrande<U>&) {}
+  AllocatoreGrande select_on_container_copy_construction() const { return {}; }
+
   T* allocate(size_t n) {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    if (n * sizeof(T) <= posto.dim) {
+      posto.dim = 0;
+      return reinterpret_cast<T*>(posto.p);
+    }
     return reinterpret_cast<T*>(prendi(n * sizeof(T)));
   }
-  void deallocate(T* p, size_t n) { rendi(reinterpret_cast<uint8_t*>(p), n * sizeof(T)); }
+  void deallocate(T* p, size_t n) {
+    if (reinterpret_cast<uint8_t*>(p) != posto.p) rendi(reinterpret_cast<uint8_t*>(p), n * sizeof(T));
+  }
   template <class U>
-  bool operator==(const AllocatoreGrande<U>&) const {
-    return true;
+  bool operator==(const AllocatoreGrande<U>& a) const {
+    return posto.p == a.posto.p;
   }
 };
 template <class T>
 using Lista = std::vector<T, AllocatoreGrande<T>>;
+
+// Room for lists whose sizes are known up front, all in one block: each of
+// `liste` (empty) gets room for its count in `quanti`, one after another,
+// each a multiple of 64 bytes from the block's start. With many elements each list would be a large buffer of
+// its own, on 2 MiB pages of its own; in one block they share them. A block
+// smaller than one such page comes from the heap, as lists that small each
+// would (a mapping of its own would take a whole page for it). The block is
+// returned: its owner keeps it for as long as the lists live.
+template <class... T>
+Memoria riservaInsieme(std::tuple<Lista<T>&...> liste, const std::array<size_t, sizeof...(T)>& quanti) {
+  constexpr size_t ALLINEA = 64;
+  std::array<size_t, sizeof...(T)> dim{};
+  size_t totale = 0;
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    ((quanti[I] > SIZE_MAX / sizeof(T) ? throw std::bad_alloc() : void(),
+      dim[I] = somma(quanti[I] * sizeof(T), ALLINEA - 1) & ~(ALLINEA - 1), totale = somma(totale, dim[I])),
+     ...);
+  }(std::index_sequence_for<T...>{});
+  constexpr size_t PAGINA_GRANDE = size_t{2} << 20;
+  Memoria blocco = totale < PAGINA_GRANDE ? Memoria(new uint8_t[totale]) : memoria(totale);
+  size_t pos = 0;
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    ((std::get<I>(liste) = Lista<T>(AllocatoreGrande<T>(PostoLista{blocco.get() + pos, dim[I]})),
+      std::get<I>(liste).reserve(quanti[I]), pos += dim[I]),
+     ...);
+  }(std::index_sequence_for<T...>{});
+  return blocco;
+}
 
 }  // namespace vl2dump

@@ -11,7 +11,6 @@ namespace vl2dump {
 namespace {
 
 constexpr size_t PAGINA_GRANDE = size_t{2} << 20;
-constexpr size_t SOGLIA_PAGINE_GRANDI = size_t{256} << 10;
 size_t dimMappata(size_t n) { return (n + PAGINA_GRANDE - 1) & ~(PAGINA_GRANDE - 1); }
 
 }  // namespace
@@ -29,7 +28,7 @@ void preparaMemoriaDelProcesso() {
   // pages are then touched 2 MiB at a time.
   char* const prima = static_cast<char*>(sbrk(0));
   // (A block the compiler cannot leave out: it is written.)
-  volatile char* const spinta = static_cast<volatile char*>(std::malloc(SOGLIA_PAGINE_GRANDI));
+  volatile char* const spinta = static_cast<volatile char*>(std::malloc(SOGLIA_BUFFER_GRANDE));
   if (spinta) spinta[0] = 0;
   char* const dopo = static_cast<char*>(sbrk(0));
   std::free(const_cast<char*>(spinta));
@@ -42,7 +41,7 @@ void preparaMemoriaDelProcesso() {
 }
 
 Memoria memoria(size_t n) {
-  if (n < SOGLIA_PAGINE_GRANDI) return Memoria(new uint8_t[n]);
+  if (n < SOGLIA_BUFFER_GRANDE) return Memoria(new uint8_t[n]);
   // Whole 2 MiB pages, on a 2 MiB boundary: the kernel uses a large page
   // only for an aligned 2 MiB stretch of one mapping. Pages never touched
   // cost nothing.
@@ -67,12 +66,12 @@ void LiberaMemoria::operator()(uint8_t* p) const {
 }
 
 uint8_t* prendi(size_t n) {
-  if (n < SOGLIA_PAGINE_GRANDI) return static_cast<uint8_t*>(::operator new(n));
+  if (n < SOGLIA_BUFFER_GRANDE) return static_cast<uint8_t*>(::operator new(n));
   return memoria(n).release();
 }
 
 void rendi(uint8_t* p, size_t n) {
-  if (n < SOGLIA_PAGINE_GRANDI) {
+  if (n < SOGLIA_BUFFER_GRANDE) {
     ::operator delete(p);
     return;
   }

@@ -10,6 +10,7 @@
 #include "filedati/disposizione.h"
 #include "filedati/blocco_testo.h"
 #include "formato/elementi.h"
+#include "formato/indice_riferimenti.h"
 #include "formato/modelli.h"
 #include "inserimento/codificatore.h"
 #include "inserimento/puntatori.h"
@@ -194,11 +195,28 @@ DocumentoCodificato controllaDocumento(std::string_view testo, RaccoltaProblemi&
   return esito;
 }
 
+namespace {
+
+// Room after the data file's text block for the pointer index of its own
+// dump (see improntaDi): the index then shares the large page the block is
+// read into rather than making one of its own (with 65,536 pointers,
+// 1 MiB). Only for a block that is a large buffer anyway: a smaller one and
+// its index stay on the heap (the room would make it a large buffer, a
+// page of its own for each data file of a folder). And only for the blocks
+// a game's data file can have; a larger one (a damaged file's header) gets
+// no more memory than it needs.
+size_t riservaIndice(uint32_t dim) {
+  constexpr uint32_t BLOCCO_DI_GIOCO = uint32_t{1} << 20;
+  return dim >= SOGLIA_BUFFER_GRANDE && dim <= BLOCCO_DI_GIOCO ? IndiceRiferimenti::spazioMassimo(dim) : 0;
+}
+
+}  // namespace
+
 DatiControllati controllaDati(FILE* dat, bool conImpronta) {
   DatiControllati esito;
   if ((esito.causa = controllaIntestazione(dat, esito.intestazione, true))) return esito;
   esito.valido = true;
-  if (caricaBloccoTesto(dat, esito.blocco, esito.causa) == Esito::Ok) {
+  if (caricaBloccoTesto(dat, esito.blocco, esito.causa, conImpronta ? riservaIndice : nullptr) == Esito::Ok) {
     esito.letto = true;
     if (conImpronta) esito.impronta = improntaDi(esito.blocco);
   }

@@ -133,17 +133,18 @@ class ImprontaStanza {
 
 Impronta improntaDi(const BloccoTesto& blocco) {
   Impronta imp;
-  imp.stanze.reserve(blocco.stanze.size());
   const ListaPuntatori lista = puntatoriDi(blocco);
-  const IndiceRiferimenti indice(lista, blocco.dimArea());
+  // The index goes into the room the text block was read with, when it has
+  // some (the large page it was read into).
+  const IndiceRiferimenti indice(lista, blocco.dimArea(), blocco.riserva(), blocco.dimRiserva);
+  // Room for every element at once, so that no list moves while it grows,
+  // in one block: a command or ptr element each command the analysis met; a
+  // cut each command and each ref element, which is one per pointer unless
+  // stanzas share bytes; a run of text at most one per command and stanza.
+  imp.spazio = riservaInsieme(std::tie(imp.stanze, imp.puntatori, imp.comandi, imp.tagli, imp.tratti),
+                              {blocco.stanze.size(), lista.bersagli.size(), lista.comandi,
+                               lista.comandi + lista.bersagli.size(), lista.comandi + blocco.stanze.size()});
   imp.puntatori.resize(lista.bersagli.size());
-  // Room for every element at once, so that no list moves while it grows:
-  // a command or ptr element each command the analysis met; a cut each
-  // command and each ref element, which is one per pointer unless stanzas
-  // share bytes; a run of text at most one per command and stanza.
-  imp.comandi.reserve(lista.comandi);
-  imp.tagli.reserve(lista.comandi + lista.bersagli.size());
-  imp.tratti.reserve(lista.comandi + blocco.stanze.size());
   uint32_t numero = 0;
   for (const Stanza& stanza : blocco.stanze) {
     StanzaImpronta si{};

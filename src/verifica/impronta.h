@@ -109,6 +109,9 @@ struct RiferimentoImpronta {
 };
 
 struct Impronta {
+  // The room of the lists below but `altriRiferimenti`, laid out at once
+  // (improntaDi): declared first, so that it outlives them.
+  Memoria spazio;
   Lista<StanzaImpronta> stanze;
   Lista<ComandoScritto> comandi;         // command and ptr elements, stanza by stanza
   Lista<PuntatoreImpronta> puntatori;    // by pointer number
