@@ -480,9 +480,11 @@ TraduzionePo traduzioneDaPo(std::string_view po, const DumpPo& dump, std::string
   return traduzioneDaPo(po, dumpPerImporto(dump), legame);
 }
 
-TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto dumpDato, std::string_view legame) {
+TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto dumpDato, std::string_view legame,
+                            const std::function<void()>& finitoDiLeggere) {
   TraduzionePo r;
   FilePoLetto letto = leggiPoPerImporto(po);
+  if (finitoDiLeggere) finitoDiLeggere();
   const FilePo& file = letto.file;
   // The units and the file read are let go once the document is built:
   // the checks of that document then run in the memory they took.

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -96,7 +97,7 @@ class TraduzionePo {
   static constexpr uint32_t NESSUNA = UINT32_MAX;
 
  private:
-  friend TraduzionePo traduzioneDaPo(std::string_view, DumpImporto, std::string_view);
+  friend TraduzionePo traduzioneDaPo(std::string_view, DumpImporto, std::string_view, const std::function<void()>&);
 
   // The msgstr of every entry whose translation went in, for the places of
   // its characters: their texts are in the block of the file's texts, their
@@ -122,7 +123,11 @@ class TraduzionePo {
 // field, or the copy in the header's comment) is checked against it: another
 // tie, or none, is a warning. An empty `legame` checks nothing (a caller
 // without a data file).
-TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto sorgente, std::string_view legame);
+// `letto`, when given, is called once the file is read, before the
+// document is made: the bytes of `po` are not looked at again, and the
+// caller may let them go (a PO file is three to four times that document).
+TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto sorgente, std::string_view legame,
+                            const std::function<void()>& letto = {});
 // The same with the units of dumpPerPo (its document made).
 TraduzionePo traduzioneDaPo(std::string_view po, const DumpPo& sorgente, std::string_view legame);
 

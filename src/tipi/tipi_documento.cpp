@@ -136,11 +136,12 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, Documento* letto, FILE* 
     return;
   }
   // The dump's document and units, which the translation fills.
+  // What the reading keeps of the PO file is all its translation needs: the
+  // file's bytes go once it is read, before the document is made and checked.
   c.po = traduzioneDaPo(testo, dumpPerImporto(dati.blocco, corseDiTesto(dati.impronta, dati.blocco)),
-                        legameBlocco(dati.blocco));
-  // The translation keeps what its places need: the PO file's bytes go
-  // before the checks of the document it made.
-  if (letto) *letto = Documento{};
+                        legameBlocco(dati.blocco), [letto] {
+                          if (letto) *letto = Documento{};
+                        });
   c.esame.emplace(std::move(c.po->documento));
   esamina(*c.esame, std::move(dati), prepara);
 }
