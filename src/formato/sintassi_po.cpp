@@ -206,13 +206,63 @@ size_t fineRigaPo(std::string_view t, size_t p) {
 // Splits the file into lines at LF, CR LF and a CR alone, calling f(line)
 // for each while it returns true. A last line without its line end is a
 // line; nothing after the last line end is not.
+// In text known to be all UTF-8, from byte q of `t`: the end of the run of
+// a string's characters that stand for themselves (up to a quote, a
+// backslash, a control character other than a tab, or the end of `t`), its
+// characters added to `colonna`, each counted by its first byte; sixteen
+// bytes at a time where the build has SSE2, eight at a time otherwise. A
+// line end is a control character: the run stops there.
+size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna) {
+  const char* const d = t.data();
+  const size_t n = t.size();
+#if defined(__SSE2__)
+  for (; q + 16 <= n; q += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + q));
+    const __m128i controlli =
+        _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
+    const auto fermi = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), controlli)));
+    const unsigned k = fermi != 0 ? static_cast<unsigned>(std::countr_zero(fermi)) : 16;
+    // The continuation bytes (10xxxxxx) among them start no character.
+    const unsigned seguiti =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))))) &
+        ((1u << k) - 1);
+    colonna += k;
+    if (seguiti != 0) colonna -= static_cast<size_t>(std::popcount(seguiti));
+    if (fermi != 0) return q + k;
+  }
+#endif
+  for (uint64_t w; q + 8 <= n && testoDiStringaPo(w = otto::leggi(d + q)); q += 8) colonna += caratteriInOtto(w);
+  for (; q < n && carattereDiStringaPo(d[q]); ++q) colonna += (static_cast<unsigned char>(d[q]) & 0xC0) != 0x80;
+  return q;
+}
+
+// Whether the text of a "#," line (after the mark) flags the entry fuzzy:
+// the flags split at the commas, without the spaces around them.
+bool conFuzzyPo(std::string_view resto) {
+  bool fuzzy = false;
+  while (!resto.empty()) {
+    const size_t virgola = std::min(resto.find(','), resto.size());
+    fuzzy = fuzzy || senzaSpaziPo(resto.substr(0, virgola)) == "fuzzy";
+    resto.remove_prefix(std::min(virgola + 1, resto.size()));
+  }
+  return fuzzy;
+}
+
+// Where the line whose end is at `fine` (see fineRigaPo) is followed by the
+// next: past a CR LF, a CR alone or an LF; past the end of `t` for a last
+// line without its line end.
+inline size_t dopoLaRiga(std::string_view t, size_t fine) {
+  return fine + (fine + 1 < t.size() && t[fine] == '\r' && t[fine + 1] == '\n' ? 2 : 1);
+}
+
 template <typename F>
 void perRigaPo(std::string_view t, F f) {
   for (size_t inizio = 0; inizio < t.size();) {
     // The line ends at the first LF or CR (a CR LF, or a CR alone, or an LF).
     const size_t fine = fineRigaPo(t, inizio);
     if (!f(t.substr(inizio, fine - inizio))) return;
-    inizio = fine + (fine + 1 < t.size() && t[fine] == '\r' && t[fine + 1] == '\n' ? 2 : 1);
+    inizio = dopoLaRiga(t, fine);
   }
 }
 
@@ -401,7 +451,32 @@ class LettorePo {
     // A file all UTF-8 (nearly every one) needs no check line by line.
     tuttoUtf8_ = g.utf8;
     fineTesto_ = byte.data() + byte.size();
-    perRigaPo(byte, [this](std::string_view r) {
+    // The import reads an entry as an export writes it at once, where the
+    // reading of its lines one by one would be left in the state it starts
+    // from: nothing of an entry read yet (see voceIntera).
+    const bool intere = letto_ && tuttoUtf8_ && !commenti_;
+    for (size_t inizio = 0; inizio < byte.size();) {
+      if (intere) {
+        // A comment line ends the entry before it, as leggiRiga reads it.
+        if (byte[inizio] == '#' && parole_) chiudiVoce();
+        if (!parole_ && voce_.riga == 0 && voceIntera(byte, inizio)) continue;
+      }
+      // The line ends at the first LF or CR (a CR LF, or a CR alone, or an LF).
+      const size_t fine = fineRigaPo(byte, inizio);
+      leggiUnaRiga(byte.substr(inizio, fine - inizio));
+      inizio = dopoLaRiga(byte, fine);
+    }
+    chiudiVoce();
+    controllaCharset();
+    // Every line read ended with a line end, but a last one without.
+    const bool ultimaAperta = !byte.empty() && byte.back() != '\n' && byte.back() != '\r';
+    file_.fine = {numero_ + (ultimaAperta ? 0 : 1), 1};
+    return std::move(file_);
+  }
+
+ private:
+  // One line of the file, without its line end.
+  void leggiUnaRiga(std::string_view r) {
       ++numero_;
       riga_ = r;
       if (tuttoUtf8_ && riga_.empty()) {
@@ -419,17 +494,155 @@ class LettorePo {
       } else if (!(tuttoUtf8_ && leggiRigaSemplice())) {
         leggiRiga();
       }
-      return true;
-    });
-    chiudiVoce();
-    controllaCharset();
-    // Every line read ended with a line end, but a last one without.
-    const bool ultimaAperta = !byte.empty() && byte.back() != '\n' && byte.back() != '\r';
-    file_.fine = {numero_ + (ultimaAperta ? 0 : 1), 1};
-    return std::move(file_);
   }
 
- private:
+  // An entry as an export writes it, read at once for the import: its
+  // comment lines ("#.", "#:", "#,", "#|"), then msgctxt (or none), msgid
+  // and msgstr at the start of their lines, each string on its line and on
+  // the lines under it that go on with it, every piece characters that
+  // stand for themselves up to the closing quote, or up to a \n and the
+  // quote, at the line's end; then blank lines, and a comment line or the
+  // end of the file, where the reading line by line closes it. Read from
+  // `inizio`, the start of a line, in the state of no entry begun, and kept
+  // as tieni keeps it, `inizio` moved to the comment line after it: what
+  // leggiUnaRiga would make of the same lines, with no VocePo in between.
+  // Any other entry (the header, an obsolete one, a translator's comment
+  // in the first entry, an escape other than a last \n, any problem) is
+  // left to the reading of its lines: false, nothing read.
+  bool voceIntera(std::string_view t, size_t& inizio) {
+    const size_t tappe = letto_->tappe.size();
+    if (leggiVoceIntera(t, inizio)) return true;
+    // Back to the state it was read in.
+    letto_->tappe.resize(tappe);
+    righeRiferimenti_.clear();
+    return false;
+  }
+  bool leggiVoceIntera(std::string_view t, size_t& inizio) {
+    FilePoLetto& l = *letto_;
+    char* const testi = reinterpret_cast<char*>(l.testi.get());
+    const size_t n = t.size();
+    size_t p = inizio, riga = numero_;
+    bool fuzzy = false;
+    righeRiferimenti_.clear();
+    for (; p < n && t[p] == '#'; ++riga) {
+      const size_t fine = fineRigaPo(t, p);
+      const std::string_view resto(t.data() + p + 1, fine - (p + 1));
+      const char tipo = resto.empty() ? ' ' : resto.front();
+      if (tipo == ':') {
+        righeRiferimenti_.push_back(resto.substr(1));
+      } else if (tipo == ',') {
+        if (resto != NO_WRAP.substr(1)) fuzzy = fuzzy || conFuzzyPo(resto.substr(1));
+      } else if (tipo == '~' || (tipo != '.' && tipo != '|' && tenute_ == 0)) {
+        return false;
+      }
+      p = dopoLaRiga(t, fine);
+    }
+    const auto fineRiga = [&](size_t q) { return q >= n || t[q] == '\n' || t[q] == '\r'; };
+    // The keyword `k` (with the space and the quote after it) at p: p moved
+    // to the quote. (Compared with no call: the size is known.)
+    const auto parola = [&]<size_t N>(const char (&k)[N]) {
+      if (p >= n || n - p < N - 1 || std::memcmp(t.data() + p, k, N - 1) != 0) return false;
+      p += N - 2;
+      return true;
+    };
+    // The string whose opening quote is at p, in column `colonna` of line
+    // `riga`, and the lines under it that go on with it: its text written
+    // at `w`, and with `tappe` the stops of its places, from byte `segnati`
+    // of its text on. p goes to the line after it, `riga` to its last line.
+    size_t w = l.dimTesti;
+    const size_t primaTappa = l.tappe.size();
+    LuogoPo fineStringa;
+    const auto stringa = [&](size_t colonna, bool tappe) {
+      size_t segnati = 0;
+      for (;;) {
+        const size_t da = p + 1;
+        size_t c = colonna + 1;
+        const size_t q = corsaDiStringaPo(t, da, c);
+        bool acapo = false;
+        size_t dopo = q + 1;
+        if (q >= n || t[q] != '"' || !fineRiga(q + 1)) {
+          if (!(n - q >= 3 && t[q] == '\\' && t[q + 1] == 'n' && t[q + 2] == '"' && fineRiga(q + 3))) return false;
+          acapo = true;
+          dopo = q + 3;
+        }
+        if (q > da) {
+          // Most texts are short: sixteen bytes copied at once where both
+          // blocks have them (the bytes after the text are written over by
+          // the next one).
+          if (q - da <= 16 && da + 16 <= n && w + 16 <= n) {
+            char corto[16];
+            std::memcpy(corto, t.data() + da, 16);
+            std::memcpy(testi + w, corto, 16);
+          } else {
+            std::memcpy(testi + w, t.data() + da, q - da);
+          }
+          w += q - da;
+          if (tappe) l.tappe.push_back({segnati, {riga, colonna + 1}, false});
+          segnati += q - da;
+        }
+        if (acapo) {
+          // The escape's byte at its backslash.
+          testi[w++] = '\n';
+          if (tappe) l.tappe.push_back({segnati, {riga, c}, true});
+          ++segnati;
+          c += 2;
+        }
+        fineStringa = {riga, c + 1};
+        p = dopoLaRiga(t, dopo);
+        if (p >= n || t[p] != '"') return true;
+        ++riga;
+        colonna = 1;
+      }
+    };
+    if (p >= n) return false;
+    const size_t rigaContesto = ++riga;
+    const size_t inizioContesto = w;
+    const bool contesto = parola("msgctxt \"");
+    if (contesto) {
+      if (!stringa(9, false) || p >= n) return false;
+      ++riga;
+    }
+    const TestoLetto msgctxt{inizioContesto, w - inizioContesto};
+    const size_t rigaId = riga, inizioId = w;
+    if (!parola("msgid \"") || !stringa(7, false) || p >= n) return false;
+    const TestoLetto msgid{inizioId, w - inizioId};
+    if (!contesto && msgid.dim == 0) return false;  // the header
+    const size_t rigaStr = ++riga, inizioStr = w;
+    if (!parola("msgstr \"") || !stringa(8, true)) return false;
+    size_t vuote = 0;
+    for (; p < n && (t[p] == '\n' || t[p] == '\r'); ++vuote) p = dopoLaRiga(t, p);
+    if (p < n && t[p] != '#') return false;
+
+    VoceLetta& e = l.voci.emplace_back();
+    e.riga = numero_ + 1;
+    e.contesto = contesto;
+    e.fuzzy = fuzzy;
+    if (contesto) e.parolaContesto = {rigaContesto, 1};
+    e.parolaId = {rigaId, 1};
+    e.parolaStr = {rigaStr, 1};
+    e.msgctxt = msgctxt;
+    e.msgid = msgid;
+    e.msgstr.testo = {inizioStr, w - inizioStr};
+    e.msgstr.primaTappa = primaTappa;
+    e.msgstr.tappe = l.tappe.size() - primaTappa;
+    e.msgstr.fine = fineStringa;
+    if (!contesto) {
+      e.primoRiferimento = l.riferimenti.size();
+      for (const std::string_view r : righeRiferimenti_)
+        perRiferimentoPo(r, [&l](std::string_view x) { l.riferimenti.emplace_back(x); });
+      e.riferimenti = l.riferimenti.size() - e.primoRiferimento;
+    }
+    righeRiferimenti_.clear();
+    l.dimTesti = w;
+    ++tenute_;
+    numero_ = riga + vuote;
+    inizio = std::min(p, n);
+    // As chiudiVoce leaves the state.
+    ultima_ = nullptr;
+    daControllare_ = false;
+    return true;
+  }
+
   // A position in the current line: its byte and its column.
   struct Cursore {
     size_t p = 0, colonna = 1;
