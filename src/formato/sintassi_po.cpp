@@ -552,7 +552,7 @@ class LettorePo {
     size_t w = l.dimTesti;
     const size_t primaTappa = l.tappe.size();
     LuogoPo fineStringa;
-    const auto stringa = [&](size_t colonna, bool tappe) {
+    const auto stringa = [&](size_t colonna, bool tappe) __attribute__((always_inline)) {
       size_t segnati = 0;
       for (;;) {
         const size_t da = p + 1;
