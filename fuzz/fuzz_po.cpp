@@ -31,7 +31,8 @@ const BloccoTesto& blocco() {
 // it reads an entry at once or line by line: the same problems, entries,
 // texts, places of every msgstr byte, references.
 void comeLaLettura(std::string_view po) {
-  const FilePoLetto l = leggiPoPerImporto(po);
+  // (Room said for a few entries: the file may hold more, or fewer.)
+  const FilePoLetto l = leggiPoPerImporto(po, 4);
   const FilePo f = leggiPo(po, false);
   VERIFICA(l.file.errori.size() == f.errori.size() && l.file.fine == f.fine &&
            l.file.charsetIlleggibile == f.charsetIlleggibile && l.voci.size() == f.voci.size());

@@ -510,8 +510,8 @@ TEST(PoLettura, FileTroncatiEGuasti) {
 // What the import's reading keeps of a file, and the same taken from the
 // entries leggiPo reads, in one line each: the two must agree on every
 // file, whether the import reads an entry at once or line by line.
-std::vector<std::string> comeImporto(std::string_view file) {
-  const FilePoLetto l = leggiPoPerImporto(file);
+std::vector<std::string> comeImporto(std::string_view file, size_t vociAttese) {
+  const FilePoLetto l = leggiPoPerImporto(file, vociAttese);
   std::vector<std::string> r = errori(l.file);
   for (const ErrorePo& e : l.file.errori) r.push_back("voce " + e.voce);
   r.push_back("fine " + std::to_string(l.file.fine.riga) + (l.file.charsetIlleggibile ? " illeggibile" : ""));
@@ -571,18 +571,36 @@ TEST(PoLettura, LetturaPerImportoComeLaLettura) {
       "#. a\nmsgctxt \"k\"\nmsgid \"b\"\n#. c\nmsgstr \"d\"\n#. e\nmsgctxt \"k\"\nmsgid \"b\"\nmsgstr \"f\"\n",
       "#. a\nmsgctxt \"k\"\nmsgid \"b\" \nmsgstr \"c\nmsgctxt \"l\"\nmsgid \"\\x80\"\nmsgstr \"\\303\\251\"\n",
       "# t\n#. a\nmsgctxt \"k\"\nmsgid \"b\"\nmsgstr \"c\"\n# u\n#. a\nmsgctxt \"l\"\nmsgid \"d\"\nmsgstr \"e\"\n",
+      "#. a\nmsgctxt \"k\"\nmsgid \"b\"\nmsgstr \"c\"\n\n#. x\xE8\nmsgctxt \"l\"\nmsgid \"d\"\nmsgstr \"e\xE8\"\n",
+      "#. a\nmsgctxt \"k\"\nmsgid \"b\"\nmsgstr \"c\"\n\n#. y\nmsgctxt \"l\"\nmsgid \"d\"\nmsgstr \"e\xCC\x81\"\n",
+      "#. a\nmsgctxt \"k\"\nmsgid \"b\"\nmsgstr \"c\"\n\n#. e\xCC\x81\nmsgctxt \"l\"\nmsgid \"d\"\nmsgstr \"e\"\n",
   };
-  for (const std::string& c : casi) EXPECT_EQ(comeImporto(c), comeLettura(c)) << esc(c);
-  // Every start of the model, and the model with any byte broken.
-  for (size_t n = 0; n <= modello.size(); ++n) {
-    const std::string f = modello.substr(0, n);
-    ASSERT_EQ(comeImporto(f), comeLettura(f)) << esc(f);
-  }
+  // Long runs of accented letters (crossed sixteen bytes at a time), with
+  // a letter of three bytes, a byte that is no UTF-8 or a mark in them.
+  std::vector<std::string> lunghi(std::begin(casi), std::end(casi));
+  const std::string lettere = "àèìòùÀÈÌÒÙàèìòùÀÈÌÒÙàèìòù";
+  for (const std::string_view dentro : {"", "€", "\xE8", "\xCC\x81", "\xC3"})
+    for (const size_t dove : {size_t{0}, size_t{7}, size_t{16}, size_t{24}}) {
+      const std::string t = lettere.substr(0, dove * 2) + std::string(dentro) + lettere.substr(dove * 2);
+      lunghi.push_back("#. " + t + "\nmsgctxt \"k\"\nmsgid \"" + t + "\"\nmsgstr \"x" + t + "\"\n\n#. b\nmsgctxt \"l\"\nmsgid "
+                       "\"c\"\nmsgstr \"d\"\n");
+    }
+  // With the first look, and without it (room for fewer entries than the
+  // file has, or more).
+  const auto uguali = [](const std::string& f) {
+    const std::vector<std::string> atteso = comeLettura(f);
+    for (const size_t voci : {0, 1, 64})
+      if (comeImporto(f, voci) != atteso) return false;
+    return true;
+  };
+  for (const std::string& c : lunghi) EXPECT_TRUE(uguali(c)) << esc(c);
+  // Every start of the model, and the model with any byte broken (a byte
+  // that is no UTF-8, a mark that composes with the letter before it).
+  for (size_t n = 0; n <= modello.size(); ++n) ASSERT_TRUE(uguali(modello.substr(0, n))) << esc(modello.substr(0, n));
   for (size_t i = 0; i < modello.size(); ++i)
-    for (const char b : {'"', '\\', '\n', '\r', '#', ' ', 'm', '\x80', '\xC3', '\0'}) {
-      std::string guasto = modello;
-      guasto[i] = b;
-      ASSERT_EQ(comeImporto(guasto), comeLettura(guasto)) << esc(guasto);
+    for (const std::string_view b : {"\"", "\\", "\n", "\r", "#", " ", "m", "\x80", "\xC3", "\0", "\xCC\x81"}) {
+      const std::string guasto = modello.substr(0, i) + std::string(b) + modello.substr(i + 1);
+      ASSERT_TRUE(uguali(guasto)) << esc(guasto);
     }
 }
 

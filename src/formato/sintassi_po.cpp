@@ -168,6 +168,56 @@ SguardoPo sguardoPo(std::string_view t) {
   return g;
 }
 
+// Whether the bytes are all UTF-8 and hold no mark that composes, as
+// sguardoPo looks at them: a run that sguardoPo would find nothing in.
+bool senzaSorprese(std::string_view t) {
+  for (size_t p = 0; p < t.size();) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time of ASCII, or of ASCII and the letters of two
+    // bytes below U+0300, each whole in the sixteen (as sguardoPo crosses
+    // them); otherwise on to the first byte that is not ASCII.
+    if (p + 16 <= t.size()) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
+      const auto alti = static_cast<unsigned>(_mm_movemask_epi8(v));
+      if (alti == 0) {
+        p += 16;
+        continue;
+      }
+      const auto primi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+          _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xC2))), _mm_set1_epi8(static_cast<char>(0xCB))),
+          v)));
+      const auto seguiti =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0)))));
+      if ((primi | seguiti) == alti && primi << 1 == seguiti) {
+        p += 16;
+        continue;
+      }
+      p += static_cast<size_t>(std::countr_zero(alti));
+    }
+#endif
+    if (p + 8 <= t.size() && !otto::alti(otto::leggi(t.data() + p))) {
+      p += 8;
+      continue;
+    }
+    const unsigned char b = static_cast<unsigned char>(t[p]);
+    if (b < 0x80) {
+      ++p;
+      continue;
+    }
+    if (b >= 0xC2 && b <= 0xDF && p + 1 < t.size() && (static_cast<unsigned char>(t[p + 1]) & 0xC0) == 0x80) {
+      if (b >= 0xCC &&
+          segnoCheCompone(static_cast<char32_t>((b & 0x1F) << 6 | (static_cast<unsigned char>(t[p + 1]) & 0x3F))))
+        return false;
+      p += 2;
+      continue;
+    }
+    const CarattereUtf8 c = carattereUtf8(t, p, false);
+    if (c.n == 0 || segnoCheCompone(c.c)) return false;
+    p += c.n;
+  }
+  return true;
+}
+
 // Calls f(word) for each word (references) of the text of a "#:" line, as
 // gettext splits it: at spaces and tabs.
 template <typename F>
@@ -212,7 +262,7 @@ size_t fineRigaPo(std::string_view t, size_t p) {
 // characters added to `colonna`, each counted by its first byte; sixteen
 // bytes at a time where the build has SSE2, eight at a time otherwise. A
 // line end is a control character: the run stops there.
-size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna) {
+size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna, bool& alti) {
   const char* const d = t.data();
   const size_t n = t.size();
 #if defined(__SSE2__)
@@ -228,12 +278,22 @@ size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna) {
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))))) &
         ((1u << k) - 1);
     colonna += k;
+    const unsigned h = static_cast<unsigned>(_mm_movemask_epi8(v)) & ((1u << k) - 1);
+    alti |= h != 0;
     if (seguiti != 0) colonna -= static_cast<size_t>(std::popcount(seguiti));
     if (fermi != 0) return q + k;
   }
 #endif
-  for (uint64_t w; q + 8 <= n && testoDiStringaPo(w = otto::leggi(d + q)); q += 8) colonna += caratteriInOtto(w);
-  for (; q < n && carattereDiStringaPo(d[q]); ++q) colonna += (static_cast<unsigned char>(d[q]) & 0xC0) != 0x80;
+  uint64_t visti = 0;
+  for (uint64_t w; q + 8 <= n && testoDiStringaPo(w = otto::leggi(d + q)); q += 8) {
+    colonna += caratteriInOtto(w);
+    visti |= otto::alti(w);
+  }
+  for (; q < n && carattereDiStringaPo(d[q]); ++q) {
+    colonna += (static_cast<unsigned char>(d[q]) & 0xC0) != 0x80;
+    visti |= static_cast<unsigned char>(d[q]) >> 7;
+  }
+  alti |= visti != 0;
   return q;
 }
 
@@ -247,6 +307,28 @@ bool conFuzzyPo(std::string_view resto) {
     resto.remove_prefix(std::min(virgola + 1, resto.size()));
   }
   return fuzzy;
+}
+
+// The same, telling in `alti` whether a byte from 0x80 up comes before it.
+size_t fineRigaAltiPo(std::string_view t, size_t p, bool& alti) {
+  unsigned visti = 0;
+#if defined(__SSE2__)
+  for (; p + 16 <= t.size(); p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
+    const auto m = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+    const auto h = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (m != 0) {
+      const unsigned k = static_cast<unsigned>(std::countr_zero(m));
+      alti = (visti | (h & ((1u << k) - 1))) != 0;
+      return p + k;
+    }
+    visti |= h;
+  }
+#endif
+  while (p < t.size() && t[p] != '\n' && t[p] != '\r') visti |= static_cast<unsigned char>(t[p++]) >> 7;
+  alti = visti != 0;
+  return p;
 }
 
 // Where the line whose end is at `fine` (see fineRigaPo) is followed by the
@@ -416,12 +498,19 @@ class LettorePo {
   // the header declares (which is then no problem). With `letto` the
   // entries go there, as the import keeps them (see leggiPoPerImporto), and
   // the FilePo read holds the first header alone.
-  LettorePo(bool commenti, bool convertito, FilePoLetto* letto = nullptr)
-      : commenti_(commenti), convertito_(convertito), letto_(letto) {}
+  // With `vociAttese` (for the import) the first look is left out: the
+  // bytes are read as if it had found them all UTF-8 and no mark that
+  // composes, with room for that many entries, each line and string
+  // looked at as it is read; at the first that would have told otherwise
+  // the reading stops, `abbandonata`, for the caller to read the bytes
+  // again without the guess.
+  LettorePo(bool commenti, bool convertito, FilePoLetto* letto = nullptr, size_t vociAttese = 0)
+      : commenti_(commenti), convertito_(convertito), letto_(letto), vociAttese_(letto ? vociAttese : 0) {}
 
   // The 8-bit charset the header declares, when the bytes are to be read
   // again in it (utf8 otherwise).
   CharsetPo daRileggere = CharsetPo::utf8;
+  bool abbandonata = false;
 
   // The flags line of every entry of an export.
   static constexpr std::string_view NO_WRAP = "#, no-wrap";
@@ -431,7 +520,11 @@ class LettorePo {
   FilePo leggi(std::string_view byte, bool comporre) {
     const std::string_view tutti = byte;
     if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
-    SguardoPo g = sguardoPo(byte);
+    // The first look is a pass over every byte: the reading by entries
+    // guesses what it says, and looks as it goes.
+    SguardoPo g;
+    if (vociAttese_) g.voci = vociAttese_;
+    else g = sguardoPo(byte);
     if (comporre && g.segni && componiUtf8(tutti, composto_)) {
       byte = composto_;
       if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
@@ -463,7 +556,12 @@ class LettorePo {
       }
       // The line ends at the first LF or CR (a CR LF, or a CR alone, or an LF).
       const size_t fine = fineRigaPo(byte, inizio);
-      leggiUnaRiga(byte.substr(inizio, fine - inizio));
+      const std::string_view r = byte.substr(inizio, fine - inizio);
+      if (vociAttese_ && !senzaSorprese(r)) {
+        abbandonata = true;
+        return {};
+      }
+      leggiUnaRiga(r);
       inizio = dopoLaRiga(byte, fine);
     }
     chiudiVoce();
@@ -525,7 +623,10 @@ class LettorePo {
     bool fuzzy = false;
     righeRiferimenti_.clear();
     for (; p < n && t[p] == '#'; ++riga) {
-      const size_t fine = fineRigaPo(t, p);
+      bool alti = false;
+      const size_t fine = fineRigaAltiPo(t, p, alti);
+      // (What the first look would have told is told by the line.)
+      if (alti && vociAttese_ && !senzaSorprese(t.substr(p, fine - p))) return false;
       const std::string_view resto(t.data() + p + 1, fine - (p + 1));
       const char tipo = resto.empty() ? ' ' : resto.front();
       if (tipo == ':') {
@@ -557,7 +658,9 @@ class LettorePo {
       for (;;) {
         const size_t da = p + 1;
         size_t c = colonna + 1;
-        const size_t q = corsaDiStringaPo(t, da, c);
+        bool alti = false;
+        const size_t q = corsaDiStringaPo(t, da, c, alti);
+        if (alti && vociAttese_ && !senzaSorprese(t.substr(da, q - da))) return false;
         bool acapo = false;
         size_t dopo = q + 1;
         if (q >= n || t[q] != '"' || !fineRiga(q + 1)) {
@@ -651,6 +754,7 @@ class LettorePo {
   const bool commenti_;
   const bool convertito_;
   FilePoLetto* const letto_;
+  const size_t vociAttese_;
   FilePo file_;
   size_t tenute_ = 0;     // the entries kept so far
   std::string composto_;  // the bytes read, when they had to be composed
@@ -1487,14 +1591,25 @@ FilePo leggiPo(std::string_view byte, bool commenti) {
   return LettorePo(commenti, true).leggi(daOttoBitPo(byte, utf8.daRileggere), false);
 }
 
-FilePoLetto leggiPoPerImporto(std::string_view byte) {
+FilePoLetto leggiPoPerImporto(std::string_view byte, size_t vociAttese) {
   FilePoLetto letto;
-  LettorePo utf8(false, false, &letto);
-  letto.file = utf8.leggi(byte, true);
-  if (utf8.daRileggere == CharsetPo::utf8) return letto;
+  CharsetPo daRileggere;
+  {
+    LettorePo utf8(false, false, &letto, vociAttese);
+    letto.file = utf8.leggi(byte, true);
+    daRileggere = utf8.daRileggere;
+    if (utf8.abbandonata) {
+      // Not all UTF-8, or a mark that composes: read again after the first look.
+      letto = FilePoLetto();
+      LettorePo dopoLoSguardo(false, false, &letto);
+      letto.file = dopoLoSguardo.leggi(byte, true);
+      daRileggere = dopoLoSguardo.daRileggere;
+    }
+  }
+  if (daRileggere == CharsetPo::utf8) return letto;
   if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
   FilePoLetto riletto;
-  riletto.file = LettorePo(false, true, &riletto).leggi(daOttoBitPo(byte, utf8.daRileggere), false);
+  riletto.file = LettorePo(false, true, &riletto).leggi(daOttoBitPo(byte, daRileggere), false);
   return riletto;
 }
 

@@ -483,7 +483,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, const DumpPo& dump, std::string
 
 TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto dumpDato, std::string_view legame) {
   TraduzionePo r;
-  FilePoLetto letto = leggiPoPerImporto(po);
+  // A translation of this data file has an entry for each unit, and its header.
+  FilePoLetto letto = leggiPoPerImporto(po, dumpDato.unita.size() + 1);
   const FilePo& file = letto.file;
   // The units and the file read are let go once the document is built:
   // the checks of that document then run in the memory they took.
