@@ -171,6 +171,7 @@ SguardoPo sguardoPo(std::string_view t) {
 // Whether the bytes are all UTF-8 and hold no mark that composes, as
 // sguardoPo looks at them: a run that sguardoPo would find nothing in.
 bool senzaSorprese(std::string_view t) {
+  uint32_t ultimi = 0;  // the bytes of the last character of three or four bytes found fine
   for (size_t p = 0; p < t.size();) {
 #if defined(__SSE2__)
     // Sixteen bytes at a time of ASCII, or of ASCII and the letters of two
@@ -211,8 +212,20 @@ bool senzaSorprese(std::string_view t) {
       p += 2;
       continue;
     }
+    // A character of three or four bytes (a curly quotation mark, again
+    // and again) the same bytes as the last one looked at is as fine.
+    uint32_t questi = 0;
+    const size_t lunghi = b < 0xE0 ? 0 : b < 0xF0 ? 3 : 4;
+    if (lunghi && p + lunghi <= t.size()) {
+      std::memcpy(&questi, t.data() + p, lunghi);
+      if (questi == ultimi) {
+        p += lunghi;
+        continue;
+      }
+    }
     const CarattereUtf8 c = carattereUtf8(t, p, false);
     if (c.n == 0 || segnoCheCompone(c.c)) return false;
+    if (c.n == lunghi) ultimi = questi;
     p += c.n;
   }
   return true;
@@ -256,6 +269,15 @@ size_t fineRigaPo(std::string_view t, size_t p) {
 // Splits the file into lines at LF, CR LF and a CR alone, calling f(line)
 // for each while it returns true. A last line without its line end is a
 // line; nothing after the last line end is not.
+// The bits set in the low sixteen of `m`, with no call (a build for any
+// x86 counts them through one of the compiler's library).
+inline size_t bitInSedici(unsigned m) {
+  m = m - ((m >> 1) & 0x5555u);
+  m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+  m = (m + (m >> 4)) & 0x0F0Fu;
+  return (m + (m >> 8)) & 0x1Fu;
+}
+
 // In text known to be all UTF-8, from byte q of `t`: the end of the run of
 // a string's characters that stand for themselves (up to a quote, a
 // backslash, a control character other than a tab, or the end of `t`), its
@@ -280,7 +302,7 @@ size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna, bool& alt
     colonna += k;
     const unsigned h = static_cast<unsigned>(_mm_movemask_epi8(v)) & ((1u << k) - 1);
     alti |= h != 0;
-    if (seguiti != 0) colonna -= static_cast<size_t>(std::popcount(seguiti));
+    if (seguiti != 0) colonna -= bitInSedici(seguiti);
     if (fermi != 0) return q + k;
   }
 #endif
