@@ -560,6 +560,9 @@ class LettorePo {
       letto_->voci.reserve(voci);
       // The texts of the strings are never longer than the file's bytes.
       letto_->testi = memoria(byte.size());
+      // Most msgstr of a translation are a line, or two stops of places
+      // (its text, a last \n): room for two each at once.
+      letto_->tappe.reserve(2 * voci);
     } else {
       file_.voci.reserve(voci);
     }
