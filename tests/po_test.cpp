@@ -507,6 +507,103 @@ TEST(PoLettura, FileTroncatiEGuasti) {
     }
 }
 
+// What the import's reading keeps of a file, and the same taken from the
+// entries leggiPo reads, in one line each: the two must agree on every
+// file, whether the import reads an entry at once or line by line.
+std::vector<std::string> comeImporto(std::string_view file, size_t vociAttese) {
+  const FilePoLetto l = leggiPoPerImporto(file, vociAttese);
+  std::vector<std::string> r = errori(l.file);
+  for (const ErrorePo& e : l.file.errori) r.push_back("voce " + e.voce);
+  r.push_back("fine " + std::to_string(l.file.fine.riga) + (l.file.charsetIlleggibile ? " illeggibile" : ""));
+  const std::string_view testi = l.tuttiITesti();
+  for (const VoceLetta& v : l.voci) {
+    const auto luogo = [](LuogoPo x) { return std::to_string(x.riga) + "." + std::to_string(x.colonna); };
+    std::string d = std::to_string(v.riga) + (v.contesto ? " ctxt@" + luogo(v.parolaContesto) : "") +
+                    (v.plurale ? " pl@" + luogo(v.parolaPlurale) : "") + (v.fuzzy ? " fuzzy" : "") +
+                    (v.intestazione ? " intestazione" : "") + " id@" + luogo(v.parolaId) + " str@" +
+                    luogo(v.parolaStr) + " [" + esc(l.testo(v.msgctxt)) + "][" + esc(l.testo(v.msgid)) + "][" +
+                    esc(l.testo(v.msgstr.testo)) + "]";
+    ContatoPo contato;
+    for (size_t i = 0; i <= v.msgstr.testo.dim; ++i) d += " " + luogo(luogoMsgstr(testi, l.tappe, v.msgstr, i, contato));
+    for (size_t i = 0; i < v.riferimenti; ++i) d += " #:" + l.riferimenti[v.primoRiferimento + i];
+    r.push_back(d);
+  }
+  return r;
+}
+
+std::vector<std::string> comeLettura(std::string_view file) {
+  const FilePo f = leggiPo(file, false);
+  std::vector<std::string> r = errori(f);
+  for (const ErrorePo& e : f.errori) r.push_back("voce " + e.voce);
+  r.push_back("fine " + std::to_string(f.fine.riga) + (f.charsetIlleggibile ? " illeggibile" : ""));
+  for (const VocePo& v : f.voci) {
+    const auto luogo = [](LuogoPo x) { return std::to_string(x.riga) + "." + std::to_string(x.colonna); };
+    std::string d = std::to_string(v.riga) + (v.msgctxt.presente ? " ctxt@" + luogo(v.msgctxt.parola) : "") +
+                    (v.msgidPlurale.presente ? " pl@" + luogo(v.msgidPlurale.parola) : "") +
+                    (v.haFlag("fuzzy") ? " fuzzy" : "") + (v.intestazione() ? " intestazione" : "") + " id@" +
+                    luogo(v.msgid.parola) + " str@" + luogo(v.msgstr.parola) + " [" + esc(v.msgctxt.testo) + "][" +
+                    esc(v.msgid.testo) + "][" + esc(v.msgstr.testo) + "]";
+    for (size_t i = 0; i <= v.msgstr.testo.size(); ++i) d += " " + luogo(v.msgstr.luogo(i));
+    if (!v.msgctxt.presente)
+      for (const std::string& x : v.riferimenti) d += " #:" + x;
+    r.push_back(d);
+  }
+  return r;
+}
+
+TEST(PoLettura, LetturaPerImportoComeLaLettura) {
+  // Entries as an export writes them (read at once), and entries that are
+  // not quite (read line by line), before, between and after them.
+  const std::string modello =
+      "# c\nmsgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+      "#. ritratto 0003\n#: a.txt:4\n#, no-wrap\nmsgctxt \"0001:1\"\nmsgid \"caffè\\n\"\n\"là<new/>\"\n"
+      "msgstr \"\"\n\"però\\n\"\n\"sì\"\n\n"
+      "#: a.txt:9 b.txt:2\n#, fuzzy, no-wrap\nmsgid \"senza\"\nmsgstr \"x\\n\"\n\n"
+      "#. x\nmsgctxt \"0001:3\"\nmsgid \"a\\tb\"\nmsgstr \"a\\\"b\" \n\n"
+      "#| msgid \"v\"\nmsgctxt \"0001:4\"\nmsgid \"é\"\nmsgstr \"\"\n\n\n"
+      "#. y\nmsgctxt \"0001:5\"\nmsgid \"q\"\nmsgstr \"r\"\n\"s\"\n";
+  const std::string casi[] = {
+      modello,
+      "#. a\nmsgctxt \"k\"\nmsgid \"b\"\nmsgstr \"c\"\n\n\"orfana\"\n#. d\nmsgctxt \"l\"\nmsgid \"e\"\nmsgstr \"f\"\n",
+      "#. a\nmsgctxt \"k\"\nmsgid \"b\"\nmsgstr \"c\"\nmsgstr[0] \"d\"\n#. e\nmsgid \"f\"\nmsgstr \"g\"",
+      "#. a\r\nmsgctxt \"k\"\r\nmsgid \"bè\"\r\nmsgstr \"cò\\n\"\r\n\r\n#. d\rmsgid \"e\"\rmsgstr \"f\"\r",
+      "#~ msgid \"x\"\n#. a\nmsgctxt \"k\"\nmsgid \"\"\nmsgstr \"\"\n  \n#. b\nmsgid \"\"\nmsgstr \"h\"\n",
+      "#. a\nmsgctxt \"k\"\nmsgid \"b\"\n#. c\nmsgstr \"d\"\n#. e\nmsgctxt \"k\"\nmsgid \"b\"\nmsgstr \"f\"\n",
+      "#. a\nmsgctxt \"k\"\nmsgid \"b\" \nmsgstr \"c\nmsgctxt \"l\"\nmsgid \"\\x80\"\nmsgstr \"\\303\\251\"\n",
+      "# t\n#. a\nmsgctxt \"k\"\nmsgid \"b\"\nmsgstr \"c\"\n# u\n#. a\nmsgctxt \"l\"\nmsgid \"d\"\nmsgstr \"e\"\n",
+      "#. a\nmsgctxt \"k\"\nmsgid \"b\"\nmsgstr \"c\"\n\n#. x\xE8\nmsgctxt \"l\"\nmsgid \"d\"\nmsgstr \"e\xE8\"\n",
+      "#. a\nmsgctxt \"k\"\nmsgid \"b\"\nmsgstr \"c\"\n\n#. y\nmsgctxt \"l\"\nmsgid \"d\"\nmsgstr \"e\xCC\x81\"\n",
+      "#. a\nmsgctxt \"k\"\nmsgid \"b\"\nmsgstr \"c\"\n\n#. e\xCC\x81\nmsgctxt \"l\"\nmsgid \"d\"\nmsgstr \"e\"\n",
+  };
+  // Long runs of accented letters (crossed sixteen bytes at a time), with
+  // a letter of three bytes, a byte that is no UTF-8 or a mark in them.
+  std::vector<std::string> lunghi(std::begin(casi), std::end(casi));
+  const std::string lettere = "àèìòùÀÈÌÒÙàèìòùÀÈÌÒÙàèìòù";
+  for (const std::string_view dentro : {"", "€", "\xE8", "\xCC\x81", "\xC3", "””か\xE3\x82\x99”", "\xE2\x80"})
+    for (const size_t dove : {size_t{0}, size_t{7}, size_t{16}, size_t{24}}) {
+      const std::string t = lettere.substr(0, dove * 2) + std::string(dentro) + lettere.substr(dove * 2);
+      lunghi.push_back("#. " + t + "\nmsgctxt \"k\"\nmsgid \"" + t + "\"\nmsgstr \"x" + t + "\"\n\n#. b\nmsgctxt \"l\"\nmsgid "
+                       "\"c\"\nmsgstr \"d\"\n");
+    }
+  // With the first look, and without it (room for fewer entries than the
+  // file has, or more).
+  const auto uguali = [](const std::string& f) {
+    const std::vector<std::string> atteso = comeLettura(f);
+    for (const size_t voci : {0, 1, 64})
+      if (comeImporto(f, voci) != atteso) return false;
+    return true;
+  };
+  for (const std::string& c : lunghi) EXPECT_TRUE(uguali(c)) << esc(c);
+  // Every start of the model, and the model with any byte broken (a byte
+  // that is no UTF-8, a mark that composes with the letter before it).
+  for (size_t n = 0; n <= modello.size(); ++n) ASSERT_TRUE(uguali(modello.substr(0, n))) << esc(modello.substr(0, n));
+  for (size_t i = 0; i < modello.size(); ++i)
+    for (const std::string_view b : {"\"", "\\", "\n", "\r", "#", " ", "m", "\x80", "\xC3", "\0", "\xCC\x81"}) {
+      const std::string guasto = modello.substr(0, i) + std::string(b) + modello.substr(i + 1);
+      ASSERT_TRUE(uguali(guasto)) << esc(guasto);
+    }
+}
+
 TEST(PoLettura, PareFilePo) {
   const std::vector<std::pair<std::string, bool>> casi = {
       {"msgid \"\"\nmsgstr \"\"\n", true},

@@ -146,11 +146,11 @@ TEST(Encoder, LineEndsFoldedInPlace) {
 // sixteen, and a CR that ends the 64 KiB piece before its LF or a character
 // of its own.
 TEST(Encoder, LineEndsFoldedAsTheDocumentIsRead) {
-  auto letto = [](const std::string& t) {
+  auto letto = [](const std::string& t, bool (*senzaPiega)(std::string_view) = nullptr) {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::tmpfile(), std::fclose);
     EXPECT_TRUE(f && std::fwrite(t.data(), 1, t.size(), f.get()) == t.size());
     Documento doc;
-    EXPECT_TRUE(VLM2_leggiDocumento(f.get(), doc));
+    EXPECT_TRUE(VLM2_leggiDocumento(f.get(), doc, senzaPiega));
     return std::string(doc.testo());
   };
   const std::vector<std::string> casi = {
@@ -171,6 +171,16 @@ TEST(Encoder, LineEndsFoldedAsTheDocumentIsRead) {
   for (const std::string& dopo : {std::string("\n<"), std::string("x\r\n"), std::string("\r")}) {
     const std::string t = std::string(pezzo - 1, 'a') + '\r' + dopo;
     EXPECT_EQ(letto(t), perByte(t)) << testing::PrintToString(dopo);
+  }
+  // A start the caller says is to be kept as it is (asked once, of the
+  // first piece): every byte comes back, in every piece; otherwise folded.
+  const auto si = +[](std::string_view inizio) { return inizio.size() <= (size_t{64} << 10); };
+  const auto no = +[](std::string_view) { return false; };
+  for (const size_t n : {size_t{1}, size_t{17}, pezzo - 1, pezzo, pezzo + 1, 3 * pezzo + 5}) {
+    std::string t(n, 'b');
+    for (size_t i = 0; i < n; i += 5) t[i] = i % 3 ? '\r' : '\n';
+    EXPECT_EQ(letto(t, si), t) << n;
+    EXPECT_EQ(letto(t, no), perByte(t)) << n;
   }
 }
 

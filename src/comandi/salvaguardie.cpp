@@ -13,6 +13,7 @@
 #include "filedati/disposizione.h"
 #include "filedati/blocco_testo.h"
 #include "formato/codifica.h"
+#include "formato/sintassi_po.h"
 #include "inserimento/documento.h"
 #include "tipi/tipi_documento.h"
 
@@ -75,6 +76,27 @@ Risultato apriPerDump(const char* origine, const char* destinazione, const std::
   return r;
 }
 
+namespace {
+
+// Whether a document whose start is `inizio` is read with its line ends as
+// they are: a PO file, which its reader takes with CR LF and a CR alone as
+// line ends too (the fold is a pass over every byte, most of a 15 MB file's
+// reading). Only where the start tells it for sure (any longer start of
+// the same file would be a PO file too) and the look for UTF-16 without a
+// BOM below says the same of its bytes folded and as they are: then nothing
+// that is asked of the file's text differs.
+bool poComeE(std::string_view inizio) {
+  bool decisa = false;
+  if (!pareFilePo(inizio, decisa) || !decisa || utf16SenzaBom(inizio)) return false;
+  // That look reads the first INIZIO_UTF16 bytes: those of the fold come
+  // from at most twice as many.
+  std::string piegato(inizio.substr(0, 2 * INIZIO_UTF16 + 2));
+  VLM2_normalizzaFineRiga(piegato);
+  return !utf16SenzaBom(piegato);
+}
+
+}  // namespace
+
 Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, const char* percorsoDat,
                                   DocumentoEDati& letti) {
   Causa causa;
@@ -94,7 +116,7 @@ Risultato leggiDocumentoEApriDati(Comando comando, const char* percorsoDoc, cons
   if (Causa c = controllaIntestazione(dat.get(), letti.intestazione, true)) return {Esito::Lettura, percorsoDat, c};
 
   errno = 0;
-  if (!VLM2_leggiDocumento(doc.get(), letti.documento))
+  if (!VLM2_leggiDocumento(doc.get(), letti.documento, poComeE))
     return {Esito::Lettura, percorsoDoc, causaPosix(errno, false)};
   // A kind that is not read as UTF-16 (PO files are UTF-8), saved so, with a
   // BOM or without.

@@ -168,6 +168,69 @@ SguardoPo sguardoPo(std::string_view t) {
   return g;
 }
 
+// Whether the bytes are all UTF-8 and hold no mark that composes, as
+// sguardoPo looks at them: a run that sguardoPo would find nothing in.
+bool senzaSorprese(std::string_view t) {
+  uint32_t ultimi = 0;  // the bytes of the last character of three or four bytes found fine
+  for (size_t p = 0; p < t.size();) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time of ASCII, or of ASCII and the letters of two
+    // bytes below U+0300, each whole in the sixteen (as sguardoPo crosses
+    // them); otherwise on to the first byte that is not ASCII.
+    if (p + 16 <= t.size()) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
+      const auto alti = static_cast<unsigned>(_mm_movemask_epi8(v));
+      if (alti == 0) {
+        p += 16;
+        continue;
+      }
+      const auto primi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+          _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xC2))), _mm_set1_epi8(static_cast<char>(0xCB))),
+          v)));
+      const auto seguiti =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0)))));
+      if ((primi | seguiti) == alti && primi << 1 == seguiti) {
+        p += 16;
+        continue;
+      }
+      p += static_cast<size_t>(std::countr_zero(alti));
+    }
+#endif
+    if (p + 8 <= t.size() && !otto::alti(otto::leggi(t.data() + p))) {
+      p += 8;
+      continue;
+    }
+    const unsigned char b = static_cast<unsigned char>(t[p]);
+    if (b < 0x80) {
+      ++p;
+      continue;
+    }
+    if (b >= 0xC2 && b <= 0xDF && p + 1 < t.size() && (static_cast<unsigned char>(t[p + 1]) & 0xC0) == 0x80) {
+      if (b >= 0xCC &&
+          segnoCheCompone(static_cast<char32_t>((b & 0x1F) << 6 | (static_cast<unsigned char>(t[p + 1]) & 0x3F))))
+        return false;
+      p += 2;
+      continue;
+    }
+    // A character of three or four bytes (a curly quotation mark, again
+    // and again) the same bytes as the last one looked at is as fine.
+    uint32_t questi = 0;
+    const size_t lunghi = b < 0xE0 ? 0 : b < 0xF0 ? 3 : 4;
+    if (lunghi && p + lunghi <= t.size()) {
+      std::memcpy(&questi, t.data() + p, lunghi);
+      if (questi == ultimi) {
+        p += lunghi;
+        continue;
+      }
+    }
+    const CarattereUtf8 c = carattereUtf8(t, p, false);
+    if (c.n == 0 || segnoCheCompone(c.c)) return false;
+    if (c.n == lunghi) ultimi = questi;
+    p += c.n;
+  }
+  return true;
+}
+
 // Calls f(word) for each word (references) of the text of a "#:" line, as
 // gettext splits it: at spaces and tabs.
 template <typename F>
@@ -206,13 +269,104 @@ size_t fineRigaPo(std::string_view t, size_t p) {
 // Splits the file into lines at LF, CR LF and a CR alone, calling f(line)
 // for each while it returns true. A last line without its line end is a
 // line; nothing after the last line end is not.
+// The bits set in the low sixteen of `m`, with no call (a build for any
+// x86 counts them through one of the compiler's library).
+inline size_t bitInSedici(unsigned m) {
+  m = m - ((m >> 1) & 0x5555u);
+  m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+  m = (m + (m >> 4)) & 0x0F0Fu;
+  return (m + (m >> 8)) & 0x1Fu;
+}
+
+// In text known to be all UTF-8, from byte q of `t`: the end of the run of
+// a string's characters that stand for themselves (up to a quote, a
+// backslash, a control character other than a tab, or the end of `t`), its
+// characters added to `colonna`, each counted by its first byte; sixteen
+// bytes at a time where the build has SSE2, eight at a time otherwise. A
+// line end is a control character: the run stops there.
+size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna, bool& alti) {
+  const char* const d = t.data();
+  const size_t n = t.size();
+#if defined(__SSE2__)
+  for (; q + 16 <= n; q += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + q));
+    const __m128i controlli =
+        _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
+    const auto fermi = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), controlli)));
+    const unsigned k = fermi != 0 ? static_cast<unsigned>(std::countr_zero(fermi)) : 16;
+    // The continuation bytes (10xxxxxx) among them start no character.
+    const unsigned seguiti =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))))) &
+        ((1u << k) - 1);
+    colonna += k;
+    const unsigned h = static_cast<unsigned>(_mm_movemask_epi8(v)) & ((1u << k) - 1);
+    alti |= h != 0;
+    if (seguiti != 0) colonna -= bitInSedici(seguiti);
+    if (fermi != 0) return q + k;
+  }
+#endif
+  uint64_t visti = 0;
+  for (uint64_t w; q + 8 <= n && testoDiStringaPo(w = otto::leggi(d + q)); q += 8) {
+    colonna += caratteriInOtto(w);
+    visti |= otto::alti(w);
+  }
+  for (; q < n && carattereDiStringaPo(d[q]); ++q) {
+    colonna += (static_cast<unsigned char>(d[q]) & 0xC0) != 0x80;
+    visti |= static_cast<unsigned char>(d[q]) >> 7;
+  }
+  alti |= visti != 0;
+  return q;
+}
+
+// Whether the text of a "#," line (after the mark) flags the entry fuzzy:
+// the flags split at the commas, without the spaces around them.
+bool conFuzzyPo(std::string_view resto) {
+  bool fuzzy = false;
+  while (!resto.empty()) {
+    const size_t virgola = std::min(resto.find(','), resto.size());
+    fuzzy = fuzzy || senzaSpaziPo(resto.substr(0, virgola)) == "fuzzy";
+    resto.remove_prefix(std::min(virgola + 1, resto.size()));
+  }
+  return fuzzy;
+}
+
+// The same, telling in `alti` whether a byte from 0x80 up comes before it.
+size_t fineRigaAltiPo(std::string_view t, size_t p, bool& alti) {
+  unsigned visti = 0;
+#if defined(__SSE2__)
+  for (; p + 16 <= t.size(); p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
+    const auto m = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+    const auto h = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (m != 0) {
+      const unsigned k = static_cast<unsigned>(std::countr_zero(m));
+      alti = (visti | (h & ((1u << k) - 1))) != 0;
+      return p + k;
+    }
+    visti |= h;
+  }
+#endif
+  while (p < t.size() && t[p] != '\n' && t[p] != '\r') visti |= static_cast<unsigned char>(t[p++]) >> 7;
+  alti = visti != 0;
+  return p;
+}
+
+// Where the line whose end is at `fine` (see fineRigaPo) is followed by the
+// next: past a CR LF, a CR alone or an LF; past the end of `t` for a last
+// line without its line end.
+inline size_t dopoLaRiga(std::string_view t, size_t fine) {
+  return fine + (fine + 1 < t.size() && t[fine] == '\r' && t[fine + 1] == '\n' ? 2 : 1);
+}
+
 template <typename F>
 void perRigaPo(std::string_view t, F f) {
   for (size_t inizio = 0; inizio < t.size();) {
     // The line ends at the first LF or CR (a CR LF, or a CR alone, or an LF).
     const size_t fine = fineRigaPo(t, inizio);
     if (!f(t.substr(inizio, fine - inizio))) return;
-    inizio = fine + (fine + 1 < t.size() && t[fine] == '\r' && t[fine + 1] == '\n' ? 2 : 1);
+    inizio = dopoLaRiga(t, fine);
   }
 }
 
@@ -366,12 +520,19 @@ class LettorePo {
   // the header declares (which is then no problem). With `letto` the
   // entries go there, as the import keeps them (see leggiPoPerImporto), and
   // the FilePo read holds the first header alone.
-  LettorePo(bool commenti, bool convertito, FilePoLetto* letto = nullptr)
-      : commenti_(commenti), convertito_(convertito), letto_(letto) {}
+  // With `vociAttese` (for the import) the first look is left out: the
+  // bytes are read as if it had found them all UTF-8 and no mark that
+  // composes, with room for that many entries, each line and string
+  // looked at as it is read; at the first that would have told otherwise
+  // the reading stops, `abbandonata`, for the caller to read the bytes
+  // again without the guess.
+  LettorePo(bool commenti, bool convertito, FilePoLetto* letto = nullptr, size_t vociAttese = 0)
+      : commenti_(commenti), convertito_(convertito), letto_(letto), vociAttese_(letto ? vociAttese : 0) {}
 
   // The 8-bit charset the header declares, when the bytes are to be read
   // again in it (utf8 otherwise).
   CharsetPo daRileggere = CharsetPo::utf8;
+  bool abbandonata = false;
 
   // The flags line of every entry of an export.
   static constexpr std::string_view NO_WRAP = "#, no-wrap";
@@ -381,7 +542,11 @@ class LettorePo {
   FilePo leggi(std::string_view byte, bool comporre) {
     const std::string_view tutti = byte;
     if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
-    SguardoPo g = sguardoPo(byte);
+    // The first look is a pass over every byte: the reading by entries
+    // guesses what it says, and looks as it goes.
+    SguardoPo g;
+    if (vociAttese_) g.voci = vociAttese_;
+    else g = sguardoPo(byte);
     if (comporre && g.segni && componiUtf8(tutti, composto_)) {
       byte = composto_;
       if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
@@ -395,13 +560,46 @@ class LettorePo {
       letto_->voci.reserve(voci);
       // The texts of the strings are never longer than the file's bytes.
       letto_->testi = memoria(byte.size());
+      // Most msgstr of a translation are a line, or two stops of places
+      // (its text, a last \n): room for two each at once.
+      letto_->tappe.reserve(2 * voci);
     } else {
       file_.voci.reserve(voci);
     }
     // A file all UTF-8 (nearly every one) needs no check line by line.
     tuttoUtf8_ = g.utf8;
     fineTesto_ = byte.data() + byte.size();
-    perRigaPo(byte, [this](std::string_view r) {
+    // The import reads an entry as an export writes it at once, where the
+    // reading of its lines one by one would be left in the state it starts
+    // from: nothing of an entry read yet (see voceIntera).
+    const bool intere = letto_ && tuttoUtf8_ && !commenti_;
+    for (size_t inizio = 0; inizio < byte.size();) {
+      if (intere) {
+        // A comment line ends the entry before it, as leggiRiga reads it.
+        if (byte[inizio] == '#' && parole_) chiudiVoce();
+        if (!parole_ && voce_.riga == 0 && voceIntera(byte, inizio)) continue;
+      }
+      // The line ends at the first LF or CR (a CR LF, or a CR alone, or an LF).
+      const size_t fine = fineRigaPo(byte, inizio);
+      const std::string_view r = byte.substr(inizio, fine - inizio);
+      if (vociAttese_ && !senzaSorprese(r)) {
+        abbandonata = true;
+        return {};
+      }
+      leggiUnaRiga(r);
+      inizio = dopoLaRiga(byte, fine);
+    }
+    chiudiVoce();
+    controllaCharset();
+    // Every line read ended with a line end, but a last one without.
+    const bool ultimaAperta = !byte.empty() && byte.back() != '\n' && byte.back() != '\r';
+    file_.fine = {numero_ + (ultimaAperta ? 0 : 1), 1};
+    return std::move(file_);
+  }
+
+ private:
+  // One line of the file, without its line end.
+  void leggiUnaRiga(std::string_view r) {
       ++numero_;
       riga_ = r;
       if (tuttoUtf8_ && riga_.empty()) {
@@ -419,17 +617,160 @@ class LettorePo {
       } else if (!(tuttoUtf8_ && leggiRigaSemplice())) {
         leggiRiga();
       }
-      return true;
-    });
-    chiudiVoce();
-    controllaCharset();
-    // Every line read ended with a line end, but a last one without.
-    const bool ultimaAperta = !byte.empty() && byte.back() != '\n' && byte.back() != '\r';
-    file_.fine = {numero_ + (ultimaAperta ? 0 : 1), 1};
-    return std::move(file_);
   }
 
- private:
+  // An entry as an export writes it, read at once for the import: its
+  // comment lines ("#.", "#:", "#,", "#|"), then msgctxt (or none), msgid
+  // and msgstr at the start of their lines, each string on its line and on
+  // the lines under it that go on with it, every piece characters that
+  // stand for themselves up to the closing quote, or up to a \n and the
+  // quote, at the line's end; then blank lines, and a comment line or the
+  // end of the file, where the reading line by line closes it. Read from
+  // `inizio`, the start of a line, in the state of no entry begun, and kept
+  // as tieni keeps it, `inizio` moved to the comment line after it: what
+  // leggiUnaRiga would make of the same lines, with no VocePo in between.
+  // Any other entry (the header, an obsolete one, a translator's comment
+  // in the first entry, an escape other than a last \n, any problem) is
+  // left to the reading of its lines: false, nothing read.
+  bool voceIntera(std::string_view t, size_t& inizio) {
+    const size_t tappe = letto_->tappe.size();
+    if (leggiVoceIntera(t, inizio)) return true;
+    // Back to the state it was read in.
+    letto_->tappe.resize(tappe);
+    righeRiferimenti_.clear();
+    return false;
+  }
+  bool leggiVoceIntera(std::string_view t, size_t& inizio) {
+    FilePoLetto& l = *letto_;
+    char* const testi = reinterpret_cast<char*>(l.testi.get());
+    const size_t n = t.size();
+    size_t p = inizio, riga = numero_;
+    bool fuzzy = false;
+    righeRiferimenti_.clear();
+    for (; p < n && t[p] == '#'; ++riga) {
+      bool alti = false;
+      const size_t fine = fineRigaAltiPo(t, p, alti);
+      // (What the first look would have told is told by the line.)
+      if (alti && vociAttese_ && !senzaSorprese(t.substr(p, fine - p))) return false;
+      const std::string_view resto(t.data() + p + 1, fine - (p + 1));
+      const char tipo = resto.empty() ? ' ' : resto.front();
+      if (tipo == ':') {
+        righeRiferimenti_.push_back(resto.substr(1));
+      } else if (tipo == ',') {
+        if (resto != NO_WRAP.substr(1)) fuzzy = fuzzy || conFuzzyPo(resto.substr(1));
+      } else if (tipo == '~' || (tipo != '.' && tipo != '|' && tenute_ == 0)) {
+        return false;
+      }
+      p = dopoLaRiga(t, fine);
+    }
+    const auto fineRiga = [&](size_t q) { return q >= n || t[q] == '\n' || t[q] == '\r'; };
+    // The keyword `k` (with the space and the quote after it) at p: p moved
+    // to the quote. (Compared with no call: the size is known.)
+    const auto parola = [&]<size_t N>(const char (&k)[N]) {
+      if (p >= n || n - p < N - 1 || std::memcmp(t.data() + p, k, N - 1) != 0) return false;
+      p += N - 2;
+      return true;
+    };
+    // The string whose opening quote is at p, in column `colonna` of line
+    // `riga`, and the lines under it that go on with it: its text written
+    // at `w`, and with `tappe` the stops of its places, from byte `segnati`
+    // of its text on. p goes to the line after it, `riga` to its last line.
+    size_t w = l.dimTesti;
+    const size_t primaTappa = l.tappe.size();
+    LuogoPo fineStringa;
+    const auto stringa = [&](size_t colonna, bool tappe) __attribute__((always_inline)) {
+      size_t segnati = 0;
+      for (;;) {
+        const size_t da = p + 1;
+        size_t c = colonna + 1;
+        bool alti = false;
+        const size_t q = corsaDiStringaPo(t, da, c, alti);
+        if (alti && vociAttese_ && !senzaSorprese(t.substr(da, q - da))) return false;
+        bool acapo = false;
+        size_t dopo = q + 1;
+        if (q >= n || t[q] != '"' || !fineRiga(q + 1)) {
+          if (!(n - q >= 3 && t[q] == '\\' && t[q + 1] == 'n' && t[q + 2] == '"' && fineRiga(q + 3))) return false;
+          acapo = true;
+          dopo = q + 3;
+        }
+        if (q > da) {
+          // Most texts are short: sixteen bytes copied at once where both
+          // blocks have them (the bytes after the text are written over by
+          // the next one).
+          if (q - da <= 16 && da + 16 <= n && w + 16 <= n) {
+            char corto[16];
+            std::memcpy(corto, t.data() + da, 16);
+            std::memcpy(testi + w, corto, 16);
+          } else {
+            std::memcpy(testi + w, t.data() + da, q - da);
+          }
+          w += q - da;
+          if (tappe) l.tappe.push_back({segnati, {riga, colonna + 1}, false});
+          segnati += q - da;
+        }
+        if (acapo) {
+          // The escape's byte at its backslash.
+          testi[w++] = '\n';
+          if (tappe) l.tappe.push_back({segnati, {riga, c}, true});
+          ++segnati;
+          c += 2;
+        }
+        fineStringa = {riga, c + 1};
+        p = dopoLaRiga(t, dopo);
+        if (p >= n || t[p] != '"') return true;
+        ++riga;
+        colonna = 1;
+      }
+    };
+    if (p >= n) return false;
+    const size_t rigaContesto = ++riga;
+    const size_t inizioContesto = w;
+    const bool contesto = parola("msgctxt \"");
+    if (contesto) {
+      if (!stringa(9, false) || p >= n) return false;
+      ++riga;
+    }
+    const TestoLetto msgctxt{inizioContesto, w - inizioContesto};
+    const size_t rigaId = riga, inizioId = w;
+    if (!parola("msgid \"") || !stringa(7, false) || p >= n) return false;
+    const TestoLetto msgid{inizioId, w - inizioId};
+    if (!contesto && msgid.dim == 0) return false;  // the header
+    const size_t rigaStr = ++riga, inizioStr = w;
+    if (!parola("msgstr \"") || !stringa(8, true)) return false;
+    size_t vuote = 0;
+    for (; p < n && (t[p] == '\n' || t[p] == '\r'); ++vuote) p = dopoLaRiga(t, p);
+    if (p < n && t[p] != '#') return false;
+
+    VoceLetta& e = l.voci.emplace_back();
+    e.riga = numero_ + 1;
+    e.contesto = contesto;
+    e.fuzzy = fuzzy;
+    if (contesto) e.parolaContesto = {rigaContesto, 1};
+    e.parolaId = {rigaId, 1};
+    e.parolaStr = {rigaStr, 1};
+    e.msgctxt = msgctxt;
+    e.msgid = msgid;
+    e.msgstr.testo = {inizioStr, w - inizioStr};
+    e.msgstr.primaTappa = primaTappa;
+    e.msgstr.tappe = l.tappe.size() - primaTappa;
+    e.msgstr.fine = fineStringa;
+    if (!contesto) {
+      e.primoRiferimento = l.riferimenti.size();
+      for (const std::string_view r : righeRiferimenti_)
+        perRiferimentoPo(r, [&l](std::string_view x) { l.riferimenti.emplace_back(x); });
+      e.riferimenti = l.riferimenti.size() - e.primoRiferimento;
+    }
+    righeRiferimenti_.clear();
+    l.dimTesti = w;
+    ++tenute_;
+    numero_ = riga + vuote;
+    inizio = std::min(p, n);
+    // As chiudiVoce leaves the state.
+    ultima_ = nullptr;
+    daControllare_ = false;
+    return true;
+  }
+
   // A position in the current line: its byte and its column.
   struct Cursore {
     size_t p = 0, colonna = 1;
@@ -438,6 +779,7 @@ class LettorePo {
   const bool commenti_;
   const bool convertito_;
   FilePoLetto* const letto_;
+  const size_t vociAttese_;
   FilePo file_;
   size_t tenute_ = 0;     // the entries kept so far
   std::string composto_;  // the bytes read, when they had to be composed
@@ -1274,14 +1616,25 @@ FilePo leggiPo(std::string_view byte, bool commenti) {
   return LettorePo(commenti, true).leggi(daOttoBitPo(byte, utf8.daRileggere), false);
 }
 
-FilePoLetto leggiPoPerImporto(std::string_view byte) {
+FilePoLetto leggiPoPerImporto(std::string_view byte, size_t vociAttese) {
   FilePoLetto letto;
-  LettorePo utf8(false, false, &letto);
-  letto.file = utf8.leggi(byte, true);
-  if (utf8.daRileggere == CharsetPo::utf8) return letto;
+  CharsetPo daRileggere;
+  {
+    LettorePo utf8(false, false, &letto, vociAttese);
+    letto.file = utf8.leggi(byte, true);
+    daRileggere = utf8.daRileggere;
+    if (utf8.abbandonata) {
+      // Not all UTF-8, or a mark that composes: read again after the first look.
+      letto = FilePoLetto();
+      LettorePo dopoLoSguardo(false, false, &letto);
+      letto.file = dopoLoSguardo.leggi(byte, true);
+      daRileggere = dopoLoSguardo.daRileggere;
+    }
+  }
+  if (daRileggere == CharsetPo::utf8) return letto;
   if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
   FilePoLetto riletto;
-  riletto.file = LettorePo(false, true, &riletto).leggi(daOttoBitPo(byte, utf8.daRileggere), false);
+  riletto.file = LettorePo(false, true, &riletto).leggi(daOttoBitPo(byte, daRileggere), false);
   return riletto;
 }
 

@@ -256,7 +256,11 @@ LuogoPo luogoMsgstr(std::string_view testi, std::span<const TappaPo> tappe, cons
 // all the msgstr in one list. A whole game's file holds tens of thousands of
 // entries: a VocePo each, with its strings and lists on the heap, costs more
 // than the reading itself.
-FilePoLetto leggiPoPerImporto(std::string_view byte);
+// `vociAttese`, when not 0, is about how many entries the file holds (a
+// translation of a data file: one for each of its units and the header):
+// room for them is made at once, with no first pass over the bytes to
+// count them (see LettorePo); more go in all the same.
+FilePoLetto leggiPoPerImporto(std::string_view byte, size_t vociAttese = 0);
 
 // Whether the bytes look like a PO file: after an optional BOM, blank lines
 // and comment lines, the first word is msgid or msgctxt. `decisa` tells

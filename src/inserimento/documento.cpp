@@ -99,7 +99,7 @@ void VLM2_normalizzaFineRiga(std::string& testo) {
 // mode would stop at a 0x1A byte on Windows). A document saved as UTF-16 is
 // kept as it is: its line ends are two bytes each, folded when it is
 // converted.
-bool VLM2_leggiDocumento(FILE* f, Documento& doc) {
+bool VLM2_leggiDocumento(FILE* f, Documento& doc, bool (*senzaPiega)(std::string_view inizio)) {
   uint64_t dimFile = 0;
   if (!dimensioneAperto(f, dimFile) || std::fseek(f, 0, SEEK_SET) != 0) return false;
   // A document larger than any object of this process (in a 32-bit program,
@@ -114,15 +114,28 @@ bool VLM2_leggiDocumento(FILE* f, Documento& doc) {
   // A CR that ends a piece waits for the next one, whose first character
   // may be its LF.
   size_t attesa = 0;
-  bool utf16 = false;
+  // The bytes kept as they are: the rest of the file is read straight into
+  // its place.
+  bool comeSono = false;
   while (letti < dim) {
+    if (comeSono) {
+      const size_t n = std::fread(t + scritti, 1, dim - letti, f);
+      if (std::ferror(f)) return false;
+      if (n == 0) break;
+      letti += n;
+      scritti += n;
+      continue;
+    }
     if (attesa) pezzo[0] = '\r';
     const size_t n = std::fread(pezzo.get() + attesa, 1, std::min(PEZZO, dim - letti), f);
     if (std::ferror(f)) return false;
     if (n == 0) break;
-    if (letti == 0) utf16 = conBomUtf16(std::string_view(pezzo.get(), n));
+    if (letti == 0) {
+      const std::string_view inizio(pezzo.get(), n);
+      comeSono = conBomUtf16(inizio) || (senzaPiega && senzaPiega(inizio));
+    }
     letti += n;
-    if (utf16) {
+    if (comeSono) {
       std::memcpy(t + scritti, pezzo.get(), n);
       scritti += n;
       continue;

@@ -24,7 +24,12 @@ struct Documento {
 // BOM) is read as it is, its line ends folded by its conversion. False on a
 // failed seek, size query or read; std::bad_alloc when it does not fit in
 // memory (a 32-bit program holds at most 2 GiB in one piece).
-bool VLM2_leggiDocumento(FILE* f, Documento& doc);
+// `senzaPiega`, when given, is asked about the first piece read (up to
+// 64 KiB): true keeps every byte as it is, line ends and all (for a reader
+// that takes CR LF and a CR alone as line ends of its own, as the PO
+// reader does, and whose caller knows from that start that the fold would
+// change nothing else it asks).
+bool VLM2_leggiDocumento(FILE* f, Documento& doc, bool (*senzaPiega)(std::string_view inizio) = nullptr);
 
 // Turns every line end of a document (CR LF, LF, a CR alone) into a single
 // line feed.

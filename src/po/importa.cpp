@@ -22,11 +22,12 @@ namespace {
 
 constexpr size_t NESSUNA_UNITA = SIZE_MAX;
 
-// Two texts the same, compared in one call of the C library (the
-// comparison of string_view goes through one of its own first): tens of
+// Two texts the same, compared a word at a time with no call (the
+// comparison of string_view goes through the C library): tens of
 // thousands of keys and texts are compared, most of them a few bytes.
 bool stessiByte(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+  return a.size() == b.size() &&
+         otto::uguali(reinterpret_cast<const uint8_t*>(a.data()), reinterpret_cast<const uint8_t*>(b.data()), a.size());
 }
 
 // The line of a reference ("scena01.txt:12" gives 12), or 0.
@@ -483,7 +484,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, const DumpPo& dump, std::string
 TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto dumpDato, std::string_view legame,
                             const std::function<void()>& finitoDiLeggere) {
   TraduzionePo r;
-  FilePoLetto letto = leggiPoPerImporto(po);
+  // A translation of this data file has an entry for each unit, and its header.
+  FilePoLetto letto = leggiPoPerImporto(po, dumpDato.unita.size() + 1);
   if (finitoDiLeggere) finitoDiLeggere();
   const FilePo& file = letto.file;
   // The units and the file read are let go once the document is built:
