@@ -108,8 +108,8 @@ TEST_F(InsertRun, TextManyTimesAsLongAsTheOriginalInsertsWhole) {
   o.sezioneExtra = 1000;
   const Byte dat = fileDati(vecchio, o);
   const std::string lungo(150000, 'a');
-  const Insert r = inserisci(documento("0002", "\n<stanza label=\"0102\">" + lungo + "\n</stanza>\n<stanza label=\"0103\">b" +
-                                                   lungo + "\n</stanza>"),
+  const Insert r = inserisci(documento("0002", "\n<stanza label=\"0102\">" + lungo +
+                                                   "\n</stanza>\n<stanza label=\"0103\">b" + lungo + "\n</stanza>"),
                              dat);
   ASSERT_EQ(r.run.stato, 0) << r.run;
   Byte secondo(lungo.size() + 1, 'a');

@@ -524,7 +524,8 @@ std::vector<std::string> comeImporto(std::string_view file, size_t vociAttese) {
                     luogo(v.parolaStr) + " [" + esc(l.testo(v.msgctxt)) + "][" + esc(l.testo(v.msgid)) + "][" +
                     esc(l.testo(v.msgstr.testo)) + "]";
     ContatoPo contato;
-    for (size_t i = 0; i <= v.msgstr.testo.dim; ++i) d += " " + luogo(luogoMsgstr(testi, l.tappe, v.msgstr, i, contato));
+    for (size_t i = 0; i <= v.msgstr.testo.dim; ++i)
+      d += " " + luogo(luogoMsgstr(testi, l.tappe, v.msgstr, i, contato));
     for (size_t i = 0; i < v.riferimenti; ++i) d += " #:" + l.riferimenti[v.primoRiferimento + i];
     r.push_back(d);
   }
@@ -582,7 +583,8 @@ TEST(PoLettura, LetturaPerImportoComeLaLettura) {
   for (const std::string_view dentro : {"", "€", "\xE8", "\xCC\x81", "\xC3", "””か\xE3\x82\x99”", "\xE2\x80"})
     for (const size_t dove : {size_t{0}, size_t{7}, size_t{16}, size_t{24}}) {
       const std::string t = lettere.substr(0, dove * 2) + std::string(dentro) + lettere.substr(dove * 2);
-      lunghi.push_back("#. " + t + "\nmsgctxt \"k\"\nmsgid \"" + t + "\"\nmsgstr \"x" + t + "\"\n\n#. b\nmsgctxt \"l\"\nmsgid "
+      lunghi.push_back("#. " + t + "\nmsgctxt \"k\"\nmsgid \"" + t + "\"\nmsgstr \"x" + t +
+                       "\"\n\n#. b\nmsgctxt \"l\"\nmsgid "
                        "\"c\"\nmsgstr \"d\"\n");
     }
   // With the first look, and without it (room for fewer entries than the

@@ -274,13 +274,19 @@ TEST(UnitaPo, VociScritteSulPostoComeLeAltre) {
   Byte salti;  // 600 pointers aiming at the first stanza's text ("Hi", at 45)
   for (int i = 0; i < 600; ++i) salti.insert(salti.end(), {0x03, 0x10, 45, 0});
   const BloccoTesto b = bloccoDa(bloccoCanonico({
-      {{0x00, 0x01}, script({Byte{0x18, 0x00, 0x03}, testo, std::string("Hi <there>\x1F" "and"), fineTesto})},
+      {{0x00, 0x01},
+       script({Byte{0x18, 0x00, 0x03}, testo,
+               std::string("Hi <there>\x1F"
+                           "and"),
+               fineTesto})},
       {{0x00, 0x02}, script({testo, lungo, fineTesto})},
       {{0x00, 0x03}, script({salti, testo, std::string("Go on"), fineTesto})},
   }));
   const DumpPo dump = dumpPerPo(b, false, true);
-  ASSERT_TRUE(std::any_of(dump.unita.begin(), dump.unita.end(), [](const UnitaPo& u) { return u.salti.size() == 600; }));
-  ASSERT_TRUE(std::any_of(dump.unita.begin(), dump.unita.end(), [](const UnitaPo& u) { return u.testo.size() > 20000; }));
+  ASSERT_TRUE(
+      std::any_of(dump.unita.begin(), dump.unita.end(), [](const UnitaPo& u) { return u.salti.size() == 600; }));
+  ASSERT_TRUE(
+      std::any_of(dump.unita.begin(), dump.unita.end(), [](const UnitaPo& u) { return u.testo.size() > 20000; }));
   for (const char* nome : {"x.txt", "riga\nnuova.txt", "riga\r\nnuova.txt", "a\rb.txt"}) {
     const std::string po = esportaPo(b, dump.unita, "x.dat", nome);
     EXPECT_EQ(esportaPo(b, "x.dat", nome), po) << nome;

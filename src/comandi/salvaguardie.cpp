@@ -7,14 +7,14 @@
 #include <string_view>
 
 #include "dump/log.h"
-#include "piattaforma/file.h"
-#include "piattaforma/maiuscole.h"
-#include "piattaforma/sostituzione.h"
-#include "filedati/disposizione.h"
 #include "filedati/blocco_testo.h"
+#include "filedati/disposizione.h"
 #include "formato/codifica.h"
 #include "formato/sintassi_po.h"
 #include "inserimento/documento.h"
+#include "piattaforma/file.h"
+#include "piattaforma/maiuscole.h"
+#include "piattaforma/sostituzione.h"
 #include "tipi/tipi_documento.h"
 
 namespace vl2dump {

@@ -138,7 +138,8 @@ class ScritturaStanza {
 
   void riferimenti(const uint32_t* da, const uint32_t* a) {
     if constexpr (TESTIMONE) testimone_.riferimenti(da, a, lista_, posizione());
-    if constexpr (DOCUMENTO) p_->riferimenti(scritti_.voce[el::REF], elementi[el::REF].modello, da, a, lista_.tipi.data());
+    if constexpr (DOCUMENTO)
+      p_->riferimenti(scritti_.voce[el::REF], elementi[el::REF].modello, da, a, lista_.tipi.data());
   }
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
     if constexpr (!TESTIMONE) {
@@ -186,9 +187,8 @@ class ScritturaStanza {
 // table; everything else is ASCII, the same in both. The pointer lists and
 // then the index go into `spazio` (`dimSpazio` bytes) when they fit there.
 template <class Testimone>
-void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, StatoDump& stato,
-                 const OpzioniDump& opzioni, Testimone& testimone, uint8_t* spazio = nullptr,
-                 size_t dimSpazio = 0) {
+void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, StatoDump& stato, const OpzioniDump& opzioni,
+                 Testimone& testimone, uint8_t* spazio = nullptr, size_t dimSpazio = 0) {
   const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti, spazio, dimSpazio);
   const IndiceRiferimenti indice(lista, blocco.dimArea(), spazio, dimSpazio);
 

@@ -94,8 +94,8 @@ class ConfrontoEsistente {
 
  private:
   FILE* f_ = nullptr;
-  char* pezzo_ = nullptr;  // the piece of the old file read last
-  bool stessi_ = true;  // the same bytes so far
+  char* pezzo_ = nullptr;          // the piece of the old file read last
+  bool stessi_ = true;             // the same bytes so far
   std::unique_ptr<char[]> letti_;  // its room, when none was given
   size_t nLetti_ = 0, usati_ = 0;  // its bytes, and those compared
 };
@@ -191,8 +191,7 @@ class Penna {
   // not there is a second, and the pen moves on by one element or two, so
   // that no branch on their number (as good as a coin toss) is taken for
   // them.
-  void riferimenti(const Scritto& m, const char* modello, const uint32_t* da, const uint32_t* a,
-                   const uint8_t* tipi) {
+  void riferimenti(const Scritto& m, const char* modello, const uint32_t* da, const uint32_t* a, const uint8_t* tipi) {
     const size_t quanti = static_cast<size_t>(a - da);
     // Numbers ascend: the last is the largest.
     if (m.nSegnaposti != 3 || m.n > CORTO || a[-1] > 0xFFFF) {

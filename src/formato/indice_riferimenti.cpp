@@ -89,8 +89,7 @@ size_t IndiceRiferimenti::spazioMassimo(uint32_t dimArea) {
   return (size_t{3} * puntatori + std::max<size_t>(puntatori, LIMITE_BERSAGLIO) + 2) * sizeof(uint32_t);
 }
 
-IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea, uint8_t* spazio,
-                                     size_t dimSpazio)
+IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimArea, uint8_t* spazio, size_t dimSpazio)
     : limite_(std::min(dimArea, LIMITE_BERSAGLIO)) {
   // Only positions inside the data area can be marked: a target beyond it
   // has no item. The numbers are sorted by target, the numbers of one target

@@ -290,8 +290,8 @@ size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna, bool& alt
 #if defined(__SSE2__)
   for (; q + 16 <= n; q += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + q));
-    const __m128i controlli =
-        _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
+    const __m128i controlli = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
+                                               _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
     const auto fermi = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), controlli)));
     const unsigned k = fermi != 0 ? static_cast<unsigned>(std::countr_zero(fermi)) : 16;
@@ -337,8 +337,8 @@ size_t fineRigaAltiPo(std::string_view t, size_t p, bool& alti) {
 #if defined(__SSE2__)
   for (; p + 16 <= t.size(); p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data() + p));
-    const auto m = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
+    const auto m = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
     const auto h = static_cast<unsigned>(_mm_movemask_epi8(v));
     if (m != 0) {
       const unsigned k = static_cast<unsigned>(std::countr_zero(m));
@@ -600,23 +600,23 @@ class LettorePo {
  private:
   // One line of the file, without its line end.
   void leggiUnaRiga(std::string_view r) {
-      ++numero_;
-      riga_ = r;
-      if (tuttoUtf8_ && riga_.empty()) {
-        // A blank line ends a string, as leggiRiga reads it.
-        ultima_ = nullptr;
-      } else if (tuttoUtf8_ && !commenti_ && riga_.size() >= 2 && riga_[0] == '#' &&
-                 (riga_[1] == '.' || (letto_ && riga_.size() == NO_WRAP.size() &&
-                                         std::memcmp(riga_.data(), NO_WRAP.data(), NO_WRAP.size()) == 0))) {
-        // A comment the reader leaves out, or the flags of every entry of
-        // an export, which the import does not ask (no fuzzy among them),
-        // as leggiCommento reads them.
-        if (parole_) chiudiVoce();
-        ultima_ = nullptr;
-        if (voce_.riga == 0) voce_.riga = numero_;
-      } else if (!(tuttoUtf8_ && leggiRigaSemplice())) {
-        leggiRiga();
-      }
+    ++numero_;
+    riga_ = r;
+    if (tuttoUtf8_ && riga_.empty()) {
+      // A blank line ends a string, as leggiRiga reads it.
+      ultima_ = nullptr;
+    } else if (tuttoUtf8_ && !commenti_ && riga_.size() >= 2 && riga_[0] == '#' &&
+               (riga_[1] == '.' || (letto_ && riga_.size() == NO_WRAP.size() &&
+                                    std::memcmp(riga_.data(), NO_WRAP.data(), NO_WRAP.size()) == 0))) {
+      // A comment the reader leaves out, or the flags of every entry of
+      // an export, which the import does not ask (no fuzzy among them),
+      // as leggiCommento reads them.
+      if (parole_) chiudiVoce();
+      ultima_ = nullptr;
+      if (voce_.riga == 0) voce_.riga = numero_;
+    } else if (!(tuttoUtf8_ && leggiRigaSemplice())) {
+      leggiRiga();
+    }
   }
 
   // An entry as an export writes it, read at once for the import: its
@@ -666,7 +666,7 @@ class LettorePo {
     const auto fineRiga = [&](size_t q) { return q >= n || t[q] == '\n' || t[q] == '\r'; };
     // The keyword `k` (with the space and the quote after it) at p: p moved
     // to the quote. (Compared with no call: the size is known.)
-    const auto parola = [&]<size_t N>(const char (&k)[N]) {
+    const auto parola = [&]<size_t N>(const char(&k)[N]) {
       if (p >= n || n - p < N - 1 || std::memcmp(t.data() + p, k, N - 1) != 0) return false;
       p += N - 2;
       return true;
@@ -1109,8 +1109,7 @@ class LettorePo {
       s = &voce_.msgid;
     } else if (r[3] == 's' && r[4] == 't' && r[5] == 'r' && r[6] == ' ' && r[7] == '"') {
       const VocePo& v = voce_;
-      if (!v.msgid.presente || v.msgstr.presente || !v.msgstrPlurali.empty() || v.msgidPlurale.presente)
-        return false;
+      if (!v.msgid.presente || v.msgstr.presente || !v.msgstrPlurali.empty() || v.msgidPlurale.presente) return false;
       n = 6;
       s = &voce_.msgstr;
     } else if (r.size() >= 9 && r[3] == 'c' && r[4] == 't' && r[5] == 'x' && r[6] == 't' && r[7] == ' ' &&

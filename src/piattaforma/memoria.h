@@ -8,9 +8,9 @@
 // on ordinary pages as before (memoria_linux.cpp); elsewhere it is plain
 // new[] (memoria_semplice.cpp).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <memory>
 #include <new>
 #include <tuple>
@@ -115,8 +115,9 @@ using Lista = std::vector<T, AllocatoreGrande<T>>;
 
 // Room for lists whose sizes are known up front, all in one block: each of
 // `liste` (empty) gets room for its count in `quanti`, one after another,
-// each a multiple of 64 bytes from the block's start. With many elements each list would be a large buffer of
-// its own, on 2 MiB pages of its own; in one block they share them. A block
+// each a multiple of 64 bytes from the block's start. With many elements
+// each list would be a large buffer of its own, on 2 MiB pages of its own;
+// in one block they share them. A block
 // smaller than one such page comes from the heap, as lists that small each
 // would (a mapping of its own would take a whole page for it). The block is
 // returned: its owner keeps it for as long as the lists live.
@@ -129,7 +130,8 @@ Memoria riservaInsieme(std::tuple<Lista<T>&...> liste, const std::array<size_t, 
     ((quanti[I] > SIZE_MAX / sizeof(T) ? throw std::bad_alloc() : void(),
       dim[I] = somma(quanti[I] * sizeof(T), ALLINEA - 1) & ~(ALLINEA - 1), totale = somma(totale, dim[I])),
      ...);
-  }(std::index_sequence_for<T...>{});
+  }
+  (std::index_sequence_for<T...>{});
   constexpr size_t PAGINA_GRANDE = size_t{2} << 20;
   Memoria blocco = totale < PAGINA_GRANDE ? Memoria(new uint8_t[totale]) : memoria(totale);
   size_t pos = 0;
@@ -137,7 +139,8 @@ Memoria riservaInsieme(std::tuple<Lista<T>&...> liste, const std::array<size_t, 
     ((std::get<I>(liste) = Lista<T>(AllocatoreGrande<T>(PostoLista{blocco.get() + pos, dim[I]})),
       std::get<I>(liste).reserve(quanti[I]), pos += dim[I]),
      ...);
-  }(std::index_sequence_for<T...>{});
+  }
+  (std::index_sequence_for<T...>{});
   return blocco;
 }
 

@@ -11,10 +11,10 @@
 
 #include "comune/decimale.h"
 #include "comune/testo.h"
+#include "comune/versione.h"
 #include "dump/dumpa.h"
 #include "dump/scrittura.h"
 #include "formato/sintassi_po.h"
-#include "comune/versione.h"
 #include "inserimento/documento.h"
 #include "piattaforma/memoria.h"
 #include "po/unita.h"
@@ -129,8 +129,7 @@ namespace {
 // folder run's next file finds it already touched.
 class PennaPo {
  public:
-  explicit PennaPo(std::string& s)
-      : s_(&s), pezzo_(PEZZO_MINIMO), memoria_(memoria(pezzo_ + MARGINE)) {
+  explicit PennaPo(std::string& s) : s_(&s), pezzo_(PEZZO_MINIMO), memoria_(memoria(pezzo_ + MARGINE)) {
     buf_ = reinterpret_cast<char*>(memoria_.get());
     w_ = buf_;
   }
@@ -138,8 +137,7 @@ class PennaPo {
   // `esistente`, every byte written is compared with that file's, read
   // alongside (see uguale).
   PennaPo(FILE* f, FILE* esistente, size_t dimBlocco)
-      : f_(f), confronto_(esistente), pezzo_(pezzoPer(dimBlocco)),
-        memoria_(memoria(pezzo_ + MARGINE)) {
+      : f_(f), confronto_(esistente), pezzo_(pezzoPer(dimBlocco)), memoria_(memoria(pezzo_ + MARGINE)) {
     buf_ = reinterpret_cast<char*>(memoria_.get());
     w_ = buf_;
     // Before any byte goes through either stream: each piece is then one
@@ -419,7 +417,10 @@ constexpr size_t PASSO_HASH = 64;
 class EsportazioneUnita final : public DestinazioneUnita {
  public:
   EsportazioneUnita(PennaPo& penna, VociUnita& voci, std::string_view nomeDocumento, HashBlocco& hash)
-      : penna_(penna), voci_(voci), hash_(hash), nome_(nomeDocumento),
+      : penna_(penna),
+        voci_(voci),
+        hash_(hash),
+        nome_(nomeDocumento),
         diretta_(nomeDocumento.find_first_of("\r\n") == std::string_view::npos) {}
 
   void unita(const UnitaVista& u) override {
@@ -433,8 +434,8 @@ class EsportazioneUnita final : public DestinazioneUnita {
     // size are memory no run has.
     constexpr size_t PER_COMMENTO = Penna::MARGINE + 32;
     if (u.salti.size() >= SIZE_MAX / PER_COMMENTO - 1) throw std::bad_alloc();
-    if (diretta_ && u.salti.size() < PennaPo::MARGINE / PER_COMMENTO &&
-        u.testo.size() < PennaPo::MARGINE / 8 && u.chiave.size() < 64 && nome_.size() < PennaPo::MARGINE / 8) {
+    if (diretta_ && u.salti.size() < PennaPo::MARGINE / PER_COMMENTO && u.testo.size() < PennaPo::MARGINE / 8 &&
+        u.chiave.size() < 64 && nome_.size() < PennaPo::MARGINE / 8) {
       // The room: the comments, the reference (the name, a line of 20
       // digits at most, their marks), the flag, the key, the text.
       const size_t n = (u.salti.size() + 3) * PER_COMMENTO + nome_.size() + 32 + 16 + u.chiave.size() + 16 +
@@ -519,8 +520,8 @@ class EsportazioneUnita final : public DestinazioneUnita {
   VociUnita& voci_;
   HashBlocco& hash_;
   const std::string_view nome_;  // the document's
-  const bool diretta_;            // entries written in place
-  Decimale riga_;                 // the line of the last entry written in place
+  const bool diretta_;           // entries written in place
+  Decimale riga_;                // the line of the last entry written in place
 };
 
 // The PO file of a walk of the block, through `penna`.

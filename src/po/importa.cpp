@@ -297,8 +297,7 @@ struct Abbinamento {
 // Matches the entries to the units. The problems of the entries that match
 // no text (an unknown msgctxt, or a msgid that is not its unit's) go to
 // `estranei`, the others to `problemi`.
-Abbinamento abbinaVoci(const FilePoLetto& file, const DumpImporto& dump, ProblemiPo& problemi,
-                       ProblemiPo& estranei) {
+Abbinamento abbinaVoci(const FilePoLetto& file, const DumpImporto& dump, ProblemiPo& problemi, ProblemiPo& estranei) {
   const Lista<VoceLetta>& voci = file.voci;
   Abbinamento a;
   a.voceDi.assign(dump.unita.size(), SIZE_MAX);
@@ -452,9 +451,9 @@ void copiaMsgstr(const FilePoLetto& file, const MsgstrLetto& msgstr, std::string
         continue;
       }
       if (const LuogoPo l = luogo(j); problemi.daTenere(l))
-        problemi.aggiungi(l, Gravita::Errore,
-                          voceDi(chiaveUnita) +
-                              ": il carattere < si scrive <; (come nel documento): un < da solo apre un comando");
+        problemi.aggiungi(
+            l, Gravita::Errore,
+            voceDi(chiaveUnita) + ": il carattere < si scrive <; (come nel documento): un < da solo apre un comando");
       else
         problemi.conta(Gravita::Errore);
       c.minore(uk, vi, j);
@@ -592,8 +591,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto dumpDato, std::stri
     if (t == SENZA_VOCE) {
       if (!a.rifiutata[k] && !altroFile && !illeggibile)
         r.problemi.aggiungi(r.luogoUnita_[k], Gravita::Avviso,
-                            formatta("manca la %s (riga %lu del documento): resta il testo originale", voceDi(chiave).c_str(),
-                                     static_cast<unsigned long>(u.riga)));
+                            formatta("manca la %s (riga %lu del documento): resta il testo originale",
+                                     voceDi(chiave).c_str(), static_cast<unsigned long>(u.riga)));
       ++r.voci.daTradurre;
       c.sorgente(sorgente.substr(u.inizio, u.fine - u.inizio), uk);
       continue;

@@ -55,7 +55,8 @@ struct TabellaUnita {
 constexpr int DA_TRADURRE = 24, ESCAPE = 47;
 constexpr uint32_t PEZZO_CONTATO = 1u << 16;  // characters added up in one word
 static_assert(uint64_t{PEZZO_CONTATO} * 255 < (uint64_t{1} << DA_TRADURRE) &&
-              PEZZO_CONTATO < (uint64_t{1} << (ESCAPE - DA_TRADURRE)) && PEZZO_CONTATO < (uint64_t{1} << (64 - ESCAPE)));
+              PEZZO_CONTATO < (uint64_t{1} << (ESCAPE - DA_TRADURRE)) &&
+              PEZZO_CONTATO < (uint64_t{1} << (64 - ESCAPE)));
 const TabellaUnita& tabellaUnita() {
   static const TabellaUnita t = [] {
     TabellaUnita u{};

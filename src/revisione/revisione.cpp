@@ -236,8 +236,7 @@ void misura(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& class
 // between two elements): the same lines and boxes, byte by byte, with
 // nothing to set up for the sixteen-byte steps that such a text never takes.
 template <class Riga, class Riquadro>
-void misuraCorta(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, Riga riga,
-                 Riquadro riquadro) {
+void misuraCorta(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, Riga riga, Riquadro riquadro) {
   size_t inizio = 0, nelRiquadro = 0;
   for (size_t i = 0; i < n; ++i) {
     // Only a byte below 0x20 can end a line (as perSpeciali finds them).

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "comune/testo.h"
+#include "filedati/blocco_testo.h"
 #include "filedati/byte.h"
 #include "filedati/disposizione.h"
-#include "filedati/blocco_testo.h"
 #include "formato/elementi.h"
 #include "formato/indice_riferimenti.h"
 #include "formato/modelli.h"

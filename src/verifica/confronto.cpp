@@ -190,8 +190,7 @@ class PerNumero {
   // Counts for the numbers 0 to numeri - 1, kept two places on (see
   // disponi), in the numeri + 2 words at `inizio`; the elements placed at
   // `marche`, with room for every element disponi is given.
-  PerNumero(size_t numeri, uint32_t* inizio, const Marca** marche)
-      : numeri_(numeri), inizio_(inizio), marche_(marche) {
+  PerNumero(size_t numeri, uint32_t* inizio, const Marca** marche) : numeri_(numeri), inizio_(inizio), marche_(marche) {
     std::fill(inizio_, inizio_ + numeri + 2, uint32_t{0});
   }
   void conta(const Marca& m) { ++inizio_[m.num + 2]; }
@@ -246,7 +245,8 @@ struct MarchePerNumero {
       : spazio{i.puntatori.size(), v.puntatori().size(), v.riferimenti().size()},
         blocco(memoria(spazio.dimensione())),
         ptr(spazio.numeri, spazio.contiPtr(blocco.get()), spazio.marchePtr(blocco.get())),
-        ref(spazio.numeri, spazio.contiRef(blocco.get()), spazio.marcheRef(blocco.get())), imp(i) {
+        ref(spazio.numeri, spazio.contiRef(blocco.get()), spazio.marcheRef(blocco.get())),
+        imp(i) {
     for (const Marca& m : v.puntatori())
       if (conPtr(m)) ptr.conta(m);
     for (const Marca& m : v.riferimenti())

@@ -93,8 +93,7 @@ class ImprontaStanza {
     Lista<Tratto>& tratti = imp_.tratti;
     if (tratti.size() > primoTratto_ && tratti.back().inizio + tratti.back().n == pos)
       tratti.back().n += fine - pos;
-    else
-      aggiungiInLista(tratti, Tratto{pos, fine - pos});
+    else aggiungiInLista(tratti, Tratto{pos, fine - pos});
     return fine;
   }
   void comando(uint32_t pos, const Item& item) {
