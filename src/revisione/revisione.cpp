@@ -178,6 +178,33 @@ void perSpeciali(const uint8_t* b, size_t n, bool alti, F f) {
 // two lists are equal.
 constexpr uint16_t PRIMO = 0x100;
 
+// The lines and boxes of a text as its bytes are crossed (misura and
+// misuraCorta): a byte that breaks at `i` ends the line from `inizio`, and
+// <new/> its box too; at the end the last line, and the box it is in.
+template <class Riga, class Riquadro>
+struct Righe {
+  Riga& riga;
+  Riquadro& riquadro;
+  size_t inizio = 0, nelRiquadro = 0;
+
+  [[gnu::always_inline]] void rompe(Rompe r, size_t i) {
+    riga(inizio, i - inizio);
+    ++nelRiquadro;
+    if (r == Rompe::Riquadro) {
+      riquadro(nelRiquadro);
+      nelRiquadro = 0;
+    }
+    inizio = i + 1;
+  }
+  [[gnu::always_inline]] void fine(size_t n) {
+    if (inizio < n || n == 0) {
+      riga(inizio, n - inizio);
+      ++nelRiquadro;
+    }
+    if (nelRiquadro > 0) riquadro(nelRiquadro);
+  }
+};
+
 // The lines and boxes of a text on its bytes, each byte one character as
 // the game stores it: `riga(inizio, caratteri)` for each line (`inizio` its
 // first byte) and `riquadro(righe)` for each box, after its last line. A
@@ -192,7 +219,7 @@ template <class Riga, class Riquadro>
 void misura(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, Riga riga, Riquadro riquadro,
             std::vector<uint16_t>* codici = nullptr) {
   static_assert(BYTE_NEW < 0x20 && BYTE_WAIT < 0x20 && BYTE_A_CAPO < 0x20);
-  size_t inizio = 0, nelRiquadro = 0;
+  Righe<Riga, Riquadro> righe{riga, riquadro};
   // At most a code for each byte; each written always, and kept (the list
   // moves on) only when it is one: no branch on the byte.
   uint16_t* w = nullptr;
@@ -208,20 +235,9 @@ void misura(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& class
       w += c.codice;
       dopo = c.codice ? i + 1 : dopo;
     }
-    if (c.rompe == Rompe::Nessuna) return;
-    riga(inizio, i - inizio);
-    ++nelRiquadro;
-    if (c.rompe == Rompe::Riquadro) {
-      riquadro(nelRiquadro);
-      nelRiquadro = 0;
-    }
-    inizio = i + 1;
+    if (c.rompe != Rompe::Nessuna) righe.rompe(c.rompe, i);
   });
-  if (inizio < n || n == 0) {
-    riga(inizio, n - inizio);
-    ++nelRiquadro;
-  }
-  if (nelRiquadro > 0) riquadro(nelRiquadro);
+  righe.fine(n);
   if (!codici) return;
   // A last run of zeros that ends the text: the padding.
   if (dopo == n) {
@@ -237,24 +253,13 @@ void misura(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& class
 // nothing to set up for the sixteen-byte steps that such a text never takes.
 template <class Riga, class Riquadro>
 void misuraCorta(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, Riga riga, Riquadro riquadro) {
-  size_t inizio = 0, nelRiquadro = 0;
+  Righe<Riga, Riquadro> righe{riga, riquadro};
   for (size_t i = 0; i < n; ++i) {
     // Only a byte below 0x20 can end a line (as perSpeciali finds them).
     const Rompe r = b[i] < 0x20 ? classi[b[i]].rompe : Rompe::Nessuna;
-    if (r == Rompe::Nessuna) continue;
-    riga(inizio, i - inizio);
-    ++nelRiquadro;
-    if (r == Rompe::Riquadro) {
-      riquadro(nelRiquadro);
-      nelRiquadro = 0;
-    }
-    inizio = i + 1;
+    if (r != Rompe::Nessuna) righe.rompe(r, i);
   }
-  if (inizio < n || n == 0) {
-    riga(inizio, n - inizio);
-    ++nelRiquadro;
-  }
-  if (nelRiquadro > 0) riquadro(nelRiquadro);
+  righe.fine(n);
 }
 
 // An original text's bytes in document notation (line ends as single line
