@@ -310,6 +310,37 @@ void elementiTradotti(const RaccoltaProblemi& r, uint32_t i, size_t& rif, std::v
   }
 }
 
+// The runs of a data file's stanza between its elements (its tagli, the
+// commands among them in order in `comando`), one after the other: run g,
+// from 0 to nTagli, lies from `oa` to `ob`; after <item .../> it is a
+// choice, after </text> in no box at all (counted, not measured). A run is a
+// unit when it has a byte to translate: any other stays as the data file has
+// it.
+struct CorseDellaStanza {
+  const Tratto* tagli;
+  uint32_t nTagli;
+  const ComandoScritto* comando;
+  uint32_t inizio, fine;
+  const std::array<ClasseByte, 256>& classi;
+  Genere genere = Genere::Testo;
+  bool fuoriDalTesto = false;
+  uint32_t oa = 0, ob = 0;
+
+  // Run g (each in turn, from 0): whether it is a unit.
+  [[gnu::always_inline]] bool unita(uint32_t g, const uint8_t* areaO) {
+    if (g > 0 && tagli[g - 1].n != 0) {
+      const uint8_t e = (comando++)->elemento;
+      genere = e == el::ITEM ? Genere::Scelta : Genere::Testo;
+      fuoriDalTesto = e == el::TEXT_FINE;
+    }
+    oa = g == 0 ? inizio : tagli[g - 1].inizio + tagli[g - 1].n;
+    ob = g == nTagli ? fine : tagli[g].inizio;
+    bool u = false;
+    for (uint32_t k = oa; k < ob && !u; ++k) u = classi[areaO[k]].daTradurre;
+    return u;
+  }
+};
+
 // Whether stanza `i` of the document checked is the data file's stanza as
 // it is, unit by unit. The read-back found its bytes the data file's stanza's
 // at the same offsets (but for the pointers' slots), and its command and ptr
@@ -351,25 +382,14 @@ bool stanzaComeOriginale(const RaccoltaProblemi& r, uint32_t i, size_t& primoRif
 [[gnu::noinline]] void unitaComeOriginali(IngressoRevisione& in, const uint8_t* areaO, const Tratto* tagli,
                                           uint32_t nTagli, const ComandoScritto* comando, const Stanza& so) {
   const std::array<ClasseByte, 256>& classi = classiByte();
-  Genere genere = Genere::Testo;
-  bool fuoriDalTesto = false;
-  const ComandoScritto* c = comando;
+  CorseDellaStanza corse{tagli, nTagli, comando, so.inizio, so.fine, classi};
   for (uint32_t g = 0; g <= nTagli; ++g) {
-    if (g > 0 && tagli[g - 1].n != 0) {
-      const uint8_t e = (c++)->elemento;
-      genere = e == el::ITEM ? Genere::Scelta : Genere::Testo;
-      fuoriDalTesto = e == el::TEXT_FINE;
-    }
-    const uint32_t oa = g == 0 ? so.inizio : tagli[g - 1].inizio + tagli[g - 1].n;
-    const uint32_t ob = g == nTagli ? so.fine : tagli[g].inizio;
-    if (ob <= oa) continue;
-    bool unita = false;
-    for (uint32_t k = oa; k < ob && !unita; ++k) unita = classi[areaO[k]].daTradurre;
-    if (!unita) continue;
+    if (!corse.unita(g, areaO)) continue;
+    const uint32_t oa = corse.oa, ob = corse.ob;
     ++in.conti.comeOriginale;
-    if (fuoriDalTesto) continue;
-    std::vector<uint32_t>& lunghezze = in.lunghezze[static_cast<size_t>(genere)];
-    std::vector<uint32_t>& altezze = in.altezze[static_cast<size_t>(genere)];
+    if (corse.fuoriDalTesto) continue;
+    std::vector<uint32_t>& lunghezze = in.lunghezze[static_cast<size_t>(corse.genere)];
+    std::vector<uint32_t>& altezze = in.altezze[static_cast<size_t>(corse.genere)];
     const auto riga = [&](size_t, size_t caratteri) { conta(lunghezze, caratteri); };
     const auto riquadro = [&](size_t righe) { conta(altezze, righe); };
     if (ob - oa < 16) misuraCorta(areaO + oa, ob - oa, classi, riga, riquadro);
@@ -441,25 +461,12 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
       }
       appaiati = appaiati && dopo <= sd->fineDati;
     }
-    // The last element before a run other than a ref: after <item .../> a
-    // choice, after </text> no box at all (counted, not measured).
-    Genere genere = Genere::Testo;
-    bool fuoriDalTesto = false;
-    const ComandoScritto* c = comando;
+    CorseDellaStanza corse{tagli, nTagli, comando, blocco.stanze[i].inizio, blocco.stanze[i].fine, classi};
     for (uint32_t g = 0; g <= nTagli; ++g) {
-      if (g > 0 && tagli[g - 1].n != 0) {
-        const uint8_t e = (c++)->elemento;
-        genere = e == el::ITEM ? Genere::Scelta : Genere::Testo;
-        fuoriDalTesto = e == el::TEXT_FINE;
-      }
-      const uint32_t oa = g == 0 ? blocco.stanze[i].inizio : tagli[g - 1].inizio + tagli[g - 1].n;
-      const uint32_t ob = g == nTagli ? blocco.stanze[i].fine : tagli[g].inizio;
-      if (ob <= oa) continue;
-      // A run with nothing to translate is no unit: it stays as the data
-      // file has it.
-      bool unita = false;
-      for (uint32_t k = oa; k < ob && !unita; ++k) unita = classi[areaO[k]].daTradurre;
-      if (!unita) continue;
+      if (!corse.unita(g, areaO)) continue;
+      const uint32_t oa = corse.oa, ob = corse.ob;
+      const Genere genere = corse.genere;
+      const bool fuoriDalTesto = corse.fuoriDalTesto;
       // The same run of the document: between the same two elements (its
       // bytes there the original's, or its translation).
       const uint32_t ta = appaiati ? (g == 0 ? sd->inizioDati : et[g - 1].fine) : 0;
