@@ -272,15 +272,13 @@ namespace {
 // hundred pages of the heap). In that order: the lists and the index take
 // only what their pointers need of their room, and the index starts where
 // the list of targets ends, so what is touched stays in the first large
-// page (with 65,536 pointers, 1.9 of its 2 MiB). For the blocks a game's
-// data file can have; a larger one (a damaged file's header) gets no more
-// memory than it needs.
-constexpr uint32_t BLOCCO_DI_GIOCO = uint32_t{1} << 20;
+// page (with 65,536 pointers, 1.9 of its 2 MiB). caricaBloccoTesto says
+// which blocks get it.
 constexpr size_t SPAZIO_BUFFER = Penna::DIM_BUFFER + ConfrontoEsistente::PEZZO;
 static_assert(Penna::DIM_BUFFER % 64 == 0 && ConfrontoEsistente::PEZZO % 64 == 0);
 
 size_t riservaDump(uint32_t dim) {
-  return dim <= BLOCCO_DI_GIOCO ? SPAZIO_BUFFER + spazioLista(dim) + IndiceRiferimenti::spazioMassimo(dim) : 0;
+  return SPAZIO_BUFFER + spazioLista(dim) + IndiceRiferimenti::spazioMassimo(dim);
 }
 
 }  // namespace

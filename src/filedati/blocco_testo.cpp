@@ -97,7 +97,14 @@ Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche, size_t (*
   IntestazioneDati intestazione;
   if ((perche = controllaIntestazione(dat, intestazione, false))) return Esito::Lettura;
   const uint32_t pos = intestazione.posBlocco, dim = intestazione.dimBlocco;
-  const size_t dimRiserva = riserva ? riserva(dim) : 0;
+  // Room only for a block that is a large buffer anyway: a smaller one
+  // stays on the heap with its tables (the room would make it a large
+  // buffer, a page of its own for each data file of a folder run). And only
+  // for the blocks a game's data file can have: a larger one (a damaged
+  // file's header) gets no more memory than it needs.
+  constexpr uint32_t BLOCCO_DI_GIOCO = uint32_t{1} << 20;
+  const size_t dimRiserva =
+      riserva && dim >= SOGLIA_BUFFER_GRANDE && dim <= BLOCCO_DI_GIOCO ? riserva(dim) : 0;
   Memoria letto = memoria(dimRiserva ? somma(BloccoTesto::inizioRiserva(dim), dimRiserva) : dim);
   errno = 0;
   if (!leggiA(dat, pos, letto.get(), dim)) {

@@ -50,10 +50,11 @@ Esito analizzaBloccoTesto(const std::vector<uint8_t>& byte, BloccoTesto& blocco)
 // out. Ok; Lettura when the file is too short, the block lies outside it, its
 // stanza table does not fit in it or a read fails, with the reason in
 // `perche`. Out of memory, it throws std::bad_alloc. With `riserva`, the
-// block's memory goes on for riserva(dim) more bytes (dim: the block's size),
-// which the caller fills (BloccoTesto::riserva): tables made right after the
-// block then share the large page it is read into (see memoria.h) instead of
-// making one of their own.
+// memory of a block that is a large buffer anyway (and of a size a game's
+// data file can have) goes on for riserva(dim) more bytes (dim: the block's
+// size), which the caller fills (BloccoTesto::riserva, nullptr for any other
+// block): tables made right after the block then share the large page it is
+// read into (see memoria.h) instead of making one of their own.
 Esito caricaBloccoTesto(FILE* dat, BloccoTesto& blocco, Causa& perche, size_t (*riserva)(uint32_t dim) = nullptr);
 
 // What a rewrite needs to know of a data file before it touches it: its size

@@ -200,15 +200,8 @@ namespace {
 // Room after the data file's text block for the pointer index of its own
 // dump (see improntaDi): the index then shares the large page the block is
 // read into rather than making one of its own (with 65,536 pointers,
-// 1 MiB). Only for a block that is a large buffer anyway: a smaller one and
-// its index stay on the heap (the room would make it a large buffer, a
-// page of its own for each data file of a folder). And only for the blocks
-// a game's data file can have; a larger one (a damaged file's header) gets
-// no more memory than it needs.
-size_t riservaIndice(uint32_t dim) {
-  constexpr uint32_t BLOCCO_DI_GIOCO = uint32_t{1} << 20;
-  return dim >= SOGLIA_BUFFER_GRANDE && dim <= BLOCCO_DI_GIOCO ? IndiceRiferimenti::spazioMassimo(dim) : 0;
-}
+// 1 MiB). caricaBloccoTesto says which blocks get it.
+size_t riservaIndice(uint32_t dim) { return IndiceRiferimenti::spazioMassimo(dim); }
 
 }  // namespace
 
