@@ -196,18 +196,15 @@ bool senzaSorprese(std::string_view t) {
       p += static_cast<size_t>(std::countr_zero(alti));
     }
 #endif
-    if (p + 8 <= t.size() && !otto::alti(otto::leggi(t.data() + p))) {
-      p += 8;
+    // ASCII and the letters of two bytes below U+0300, none of which
+    // composes; then the other letters of two bytes, decoded here.
+    if (const size_t q = fineTestoComune(t, p, 0xCC); q != p) {
+      p = q;
       continue;
     }
     const unsigned char b = static_cast<unsigned char>(t[p]);
-    if (b < 0x80) {
-      ++p;
-      continue;
-    }
-    if (b >= 0xC2 && b <= 0xDF && p + 1 < t.size() && (static_cast<unsigned char>(t[p + 1]) & 0xC0) == 0x80) {
-      if (b >= 0xCC &&
-          segnoCheCompone(static_cast<char32_t>((b & 0x1F) << 6 | (static_cast<unsigned char>(t[p + 1]) & 0x3F))))
+    if (b >= 0xCC && b <= 0xDF && p + 1 < t.size() && (static_cast<unsigned char>(t[p + 1]) & 0xC0) == 0x80) {
+      if (segnoCheCompone(static_cast<char32_t>((b & 0x1F) << 6 | (static_cast<unsigned char>(t[p + 1]) & 0x3F))))
         return false;
       p += 2;
       continue;
@@ -266,9 +263,6 @@ size_t fineRigaPo(std::string_view t, size_t p) {
   return p;
 }
 
-// Splits the file into lines at LF, CR LF and a CR alone, calling f(line)
-// for each while it returns true. A last line without its line end is a
-// line; nothing after the last line end is not.
 // The bits set in the low sixteen of `m`, with no call (a build for any
 // x86 counts them through one of the compiler's library).
 inline size_t bitInSedici(unsigned m) {
@@ -277,6 +271,30 @@ inline size_t bitInSedici(unsigned m) {
   m = (m + (m >> 4)) & 0x0F0Fu;
   return (m + (m >> 8)) & 0x1Fu;
 }
+
+#if defined(__SSE2__)
+// The sixteen bytes at `d` of a string's text: how many of them, from the
+// first, stand for themselves (up to a quote, a backslash, or a control
+// character other than a tab: 16 when none stops them), their characters
+// added to `colonna` (each counted by its first byte), and in `alti` those
+// of them from 0x80 up, as a mask.
+inline unsigned sediciDiStringaPo(const char* d, size_t& colonna, unsigned& alti) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  const __m128i controlli =
+      _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
+  const auto fermi = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), controlli)));
+  const unsigned k = fermi != 0 ? static_cast<unsigned>(std::countr_zero(fermi)) : 16;
+  const unsigned primi = (1u << k) - 1;
+  // The continuation bytes (10xxxxxx) among them start no character.
+  const unsigned seguiti =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))))) & primi;
+  colonna += k;
+  if (seguiti != 0) colonna -= bitInSedici(seguiti);
+  alti = static_cast<unsigned>(_mm_movemask_epi8(v)) & primi;
+  return k;
+}
+#endif
 
 // In text known to be all UTF-8, from byte q of `t`: the end of the run of
 // a string's characters that stand for themselves (up to a quote, a
@@ -289,21 +307,10 @@ size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna, bool& alt
   const size_t n = t.size();
 #if defined(__SSE2__)
   for (; q + 16 <= n; q += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + q));
-    const __m128i controlli = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
-                                               _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
-    const auto fermi = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), controlli)));
-    const unsigned k = fermi != 0 ? static_cast<unsigned>(std::countr_zero(fermi)) : 16;
-    // The continuation bytes (10xxxxxx) among them start no character.
-    const unsigned seguiti =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))))) &
-        ((1u << k) - 1);
-    colonna += k;
-    const unsigned h = static_cast<unsigned>(_mm_movemask_epi8(v)) & ((1u << k) - 1);
+    unsigned h;
+    const unsigned k = sediciDiStringaPo(d + q, colonna, h);
     alti |= h != 0;
-    if (seguiti != 0) colonna -= bitInSedici(seguiti);
-    if (fermi != 0) return q + k;
+    if (k < 16) return q + k;
   }
 #endif
   uint64_t visti = 0;
@@ -360,6 +367,9 @@ inline size_t dopoLaRiga(std::string_view t, size_t fine) {
   return fine + (fine + 1 < t.size() && t[fine] == '\r' && t[fine + 1] == '\n' ? 2 : 1);
 }
 
+// Splits the file into lines at LF, CR LF and a CR alone, calling f(line)
+// for each while it returns true. A last line without its line end is a
+// line; nothing after the last line end is not.
 template <typename F>
 void perRigaPo(std::string_view t, F f) {
   for (size_t inizio = 0; inizio < t.size();) {
@@ -1153,20 +1163,10 @@ class LettorePo {
 #if defined(__SSE2__)
     const char* const r = riga_.data();
     while (static_cast<size_t>(fineTesto_ - r) >= q + 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + q));
-      const __m128i controlli = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')),
-                                                 _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
-      const auto fermi = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))), controlli)));
-      const unsigned n = fermi != 0 ? static_cast<unsigned>(std::countr_zero(fermi)) : 16;
-      // The continuation bytes (10xxxxxx) among them start no character.
-      const unsigned seguiti =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))))) &
-          ((1u << n) - 1);
-      colonna += n;
-      if (seguiti != 0) colonna -= static_cast<size_t>(std::popcount(seguiti));
+      unsigned alti;
+      const unsigned n = sediciDiStringaPo(r + q, colonna, alti);
       q += n;
-      if (fermi != 0) return true;
+      if (n < 16) return true;
     }
 #else
     (void)q;
