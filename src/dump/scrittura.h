@@ -178,12 +178,8 @@ class Penna {
     const uint8_t operandi[3] = {tipo, static_cast<uint8_t>(numero >> 8), static_cast<uint8_t>(numero)};
     if (m.nSegnaposti != 3 || m.n > CORTO) return comando(m, operandi);
     spazio(sizeof m.t);
-    char* const w = w_;
-    std::memcpy(w, m.t, CORTO);
-    std::memcpy(w + m.segnaposto[0], COPPIE_HEX.c[operandi[0]], 2);
-    std::memcpy(w + m.segnaposto[1], COPPIE_HEX.c[operandi[1]], 2);
-    std::memcpy(w + m.segnaposto[2], COPPIE_HEX.c[operandi[2]], 2);
-    w_ = w + m.n;
+    corto(w_, m, tipo, numero);
+    w_ += m.n;
   }
   // The ref elements of one position: the pointers numbered from `da` to
   // `a` (at least one), their types in `tipi` by number. Most positions a
@@ -224,7 +220,7 @@ class Penna {
  private:
   // A short ptr or ref template (numerato's) at `w`, with a number below
   // 0x10000: CORTO characters written, m.n of them the element.
-  static void corto(char* w, const Scritto& m, uint8_t tipo, uint32_t numero) {
+  [[gnu::always_inline]] static void corto(char* w, const Scritto& m, uint8_t tipo, uint32_t numero) {
     std::memcpy(w, m.t, CORTO);
     std::memcpy(w + m.segnaposto[0], COPPIE_HEX.c[tipo], 2);
     std::memcpy(w + m.segnaposto[1], COPPIE_HEX.c[(numero >> 8) & 0xFF], 2);
