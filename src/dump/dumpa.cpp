@@ -76,38 +76,34 @@ static_assert([] {
   return true;
 }());
 
+// From `pos`, the first byte below 20 that is no character item (every byte
+// from 20 up is one), or `limite`: sixteen bytes at a time where the build
+// has SSE2, a word at a time elsewhere.
+inline uint32_t fineDeiCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite) {
+#if defined(__SSE2__)
+  const __m128i soglia = _mm_set1_epi8(0x1F), zero = _mm_setzero_si128();
+  for (; limite - pos >= 16; pos += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(area + pos));
+    // A byte at or below 1F is one that saturates to zero.
+    unsigned sotto = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(x, soglia), zero)));
+    for (; sotto != 0; sotto &= sotto - 1)
+      if (const uint32_t i = pos + static_cast<uint32_t>(std::countr_zero(sotto)); !SEMPLICI.testo[area[i]]) return i;
+  }
+#endif
+  while (pos < limite && (pos = primoSotto20(area, pos, limite)) < limite && SEMPLICI.testo[area[pos]]) ++pos;
+  return pos;
+}
+
 // Marks, as written through the table, the character item at `pos` and the
 // text bytes after it up to where scriviCaratteri would stop; returns the
 // position after them. For a walk that makes no document: the run's end is
-// the first byte below 20 that is no character item (every byte from 20 up
-// is one), found sixteen bytes at a time where the build has SSE2 (a word at
-// a time elsewhere), and then every byte of the run is marked in one loop
-// with no branch on the bytes (those from 20 to 7F too, which the log never
-// names): far fewer mispredicted branches than stopping at each byte below
-// 20 and at each word with a byte from 80 up.
+// found first, and then every byte of the run is marked in one loop with no
+// branch on the bytes (those from 20 to 7F too, which the log never names):
+// far fewer mispredicted branches than stopping at each byte below 20 and at
+// each word with a byte from 80 up.
 inline uint32_t saltaCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, bool soloCaratteri, uint8_t* usati) {
-  const uint32_t da = pos++;
-  if (soloCaratteri) {
-    pos = limite;
-  } else {
-#if defined(__SSE2__)
-    const __m128i soglia = _mm_set1_epi8(0x1F), zero = _mm_setzero_si128();
-    for (; limite - pos >= 16; pos += 16) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(area + pos));
-      // A byte at or below 1F is one that saturates to zero.
-      unsigned sotto = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(x, soglia), zero)));
-      for (; sotto != 0; sotto &= sotto - 1)
-        if (const uint32_t i = pos + static_cast<uint32_t>(std::countr_zero(sotto)); !SEMPLICI.testo[area[i]]) {
-          pos = i;
-          goto fine;
-        }
-    }
-#endif
-    while (pos < limite && (pos = primoSotto20(area, pos, limite)) < limite && SEMPLICI.testo[area[pos]]) ++pos;
-  }
-#if defined(__SSE2__)
-fine:
-#endif
+  const uint32_t da = pos;
+  pos = soloCaratteri ? limite : fineDeiCaratteri(area, pos + 1, limite);
   for (uint32_t i = da; i < pos; ++i) usati[area[i]] = 1;
   return pos;
 }
