@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -295,16 +296,23 @@ Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std:
   std::setvbuf(documento, nullptr, _IONBF, 0);
   StatoDump stato;
   bool scritto;
+  int errnoScrittura = 0;
   {
     Penna p(documento, esistente, buffer, buffer ? buffer + Penna::DIM_BUFFER : nullptr);
     SenzaTestimone nessuno;
     dumpaBlocco(p, nullptr, blocco, stato, opzioni, nessuno, spazioIndice, dimSpazioIndice);
     p.svuota();
     scritto = !p.errore();
+    errnoScrittura = p.errnoErrore();
     if (uguale) *uguale = scritto && p.uguale();
   }
   sconosciuti = std::move(stato.sconosciuti);
-  if (!scritto || std::fflush(documento) != 0 || std::ferror(documento)) return Esito::ScritturaDocumento;
+  // The errno of the write that fell short, for the caller to tell why.
+  if (!scritto) {
+    errno = errnoScrittura;
+    return Esito::ScritturaDocumento;
+  }
+  if (std::fflush(documento) != 0 || std::ferror(documento)) return Esito::ScritturaDocumento;
   if (!stato.log.empty() && std::fwrite(stato.log.data(), 1, stato.log.size(), log) != stato.log.size())
     return Esito::ScritturaLog;
   if (std::fflush(log) != 0 || std::ferror(log)) return Esito::ScritturaLog;

@@ -1,6 +1,7 @@
 #include "dump/scrittura.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "formato/elementi.h"
@@ -136,26 +137,30 @@ bool ConfrontoEsistente::uguale() {
   return f_ && stessi_ && usati_ == nLetti_ && std::fgetc(f_) == EOF && !std::ferror(f_);
 }
 
+void UscitaFile::scrivi(const char* t, size_t n) {
+  if (errore_ || n == 0) return;
+  confronto_.confronta(t, n);
+  errno = 0;
+  if (std::fwrite(t, 1, n, f_) != n) {
+    errore_ = true;
+    errno_ = errno;
+  }
+}
+
 void Penna::svuota() {
   const size_t n = static_cast<size_t>(w_ - buf_);
   svuotati_ += n;
-  if (s_) {
-    s_->append(buf_, n);
-  } else if (f_ && n != 0) {
-    confronto_.confronta(buf_, n);
-    if (std::fwrite(buf_, 1, n, f_) != n) errore_ = true;
-  }
+  if (s_) s_->append(buf_, n);
+  else if (uscita_.aperta()) uscita_.scrivi(buf_, n);
   w_ = buf_;
 }
 
 void Penna::faiSpazio() {
   const size_t n = static_cast<size_t>(w_ - buf_);
-  if (!f_ || n < PEZZO) return svuota();
+  if (!uscita_.aperta() || n < PEZZO) return svuota();
   svuotati_ += PEZZO;
-  confronto_.confronta(buf_, PEZZO);
-  if (std::fwrite(buf_, 1, PEZZO, f_) != PEZZO) errore_ = true;
-  std::memmove(buf_, buf_ + PEZZO, n - PEZZO);
-  w_ = buf_ + (n - PEZZO);
+  uscita_.scrivi(buf_, PEZZO);
+  w_ = dopoIlPezzo(buf_, PEZZO, w_);
 }
 
 const char* Penna::finoAlSegnaposto(const char* t) {

@@ -100,6 +100,38 @@ class ConfrontoEsistente {
   size_t nLetti_ = 0, usati_ = 0;  // its bytes, and those compared
 };
 
+// Where a pen's pieces go to a stream: each piece compared with the file it
+// will replace (ConfrontoEsistente), then written in one call. A write that
+// falls short stops the rest, and the errno of that write is kept.
+class UscitaFile {
+ public:
+  UscitaFile() = default;
+  // With `pezzo`, see ConfrontoEsistente.
+  UscitaFile(FILE* f, FILE* esistente, char* pezzo = nullptr) : f_(f), confronto_(esistente, pezzo) {}
+
+  bool aperta() const { return f_ != nullptr; }
+  void scrivi(const char* t, size_t n);
+  bool errore() const { return errore_; }
+  int errnoErrore() const { return errno_; }
+  // Once every piece is out: the file compared holds exactly those bytes.
+  bool uguale() { return confronto_.uguale(); }
+
+ private:
+  FILE* f_ = nullptr;
+  ConfrontoEsistente confronto_;
+  bool errore_ = false;
+  int errno_ = 0;
+};
+
+// A staging buffer `buf` whose first `pezzo` bytes have gone out: what was
+// staged past them, up to `w`, moves to its start. Returns where staging
+// goes on.
+inline char* dopoIlPezzo(char* buf, size_t pezzo, char* w) {
+  const size_t resto = static_cast<size_t>(w - (buf + pezzo));
+  std::memmove(buf, buf + pezzo, resto);
+  return buf + resto;
+}
+
 // Writes the document through one staging buffer, into a text buffer or
 // straight to the document's stream: one append or write per buffer-full
 // instead of one per character, and a stream never holds more than the buffer
@@ -113,7 +145,7 @@ class Penna {
   // pen stages there instead of in its own buffer; with `pezzo`, the old
   // file is read there (ConfrontoEsistente::PEZZO bytes).
   explicit Penna(FILE* f, FILE* esistente = nullptr, char* spazio = nullptr, char* pezzo = nullptr)
-      : f_(f), confronto_(esistente, pezzo), buf_(spazio ? spazio : proprio_), w_(buf_) {}
+      : uscita_(f, esistente, pezzo), buf_(spazio ? spazio : proprio_), w_(buf_) {}
   // A pen that keeps nothing: the walk runs for what it reports besides the
   // document (see TestimoneDump).
   Penna() = default;
@@ -137,10 +169,11 @@ class Penna {
   // The line end the pen writes for a template's line feed (FINE_RIGA
   // unless set; the prepared templates and texts carry their own).
   void fineRiga(const char* f) { fineRiga_ = f; }
-  // A write to the stream fell short.
-  bool errore() const { return errore_; }
+  // A write to the stream fell short (nothing more is written), and its errno.
+  bool errore() const { return uscita_.errore(); }
+  int errnoErrore() const { return uscita_.errnoErrore(); }
   // Once all is out (svuota): the file compared holds exactly the bytes written.
-  bool uguale() { return confronto_.uguale(); }
+  bool uguale() { return uscita_.uguale(); }
   // The bytes written since the pen was made.
   size_t posizione() const { return svuotati_ + static_cast<size_t>(w_ - buf_); }
 
@@ -234,9 +267,7 @@ class Penna {
   void hex4(uint32_t v);
 
   std::string* s_ = nullptr;
-  FILE* f_ = nullptr;
-  ConfrontoEsistente confronto_;
-  bool errore_ = false;
+  UscitaFile uscita_;
   const char* fineRiga_ = FINE_RIGA;
   size_t svuotati_ = 0;
   // Its own staging buffer, unless it was given one: a

@@ -137,12 +137,12 @@ class PennaPo {
   // `esistente`, every byte written is compared with that file's, read
   // alongside (see uguale).
   PennaPo(FILE* f, FILE* esistente, size_t dimBlocco)
-      : f_(f), confronto_(esistente), pezzo_(pezzoPer(dimBlocco)), memoria_(memoria(pezzo_ + MARGINE)) {
+      : uscita_(f, esistente), pezzo_(pezzoPer(dimBlocco)), memoria_(memoria(pezzo_ + MARGINE)) {
     buf_ = reinterpret_cast<char*>(memoria_.get());
     w_ = buf_;
     // Before any byte goes through either stream: each piece is then one
     // call of the system, read or written straight from its buffer.
-    std::setvbuf(f_, nullptr, _IONBF, 0);
+    std::setvbuf(f, nullptr, _IONBF, 0);
     if (esistente) std::setvbuf(esistente, nullptr, _IONBF, 0);
   }
   PennaPo(const PennaPo&) = delete;
@@ -201,10 +201,10 @@ class PennaPo {
   }
   // A write to the stream fell short: nothing more is written, and the
   // errno of that write is kept.
-  bool errore() const { return errore_; }
-  int errnoErrore() const { return errno_; }
+  bool errore() const { return uscita_.errore(); }
+  int errnoErrore() const { return uscita_.errnoErrore(); }
   // Once all is out: the file compared holds exactly the bytes written.
-  bool uguale() { return confronto_.uguale(); }
+  bool uguale() { return uscita_.uguale(); }
 
  private:
   // The pieces: to a file, large enough that the system's work per byte
@@ -223,9 +223,7 @@ class PennaPo {
   void pieno() {
     primaDiEmettere();
     emetti(std::string_view(buf_, pezzo_));
-    const size_t resto = static_cast<size_t>(w_ - (buf_ + pezzo_));
-    std::memcpy(buf_, buf_ + pezzo_, resto);
-    w_ = buf_ + resto;
+    w_ = dopoIlPezzo(buf_, pezzo_, w_);
   }
   // The hash's digits, before the piece that holds them goes out.
   void primaDiEmettere() {
@@ -235,23 +233,12 @@ class PennaPo {
     hash_ = nullptr;
   }
   void emetti(std::string_view t) {
-    if (s_) {
-      s_->append(t);
-    } else if (!errore_ && !t.empty()) {
-      confronto_.confronta(t.data(), t.size());
-      errno = 0;
-      if (std::fwrite(t.data(), 1, t.size(), f_) != t.size()) {
-        errore_ = true;
-        errno_ = errno;
-      }
-    }
+    if (s_) s_->append(t);
+    else uscita_.scrivi(t.data(), t.size());
   }
 
   std::string* s_ = nullptr;
-  FILE* f_ = nullptr;
-  bool errore_ = false;
-  int errno_ = 0;
-  ConfrontoEsistente confronto_;
+  UscitaFile uscita_;
   const size_t pezzo_;
   const Memoria memoria_;  // a piece and the room past it
   char* buf_;
