@@ -44,20 +44,20 @@ bool daRivedere(const EsameDelFile& c) {
 // folder run (`cartella`), from such a document, the original text of its
 // data file, which the limits are learnt from.
 std::optional<IngressoRevisione> ingressoDi(const EsameDelFile& c, const std::string& nome,
-                                            const OpzioniRevisione& opzioni, bool cartella) {
+                                            const OpzioniRevisione& opzioni, bool cartella, bool limitiSempre) {
   const bool rivedere = daRivedere(c);
   if (!rivedere && !(cartella && c.esame->dati.letto)) return std::nullopt;
-  IngressoRevisione in = ingressoRevisione(nome, *c.esame, luogoDi(c), opzioni, rivedere);
+  IngressoRevisione in = ingressoRevisione(nome, *c.esame, luogoDi(c), opzioni, rivedere, limitiSempre);
   if (rivedere && c.po) contiDelPo(in.conti, c.po->voci);
   return in;
 }
 
 }  // namespace
 
-void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni) {
+void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni, bool limitiSempre) {
   if (!daRivedere(c)) return;
   c.revisione.emplace(opzioni);
-  c.revisione->aggiungi(std::move(*ingressoDi(c, nome, opzioni, false)));
+  c.revisione->aggiungi(std::move(*ingressoDi(c, nome, opzioni, false, limitiSempre)));
   c.revisione->chiudi();
   c.rivisto = &c.revisione->file().front();
 }
@@ -65,7 +65,7 @@ void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& 
 void sospendiFile(const EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni,
                   InSospeso& sospeso) {
   sospeso.problemi = c.problemi();
-  sospeso.ingresso = ingressoDi(c, nome, opzioni, true);
+  sospeso.ingresso = ingressoDi(c, nome, opzioni, true, true);
   sospeso.rivisto = daRivedere(c);
 }
 

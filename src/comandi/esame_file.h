@@ -16,8 +16,11 @@ struct InSospeso;
 // own (the box learnt from its own data file): its result in c.rivisto,
 // whose warnings c.problemi() then has. Only a document that is the dump of
 // that data file, with no error, is checked (its errors come first, and its
-// text is checked as a translation once they are mended).
-void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni);
+// text is checked as a translation once they are mended). `limitiSempre`
+// false, for a run that shows the limits only beside a warning: they are
+// learnt only when a text is translated (see ingressoRevisione), and then
+// rivisto's limits are those of no run without one.
+void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni, bool limitiSempre);
 
 // A folder run's check of one file, kept for the run's end (InSospeso): its
 // problems, placed, and its input to the checks of the translation (from a

@@ -55,7 +55,9 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
   if (sospeso) {
     sospendiFile(esame, percorsoDoc, opzioni, *sospeso);
   } else if (!(passo && passo->scrivi)) {
-    riviFile(esame, percorsoDoc, opzioni);
+    // The limits are shown only beside a warning of these checks: learnt
+    // only when a text is translated.
+    riviFile(esame, percorsoDoc, opzioni, false);
     console.scrivi(esame.righe(percorsoDoc));
     // The box the warnings of the checks of the translation measured against.
     if (esame.revisione && esame.rivisto->conti.avvisi() > 0) console.scrivi(rigaLimiti(*esame.revisione));

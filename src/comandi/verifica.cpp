@@ -23,7 +23,7 @@ Risultato verificaFile(const char* percorsoDoc, const char* percorsoDat, Console
     if (cifre) *cifre = cifreDi(v);
     return v.errori() == 0 ? Esito::Verificato : Esito::ConProblemi;
   }
-  riviFile(v, percorsoDoc, opzioni);
+  riviFile(v, percorsoDoc, opzioni, true);
   const std::string righe = v.righe(percorsoDoc);
   console.scrivi(righe);
   if (rapporto) aggiungiRigheProblemi(*rapporto, percorsoDoc, righe);

@@ -375,19 +375,21 @@ bool stanzaComeOriginale(const RaccoltaProblemi& r, uint32_t i, size_t& primoRif
   return true;
 }
 
-// The units of a stanza as the original (stanzaComeOriginale): each counted
-// as it is, and its original text measured for the limits, as the walk of
-// the elements would (it has nothing more to do for them). Apart from that
-// walk, which stays as it was for the stanzas that need it.
+// The units of a stanza as the original (stanzaComeOriginale): with
+// `contate`, each counted as it is; with `misurate`, its original text measured
+// for the limits, as the walk of the elements would (it has nothing more to
+// do for them). Apart from that walk, which stays as it was for the stanzas
+// that need it.
 [[gnu::noinline]] void unitaComeOriginali(IngressoRevisione& in, const uint8_t* areaO, const Tratto* tagli,
-                                          uint32_t nTagli, const ComandoScritto* comando, const Stanza& so) {
+                                          uint32_t nTagli, const ComandoScritto* comando, const Stanza& so,
+                                          bool contate, bool misurate) {
   const std::array<ClasseByte, 256>& classi = classiByte();
   CorseDellaStanza corse{tagli, nTagli, comando, so.inizio, so.fine, classi};
   for (uint32_t g = 0; g <= nTagli; ++g) {
     if (!corse.unita(g, areaO)) continue;
     const uint32_t oa = corse.oa, ob = corse.ob;
-    ++in.conti.comeOriginale;
-    if (corse.fuoriDalTesto) continue;
+    in.conti.comeOriginale += contate;
+    if (!misurate || corse.fuoriDalTesto) continue;
     std::vector<uint32_t>& lunghezze = in.lunghezze[static_cast<size_t>(corse.genere)];
     std::vector<uint32_t>& altezze = in.altezze[static_cast<size_t>(corse.genere)];
     const auto riga = [&](size_t, size_t caratteri) { conta(lunghezze, caratteri); };
@@ -407,7 +409,7 @@ size_t fineElemento(std::string_view testo, size_t pos) {
 }  // namespace
 
 IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const LuogoDi& luogo,
-                                    const OpzioniRevisione& opzioni, bool traduzione) {
+                                    const OpzioniRevisione& opzioni, bool traduzione, bool limitiSempre) {
   IngressoRevisione in;
   in.nome = std::move(nome);
   in.chiavi.emplace_back();
@@ -432,14 +434,19 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
   // original has no text to keep, and no block is made for it (its far end
   // would cost a page of the heap all the same).
   const size_t perTesti = traduzione ? blocco.dimArea() + tradotto.size() : 0;
+  // The stanzas as the original whose original text is not measured yet.
+  std::vector<uint32_t> daMisurare;
   for (uint32_t i = 0; i < imp.stanze.size(); ++i) {
     const StanzaImpronta& si = imp.stanze[i];
     const Tratto* const tagli = imp.tagli.data() + si.primoTaglio;
     const uint32_t nTagli = si.fineTagli - si.primoTaglio;
     const ComandoScritto* comando = imp.comandi.data() + si.primoComando;
-    // A stanza as the original: every unit of it as in the original.
+    // A stanza as the original: every unit of it as in the original. Its
+    // original text is measured now, or, when the limits may go unused, once
+    // a unit of the file is found translated.
     if (stanzeAppaiate && stanzaComeOriginale(r, i, rif, tagli, nTagli, blocco.stanze[i])) {
-      unitaComeOriginali(in, areaO, tagli, nTagli, comando, blocco.stanze[i]);
+      unitaComeOriginali(in, areaO, tagli, nTagli, comando, blocco.stanze[i], true, limitiSempre);
+      if (!limitiSempre) daMisurare.push_back(i);
       continue;
     }
     const StanzaDoc* sd = nullptr;
@@ -581,6 +588,14 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
       in.tradotte.push_back(std::move(u));
     }
   }
+  // A translated unit is measured against the limits: they are learnt from
+  // the whole original text. With none, no limit is ever asked for.
+  if (!in.tradotte.empty())
+    for (const uint32_t i : daMisurare) {
+      const StanzaImpronta& si = imp.stanze[i];
+      unitaComeOriginali(in, areaO, imp.tagli.data() + si.primoTaglio, si.fineTagli - si.primoTaglio,
+                         imp.comandi.data() + si.primoComando, blocco.stanze[i], false, true);
+    }
   in.conti.codiciDiversi = in.codici.size();
   // Kept until the whole run is checked: no room left over.
   in.testi.shrink_to_fit();
