@@ -134,7 +134,10 @@ std::string pieno(size_t n, size_t limite, const char* da = "dei riquadri del te
 
 // Lines and boxes at, one over and far over the learnt box, counted as the
 // game stores them ({12} one byte, {{ one character): the same warnings at
-// the same places in a document and in a PO file, and the exit status 0.
+// the same places in a document and in a PO file, and the exit status 0;
+// -c gives the same warnings against the same box, learnt from the whole
+// original text (the stanzas left as they are too), and writes the data
+// file.
 TEST_F(Revisione, TestoCheNonEntraNelRiquadro) {
   struct Caso {
     const char* nome;
@@ -169,6 +172,12 @@ TEST_F(Revisione, TestoCheNonEntraNelRiquadro) {
     const std::string inizio = avviso + LIMITI + "Testi di " + doc + ": 1 testo tradotto, 27 come nell'originale" +
                                c.conti + "\n";
     EXPECT_EQ(e.uscita.substr(0, std::min(e.uscita.size(), console(inizio).size())), console(inizio)) << e;
+
+    scriviFile(percorso("copia.dat"), datiDiProva());
+    const Esecuzione c2 = esegui({"-c", doc, percorso("copia.dat")});
+    EXPECT_EQ(c2.stato, 0) << c2;
+    EXPECT_EQ(c2.uscita, console(avviso + (c.riga ? LIMITI : "") + RIUSCITA)) << c2;
+    EXPECT_NE(leggiFile(percorso("copia.dat")), datiDiProva());
   }
 }
 
