@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 
 #include "comune/primi.h"
 #include "comune/testo.h"
@@ -63,13 +64,12 @@ void RaccoltaProblemi::riserva(const Impronta* imp) {
     puntatori = circa(imp->puntatori.size(), puntatori);
     riferimenti = circa(imp->tagli.size() - imp->comandi.size(), riferimenti);
   }
-  stanze_.reserve(stanze);
-  comandi_.reserve(comandi);
-  puntatori_.reserve(puntatori);
-  riferimenti_.reserve(riferimenti);
   // A run of text at most before each command and ptr element and at the
-  // end of each stanza.
-  tratti_.reserve(stanze_.capacity() + comandi_.capacity() + puntatori_.capacity());
+  // end of each stanza. All five lists in one block: with many elements
+  // each would be a large buffer on pages of its own.
+  const size_t tratti = stanze + comandi + puntatori;
+  blocco_ = riservaInsieme(std::tie(stanze_, comandi_, puntatori_, riferimenti_, tratti_),
+                           {stanze, comandi, puntatori, riferimenti, tratti});
 }
 
 namespace {

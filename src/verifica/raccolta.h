@@ -183,6 +183,7 @@ class RaccoltaProblemi final : public Osservatore {
   uint64_t ordine_ = 0;
   const Conversione* conversione_;
   std::vector<Problema> problemi_;
+  Memoria blocco_;  // the room riserva() laid out for the lists below: goes after them
   Lista<StanzaDoc> stanze_;
   Lista<ComandoDoc> comandi_;
   Lista<Marca> puntatori_, riferimenti_;
