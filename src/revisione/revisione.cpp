@@ -399,6 +399,24 @@ bool stanzaComeOriginale(const RaccoltaProblemi& r, uint32_t i, size_t& primoRif
   }
 }
 
+// The units of a stanza as the original, counted (as unitaComeOriginali
+// counts them) and not measured: the runs between its elements that have a
+// byte to translate, with nothing of their kind to follow.
+[[gnu::noinline]] void contaComeOriginali(IngressoRevisione& in, const uint8_t* areaO, const Tratto* tagli,
+                                          uint32_t nTagli, const Stanza& so) {
+  const std::array<ClasseByte, 256>& classi = classiByte();
+  unsigned long unita = 0;
+  uint32_t oa = so.inizio;
+  for (uint32_t g = 0; g <= nTagli; ++g) {
+    const uint32_t ob = g == nTagli ? so.fine : tagli[g].inizio;
+    uint32_t k = oa;
+    while (k < ob && !classi[areaO[k]].daTradurre) ++k;
+    unita += k < ob;
+    if (g < nTagli) oa = tagli[g].inizio + tagli[g].n;
+  }
+  in.conti.comeOriginale += unita;
+}
+
 // Where the element whose "<" is at `pos` ends in the document: past its
 // ">" (no element holds another ">").
 size_t fineElemento(std::string_view testo, size_t pos) {
@@ -445,8 +463,12 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
     // original text is measured now, or, when the limits may go unused, once
     // a unit of the file is found translated.
     if (stanzeAppaiate && stanzaComeOriginale(r, i, rif, tagli, nTagli, blocco.stanze[i])) {
-      unitaComeOriginali(in, areaO, tagli, nTagli, comando, blocco.stanze[i], true, limitiSempre);
-      if (!limitiSempre) daMisurare.push_back(i);
+      if (limitiSempre) {
+        unitaComeOriginali(in, areaO, tagli, nTagli, comando, blocco.stanze[i], true, true);
+      } else {
+        contaComeOriginali(in, areaO, tagli, nTagli, blocco.stanze[i]);
+        daMisurare.push_back(i);
+      }
       continue;
     }
     const StanzaDoc* sd = nullptr;
