@@ -260,16 +260,26 @@ Esito VLM2_inserisciStanza(std::string_view testo, size_t& pos, AreaDati& area, 
   return VLM2_inserisciCorpoStanza(testo, pos, posInizio, op, area, dimDati, puntatori, osservatore);
 }
 
-Esito VLM2_inserisciCorpoStanza(std::string_view testo, size_t& pos, size_t posInizio, const uint8_t* etichettaStanza,
-                                AreaDati& area, uint32_t& dimDati, TabellePuntatori& puntatori,
-                                Osservatore& osservatore) {
+Esito VLM2_inserisciCorpoStanza(std::string_view testo, size_t& posFuori, size_t posInizio,
+                                const uint8_t* etichettaStanza, AreaDati& area, uint32_t& dimFuori,
+                                TabellePuntatori& puntatori, Osservatore& osservatore) {
   uint8_t op[8];
   // The label as the observer is told it: the entry may lie in front of the
   // area, which moves if it has to grow.
   const uint8_t etichetta[2] = {etichettaStanza[0], etichettaStanza[1]};
+  // The place and the length as locals, given back on the way out: a store
+  // of a byte into the area could otherwise be taken to change them, and
+  // force their reload at every step.
+  size_t pos = posFuori;
+  uint32_t dimDati = dimFuori;
+  const auto esci = [&](Esito e) {
+    posFuori = pos;
+    dimFuori = dimDati;
+    return e;
+  };
   // The stanza table stores start / 8 in 16 bits.
   if (dimDati >= LIMITE_INIZIO && osservatore.stanzaOltreLimite(posInizio, etichetta, dimDati))
-    return Esito::Fermato;
+    return esci(Esito::Fermato);
   osservatore.stanza(posInizio, etichetta, dimDati);
 
   const Candidati& d = tuttiICandidati();
@@ -291,7 +301,23 @@ Esito VLM2_inserisciCorpoStanza(std::string_view testo, size_t& pos, size_t posI
     if (c0 == '\n' && n - pos >= 8 && testo[pos + 1] == '<') {
       uint64_t testo8;
       std::memcpy(&testo8, testo.data() + pos, 8);
-      preso = candidatoAColpo(d, d.aColpo(testo8), testo, pos, op, c, consumati, luogo);
+      const uint16_t k = d.aColpo(testo8);
+      // A ptr or ref element (nearly every line of a document with many
+      // pointers) applied here, with nothing else to tell it from.
+      if (k == CANDIDATO_ELEMENTO + el::REF || k == CANDIDATO_ELEMENTO + el::PTR) {
+        const int r = d.confrontaCorto(k, testo, pos, op);
+        if (r >= 0) {
+          if (k == CANDIDATO_ELEMENTO + el::PTR) {
+            applicaPuntatore(pos + 1, op, area, dimDati, puntatori, osservatore);
+          } else if (applicaRiferimento(pos + 1, op, dimDati, puntatori, osservatore) == Dopo::Fermato) {
+            return esci(Esito::Fermato);
+          }
+          pos += static_cast<size_t>(r);
+          continue;
+        }
+      } else {
+        preso = candidatoAColpo(d, k, testo, pos, op, c, consumati, luogo);
+      }
     }
     if (!preso) preso = candidatoQui(d, testo, pos, op, c, consumati, luogo);
     // An element that does not start its line (joined to the text before
@@ -307,21 +333,29 @@ Esito VLM2_inserisciCorpoStanza(std::string_view testo, size_t& pos, size_t posI
     }
     if (preso) {
       const Dopo dopo = applica(c, luogo, op, area, dimDati, puntatori, osservatore);
-      if (dopo == Dopo::Fermato) return Esito::Fermato;
+      if (dopo == Dopo::Fermato) return esci(Esito::Fermato);
       pos += consumati;
-      if (dopo == Dopo::Fine) return Esito::Ok;
+      if (dopo == Dopo::Fine) return esci(Esito::Ok);
       continue;
     }
-    if (osservatore.chiudeStanzeInterrotte() && finisceQui(testo, pos, area, dimDati)) {
-      osservatore.stanzaSenzaFine(posInizio, etichetta, pos);
-      allineaConZeri(area, dimDati);
-      return Esito::Fermato;
+    if (osservatore.chiudeStanzeInterrotte()) {
+      // (Through copies: the locals stay out of memory in the loop.)
+      size_t p = pos;
+      uint32_t dd = dimDati;
+      const bool qui = finisceQui(testo, p, area, dd);
+      pos = p;
+      dimDati = dd;
+      if (qui) {
+        osservatore.stanzaSenzaFine(posInizio, etichetta, pos);
+        allineaConZeri(area, dimDati);
+        return esci(Esito::Fermato);
+      }
     }
     osservatore.carattereNonValido(pos, c0);
     ++pos;
   }
   osservatore.stanzaSenzaFine(posInizio, etichetta, pos);
-  return Esito::Fermato;
+  return esci(Esito::Fermato);
 }
 
 }  // namespace vl2dump
