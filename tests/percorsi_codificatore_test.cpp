@@ -43,10 +43,27 @@ TEST(EncoderPaths, EveryShortcutGivesTheBytesOfTheOrderedSearch) {
       {"a\rb\r\n</stanza>", {'a', 'b', 0, 0, 0, 0, 0, 0}},
       // Eight bytes exactly: no padding.
       {"abcdefgh\n</stanza>", {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}},
+      // ptr and ref elements: digits of either case; an operand "%x" reads
+      // with a space before its digit; a character changed, which makes it
+      // no element.
+      {"\n<ref type=\"10\" num=\"0001\"/>a\n<ptr type=\"1f\" num=\"0001\"/>\n</stanza>",
+       {'a', 0x03, 0x1F, 0x00, 0x00, 0, 0, 0}},
+      {"a\n<ref type=\"10\" num=\"00aB\"/>b\n<ptr type=\" 1\" num=\"00Ab\"/>\n</stanza>",
+       {'a', 'b', 0x03, 0x01, 0x01, 0x00, 0, 0}},
   };
   for (const Caso& c : casi) EXPECT_EQ(area(c.stanza), c.byte) << c.stanza;
+  // A ptr or ref element with a character changed is no element: its "<"
+  // is dropped, and the rest is text.
+  for (const char* cambiato : {"\n<ptr type=\"10\" num=\"0001\"/ >", "\n<ref type=\"10\" nun=\"0001\"/>",
+                               "\n<ref type=\"10\" num=\"0001\"/}", "\n<ptr type=\"10\"  num=\"0001\"/>"}) {
+    std::string senza = cambiato;
+    senza.erase(1, 1);
+    EXPECT_EQ(area(std::string(cambiato) + "\n</stanza>"), area(senza + "\n</stanza>")) << cambiato;
+    EXPECT_NE(area(std::string(cambiato) + "\n</stanza>").size(), 2u) << cambiato;
+  }
   // A stanza that runs to the end of the text, even inside an element.
-  for (const char* troncata : {"abc", "abc\n<op04 value=\"0", "abc\n</stan", "abc{1"})
+  for (const char* troncata : {"abc", "abc\n<op04 value=\"0", "abc\n</stan", "abc{1", "abc\n<ref type=\"10\" num=\"0001\"/",
+                               "abc\n<ref type=\"10\" num=\"0001\"/>", "abc\n<ptr type=\"10\" num=\"0001\"/>"})
     EXPECT_EQ(area(troncata), (Byte{0xEE, 1})) << troncata;
 }
 

@@ -1,6 +1,7 @@
 #include "inserimento/codificatore.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "filedati/disposizione.h"
@@ -188,6 +189,81 @@ bool candidatoAColpo(const Candidati& d, uint16_t k, std::string_view testo, siz
   return true;
 }
 
+// A template known when the program is built (the ptr and ref elements),
+// cut as Modello cuts one at run time: its eight-byte words of text, each
+// with the mask of its literal bytes (the last one ending where the
+// template ends), and the places of its operands' two characters. Its
+// match then reads every piece at a place the compiler knows.
+struct ModelloFisso {
+  size_t lunghezza = 0;
+  size_t nParole = 0, nOperandi = 0;
+  size_t posParole[8] = {}, posOperandi[8] = {};
+  uint64_t parole[8] = {}, maschere[8] = {};
+};
+constexpr ModelloFisso modelloFisso(const char* m) {
+  ModelloFisso f;
+  unsigned char testo[64] = {};
+  bool letterale[64] = {};
+  size_t n = 0;
+  for (const char* c = m; *c != '\0' && n + 2 <= 64; ++c) {
+    if (*c == SEGNAPOSTO) {
+      if (f.nOperandi < 8) f.posOperandi[f.nOperandi] = n;
+      ++f.nOperandi;
+      n += 2;
+    } else {
+      testo[n] = static_cast<unsigned char>(*c);
+      letterale[n++] = true;
+    }
+  }
+  f.lunghezza = n;
+  for (size_t da = 0; n >= 8 && da < n && f.nParole < 8; da += 8) {
+    const size_t p = da + 8 <= n ? da : n - 8;
+    uint64_t w = 0, k = 0;
+    for (size_t i = 0; i < 8; ++i)
+      if (letterale[p + i]) {
+        w |= uint64_t{testo[p + i]} << (8 * i);
+        k |= uint64_t{0xFF} << (8 * i);
+      }
+    f.posParole[f.nParole] = p;
+    f.parole[f.nParole] = w;
+    f.maschere[f.nParole++] = k;
+  }
+  return f;
+}
+inline constexpr ModelloFisso PTR_FISSO = modelloFisso(elementi[el::PTR].modello);
+inline constexpr ModelloFisso REF_FISSO = modelloFisso(elementi[el::REF].modello);
+// Both start with eight literal characters (those aColpo found), and have a
+// type and a two-byte number.
+static_assert(PTR_FISSO.maschere[0] == ~uint64_t{0} && REF_FISSO.maschere[0] == ~uint64_t{0});
+static_assert(PTR_FISSO.nOperandi == 3 && REF_FISSO.nOperandi == 3 && PTR_FISSO.nParole <= 8 && REF_FISSO.nParole <= 8);
+
+// The ptr or ref element F at `t`, whose first eight characters aColpo has
+// already found to be F's and which has its whole length to read: its
+// other words, and its operands when each is two hexadecimal digits (the
+// case of every dump). False for anything else, which confrontaCorto then
+// decides (another character, or operands read as "%x" reads them).
+template <const ModelloFisso& F>
+[[gnu::always_inline]] inline bool elementoFisso(const char* t, uint8_t* op) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    uint64_t diverse = 0;
+    for (size_t i = 1; i < F.nParole; ++i) {
+      uint64_t x;
+      std::memcpy(&x, t + F.posParole[i], 8);
+      diverse |= (x & F.maschere[i]) ^ F.parole[i];
+    }
+    int cifre = 0;
+    for (size_t i = 0; i < F.nOperandi; ++i) {
+      const int h = CIFRE_ESADECIMALI[static_cast<unsigned char>(t[F.posOperandi[i]])];
+      const int l = CIFRE_ESADECIMALI[static_cast<unsigned char>(t[F.posOperandi[i] + 1])];
+      cifre |= h | l;
+      op[i] = static_cast<uint8_t>(h << 4 | l);
+    }
+    return diverse == 0 && cifre >= 0;
+  }
+}
+
 enum class Dopo { Avanti, Fine, Fermato };
 
 // A ptr element matched (its type and number in `op`): its command with the
@@ -305,7 +381,15 @@ Esito VLM2_inserisciCorpoStanza(std::string_view testo, size_t& posFuori, size_t
       // A ptr or ref element (nearly every line of a document with many
       // pointers) applied here, with nothing else to tell it from.
       if (k == CANDIDATO_ELEMENTO + el::REF || k == CANDIDATO_ELEMENTO + el::PTR) {
-        const int r = d.confrontaCorto(k, testo, pos, op);
+        const bool ptr = k == CANDIDATO_ELEMENTO + el::PTR;
+        const char* const t = testo.data() + pos;
+        int r;
+        if (ptr && n - pos >= PTR_FISSO.lunghezza && elementoFisso<PTR_FISSO>(t, op))
+          r = static_cast<int>(PTR_FISSO.lunghezza);
+        else if (!ptr && n - pos >= REF_FISSO.lunghezza && elementoFisso<REF_FISSO>(t, op))
+          r = static_cast<int>(REF_FISSO.lunghezza);
+        else
+          r = d.confrontaCorto(k, testo, pos, op);
         if (r >= 0) {
           if (k == CANDIDATO_ELEMENTO + el::PTR) {
             applicaPuntatore(pos + 1, op, area, dimDati, puntatori, osservatore);
