@@ -20,9 +20,6 @@ struct Puntatore {
 constexpr uint32_t NESSUN_REF = 0xFFFFFFFFu;
 
 struct TabellePuntatori {
-  // The room the two lists may have been given together (riservaInsieme):
-  // goes after them.
-  Memoria blocco;
   // Every ptr element of the document, in document order.
   Lista<Puntatore> ptr;
   // For every pointer number the data-area position of the item that

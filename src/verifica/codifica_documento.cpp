@@ -119,8 +119,11 @@ DocumentoCodificato controllaDocumento(std::string_view testo, RaccoltaProblemi&
   const size_t perDocumento = (testo.size() - pos) / (std::strlen(elementi[el::PTR].modello) + 3);
   const size_t riservati = v.puntatori().capacity();
   const size_t perPuntatori = riservati > 0 ? std::min(perDocumento, riservati) : perDocumento;
-  puntatori.ptr.reserve(perPuntatori);
-  puntatori.ref.reserve(std::min(perPuntatori, size_t{UINT16_MAX} + 1));
+  // The room the observer laid out for them, when it is enough.
+  v.cediTabellePuntatori(puntatori);
+  if (puntatori.ptr.capacity() < perPuntatori) puntatori.ptr.reserve(perPuntatori);
+  const size_t perNumeri = std::min(perPuntatori, size_t{UINT16_MAX} + 1);
+  if (puntatori.ref.capacity() < perNumeri) puntatori.ref.reserve(perNumeri);
   uint32_t dimDati = 0;
   while (!soloFine(testo, pos)) {
     // The insert reads no further than numStanze stanzas; any more are

@@ -65,11 +65,14 @@ void RaccoltaProblemi::riserva(const Impronta* imp) {
     riferimenti = circa(imp->tagli.size() - imp->comandi.size(), riferimenti);
   }
   // A run of text at most before each command and ptr element and at the
-  // end of each stanza. All five lists in one block: with many elements
-  // each would be a large buffer on pages of its own.
+  // end of each stanza. All five lists in one block, and the encoder's
+  // tables of ptr elements and of ref positions by number with them: with
+  // many elements each would be a large buffer on pages of its own.
   const size_t tratti = stanze + comandi + puntatori;
-  blocco_ = riservaInsieme(std::tie(stanze_, comandi_, puntatori_, riferimenti_, tratti_),
-                           {stanze, comandi, puntatori, riferimenti, tratti});
+  const size_t numeri = std::min(puntatori, size_t{UINT16_MAX} + 1);
+  blocco_ = riservaInsieme(
+      std::tie(stanze_, comandi_, puntatori_, riferimenti_, tratti_, ptrDelCodificatore_, refDelCodificatore_),
+      {stanze, comandi, puntatori, riferimenti, tratti, puntatori, numeri});
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "formato/codifica.h"
 #include "formato/elementi.h"
 #include "inserimento/osservatore.h"
+#include "inserimento/puntatori.h"
 #include "verifica/impronta.h"
 
 namespace vl2dump {
@@ -137,6 +138,15 @@ class RaccoltaProblemi final : public Osservatore {
   // follow from that, and are not told (they are, at chiudi(), otherwise).
   void scartaRiferimentiOltreLimite() { scartaOltreLimite_ = true; }
 
+  // The room riserva() laid out, beside the lists of the elements, for the
+  // encoder's ptr and ref tables, handed to `t` (whose lists are empty): for
+  // as many ptr elements as there is room for here, and numbers up to
+  // 65,536. Nothing when riserva() was not called.
+  void cediTabellePuntatori(TabellePuntatori& t) {
+    t.ptr = std::move(ptrDelCodificatore_);
+    t.ref = std::move(refDelCodificatore_);
+  }
+
   // The next stanza's start element could not be read: its label is unknown.
   void etichettaIgnota() { etichettaIgnota_ = true; }
   // The read-back found stanza `i` to be the data file's (StanzaDoc::comeNelFile).
@@ -188,6 +198,8 @@ class RaccoltaProblemi final : public Osservatore {
   Lista<ComandoDoc> comandi_;
   Lista<Marca> puntatori_, riferimenti_;
   Lista<Tratto> tratti_;
+  Lista<Puntatore> ptrDelCodificatore_;  // until cediTabellePuntatori()
+  Lista<uint32_t> refDelCodificatore_;
   bool etichettaIgnota_ = false;
   bool oltreLimite_ = false;
   // The refs past the pointers' limit, told at chiudi() unless the
