@@ -17,9 +17,9 @@ struct InSospeso;
 // whose warnings c.problemi() then has. Only a document that is the dump of
 // that data file, with no error, is checked (its errors come first, and its
 // text is checked as a translation once they are mended). `limitiSempre`
-// false, for a run that shows the limits only beside a warning: they are
-// learnt only when a text is translated (see ingressoRevisione), and then
-// rivisto's limits are those of no run without one.
+// false, for a run that shows only the warnings of these checks (-c), and
+// the limits only beside them: the texts as the original are counted and
+// measured only when a text is translated (see ingressoRevisione).
 void riviFile(EsameDelFile& c, const std::string& nome, const OpzioniRevisione& opzioni, bool limitiSempre);
 
 // A folder run's check of one file, kept for the run's end (InSospeso): its

@@ -55,8 +55,9 @@ Risultato inserisci(const char* percorsoDoc, const char* percorsoDat, Console& c
   if (sospeso) {
     sospendiFile(esame, percorsoDoc, opzioni, *sospeso);
   } else if (!(passo && passo->scrivi)) {
-    // The limits are shown only beside a warning of these checks: learnt
-    // only when a text is translated.
+    // Of these checks only the warnings are shown, and the limits beside
+    // them: the texts as the original are counted and measured only when a
+    // text is translated.
     riviFile(esame, percorsoDoc, opzioni, false);
     console.scrivi(esame.righe(percorsoDoc));
     // The box the warnings of the checks of the translation measured against.

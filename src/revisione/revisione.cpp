@@ -399,24 +399,6 @@ bool stanzaComeOriginale(const RaccoltaProblemi& r, uint32_t i, size_t& primoRif
   }
 }
 
-// The units of a stanza as the original, counted (as unitaComeOriginali
-// counts them) and not measured: the runs between its elements that have a
-// byte to translate, with nothing of their kind to follow.
-[[gnu::noinline]] void contaComeOriginali(IngressoRevisione& in, const uint8_t* areaO, const Tratto* tagli,
-                                          uint32_t nTagli, const Stanza& so) {
-  const std::array<ClasseByte, 256>& classi = classiByte();
-  unsigned long unita = 0;
-  uint32_t oa = so.inizio;
-  for (uint32_t g = 0; g <= nTagli; ++g) {
-    const uint32_t ob = g == nTagli ? so.fine : tagli[g].inizio;
-    uint32_t k = oa;
-    while (k < ob && !classi[areaO[k]].daTradurre) ++k;
-    unita += k < ob;
-    if (g < nTagli) oa = tagli[g].inizio + tagli[g].n;
-  }
-  in.conti.comeOriginale += unita;
-}
-
 // Where the element whose "<" is at `pos` ends in the document: past its
 // ">" (no element holds another ">").
 size_t fineElemento(std::string_view testo, size_t pos) {
@@ -452,23 +434,19 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
   // original has no text to keep, and no block is made for it (its far end
   // would cost a page of the heap all the same).
   const size_t perTesti = traduzione ? blocco.dimArea() + tradotto.size() : 0;
-  // The stanzas as the original whose original text is not measured yet.
+  // The stanzas as the original whose units are not counted nor measured yet.
   std::vector<uint32_t> daMisurare;
   for (uint32_t i = 0; i < imp.stanze.size(); ++i) {
     const StanzaImpronta& si = imp.stanze[i];
     const Tratto* const tagli = imp.tagli.data() + si.primoTaglio;
     const uint32_t nTagli = si.fineTagli - si.primoTaglio;
     const ComandoScritto* comando = imp.comandi.data() + si.primoComando;
-    // A stanza as the original: every unit of it as in the original. Its
-    // original text is measured now, or, when the limits may go unused, once
-    // a unit of the file is found translated.
+    // A stanza as the original: every unit of it as in the original,
+    // counted and measured now or, when nothing may ask for them, once a
+    // unit of the file is found translated.
     if (stanzeAppaiate && stanzaComeOriginale(r, i, rif, tagli, nTagli, blocco.stanze[i])) {
-      if (limitiSempre) {
-        unitaComeOriginali(in, areaO, tagli, nTagli, comando, blocco.stanze[i], true, true);
-      } else {
-        contaComeOriginali(in, areaO, tagli, nTagli, blocco.stanze[i]);
-        daMisurare.push_back(i);
-      }
+      if (limitiSempre) unitaComeOriginali(in, areaO, tagli, nTagli, comando, blocco.stanze[i], true, true);
+      else daMisurare.push_back(i);
       continue;
     }
     const StanzaDoc* sd = nullptr;
@@ -611,12 +589,13 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
     }
   }
   // A translated unit is measured against the limits: they are learnt from
-  // the whole original text. With none, no limit is ever asked for.
+  // the whole original text. With none, no limit and no figure is ever
+  // asked for.
   if (!in.tradotte.empty())
     for (const uint32_t i : daMisurare) {
       const StanzaImpronta& si = imp.stanze[i];
       unitaComeOriginali(in, areaO, imp.tagli.data() + si.primoTaglio, si.fineTagli - si.primoTaglio,
-                         imp.comandi.data() + si.primoComando, blocco.stanze[i], false, true);
+                         imp.comandi.data() + si.primoComando, blocco.stanze[i], true, true);
     }
   in.conti.codiciDiversi = in.codici.size();
   // Kept until the whole run is checked: no room left over.

@@ -163,11 +163,12 @@ struct Esame;
 // break a limit (whose places are looked up).
 // Without `traduzione` only the original text is measured (for the limits a
 // folder run learns from every data file it reads): no unit is paired.
-// Without `limitiSempre` (a run that shows the limits only beside a warning,
-// and learns them from this file alone) the original text is measured only
-// when a unit of the file is translated: only such a unit can give a
-// warning, and with none its stanzas as the original are left unmeasured
-// (every other figure is the same).
+// Without `limitiSempre` (a run of one file that shows neither its figures
+// nor the limits, but only the warnings, with the limits beside them) the
+// stanzas as the original are counted and measured only when a unit of the
+// file is translated: only such a unit can give a warning. With none, their
+// units are left out of `conti.comeOriginale` and of the limits (nothing of
+// them is shown).
 IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const LuogoDi& luogo,
                                     const OpzioniRevisione& opzioni, bool traduzione = true,
                                     bool limitiSempre = true);
