@@ -674,6 +674,7 @@ ConfrontoConDati confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8
   std::vector<Rinviato> rinviati;
   uint32_t giudicate = 0, diverse = 0, cambiati = 0;
   std::vector<char> diversa(v.stanze().size(), 0);
+  std::vector<Tratto> tratti;  // a stanza's runs of text (kept to spare their allocations)
   for (size_t i = 0; i < v.stanze().size(); ++i) {
     const StanzaDoc& s = v.stanze()[i];
     const StanzaImpronta& d = imp->stanze[i];
@@ -695,9 +696,9 @@ ConfrontoConDati confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8
     }
     // A stanza the read-back found to be the data file's has its text.
     if (s.comeNelFile) continue;
-    const Tratto* doc = v.tratti().data();
+    v.trattiDi(static_cast<uint32_t>(i), tratti);
     const Tratto* dati = imp->tratti.data();
-    if (!stessoTesto(areaDoc, doc + s.primoTratto, doc + s.fineTratti, areaDati, dati + d.primoTratto,
+    if (!stessoTesto(areaDoc, tratti.data(), tratti.data() + tratti.size(), areaDati, dati + d.primoTratto,
                      dati + d.fineTratti))
       ++esito.stanzeModificate;
   }

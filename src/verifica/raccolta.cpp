@@ -64,15 +64,15 @@ void RaccoltaProblemi::riserva(const Impronta* imp) {
     puntatori = circa(imp->puntatori.size(), puntatori);
     riferimenti = circa(imp->tagli.size() - imp->comandi.size(), riferimenti);
   }
-  // A run of text at most before each command and ptr element and at the
-  // end of each stanza. All five lists in one block, and the encoder's
-  // tables of ptr elements and of ref positions by number with them: with
-  // many elements each would be a large buffer on pages of its own.
-  const size_t tratti = stanze + comandi + puntatori;
+  // All four lists in one block, and the encoder's tables of ptr elements
+  // and of ref positions by number with them: with many elements each
+  // would be a large buffer on pages of its own. The table by number,
+  // which the encoder fills up to the highest number, before the lists with
+  // room for a sixteenth more than the data file's dump has: the room they
+  // leave untouched is then at the block's end, where it may spare a page.
   const size_t numeri = std::min(puntatori, size_t{UINT16_MAX} + 1);
-  blocco_ = riservaInsieme(
-      std::tie(stanze_, comandi_, puntatori_, riferimenti_, tratti_, ptrDelCodificatore_, refDelCodificatore_),
-      {stanze, comandi, puntatori, riferimenti, tratti, puntatori, numeri});
+  blocco_ = riservaInsieme(std::tie(stanze_, comandi_, refDelCodificatore_, ptrDelCodificatore_, puntatori_, riferimenti_),
+                           {stanze, comandi, numeri, puntatori, puntatori, riferimenti});
 }
 
 namespace {
@@ -317,12 +317,15 @@ void RaccoltaProblemi::chiudiStanza() {
   if (!stanzaAperta_) return;
   stanzaAperta_ = false;
   fissaFini();
-  StanzaDoc& s = stanze_.back();
+}
+
+void RaccoltaProblemi::trattiDi(uint32_t i, std::vector<Tratto>& tratti) const {
+  tratti.clear();
+  const StanzaDoc& s = stanze_[i];
   if (s.posFine == std::string_view::npos) return;
   // The text bytes are the stanza's bytes less those of its commands and
   // pointers, which the encoder met in the order of their offsets: the runs
   // between them.
-  s.primoTratto = static_cast<uint32_t>(tratti_.size());
   // The lists read through locals: a store into the runs could otherwise be
   // taken to change them, and force their reload at every step.
   const ComandoDoc* const comandi = comandi_.data();
@@ -339,17 +342,16 @@ void RaccoltaProblemi::chiudiStanza() {
       inOrdine = false;
       break;
     }
-    if (x.inizio > dopo) tratti_.push_back({dopo, x.inizio - dopo});
+    if (x.inizio > dopo) tratti.push_back({dopo, x.inizio - dopo});
     dopo = x.inizio + x.n;
   }
   if (inOrdine) {
-    if (dopo < fineDati) tratti_.push_back({dopo, fineDati - dopo});
-    s.fineTratti = static_cast<uint32_t>(tratti_.size());
+    if (dopo < fineDati) tratti.push_back({dopo, fineDati - dopo});
     return;
   }
   // Elements out of that order (no encoding leaves them so): found byte by
   // byte, from the stanza's start again.
-  tratti_.resize(s.primoTratto);
+  tratti.clear();
   uint32_t c = s.primoComando, p = s.primoPuntatore;
   for (uint32_t pos = s.inizioDati; pos < fineDati;) {
     const uint32_t pc = c < fineComandi ? comandi[c].inizio : UINT32_MAX;
@@ -363,11 +365,10 @@ void RaccoltaProblemi::chiudiStanza() {
       uint32_t fine = fineDati;
       if (pc > pos) fine = std::min(fine, pc);
       if (pp > pos) fine = std::min(fine, pp);
-      tratti_.push_back({pos, fine - pos});
+      tratti.push_back({pos, fine - pos});
       pos = fine;
     }
   }
-  s.fineTratti = static_cast<uint32_t>(tratti_.size());
 }
 
 }  // namespace vl2dump

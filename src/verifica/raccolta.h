@@ -58,7 +58,6 @@ struct StanzaDoc {
   uint32_t inizioDati = 0, fineDati = 0;       // its bytes in the new data area
   uint32_t primoComando = 0, fineComandi = 0;  // its command elements in comandi()
   uint32_t primoPuntatore = 0, finePuntatori = 0;  // its ptr elements in puntatori()
-  uint32_t primoTratto = 0, fineTratti = 0;    // its text bytes in tratti(), once it is complete
   // Read back without a walk (rilettura): the data file's stanza at the same
   // offsets and of the same extent (its padding written as text, as the dump
   // writes it), with the same bytes but for the pointers' slots, and its
@@ -151,10 +150,16 @@ class RaccoltaProblemi final : public Osservatore {
   void etichettaIgnota() { etichettaIgnota_ = true; }
   // The read-back found stanza `i` to be the data file's (StanzaDoc::comeNelFile).
   void stanzaComeNelFile(uint32_t i) { stanze_[i].comeNelFile = true; }
-  // The last stanza's encoding is over: the end of its lists of elements,
-  // and where its text bytes lie in the data area, are noted. (Until then
-  // its StanzaDoc does not yet count the elements told since its start.)
+  // The last stanza's encoding is over: the end of its lists of elements is
+  // noted. (Until then its StanzaDoc does not yet count the elements told
+  // since its start.)
   void chiudiStanza();
+  // Where the text bytes of stanza `i` (a closed one) lie in the new data
+  // area, in order, in `tratti`: its bytes less those of its command and ptr
+  // elements; none for a stanza cut short. Made when asked (the comparison
+  // asks only for a stanza the read-back did not find to be the data
+  // file's).
+  void trattiDi(uint32_t i, std::vector<Tratto>& tratti) const;
 
   void errore(size_t pos, std::string m) { aggiungi(pos, Gravita::Errore, std::move(m)); }
   void avviso(size_t pos, std::string m) { aggiungi(pos, Gravita::Avviso, "avviso: " + std::move(m)); }
@@ -177,7 +182,6 @@ class RaccoltaProblemi final : public Osservatore {
   const Lista<ComandoDoc>& comandi() const { return comandi_; }
   const Lista<Marca>& puntatori() const { return puntatori_; }
   const Lista<Marca>& riferimenti() const { return riferimenti_; }
-  const Lista<Tratto>& tratti() const { return tratti_; }
   // The command and ptr elements of stanza `i` (a closed one), in order.
   ElementiScritti elementiScritti(uint32_t i) const { return {comandi_, puntatori_, stanze_[i]}; }
 
@@ -197,7 +201,6 @@ class RaccoltaProblemi final : public Osservatore {
   Lista<StanzaDoc> stanze_;
   Lista<ComandoDoc> comandi_;
   Lista<Marca> puntatori_, riferimenti_;
-  Lista<Tratto> tratti_;
   Lista<Puntatore> ptrDelCodificatore_;  // until cediTabellePuntatori()
   Lista<uint32_t> refDelCodificatore_;
   bool etichettaIgnota_ = false;
