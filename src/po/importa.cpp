@@ -483,7 +483,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, const DumpPo& dump, std::string
 TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto dumpDato, std::string_view legame,
                             const std::function<void()>& finitoDiLeggere) {
   const size_t unita = dumpDato.unita.size();
-  return traduzioneDaPo(po, unita, [&dumpDato] { return std::move(dumpDato); }, legame, finitoDiLeggere);
+  return traduzioneDaPo(
+      po, unita, [&dumpDato] { return std::move(dumpDato); }, legame, finitoDiLeggere);
 }
 
 TraduzionePo traduzioneDaPo(std::string_view po, size_t unitaAlPiu, const std::function<DumpImporto()>& dumpDato,
