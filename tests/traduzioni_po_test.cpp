@@ -258,6 +258,22 @@ TEST(UnitaPo, AndataERitornoSuScriptCasuali) {
       ASSERT_EQ(t.documento.testo, doc) << "case " << i;
       ASSERT_TRUE(t.problemi.empty()) << "case " << i << ": " << t.problemi[0].messaggio;
       EXPECT_EQ(uguali ? t.voci.tradotte : t.voci.daTradurre, unita.size());
+      // With the dump made once the file is read (and its bytes let go), and
+      // a bound on the units that is off either way: room for no entry, or
+      // for three times as many.
+      for (const size_t alPiu : {size_t{0}, 3 * unita.size()}) {
+        bool letto = false;
+        const TraduzionePo d = traduzioneDaPo(
+            file, alPiu,
+            [&] {
+              EXPECT_TRUE(letto) << "case " << i;
+              return dumpPerImporto(b, alPiu);
+            },
+            legameBlocco(b), [&letto] { letto = true; });
+        ASSERT_EQ(d.documento.testo, doc) << "case " << i << ", room for " << alPiu;
+        ASSERT_TRUE(d.problemi.empty()) << "case " << i << ": " << d.problemi[0].messaggio;
+        EXPECT_EQ(uguali ? d.voci.tradotte : d.voci.daTradurre, unita.size());
+      }
     }
   }
 }

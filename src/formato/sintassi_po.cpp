@@ -571,8 +571,13 @@ class LettorePo {
       // The texts of the strings are never longer than the file's bytes.
       letto_->testi = memoria(byte.size());
       // Most msgstr of a translation are a line, or two stops of places
-      // (its text, a last \n): room for two each at once.
-      letto_->tappe.reserve(2 * voci);
+      // (its text, a last \n): room for two each at once; or, for a file
+      // of texts of many lines (two stops each), one for every 32 of its
+      // bytes, when that is more (an export writes some ninety bytes or more
+      // for each stop). A list that outgrew its room would hold the old
+      // room and twice it while it moves; room it does not fill costs
+      // nothing, in a large buffer of its own.
+      letto_->tappe.reserve(std::max(2 * voci, byte.size() / 32));
     } else {
       file_.voci.reserve(voci);
     }

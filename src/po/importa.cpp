@@ -482,14 +482,21 @@ TraduzionePo traduzioneDaPo(std::string_view po, const DumpPo& dump, std::string
 
 TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto dumpDato, std::string_view legame,
                             const std::function<void()>& finitoDiLeggere) {
+  const size_t unita = dumpDato.unita.size();
+  return traduzioneDaPo(
+      po, unita, [&dumpDato] { return std::move(dumpDato); }, legame, finitoDiLeggere);
+}
+
+TraduzionePo traduzioneDaPo(std::string_view po, size_t unitaAlPiu, const std::function<DumpImporto()>& dumpDato,
+                            std::string_view legame, const std::function<void()>& finitoDiLeggere) {
   TraduzionePo r;
   // A translation of this data file has an entry for each unit, and its header.
-  FilePoLetto letto = leggiPoPerImporto(po, dumpDato.unita.size() + 1);
+  FilePoLetto letto = leggiPoPerImporto(po, unitaAlPiu + 1);
   if (finitoDiLeggere) finitoDiLeggere();
   const FilePo& file = letto.file;
   // The units and the file read are let go once the document is built:
   // the checks of that document then run in the memory they took.
-  DumpImporto dump = std::move(dumpDato);
+  DumpImporto dump = dumpDato();
   const std::vector<UnitaImporto>& unita = dump.unita;
   const std::string_view sorgente = dump.documento;
   Lista<VoceLetta>& voci = letto.voci;

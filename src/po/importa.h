@@ -97,7 +97,8 @@ class TraduzionePo {
   static constexpr uint32_t NESSUNA = UINT32_MAX;
 
  private:
-  friend TraduzionePo traduzioneDaPo(std::string_view, DumpImporto, std::string_view, const std::function<void()>&);
+  friend TraduzionePo traduzioneDaPo(std::string_view, size_t, const std::function<DumpImporto()>&, std::string_view,
+                                     const std::function<void()>&);
 
   // The msgstr of every entry whose translation went in, for the places of
   // its characters: their texts are in the block of the file's texts, their
@@ -128,6 +129,12 @@ class TraduzionePo {
 // caller may let them go (a PO file is three to four times that document).
 TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto sorgente, std::string_view legame,
                             const std::function<void()>& letto = {});
+// The same with the dump made by `sorgente` once the file is read and
+// `letto` called, and `unitaAlPiu` at most how many units it has (room for
+// that many entries is made for the reading): the PO file's bytes and the
+// dump, each a few times the data file's text, are never in memory at once.
+TraduzionePo traduzioneDaPo(std::string_view po, size_t unitaAlPiu, const std::function<DumpImporto()>& sorgente,
+                            std::string_view legame, const std::function<void()>& letto = {});
 // The same with the units of dumpPerPo (its document made).
 TraduzionePo traduzioneDaPo(std::string_view po, const DumpPo& sorgente, std::string_view legame);
 

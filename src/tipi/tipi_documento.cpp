@@ -137,11 +137,14 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, Documento* letto, FILE* 
   }
   // The dump's document and units, which the translation fills.
   // What the reading keeps of the PO file is all its translation needs: the
-  // file's bytes go once it is read, before the document is made and checked.
-  c.po = traduzioneDaPo(testo, dumpPerImporto(dati.blocco, corseDiTesto(dati.impronta, dati.blocco)),
-                        legameBlocco(dati.blocco), [letto] {
-                          if (letto) *letto = Documento{};
-                        });
+  // file's bytes go once it is read, before the dump is made and the
+  // document built and checked.
+  const size_t unita = corseDiTesto(dati.impronta, dati.blocco);
+  c.po = traduzioneDaPo(
+      testo, unita, [&dati, unita] { return dumpPerImporto(dati.blocco, unita); }, legameBlocco(dati.blocco),
+      [letto] {
+        if (letto) *letto = Documento{};
+      });
   c.esame.emplace(std::move(c.po->documento));
   esamina(*c.esame, std::move(dati), prepara);
 }
