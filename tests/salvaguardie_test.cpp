@@ -27,6 +27,10 @@ const std::string NON_RIUSCITA = " - Operazione non riuscita\n";
 
 class Salvaguardie : public ConCartella {
  protected:
+  // A dump over an earlier file that holds its bytes or other bytes, for the
+  // data file `sintetico` (see DumpOverAFileOfManyPiecesComparesEveryByte).
+  // `grande`: the size of the larger pieces its document goes out in, if any.
+  void confrontaAPezzi(const costruttore::OpzioniSintetiche& sintetico, size_t grande);
   // Every file of the folder with its bytes (nothing for what is no regular
   // file: reading a FIFO would wait).
   std::map<std::string, Byte> istantanea() const {
@@ -484,8 +488,18 @@ TEST_F(Salvaguardie, DumpReplacesOnlyAFileThatHoldsTheSameText) {
 // it; only the same bytes, or the same text with a final line end, are
 // replaced. For the document and the PO file alike.
 TEST_F(Salvaguardie, DumpOverAFileOfManyPiecesComparesEveryByte) {
+  // A block of 200,000 bytes, whose document goes out in pieces of 64 KiB;
+  // one of the largest, with 12,000 pointers, whose document goes out in
+  // pieces of 1 MiB (staged in room after its block), while the earlier one
+  // is read 64 KiB at a time.
+  confrontaAPezzi({200000, 800, 5}, 0);
+  confrontaAPezzi({524280, 12000, 5}, size_t{1} << 20);
+}
+
+void Salvaguardie::confrontaAPezzi(const costruttore::OpzioniSintetiche& sintetico, size_t grande) {
+  SCOPED_TRACE(sintetico.dimArea);
   const std::string dat = percorso("scena01.dat");
-  scriviFile(dat, costruttore::fileSintetico({200000, 800, 5}));
+  scriviFile(dat, costruttore::fileSintetico(sintetico));
   const std::string doc = percorso("scena01.txt"), po = percorso("scena01.po");
   const std::string modificato = " esiste gi\xC3\xA0 e non \xC3\xA8 quello che ";
   const struct {
@@ -517,10 +531,11 @@ TEST_F(Salvaguardie, DumpOverAFileOfManyPiecesComparesEveryByte) {
       return s;
     };
     const std::string fine = t.conPo ? "\n" : "\r\n";
-    const struct {
+    struct Caso {
       std::string nome, prima;
       bool sostituito;
-    } casi[] = {
+    };
+    const Caso casi[] = {
         {"the same bytes", nuovo, true},
         {"the same with a final line end", nuovo + fine, true},
         {"a byte changed in the first piece", cambiato(10000), false},
@@ -532,7 +547,14 @@ TEST_F(Salvaguardie, DumpOverAFileOfManyPiecesComparesEveryByte) {
         {"one byte more", nuovo + "x", false},
         {"the new file twice", nuovo + nuovo, false},
     };
-    for (const auto& c : casi) {
+    std::vector<Caso> tutti(std::begin(casi), std::end(casi));
+    if (grande != 0 && !t.conPo) {
+      ASSERT_GT(nuovo.size(), grande + 2);
+      tutti.push_back({"a byte changed at the end of a large piece", cambiato(grande - 1), false});
+      tutti.push_back({"a byte changed at the start of the next", cambiato(grande), false});
+      tutti.push_back({"ending at a large piece's end", nuovo.substr(0, grande), false});
+    }
+    for (const auto& c : tutti) {
       scriviFile(t.file, c.prima);
       const auto prima = istantanea();
       const Esecuzione e = esegui(argomenti);

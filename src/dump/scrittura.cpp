@@ -157,10 +157,10 @@ void Penna::svuota() {
 
 void Penna::faiSpazio() {
   const size_t n = static_cast<size_t>(w_ - buf_);
-  if (!uscita_.aperta() || n < PEZZO) return svuota();
-  svuotati_ += PEZZO;
-  uscita_.scrivi(buf_, PEZZO);
-  w_ = dopoIlPezzo(buf_, PEZZO, w_);
+  if (!uscita_.aperta() || n < pezzo_) return svuota();
+  svuotati_ += pezzo_;
+  uscita_.scrivi(buf_, pezzo_);
+  w_ = dopoIlPezzo(buf_, pezzo_, w_);
 }
 
 const char* Penna::finoAlSegnaposto(const char* t) {

@@ -145,7 +145,7 @@ class Penna {
   // pen stages there instead of in its own buffer; with `pezzo`, the old
   // file is read there (ConfrontoEsistente::PEZZO bytes).
   explicit Penna(FILE* f, FILE* esistente = nullptr, char* spazio = nullptr, char* pezzo = nullptr)
-      : uscita_(f, esistente, pezzo), buf_(spazio ? spazio : proprio_), w_(buf_) {}
+      : uscita_(f, esistente, pezzo), buf_(spazio ? spazio : proprio_), fine_(buf_ + DIM_BUFFER), w_(buf_) {}
   // A pen that keeps nothing: the walk runs for what it reports besides the
   // document (see TestimoneDump).
   Penna() = default;
@@ -153,15 +153,24 @@ class Penna {
   Penna(const Penna&) = delete;
   Penna& operator=(const Penna&) = delete;
 
+  // From now on, before anything is staged: the pen stages at `spazio`,
+  // room for `pezzo` + 2 * MARGINE bytes, and a stream gets pieces of
+  // `pezzo` bytes (a multiple of PEZZO).
+  void stagiaIn(char* spazio, size_t pezzo) {
+    buf_ = w_ = spazio;
+    pezzo_ = pezzo;
+    fine_ = spazio + pezzo + 2 * MARGINE;
+  }
   // Room for k more characters (k at most MARGINE).
   void spazio(size_t k) {
-    if (static_cast<size_t>(buf_ + DIM_BUFFER - w_) < k) faiSpazio();
+    if (static_cast<size_t>(fine_ - w_) < k) faiSpazio();
   }
   // Everything staged goes out (at the document's end).
   void svuota();
-  // Room for more: to a stream, the first PEZZO bytes staged go out and the
-  // rest moves to the buffer's start, so that every write but the last is
-  // one whole piece at a multiple of PEZZO in the file: writes of other
+  // Room for more: to a stream, the first piece staged (PEZZO bytes, or
+  // those given to stagiaIn) goes out and the rest moves to the buffer's
+  // start, so that every write but the last is one whole piece at a
+  // multiple of its size in the file: writes of other
   // sizes, at other offsets, cost the system measurably more to take, write
   // back and free (the file's cache is then kept in smaller pieces, and
   // pages shared by two writes are written twice). Elsewhere everything goes.
@@ -181,7 +190,7 @@ class Penna {
   // position in a local (stores through a char pointer would otherwise make
   // the compiler reload it after every character).
   char* cursore() const { return w_; }
-  const char* limite() const { return buf_ + DIM_BUFFER; }
+  const char* limite() const { return fine_; }
   void sposta(char* w) { w_ = w; }
 
   // Bytes written as they are (at most MARGINE).
@@ -241,7 +250,7 @@ class Penna {
 
   // More than the longest element with its line ends stored as CR LF.
   static constexpr size_t MARGINE = 128;
-  // The bytes of each write to a stream.
+  // The bytes of each write to a stream, unless stagiaIn gives more.
   static constexpr size_t PEZZO = size_t{1} << 16;
   // The characters numerato copies of a short template.
   static constexpr size_t CORTO = 32;
@@ -273,7 +282,9 @@ class Penna {
   // Its own staging buffer, unless it was given one: a
   // page of it is only touched when it is written to.
   char proprio_[DIM_BUFFER];
+  size_t pezzo_ = PEZZO;
   char* buf_ = proprio_;
+  char* fine_ = buf_ + DIM_BUFFER;  // the end of the staging buffer
   char* w_ = buf_;
 };
 

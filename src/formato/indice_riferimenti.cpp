@@ -110,7 +110,8 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
   // use them).
   const size_t dopo = perPosizione ? limite_ : nb;
   const size_t dim = somma(somma(size_t{3} * nb, dopo), 2) * sizeof(uint32_t);
-  if (!spazio || dim > dimSpazio) {
+  const bool proprio = !spazio || dim > dimSpazio;
+  if (proprio) {
     blocco_ = memoria(dim);
     spazio = blocco_.get();
   }
@@ -118,6 +119,7 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
   uint32_t* const distinti = numeri + nb;
   uint32_t* const primo = distinti + nb + 1;
   uint32_t* const resto = primo + nb + 1;
+  if (!proprio) dopo_ = reinterpret_cast<uint8_t*>(resto);
   uint32_t m = 0;
   size_t k = 0;
   if (perPosizione) {
