@@ -12,8 +12,13 @@
 
 namespace vl2dump {
 
-void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, ListaPuntatori& lista,
-                       std::vector<uint8_t>* sconosciuti) {
+namespace {
+
+// The analysis of one stanza into lists with room for every pointer it can
+// hold: the k-th pointer met goes to bersagli[k] and tipi[k], from k = n on;
+// returns the n after the last.
+size_t analisiStanza(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, uint16_t* bersagli, uint8_t* tipi,
+                     size_t n, size_t& comandi, std::vector<uint8_t>* sconosciuti) {
   const uint8_t* area = blocco.area();
   const uint32_t dimArea = blocco.dimArea();
   bool soloCaratteri = false;
@@ -27,21 +32,37 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
     }
     const Item item = itemA(area, dimArea, pos, soloCaratteri);
     if (item.elemento == el::PTR) {
-      lista.bersagli.push_back(leggi16(area + pos + 2));
-      lista.tipi.push_back(area[pos + 1]);
+      bersagli[n] = leggi16(area + pos + 2);
+      tipi[n] = area[pos + 1];
+      ++n;
     } else if (item.elemento == CARATTERE && daSegnalare(b) && sconosciuti) {
       sconosciuti->push_back(b);
     }
-    lista.comandi += item.elemento != CARATTERE;
+    comandi += item.elemento != CARATTERE;
     pos += item.byte;
   }
+  return n;
 }
-
-namespace {
 
 // As many pointers as a data area of `dimArea` bytes can hold (four bytes
 // each), and one.
 size_t piuPuntatoriDi(uint32_t dimArea) { return dimArea / elementi[el::PTR].lunghezza() + 1; }
+
+}  // namespace
+
+void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, ListaPuntatori& lista,
+                       std::vector<uint8_t>* sconosciuti) {
+  const size_t n = lista.bersagli.size();
+  const size_t piu = n + piuPuntatoriDi(fine > inizio ? fine - inizio : 0);
+  lista.bersagli.resize(piu);
+  lista.tipi.resize(piu);
+  const size_t dopo =
+      analisiStanza(blocco, inizio, fine, lista.bersagli.data(), lista.tipi.data(), n, lista.comandi, sconosciuti);
+  lista.bersagli.resize(dopo);
+  lista.tipi.resize(dopo);
+}
+
+namespace {
 
 size_t a64(size_t n) { return (n + 63) & ~size_t{63}; }
 
@@ -49,9 +70,23 @@ void analisi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti, Lista
   // Room for every pointer there can be, at once: the lists never move
   // while they grow, and the room they do not use is never touched.
   const size_t piuDi = piuPuntatoriDi(blocco.dimArea());
-  lista.bersagli.reserve(piuDi);
-  lista.tipi.reserve(piuDi);
-  for (const Stanza& s : blocco.stanze) VLM2_analisiTesto(blocco, s.inizio, s.fine, lista, sconosciuti);
+  lista.bersagli.resize(piuDi);
+  lista.tipi.resize(piuDi);
+  size_t n = 0;
+  for (const Stanza& s : blocco.stanze) {
+    // Stanzas the table makes overlap walk some bytes twice: the lists then
+    // grow (into memory of their own) before a stanza could overrun them.
+    if (const size_t serve = n + piuPuntatoriDi(s.fine > s.inizio ? s.fine - s.inizio : 0);
+        serve > lista.bersagli.size()) {
+      const size_t nuovo = std::max(serve, 2 * lista.bersagli.size());
+      lista.bersagli.resize(nuovo);
+      lista.tipi.resize(nuovo);
+    }
+    n = analisiStanza(blocco, s.inizio, s.fine, lista.bersagli.data(), lista.tipi.data(), n, lista.comandi,
+                      sconosciuti);
+  }
+  lista.bersagli.resize(n);
+  lista.tipi.resize(n);
 }
 
 }  // namespace

@@ -27,6 +27,16 @@ struct AllocatoreInSpazio {
     if (p != spazio_) std::allocator<T>().deallocate(p, n);
   }
   bool operator==(const AllocatoreInSpazio& a) const { return spazio_ == a.spazio_; }
+  // An entry a list grows by (resize) is left as it is: the analysis makes
+  // room for every pointer there can be and writes each one it meets.
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
   // A copy of a list takes memory of its own, never the room of the first.
   AllocatoreInSpazio select_on_container_copy_construction() const { return AllocatoreInSpazio(); }
 
