@@ -216,9 +216,8 @@ class Penna {
   // characters (a ptr or ref element with its line end takes 30) and its
   // three placeholders written straight from the type and the number.
   void numerato(const Scritto& m, const char* modello, uint8_t tipo, uint32_t numero) {
-    if (numero > 0xFFFF) return numerato(modello, &tipo, numero);
-    const uint8_t operandi[3] = {tipo, static_cast<uint8_t>(numero >> 8), static_cast<uint8_t>(numero)};
-    if (m.nSegnaposti != 3 || m.n > CORTO) return comando(m, operandi);
+    if (numero > 0xFFFF || m.nSegnaposti != 3 || m.n > CORTO) [[unlikely]]
+      return numeratoLungo(m, modello, tipo, numero);
     spazio(sizeof m.t);
     corto(w_, m, tipo, numero);
     w_ += m.n;
@@ -247,6 +246,13 @@ class Penna {
   // A template with one byte placeholder and then a four-digit number (ptr
   // and ref), or with only the number (the root start).
   void numerato(const char* modello, const uint8_t* tipo, uint32_t numero);
+  // numerato's other cases, out of its way: a number past four digits, a
+  // template that is not short.
+  [[gnu::noinline]] void numeratoLungo(const Scritto& m, const char* modello, uint8_t tipo, uint32_t numero) {
+    if (numero > 0xFFFF) return numerato(modello, &tipo, numero);
+    const uint8_t operandi[3] = {tipo, static_cast<uint8_t>(numero >> 8), static_cast<uint8_t>(numero)};
+    comando(m, operandi);
+  }
 
   // More than the longest element with its line ends stored as CR LF.
   static constexpr size_t MARGINE = 128;
