@@ -178,11 +178,19 @@ class ScritturaStanza {
   }
   void comando(uint32_t pos, const Item& item) {
     if constexpr (TESTIMONE) testimone_.comando(area_, pos, item, stato_.localPtr, posizione());
-    const Elemento& cmd = elementi[item.elemento];
-    if (cmd.tipo == Tipo::Puntatore) {
-      if constexpr (DOCUMENTO) p_->numerato(scritti_.voce[el::PTR], cmd.modello, area_[pos + 1], stato_.localPtr);
+    // The ptr element is the one element of a pointer (its kind told by the
+    // number alone, with no look at the table).
+    static_assert([] {
+      for (int e = 0; e < el::NUM; ++e)
+        if ((elementi[e].tipo == Tipo::Puntatore) != (e == el::PTR)) return false;
+      return true;
+    }());
+    if (item.elemento == el::PTR) {
+      if constexpr (DOCUMENTO)
+        p_->numerato(scritti_.voce[el::PTR], elementi[el::PTR].modello, area_[pos + 1], stato_.localPtr);
       ++stato_.localPtr;
     } else {
+      const Elemento& cmd = elementi[item.elemento];
       if constexpr (DOCUMENTO) p_->comando(scritti_.voce[item.elemento], area_ + pos + cmd.nCodice);
       if (item.elemento == el::OP03) op03Log(stato_.log, area_ + pos + 1);
     }
