@@ -140,10 +140,14 @@ inline uint32_t saltaCaratteri(const uint8_t* area, uint32_t pos, uint32_t limit
 // pointer aims at, one element per command, the characters of text bytes,
 // its end; and tells each to the witness, when there is one. Without
 // DOCUMENTO nothing is written: the walk goes on for the witness and the log
-// alone, and every position told is 0.
-template <class Testimone, bool DOCUMENTO = true>
+// alone, and every position told is 0. SEMPLICI: the document keeps its
+// line feeds single (the templates `scritti` are then scrittiRigheSemplici).
+template <class Testimone, bool DOCUMENTO = true, bool SEMPLICI = false>
 class ScritturaStanza {
   static constexpr bool TESTIMONE = !std::is_same_v<Testimone, SenzaTestimone>;
+  // The ptr and ref templates, known to the compiler.
+  static constexpr const Scritto& PTR = SEMPLICI ? SCRITTO_PTR_SEMPLICE : SCRITTO_PTR;
+  static constexpr const Scritto& REF = SEMPLICI ? SCRITTO_REF_SEMPLICE : SCRITTO_REF;
 
  public:
   ScritturaStanza(Penna* p, StatoDump& stato, const BloccoTesto& blocco, const ListaPuntatori& lista,
@@ -162,8 +166,7 @@ class ScritturaStanza {
 
   void riferimenti(const uint32_t* da, const uint32_t* a) {
     if constexpr (TESTIMONE) testimone_.riferimenti(da, a, lista_, posizione());
-    if constexpr (DOCUMENTO)
-      p_->riferimenti(scritti_.voce[el::REF], elementi[el::REF].modello, da, a, lista_.tipi.data());
+    if constexpr (DOCUMENTO) p_->riferimentiCorti<REF>(elementi[el::REF].modello, da, a, lista_.tipi.data());
   }
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
     if constexpr (!TESTIMONE) {
@@ -186,8 +189,7 @@ class ScritturaStanza {
       return true;
     }());
     if (item.elemento == el::PTR) {
-      if constexpr (DOCUMENTO)
-        p_->numerato(scritti_.voce[el::PTR], elementi[el::PTR].modello, area_[pos + 1], stato_.localPtr);
+      if constexpr (DOCUMENTO) p_->numeratoCorto<PTR>(elementi[el::PTR].modello, area_[pos + 1], stato_.localPtr);
       ++stato_.localPtr;
     } else {
       const Elemento& cmd = elementi[item.elemento];
@@ -242,9 +244,13 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
   if (semplici) p.fineRiga("\n");
   if (opzioni.utf8) p.grezzo(BOM);
   p.numerato(RADICE_INIZIO, nullptr, blocco.numStanze());
-  ScritturaStanza<Testimone> scrittore(&p, stato, blocco, lista, tab, semplici ? scrittiRigheSemplici() : scritti(),
-                                       testimone);
-  for (const Stanza& s : blocco.stanze) scrittore.scrivi(blocco, s, indice);
+  const auto scriviStanze = [&]<bool SEMPLICI>(std::bool_constant<SEMPLICI>) {
+    ScritturaStanza<Testimone, true, SEMPLICI> scrittore(&p, stato, blocco, lista, tab,
+                                                         SEMPLICI ? scrittiRigheSemplici() : scritti(), testimone);
+    for (const Stanza& s : blocco.stanze) scrittore.scrivi(blocco, s, indice);
+  };
+  if (semplici) scriviStanze(std::true_type{});
+  else scriviStanze(std::false_type{});
   p.spazio(Penna::MARGINE);
   p.finoAlSegnaposto(RADICE_FINE);
   resocontoLog(stato.log, stato.op_usati);

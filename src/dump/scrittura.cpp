@@ -38,24 +38,7 @@ TabellaScritta preparaTabella(bool utf8, const char* fineRiga) {
   return tab;
 }
 
-Scritto prepara(const char* modello, const char* fineRiga) {
-  Scritto s{};
-  for (const char* c = modello; *c; ++c) {
-    // Every template of the format is far shorter; a longer one would be a
-    // change to the format that must come with a larger buffer here.
-    if (s.n + 8u > sizeof s.t || s.nSegnaposti == sizeof s.segnaposto) std::abort();
-    if (*c == SEGNAPOSTO) {
-      s.segnaposto[s.nSegnaposti++] = s.n;
-      s.t[s.n++] = '0';
-      s.t[s.n++] = '0';
-    } else if (*c == '\n') {
-      for (const char* r = fineRiga; *r; ++r) s.t[s.n++] = *r;
-    } else {
-      s.t[s.n++] = *c;
-    }
-  }
-  return s;
-}
+Scritto prepara(const char* modello, const char* fineRiga) { return preparaScritto(modello, fineRiga); }
 
 Scritti preparaScritti(const char* fineRiga) {
   Scritti s{};

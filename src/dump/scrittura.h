@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -41,6 +42,35 @@ struct Scritto {
   uint8_t nSegnaposti = 0;
   uint8_t segnaposto[8];  // offsets of the placeholders' first digits
 };
+// A template prepared for the line end `fineRiga`; at compile time too.
+constexpr Scritto preparaScritto(const char* modello, const char* fineRiga) {
+  Scritto s{};
+  for (const char* c = modello; *c; ++c) {
+    // Every template of the format is far shorter; a longer one would be a
+    // change to the format that must come with a larger buffer here.
+    // (At compile time, the call stops the build.)
+    if (s.n + 8u > sizeof s.t || s.nSegnaposti == sizeof s.segnaposto) std::abort();
+    if (*c == SEGNAPOSTO) {
+      s.segnaposto[s.nSegnaposti++] = s.n;
+      s.t[s.n++] = '0';
+      s.t[s.n++] = '0';
+    } else if (*c == '\n') {
+      for (const char* r = fineRiga; *r; ++r) s.t[s.n++] = *r;
+    } else {
+      s.t[s.n++] = *c;
+    }
+  }
+  return s;
+}
+
+// The ptr and ref elements as the document stores them and with single line
+// feeds, known to the compiler: the two the dump writes for every pointer
+// are then written with their offsets as constants (Penna::numeratoCorto).
+inline constexpr Scritto SCRITTO_PTR = preparaScritto(elementi[el::PTR].modello, FINE_RIGA);
+inline constexpr Scritto SCRITTO_REF = preparaScritto(elementi[el::REF].modello, FINE_RIGA);
+inline constexpr Scritto SCRITTO_PTR_SEMPLICE = preparaScritto(elementi[el::PTR].modello, "\n");
+inline constexpr Scritto SCRITTO_REF_SEMPLICE = preparaScritto(elementi[el::REF].modello, "\n");
+
 // Every element, in the order of `elementi`, then the stanza start and end.
 constexpr int SCRITTO_STANZA_INIZIO = el::NUM;
 constexpr int SCRITTO_STANZA_FINE = el::NUM + 1;
@@ -212,9 +242,11 @@ class Penna {
   }
   // The ptr and ref elements: their type, then the number in four digits,
   // which are its two bytes while it stays below 0x10000.
-  // Two of these for every pointer of a document: the template's first 32
-  // characters (a ptr or ref element with its line end takes 30) and its
-  // three placeholders written straight from the type and the number.
+  // A short template (a ptr or ref element with its line end takes 30
+  // characters) as its first 32 characters and its three placeholders,
+  // written straight from the type and the number; the dump writes the two
+  // of every pointer through numeratoCorto, the same with the template
+  // known to the compiler.
   void numerato(const Scritto& m, const char* modello, uint8_t tipo, uint32_t numero) {
     if (numero > 0xFFFF || m.nSegnaposti != 3 || m.n > CORTO) [[unlikely]]
       return numeratoLungo(m, modello, tipo, numero);
@@ -222,26 +254,38 @@ class Penna {
     corto(w_, m, tipo, numero);
     w_ += m.n;
   }
+  // numerato for a ptr or ref template known to the compiler (SCRITTO_PTR
+  // and the others): short, with its three placeholders, written with its
+  // offsets as constants.
+  template <const Scritto& M>
+  void numeratoCorto(const char* modello, uint8_t tipo, uint32_t numero) {
+    static_assert(M.nSegnaposti == 3 && M.n <= CORTO);
+    if (numero > 0xFFFF) [[unlikely]] return numerato(modello, &tipo, numero);
+    spazio(sizeof M.t);
+    corto<M>(w_, tipo, numero);
+    w_ += M.n;
+  }
   // The ref elements of one position: the pointers numbered from `da` to
-  // `a` (at least one), their types in `tipi` by number. Most positions a
-  // pointer aims at have one or two: the first two are written whether or
-  // not there is a second, and the pen moves on by one element or two, so
-  // that no branch on their number (as good as a coin toss) is taken for
-  // them.
-  void riferimenti(const Scritto& m, const char* modello, const uint32_t* da, const uint32_t* a, const uint8_t* tipi) {
-    const size_t quanti = static_cast<size_t>(a - da);
+  // `a` (at least one), their types in `tipi` by number, with the template
+  // M as numeratoCorto. Most positions a pointer aims at have one or two:
+  // the first two are written whether or not there is a second, and the
+  // pen moves on by one element or two, so that no branch on their number
+  // (as good as a coin toss) is taken for them.
+  template <const Scritto& M>
+  void riferimentiCorti(const char* modello, const uint32_t* da, const uint32_t* a, const uint8_t* tipi) {
+    static_assert(M.nSegnaposti == 3 && M.n <= CORTO);
     // Numbers ascend: the last is the largest.
-    if (m.nSegnaposti != 3 || m.n > CORTO || a[-1] > 0xFFFF) {
-      for (const uint32_t* n = da; n != a; ++n) numerato(m, modello, tipi[*n], *n);
+    if (a[-1] > 0xFFFF) [[unlikely]] {
+      for (const uint32_t* n = da; n != a; ++n) numeratoCorto<M>(modello, tipi[*n], *n);
       return;
     }
     spazio(2 * CORTO);
-    const bool due = quanti >= 2;
+    const bool due = a - da >= 2;
     char* w = w_;
-    corto(w, m, tipi[da[0]], da[0]);
-    corto(w + m.n, m, tipi[da[due]], da[due]);
-    w_ = w + m.n * (size_t{1} + due);
-    for (const uint32_t* n = da + 2; n < a; ++n) numerato(m, modello, tipi[*n], *n);
+    corto<M>(w, tipi[da[0]], da[0]);
+    corto<M>(w + M.n, tipi[da[due]], da[due]);
+    w_ = w + M.n * (size_t{1} + due);
+    for (const uint32_t* n = da + 2; n < a; ++n) numeratoCorto<M>(modello, tipi[*n], *n);
   }
   // A template with one byte placeholder and then a four-digit number (ptr
   // and ref), or with only the number (the root start).
@@ -268,6 +312,13 @@ class Penna {
  private:
   // A short ptr or ref template (numerato's) at `w`, with a number below
   // 0x10000: CORTO characters written, m.n of them the element.
+  template <const Scritto& M>
+  [[gnu::always_inline]] static void corto(char* w, uint8_t tipo, uint32_t numero) {
+    std::memcpy(w, M.t, CORTO);
+    std::memcpy(w + M.segnaposto[0], COPPIE_HEX.c[tipo], 2);
+    std::memcpy(w + M.segnaposto[1], COPPIE_HEX.c[(numero >> 8) & 0xFF], 2);
+    std::memcpy(w + M.segnaposto[2], COPPIE_HEX.c[numero & 0xFF], 2);
+  }
   [[gnu::always_inline]] static void corto(char* w, const Scritto& m, uint8_t tipo, uint32_t numero) {
     std::memcpy(w, m.t, CORTO);
     std::memcpy(w + m.segnaposto[0], COPPIE_HEX.c[tipo], 2);
