@@ -27,6 +27,17 @@ namespace {
 // aims at); returns the position after them. Inlined into the walk of the
 // plain dump and of the dump with a witness alike (it is the dump's inner
 // loop, and a call for each run costs more than the run's own work).
+// Every byte a character item: the test of a run's bytes once soloCaratteri
+// is set, the same test as before it (one load, no other branch).
+struct TuttiCaratteri {
+  bool si[256];
+};
+inline constexpr TuttiCaratteri TUTTI_CARATTERI = [] {
+  TuttiCaratteri t{};
+  for (bool& b : t.si) b = true;
+  return t;
+}();
+
 [[gnu::always_inline]] inline uint32_t scriviCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, bool soloCaratteri, Penna& p,
                          const TabellaScritta& tab, uint8_t* usati) {
   char* w = p.cursore();
@@ -51,10 +62,10 @@ namespace {
       continue;
     }
     const uint32_t fine = pos + static_cast<uint32_t>(std::min<size_t>(posti, limite - pos));
-    const bool* ok = soloCaratteri ? nullptr : SEMPLICI.testo;
+    const bool* ok = soloCaratteri ? TUTTI_CARATTERI.si : SEMPLICI.testo;
     do {
       const uint8_t b = area[pos];
-      if (ok && !ok[b]) break;
+      if (!ok[b]) break;
       usati[b] = 1;
       const TestoByte& v = tab.voce[b];
       std::memcpy(w, v.t, sizeof v.t);
