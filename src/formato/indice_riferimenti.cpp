@@ -160,8 +160,17 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
   if (perPosizione) {
     uint32_t* const conta = resto;
     std::fill(conta, conta + limite_, uint32_t{0});
-    for (size_t n = 0; n < nb; ++n)
-      if (t[n] < limite_) ++conta[t[n]], ++m;
+    // A data area of 64 KiB or more: every target, a 16-bit offset, lies
+    // inside it, and the loops need not ask.
+    const bool tutti = limite_ == LIMITE_BERSAGLIO;
+    static_assert(LIMITE_BERSAGLIO == size_t{1} << 16);
+    if (tutti) {
+      for (size_t n = 0; n < nb; ++n) ++conta[t[n]];
+      m = static_cast<uint32_t>(nb);
+    } else {
+      for (size_t n = 0; n < nb; ++n)
+        if (t[n] < limite_) ++conta[t[n]], ++m;
+    }
     // Each aimed-at position, in order, with the place of its first number;
     // its count becomes that place, where its numbers go. Written for every
     // position, and kept (k goes on) only for one that is aimed at: with
@@ -179,8 +188,12 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
       somma += c;
       k += c != 0;
     }
-    for (size_t n = 0; n < nb; ++n)
-      if (t[n] < limite_) numeri[conta[t[n]]++] = static_cast<uint32_t>(n);
+    if (tutti) {
+      for (size_t n = 0; n < nb; ++n) numeri[conta[t[n]]++] = static_cast<uint32_t>(n);
+    } else {
+      for (size_t n = 0; n < nb; ++n)
+        if (t[n] < limite_) numeri[conta[t[n]]++] = static_cast<uint32_t>(n);
+    }
   } else {
     uint32_t* const perByteBasso = resto;
     // Both passes' counts at once: neither depends on the other's order.
