@@ -22,8 +22,18 @@ size_t analisiStanza(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, 
   const uint8_t* area = blocco.area();
   const uint32_t dimArea = blocco.dimArea();
   bool soloCaratteri = false;
+  constexpr uint32_t PTR = elementi[el::PTR].lunghezza();
   for (uint32_t pos = inizio; pos < fine;) {
     const uint8_t b = area[pos];
+    // A pointer, what a script has most of, first: as itemA tells it.
+    if (b == OP_PUNTATORE && !soloCaratteri && dimArea - pos >= PTR && tipoPuntatore(area[pos + 1])) {
+      bersagli[n] = leggi16(area + pos + 2);
+      tipi[n] = area[pos + 1];
+      ++n;
+      ++comandi;
+      pos += PTR;
+      continue;
+    }
     if (SEMPLICI.muti[b]) {
       // Every byte from 20 up is text that needs no report: passed over up
       // to the next byte below 20.
