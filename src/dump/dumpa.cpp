@@ -22,11 +22,6 @@ namespace vl2dump {
 
 namespace {
 
-// Writes the character item at `pos` and the text bytes after it, up to the
-// next command or `limite` (the stanza's end or the next position a pointer
-// aims at); returns the position after them. Inlined into the walk of the
-// plain dump and of the dump with a witness alike (it is the dump's inner
-// loop, and a call for each run costs more than the run's own work).
 // Every byte a character item: the test of a run's bytes once soloCaratteri
 // is set, the same test as before it (one load, no other branch).
 struct TuttiCaratteri {
@@ -38,6 +33,11 @@ inline constexpr TuttiCaratteri TUTTI_CARATTERI = [] {
   return t;
 }();
 
+// Writes the character item at `pos` and the text bytes after it, up to the
+// next command or `limite` (the stanza's end or the next position a pointer
+// aims at); returns the position after them. Inlined into the walk of the
+// plain dump and of the dump with a witness alike (it is the dump's inner
+// loop, and a call for each run costs more than the run's own work).
 [[gnu::always_inline]] inline uint32_t scriviCaratteri(const uint8_t* area, uint32_t pos, uint32_t limite, bool soloCaratteri, Penna& p,
                          const TabellaScritta& tab, uint8_t* usati) {
   char* w = p.cursore();
@@ -90,7 +90,7 @@ constexpr size_t PEZZO_MASSIMO = size_t{1} << 20;
 // inside the large page it starts in: the system keeps a file written in
 // larger aligned pieces in larger blocks of its cache, which it takes,
 // writes back, reads and frees for less per byte (with 65,536 pointers,
-// pieces of 256 KiB instead of 64 KiB take a tenth of a millisecond less),
+// pieces of 256 KiB instead of 64 KiB take 0.15 to 0.2 ms less cpu time),
 // while a buffer that ran into the next large page would have the kernel
 // zero all of it for the bytes past the boundary. The room always holds
 // the smallest buffer (see riservaDump).
