@@ -678,6 +678,31 @@ TEST_F(Salvaguardie, TemporaryFilesCarryTheProgramsName) {
   EXPECT_TRUE(contenuto().empty());
 }
 
+// An old log moved aside, before the new one takes its place: in one step,
+// to a temporary file's name of its own beside it, never over a file that
+// is there; a file that is not there is not moved, and nothing is left.
+TEST_F(Salvaguardie, AFileMovedAsideTakesANameOfItsOwn) {
+  scriviFile(percorso("scena01.dat.log"), std::string("vecchio"));
+  scriviFile(percorso("scena01.dat.log.VL2dump-AAAAAA.tmp"), std::string("altro"));
+  std::string nome;
+  ASSERT_FALSE(spostaDaParte(percorso("scena01.dat.log"), nome));
+  const std::string mosso = nome.substr(nome.rfind('/') + 1);
+  EXPECT_TRUE(mosso.starts_with("scena01.dat.log.VL2dump-")) << mosso;
+  EXPECT_TRUE(mosso.ends_with(".tmp")) << mosso;
+  EXPECT_EQ(mosso.size(), std::string("scena01.dat.log.VL2dump-123456.tmp").size()) << mosso;
+  std::vector<std::string> attesi = {"scena01.dat.log.VL2dump-AAAAAA.tmp", mosso};
+  std::sort(attesi.begin(), attesi.end());
+  EXPECT_EQ(contenuto(), attesi);
+  EXPECT_EQ(leggiTesto(nome), "vecchio");
+  EXPECT_EQ(leggiTesto(percorso("scena01.dat.log.VL2dump-AAAAAA.tmp")), "altro");
+
+  fs::remove(nome);
+  std::string nessuno;
+  EXPECT_TRUE(spostaDaParte(percorso("scena01.dat.log"), nessuno));
+  EXPECT_TRUE(nessuno.empty());
+  EXPECT_EQ(contenuto(), (std::vector<std::string>{"scena01.dat.log.VL2dump-AAAAAA.tmp"}));
+}
+
 // The pairing of a stanza's commands: letters stand for commands, the same
 // letter in upper and lower case for one kind of command with other
 // operands, '*' for a ptr element (which counts half).
