@@ -168,6 +168,43 @@ TEST_F(DumpRun, RefsOfOnePositionInAnyNumberAndPastFourDigits) {
                                << voluto.substr(da, 90) << "\"";
 }
 
+TEST_F(DumpRun, OverlappingStanzasNumberEveryPointerTheyWalk) {
+  // The table's first and third stanzas both take the whole data area (the
+  // second one is empty): its pointers are met, and numbered, twice, more
+  // than the area alone could hold, on a small block and on one whose lists
+  // lie in room after the block. Pointer k of each walk aims at the next
+  // block of eight bytes, the last at the first.
+  for (const size_t dimArea : {size_t{8000}, size_t{300000}}) {
+    SCOPED_TRACE(dimArea);
+    const uint32_t n = 1000;
+    Byte area;
+    for (uint32_t k = 0; k < n; ++k) {
+      const uint16_t t = static_cast<uint16_t>(8 * ((k + 1) % n));
+      area.insert(area.end(), {0x03, 0x10, static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8), 'a', 'b', 'c', 'd'});
+    }
+    area.resize(dimArea, 'x');
+    const Dump d = dumpa(fileDati(bloccoLibero({{1, 0}, {2, 0xFFFF}, {3, 0}}, area)));
+    ASSERT_EQ(d.run.stato, 0);
+    char buf[96];
+    const auto walk = [&](uint32_t primo) {
+      std::string t;
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t prima = (k + n - 1) % n;
+        std::snprintf(buf, sizeof buf, "\n<ref type=\"10\" num=\"%.4X\"/>\n<ref type=\"10\" num=\"%.4X\"/>", prima,
+                      n + prima);
+        t += buf;
+        std::snprintf(buf, sizeof buf, "\n<ptr type=\"10\" num=\"%.4X\"/>abcd", primo + k);
+        t += buf;
+      }
+      return t + std::string(dimArea - 8 * n, 'x');
+    };
+    const std::string voluto =
+        crlf(documento("0003", "\n<stanza label=\"0001\">" + walk(0) + "\n</stanza>\n<stanza label=\"0002\">\n</stanza>" +
+                                   "\n<stanza label=\"0003\">" + walk(n) + "\n</stanza>"));
+    EXPECT_TRUE(d.doc == voluto);
+  }
+}
+
 TEST_F(DumpRun, TargetsCompareWithOffsetsInFull) {
   // A stanza far into the data area, at 65536 + 8: a pointer aiming at 8
   // marks the item at 8, never the one at 65544.

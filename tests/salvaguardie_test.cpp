@@ -27,6 +27,10 @@ const std::string NON_RIUSCITA = " - Operazione non riuscita\n";
 
 class Salvaguardie : public ConCartella {
  protected:
+  // A dump over an earlier file that holds its bytes or other bytes, for the
+  // data file `sintetico` (see DumpOverAFileOfManyPiecesComparesEveryByte).
+  // `grande`: the size of the larger pieces its document goes out in, if any.
+  void confrontaAPezzi(const costruttore::OpzioniSintetiche& sintetico, size_t grande);
   // Every file of the folder with its bytes (nothing for what is no regular
   // file: reading a FIFO would wait).
   std::map<std::string, Byte> istantanea() const {
@@ -484,8 +488,18 @@ TEST_F(Salvaguardie, DumpReplacesOnlyAFileThatHoldsTheSameText) {
 // it; only the same bytes, or the same text with a final line end, are
 // replaced. For the document and the PO file alike.
 TEST_F(Salvaguardie, DumpOverAFileOfManyPiecesComparesEveryByte) {
+  // A block of 200,000 bytes, whose document goes out in pieces of 64 KiB;
+  // one of the largest, with 12,000 pointers, whose document goes out in
+  // pieces of 1 MiB (staged in room after its block), while the earlier one
+  // is read 64 KiB at a time.
+  confrontaAPezzi({200000, 800, 5}, 0);
+  confrontaAPezzi({524280, 12000, 5}, size_t{1} << 20);
+}
+
+void Salvaguardie::confrontaAPezzi(const costruttore::OpzioniSintetiche& sintetico, size_t grande) {
+  SCOPED_TRACE(sintetico.dimArea);
   const std::string dat = percorso("scena01.dat");
-  scriviFile(dat, costruttore::fileSintetico({200000, 800, 5}));
+  scriviFile(dat, costruttore::fileSintetico(sintetico));
   const std::string doc = percorso("scena01.txt"), po = percorso("scena01.po");
   const std::string modificato = " esiste gi\xC3\xA0 e non \xC3\xA8 quello che ";
   const struct {
@@ -517,10 +531,11 @@ TEST_F(Salvaguardie, DumpOverAFileOfManyPiecesComparesEveryByte) {
       return s;
     };
     const std::string fine = t.conPo ? "\n" : "\r\n";
-    const struct {
+    struct Caso {
       std::string nome, prima;
       bool sostituito;
-    } casi[] = {
+    };
+    const Caso casi[] = {
         {"the same bytes", nuovo, true},
         {"the same with a final line end", nuovo + fine, true},
         {"a byte changed in the first piece", cambiato(10000), false},
@@ -532,7 +547,14 @@ TEST_F(Salvaguardie, DumpOverAFileOfManyPiecesComparesEveryByte) {
         {"one byte more", nuovo + "x", false},
         {"the new file twice", nuovo + nuovo, false},
     };
-    for (const auto& c : casi) {
+    std::vector<Caso> tutti(std::begin(casi), std::end(casi));
+    if (grande != 0 && !t.conPo) {
+      ASSERT_GT(nuovo.size(), grande + 2);
+      tutti.push_back({"a byte changed at the end of a large piece", cambiato(grande - 1), false});
+      tutti.push_back({"a byte changed at the start of the next", cambiato(grande), false});
+      tutti.push_back({"ending at a large piece's end", nuovo.substr(0, grande), false});
+    }
+    for (const auto& c : tutti) {
       scriviFile(t.file, c.prima);
       const auto prima = istantanea();
       const Esecuzione e = esegui(argomenti);
@@ -654,6 +676,31 @@ TEST_F(Salvaguardie, TemporaryFilesCarryTheProgramsName) {
     EXPECT_EQ(nomi[0].size(), std::string("scena01.dat.VL2dump-123456.tmp").size()) << nomi[0];
   }
   EXPECT_TRUE(contenuto().empty());
+}
+
+// An old log moved aside, before the new one takes its place: in one step,
+// to a temporary file's name of its own beside it, never over a file that
+// is there; a file that is not there is not moved, and nothing is left.
+TEST_F(Salvaguardie, AFileMovedAsideTakesANameOfItsOwn) {
+  scriviFile(percorso("scena01.dat.log"), std::string("vecchio"));
+  scriviFile(percorso("scena01.dat.log.VL2dump-AAAAAA.tmp"), std::string("altro"));
+  std::string nome;
+  ASSERT_FALSE(spostaDaParte(percorso("scena01.dat.log"), nome));
+  const std::string mosso = nome.substr(nome.rfind('/') + 1);
+  EXPECT_TRUE(mosso.starts_with("scena01.dat.log.VL2dump-")) << mosso;
+  EXPECT_TRUE(mosso.ends_with(".tmp")) << mosso;
+  EXPECT_EQ(mosso.size(), std::string("scena01.dat.log.VL2dump-123456.tmp").size()) << mosso;
+  std::vector<std::string> attesi = {"scena01.dat.log.VL2dump-AAAAAA.tmp", mosso};
+  std::sort(attesi.begin(), attesi.end());
+  EXPECT_EQ(contenuto(), attesi);
+  EXPECT_EQ(leggiTesto(nome), "vecchio");
+  EXPECT_EQ(leggiTesto(percorso("scena01.dat.log.VL2dump-AAAAAA.tmp")), "altro");
+
+  fs::remove(nome);
+  std::string nessuno;
+  EXPECT_TRUE(spostaDaParte(percorso("scena01.dat.log"), nessuno));
+  EXPECT_TRUE(nessuno.empty());
+  EXPECT_EQ(contenuto(), (std::vector<std::string>{"scena01.dat.log.VL2dump-AAAAAA.tmp"}));
 }
 
 // The pairing of a stanza's commands: letters stand for commands, the same

@@ -22,6 +22,17 @@ namespace vl2dump {
 
 namespace {
 
+// Every byte a character item: the test of a run's bytes once soloCaratteri
+// is set, the same test as before it (one load, no other branch).
+struct TuttiCaratteri {
+  bool si[256];
+};
+inline constexpr TuttiCaratteri TUTTI_CARATTERI = [] {
+  TuttiCaratteri t{};
+  for (bool& b : t.si) b = true;
+  return t;
+}();
+
 // Writes the character item at `pos` and the text bytes after it, up to the
 // next command or `limite` (the stanza's end or the next position a pointer
 // aims at); returns the position after them. Inlined into the walk of the
@@ -51,10 +62,10 @@ namespace {
       continue;
     }
     const uint32_t fine = pos + static_cast<uint32_t>(std::min<size_t>(posti, limite - pos));
-    const bool* ok = soloCaratteri ? nullptr : SEMPLICI.testo;
+    const bool* ok = soloCaratteri ? TUTTI_CARATTERI.si : SEMPLICI.testo;
     do {
       const uint8_t b = area[pos];
-      if (ok && !ok[b]) break;
+      if (!ok[b]) break;
       usati[b] = 1;
       const TestoByte& v = tab.voce[b];
       std::memcpy(w, v.t, sizeof v.t);
@@ -64,6 +75,33 @@ namespace {
   }
   p.sposta(w);
   return pos;
+}
+
+// The large pages of the room after a text block (see memoria.h), from the
+// block's first byte.
+constexpr size_t PAGINA_GRANDE = size_t{2} << 20;
+// The largest piece a pen writes at once.
+constexpr size_t PEZZO_MASSIMO = size_t{1} << 20;
+
+// The pen's buffer in the room from `da` to `a` that the lists and the
+// index leave (the index's scratch too: it is done with before the first
+// byte is staged). The pieces written are as large as the room holds, in
+// powers of two from Penna::PEZZO up to 1 MiB, as long as the buffer stays
+// inside the large page it starts in: the system keeps a file written in
+// larger aligned pieces in larger blocks of its cache, which it takes,
+// writes back, reads and frees for less per byte (with 65,536 pointers,
+// pieces of 256 KiB instead of 64 KiB take 0.15 to 0.2 ms less cpu time),
+// while a buffer that ran into the next large page would have the kernel
+// zero all of it for the bytes past the boundary. The room always holds
+// the smallest buffer (see riservaDump).
+void stagiaDopo(Penna& p, uint8_t* da, const uint8_t* a, const uint8_t* pagine) {
+  da += (64 - reinterpret_cast<uintptr_t>(da) % 64) % 64;
+  if (da > a || static_cast<size_t>(a - da) < Penna::DIM_BUFFER) return;
+  const size_t resto = std::min(static_cast<size_t>(a - da),
+                                PAGINA_GRANDE - static_cast<size_t>(da - pagine) % PAGINA_GRANDE);
+  size_t pezzo = Penna::PEZZO;
+  while (pezzo < PEZZO_MASSIMO && 2 * pezzo + 2 * Penna::MARGINE <= resto) pezzo *= 2;
+  p.stagiaIn(reinterpret_cast<char*>(da), pezzo);
 }
 
 // The plain dump's witness: told nothing, compiled away.
@@ -113,10 +151,14 @@ inline uint32_t saltaCaratteri(const uint8_t* area, uint32_t pos, uint32_t limit
 // pointer aims at, one element per command, the characters of text bytes,
 // its end; and tells each to the witness, when there is one. Without
 // DOCUMENTO nothing is written: the walk goes on for the witness and the log
-// alone, and every position told is 0.
-template <class Testimone, bool DOCUMENTO = true>
+// alone, and every position told is 0. SEMPLICI: the document keeps its
+// line feeds single (the templates `scritti` are then scrittiRigheSemplici).
+template <class Testimone, bool DOCUMENTO = true, bool SEMPLICI = false>
 class ScritturaStanza {
   static constexpr bool TESTIMONE = !std::is_same_v<Testimone, SenzaTestimone>;
+  // The ptr and ref templates, known to the compiler.
+  static constexpr const Scritto& PTR = SEMPLICI ? SCRITTO_PTR_SEMPLICE : SCRITTO_PTR;
+  static constexpr const Scritto& REF = SEMPLICI ? SCRITTO_REF_SEMPLICE : SCRITTO_REF;
 
  public:
   ScritturaStanza(Penna* p, StatoDump& stato, const BloccoTesto& blocco, const ListaPuntatori& lista,
@@ -135,8 +177,7 @@ class ScritturaStanza {
 
   void riferimenti(const uint32_t* da, const uint32_t* a) {
     if constexpr (TESTIMONE) testimone_.riferimenti(da, a, lista_, posizione());
-    if constexpr (DOCUMENTO)
-      p_->riferimenti(scritti_.voce[el::REF], elementi[el::REF].modello, da, a, lista_.tipi.data());
+    if constexpr (DOCUMENTO) p_->riferimentiCorti<REF>(elementi[el::REF].modello, da, a, lista_.tipi.data());
   }
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
     if constexpr (!TESTIMONE) {
@@ -151,11 +192,18 @@ class ScritturaStanza {
   }
   void comando(uint32_t pos, const Item& item) {
     if constexpr (TESTIMONE) testimone_.comando(area_, pos, item, stato_.localPtr, posizione());
-    const Elemento& cmd = elementi[item.elemento];
-    if (cmd.tipo == Tipo::Puntatore) {
-      if constexpr (DOCUMENTO) p_->numerato(scritti_.voce[el::PTR], cmd.modello, area_[pos + 1], stato_.localPtr);
+    // The ptr element is the one element of a pointer (its kind told by the
+    // number alone, with no look at the table).
+    static_assert([] {
+      for (int e = 0; e < el::NUM; ++e)
+        if ((elementi[e].tipo == Tipo::Puntatore) != (e == el::PTR)) return false;
+      return true;
+    }());
+    if (item.elemento == el::PTR) {
+      if constexpr (DOCUMENTO) p_->numeratoCorto<PTR>(elementi[el::PTR].modello, area_[pos + 1], stato_.localPtr);
       ++stato_.localPtr;
     } else {
+      const Elemento& cmd = elementi[item.elemento];
       if constexpr (DOCUMENTO) p_->comando(scritti_.voce[item.elemento], area_ + pos + cmd.nCodice);
       if (item.elemento == el::OP03) op03Log(stato_.log, area_ + pos + 1);
     }
@@ -182,12 +230,16 @@ class ScritturaStanza {
 // given room for it once the pointers are known. A UTF-8 document starts
 // with its BOM and writes its characters through the UTF-8 form of the
 // table; everything else is ASCII, the same in both. The pointer lists and
-// then the index go into `spazio` (`dimSpazio` bytes) when they fit there.
+// then the index go into `spazio` (`dimSpazio` bytes) when they fit there;
+// with `pagine`, the start of the large pages that room lies in, the pen
+// then stages in what the index leaves of it (see stagiaDopo).
 template <class Testimone>
 void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, StatoDump& stato, const OpzioniDump& opzioni,
-                 Testimone& testimone, uint8_t* spazio = nullptr, size_t dimSpazio = 0) {
+                 Testimone& testimone, uint8_t* spazio = nullptr, size_t dimSpazio = 0,
+                 const uint8_t* pagine = nullptr) {
   const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti, spazio, dimSpazio);
   const IndiceRiferimenti indice(lista, blocco.dimArea(), spazio, dimSpazio);
+  if (pagine) stagiaDopo(p, indice.dopoLeTabelle() ? indice.dopoLeTabelle() : spazio, spazio + dimSpazio, pagine);
 
   // Room for the usual document at once: text bytes take about one character
   // each, elements a few per byte, every pointer two elements.
@@ -203,9 +255,13 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
   if (semplici) p.fineRiga("\n");
   if (opzioni.utf8) p.grezzo(BOM);
   p.numerato(RADICE_INIZIO, nullptr, blocco.numStanze());
-  ScritturaStanza<Testimone> scrittore(&p, stato, blocco, lista, tab, semplici ? scrittiRigheSemplici() : scritti(),
-                                       testimone);
-  for (const Stanza& s : blocco.stanze) scrittore.scrivi(blocco, s, indice);
+  const auto scriviStanze = [&]<bool SEMPLICI>(std::bool_constant<SEMPLICI>) {
+    ScritturaStanza<Testimone, true, SEMPLICI> scrittore(&p, stato, blocco, lista, tab,
+                                                         SEMPLICI ? scrittiRigheSemplici() : scritti(), testimone);
+    for (const Stanza& s : blocco.stanze) scrittore.scrivi(blocco, s, indice);
+  };
+  if (semplici) scriviStanze(std::true_type{});
+  else scriviStanze(std::false_type{});
   p.spazio(Penna::MARGINE);
   p.finoAlSegnaposto(RADICE_FINE);
   resocontoLog(stato.log, stato.op_usati);
@@ -260,18 +316,20 @@ Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::s
 
 namespace {
 
-// Room after a text block for the pen's buffer, the piece of the earlier
-// document it is compared with, the pointer lists and the pointer index
-// (see caricaBloccoTesto): they then share the large page the block is read
-// into rather than faulting pages of their own (the two buffers, 16 pages
-// each, on the stack and the heap; the lists, 48 pages of the heap with
-// 65,536 pointers; the index, 1 MiB, a large page of its own or a few
+// Room after a text block for the piece of the earlier document the new one
+// is compared with, the pointer lists, the pointer index and the pen's
+// buffer (see caricaBloccoTesto): they then share the large page the block
+// is read into rather than faulting pages of their own (the two buffers, 16
+// pages each, on the heap and the stack; the lists, 48 pages of the heap
+// with 65,536 pointers; the index, 1 MiB, a large page of its own or a few
 // hundred pages of the heap). In that order: the lists and the index take
-// only what their pointers need of their room, and the index starts where
-// the list of targets ends, so what is touched stays in the first large
-// page (with 65,536 pointers, 1.9 of its 2 MiB). caricaBloccoTesto says
-// which blocks get it.
-constexpr size_t SPAZIO_BUFFER = Penna::DIM_BUFFER + ConfrontoEsistente::PEZZO;
+// only what their pointers need of their room, the index starts where the
+// list of targets ends, and the pen's buffer where the index's tables end
+// (over the index's scratch), so what is touched stays in the first large
+// page (with 65,536 pointers, 1.8 of its 2 MiB, with pieces of 256 KiB;
+// with fewer pointers, pieces of up to 1 MiB). caricaBloccoTesto says which
+// blocks get it.
+constexpr size_t SPAZIO_BUFFER = PEZZO_MASSIMO + 2 * Penna::MARGINE + 64 + ConfrontoEsistente::PEZZO;
 static_assert(Penna::DIM_BUFFER % 64 == 0 && ConfrontoEsistente::PEZZO % 64 == 0);
 
 size_t riservaDump(uint32_t dim) {
@@ -285,9 +343,9 @@ Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std:
   BloccoTesto blocco;
   const Esito r = caricaBloccoTesto(sorgente, blocco, perche, riservaDump);
   if (r != Esito::Ok) return r;
-  char* const buffer = reinterpret_cast<char*>(blocco.riserva());
-  uint8_t* const spazioIndice = buffer ? blocco.riserva() + SPAZIO_BUFFER : nullptr;
-  const size_t dimSpazioIndice = buffer ? blocco.dimRiserva - SPAZIO_BUFFER : 0;
+  char* const pezzo = reinterpret_cast<char*>(blocco.riserva());
+  uint8_t* const spazio = pezzo ? blocco.riserva() + ConfrontoEsistente::PEZZO : nullptr;
+  const size_t dimSpazio = pezzo ? blocco.dimRiserva - ConfrontoEsistente::PEZZO : 0;
   // The document goes to its stream as it is made; the log is short and
   // follows once the document is complete. The pen's pieces go to the file
   // as they are, one write each: not through the stream's own buffer, which
@@ -298,9 +356,9 @@ Esito VLM2_dumpa(FILE* sorgente, FILE* documento, FILE* log, Causa& perche, std:
   bool scritto;
   int errnoScrittura = 0;
   {
-    Penna p(documento, esistente, buffer, buffer ? buffer + Penna::DIM_BUFFER : nullptr);
+    Penna p(documento, esistente, nullptr, pezzo);
     SenzaTestimone nessuno;
-    dumpaBlocco(p, nullptr, blocco, stato, opzioni, nessuno, spazioIndice, dimSpazioIndice);
+    dumpaBlocco(p, nullptr, blocco, stato, opzioni, nessuno, spazio, dimSpazio, pezzo ? blocco.byte.get() : nullptr);
     p.svuota();
     scritto = !p.errore();
     errnoScrittura = p.errnoErrore();

@@ -38,24 +38,7 @@ TabellaScritta preparaTabella(bool utf8, const char* fineRiga) {
   return tab;
 }
 
-Scritto prepara(const char* modello, const char* fineRiga) {
-  Scritto s{};
-  for (const char* c = modello; *c; ++c) {
-    // Every template of the format is far shorter; a longer one would be a
-    // change to the format that must come with a larger buffer here.
-    if (s.n + 8u > sizeof s.t || s.nSegnaposti == sizeof s.segnaposto) std::abort();
-    if (*c == SEGNAPOSTO) {
-      s.segnaposto[s.nSegnaposti++] = s.n;
-      s.t[s.n++] = '0';
-      s.t[s.n++] = '0';
-    } else if (*c == '\n') {
-      for (const char* r = fineRiga; *r; ++r) s.t[s.n++] = *r;
-    } else {
-      s.t[s.n++] = *c;
-    }
-  }
-  return s;
-}
+Scritto prepara(const char* modello, const char* fineRiga) { return preparaScritto(modello, fineRiga); }
 
 Scritti preparaScritti(const char* fineRiga) {
   Scritti s{};
@@ -157,10 +140,10 @@ void Penna::svuota() {
 
 void Penna::faiSpazio() {
   const size_t n = static_cast<size_t>(w_ - buf_);
-  if (!uscita_.aperta() || n < PEZZO) return svuota();
-  svuotati_ += PEZZO;
-  uscita_.scrivi(buf_, PEZZO);
-  w_ = dopoIlPezzo(buf_, PEZZO, w_);
+  if (!uscita_.aperta() || n < pezzo_) return svuota();
+  svuotati_ += pezzo_;
+  uscita_.scrivi(buf_, pezzo_);
+  w_ = dopoIlPezzo(buf_, pezzo_, w_);
 }
 
 const char* Penna::finoAlSegnaposto(const char* t) {

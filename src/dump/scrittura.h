@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -41,6 +42,35 @@ struct Scritto {
   uint8_t nSegnaposti = 0;
   uint8_t segnaposto[8];  // offsets of the placeholders' first digits
 };
+// A template prepared for the line end `fineRiga`; at compile time too.
+constexpr Scritto preparaScritto(const char* modello, const char* fineRiga) {
+  Scritto s{};
+  for (const char* c = modello; *c; ++c) {
+    // Every template of the format is far shorter; a longer one would be a
+    // change to the format that must come with a larger buffer here.
+    // (At compile time, the call stops the build.)
+    if (s.n + 8u > sizeof s.t || s.nSegnaposti == sizeof s.segnaposto) std::abort();
+    if (*c == SEGNAPOSTO) {
+      s.segnaposto[s.nSegnaposti++] = s.n;
+      s.t[s.n++] = '0';
+      s.t[s.n++] = '0';
+    } else if (*c == '\n') {
+      for (const char* r = fineRiga; *r; ++r) s.t[s.n++] = *r;
+    } else {
+      s.t[s.n++] = *c;
+    }
+  }
+  return s;
+}
+
+// The ptr and ref elements as the document stores them and with single line
+// feeds, known to the compiler: the two the dump writes for every pointer
+// are then written with their offsets as constants (Penna::numeratoCorto).
+inline constexpr Scritto SCRITTO_PTR = preparaScritto(elementi[el::PTR].modello, FINE_RIGA);
+inline constexpr Scritto SCRITTO_REF = preparaScritto(elementi[el::REF].modello, FINE_RIGA);
+inline constexpr Scritto SCRITTO_PTR_SEMPLICE = preparaScritto(elementi[el::PTR].modello, "\n");
+inline constexpr Scritto SCRITTO_REF_SEMPLICE = preparaScritto(elementi[el::REF].modello, "\n");
+
 // Every element, in the order of `elementi`, then the stanza start and end.
 constexpr int SCRITTO_STANZA_INIZIO = el::NUM;
 constexpr int SCRITTO_STANZA_FINE = el::NUM + 1;
@@ -145,7 +175,7 @@ class Penna {
   // pen stages there instead of in its own buffer; with `pezzo`, the old
   // file is read there (ConfrontoEsistente::PEZZO bytes).
   explicit Penna(FILE* f, FILE* esistente = nullptr, char* spazio = nullptr, char* pezzo = nullptr)
-      : uscita_(f, esistente, pezzo), buf_(spazio ? spazio : proprio_), w_(buf_) {}
+      : uscita_(f, esistente, pezzo), buf_(spazio ? spazio : proprio_), fine_(buf_ + DIM_BUFFER), w_(buf_) {}
   // A pen that keeps nothing: the walk runs for what it reports besides the
   // document (see TestimoneDump).
   Penna() = default;
@@ -153,15 +183,24 @@ class Penna {
   Penna(const Penna&) = delete;
   Penna& operator=(const Penna&) = delete;
 
+  // From now on, before anything is staged: the pen stages at `spazio`,
+  // room for `pezzo` + 2 * MARGINE bytes, and a stream gets pieces of
+  // `pezzo` bytes (a multiple of PEZZO).
+  void stagiaIn(char* spazio, size_t pezzo) {
+    buf_ = w_ = spazio;
+    pezzo_ = pezzo;
+    fine_ = spazio + pezzo + 2 * MARGINE;
+  }
   // Room for k more characters (k at most MARGINE).
   void spazio(size_t k) {
-    if (static_cast<size_t>(buf_ + DIM_BUFFER - w_) < k) faiSpazio();
+    if (static_cast<size_t>(fine_ - w_) < k) faiSpazio();
   }
   // Everything staged goes out (at the document's end).
   void svuota();
-  // Room for more: to a stream, the first PEZZO bytes staged go out and the
-  // rest moves to the buffer's start, so that every write but the last is
-  // one whole piece at a multiple of PEZZO in the file: writes of other
+  // Room for more: to a stream, the first piece staged (PEZZO bytes, or
+  // those given to stagiaIn) goes out and the rest moves to the buffer's
+  // start, so that every write but the last is one whole piece at a
+  // multiple of its size in the file: writes of other
   // sizes, at other offsets, cost the system measurably more to take, write
   // back and free (the file's cache is then kept in smaller pieces, and
   // pages shared by two writes are written twice). Elsewhere everything goes.
@@ -181,7 +220,7 @@ class Penna {
   // position in a local (stores through a char pointer would otherwise make
   // the compiler reload it after every character).
   char* cursore() const { return w_; }
-  const char* limite() const { return buf_ + DIM_BUFFER; }
+  const char* limite() const { return fine_; }
   void sposta(char* w) { w_ = w; }
 
   // Bytes written as they are (at most MARGINE).
@@ -203,45 +242,65 @@ class Penna {
   }
   // The ptr and ref elements: their type, then the number in four digits,
   // which are its two bytes while it stays below 0x10000.
-  // Two of these for every pointer of a document: the template's first 32
-  // characters (a ptr or ref element with its line end takes 30) and its
-  // three placeholders written straight from the type and the number.
+  // A short template (a ptr or ref element with its line end takes 30
+  // characters) as its first 32 characters and its three placeholders,
+  // written straight from the type and the number; the dump writes the two
+  // of every pointer through numeratoCorto, the same with the template
+  // known to the compiler.
   void numerato(const Scritto& m, const char* modello, uint8_t tipo, uint32_t numero) {
-    if (numero > 0xFFFF) return numerato(modello, &tipo, numero);
-    const uint8_t operandi[3] = {tipo, static_cast<uint8_t>(numero >> 8), static_cast<uint8_t>(numero)};
-    if (m.nSegnaposti != 3 || m.n > CORTO) return comando(m, operandi);
+    if (numero > 0xFFFF || m.nSegnaposti != 3 || m.n > CORTO) [[unlikely]]
+      return numeratoLungo(m, modello, tipo, numero);
     spazio(sizeof m.t);
     corto(w_, m, tipo, numero);
     w_ += m.n;
   }
+  // numerato for a ptr or ref template known to the compiler (SCRITTO_PTR
+  // and the others): short, with its three placeholders, written with its
+  // offsets as constants.
+  template <const Scritto& M>
+  void numeratoCorto(const char* modello, uint8_t tipo, uint32_t numero) {
+    static_assert(M.nSegnaposti == 3 && M.n <= CORTO);
+    if (numero > 0xFFFF) [[unlikely]] return numerato(modello, &tipo, numero);
+    spazio(sizeof M.t);
+    corto<M>(w_, tipo, numero);
+    w_ += M.n;
+  }
   // The ref elements of one position: the pointers numbered from `da` to
-  // `a` (at least one), their types in `tipi` by number. Most positions a
-  // pointer aims at have one or two: the first two are written whether or
-  // not there is a second, and the pen moves on by one element or two, so
-  // that no branch on their number (as good as a coin toss) is taken for
-  // them.
-  void riferimenti(const Scritto& m, const char* modello, const uint32_t* da, const uint32_t* a, const uint8_t* tipi) {
-    const size_t quanti = static_cast<size_t>(a - da);
+  // `a` (at least one), their types in `tipi` by number, with the template
+  // M as numeratoCorto. Most positions a pointer aims at have one or two:
+  // the first two are written whether or not there is a second, and the
+  // pen moves on by one element or two, so that no branch on their number
+  // (as good as a coin toss) is taken for them.
+  template <const Scritto& M>
+  void riferimentiCorti(const char* modello, const uint32_t* da, const uint32_t* a, const uint8_t* tipi) {
+    static_assert(M.nSegnaposti == 3 && M.n <= CORTO);
     // Numbers ascend: the last is the largest.
-    if (m.nSegnaposti != 3 || m.n > CORTO || a[-1] > 0xFFFF) {
-      for (const uint32_t* n = da; n != a; ++n) numerato(m, modello, tipi[*n], *n);
+    if (a[-1] > 0xFFFF) [[unlikely]] {
+      for (const uint32_t* n = da; n != a; ++n) numeratoCorto<M>(modello, tipi[*n], *n);
       return;
     }
     spazio(2 * CORTO);
-    const bool due = quanti >= 2;
+    const bool due = a - da >= 2;
     char* w = w_;
-    corto(w, m, tipi[da[0]], da[0]);
-    corto(w + m.n, m, tipi[da[due]], da[due]);
-    w_ = w + m.n * (size_t{1} + due);
-    for (const uint32_t* n = da + 2; n < a; ++n) numerato(m, modello, tipi[*n], *n);
+    corto<M>(w, tipi[da[0]], da[0]);
+    corto<M>(w + M.n, tipi[da[due]], da[due]);
+    w_ = w + M.n * (size_t{1} + due);
+    for (const uint32_t* n = da + 2; n < a; ++n) numeratoCorto<M>(modello, tipi[*n], *n);
   }
   // A template with one byte placeholder and then a four-digit number (ptr
   // and ref), or with only the number (the root start).
   void numerato(const char* modello, const uint8_t* tipo, uint32_t numero);
+  // numerato's other cases, out of its way: a number past four digits, a
+  // template that is not short.
+  [[gnu::noinline]] void numeratoLungo(const Scritto& m, const char* modello, uint8_t tipo, uint32_t numero) {
+    if (numero > 0xFFFF) return numerato(modello, &tipo, numero);
+    const uint8_t operandi[3] = {tipo, static_cast<uint8_t>(numero >> 8), static_cast<uint8_t>(numero)};
+    comando(m, operandi);
+  }
 
   // More than the longest element with its line ends stored as CR LF.
   static constexpr size_t MARGINE = 128;
-  // The bytes of each write to a stream.
+  // The bytes of each write to a stream, unless stagiaIn gives more.
   static constexpr size_t PEZZO = size_t{1} << 16;
   // The characters numerato copies of a short template.
   static constexpr size_t CORTO = 32;
@@ -253,6 +312,13 @@ class Penna {
  private:
   // A short ptr or ref template (numerato's) at `w`, with a number below
   // 0x10000: CORTO characters written, m.n of them the element.
+  template <const Scritto& M>
+  [[gnu::always_inline]] static void corto(char* w, uint8_t tipo, uint32_t numero) {
+    std::memcpy(w, M.t, CORTO);
+    std::memcpy(w + M.segnaposto[0], COPPIE_HEX.c[tipo], 2);
+    std::memcpy(w + M.segnaposto[1], COPPIE_HEX.c[(numero >> 8) & 0xFF], 2);
+    std::memcpy(w + M.segnaposto[2], COPPIE_HEX.c[numero & 0xFF], 2);
+  }
   [[gnu::always_inline]] static void corto(char* w, const Scritto& m, uint8_t tipo, uint32_t numero) {
     std::memcpy(w, m.t, CORTO);
     std::memcpy(w + m.segnaposto[0], COPPIE_HEX.c[tipo], 2);
@@ -273,7 +339,9 @@ class Penna {
   // Its own staging buffer, unless it was given one: a
   // page of it is only touched when it is written to.
   char proprio_[DIM_BUFFER];
+  size_t pezzo_ = PEZZO;
   char* buf_ = proprio_;
+  char* fine_ = buf_ + DIM_BUFFER;  // the end of the staging buffer
   char* w_ = buf_;
 };
 

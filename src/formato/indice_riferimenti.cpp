@@ -12,13 +12,28 @@
 
 namespace vl2dump {
 
-void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, ListaPuntatori& lista,
-                       std::vector<uint8_t>* sconosciuti) {
+namespace {
+
+// The analysis of one stanza into lists with room for every pointer it can
+// hold: the k-th pointer met goes to bersagli[k] and tipi[k], from k = n on;
+// returns the n after the last.
+size_t analisiStanza(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, uint16_t* bersagli, uint8_t* tipi,
+                     size_t n, size_t& comandi, std::vector<uint8_t>* sconosciuti) {
   const uint8_t* area = blocco.area();
   const uint32_t dimArea = blocco.dimArea();
   bool soloCaratteri = false;
+  constexpr uint32_t PTR = elementi[el::PTR].lunghezza();
   for (uint32_t pos = inizio; pos < fine;) {
     const uint8_t b = area[pos];
+    // A pointer, what a script has most of, first: as itemA tells it.
+    if (b == OP_PUNTATORE && !soloCaratteri && dimArea - pos >= PTR && tipoPuntatore(area[pos + 1])) {
+      bersagli[n] = leggi16(area + pos + 2);
+      tipi[n] = area[pos + 1];
+      ++n;
+      ++comandi;
+      pos += PTR;
+      continue;
+    }
     if (SEMPLICI.muti[b]) {
       // Every byte from 20 up is text that needs no report: passed over up
       // to the next byte below 20.
@@ -27,21 +42,37 @@ void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine
     }
     const Item item = itemA(area, dimArea, pos, soloCaratteri);
     if (item.elemento == el::PTR) {
-      lista.bersagli.push_back(leggi16(area + pos + 2));
-      lista.tipi.push_back(area[pos + 1]);
+      bersagli[n] = leggi16(area + pos + 2);
+      tipi[n] = area[pos + 1];
+      ++n;
     } else if (item.elemento == CARATTERE && daSegnalare(b) && sconosciuti) {
       sconosciuti->push_back(b);
     }
-    lista.comandi += item.elemento != CARATTERE;
+    comandi += item.elemento != CARATTERE;
     pos += item.byte;
   }
+  return n;
 }
-
-namespace {
 
 // As many pointers as a data area of `dimArea` bytes can hold (four bytes
 // each), and one.
 size_t piuPuntatoriDi(uint32_t dimArea) { return dimArea / elementi[el::PTR].lunghezza() + 1; }
+
+}  // namespace
+
+void VLM2_analisiTesto(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, ListaPuntatori& lista,
+                       std::vector<uint8_t>* sconosciuti) {
+  const size_t n = lista.bersagli.size();
+  const size_t piu = n + piuPuntatoriDi(fine > inizio ? fine - inizio : 0);
+  lista.bersagli.resize(piu);
+  lista.tipi.resize(piu);
+  const size_t dopo =
+      analisiStanza(blocco, inizio, fine, lista.bersagli.data(), lista.tipi.data(), n, lista.comandi, sconosciuti);
+  lista.bersagli.resize(dopo);
+  lista.tipi.resize(dopo);
+}
+
+namespace {
 
 size_t a64(size_t n) { return (n + 63) & ~size_t{63}; }
 
@@ -49,9 +80,23 @@ void analisi(const BloccoTesto& blocco, std::vector<uint8_t>* sconosciuti, Lista
   // Room for every pointer there can be, at once: the lists never move
   // while they grow, and the room they do not use is never touched.
   const size_t piuDi = piuPuntatoriDi(blocco.dimArea());
-  lista.bersagli.reserve(piuDi);
-  lista.tipi.reserve(piuDi);
-  for (const Stanza& s : blocco.stanze) VLM2_analisiTesto(blocco, s.inizio, s.fine, lista, sconosciuti);
+  lista.bersagli.resize(piuDi);
+  lista.tipi.resize(piuDi);
+  size_t n = 0;
+  for (const Stanza& s : blocco.stanze) {
+    // Stanzas the table makes overlap walk some bytes twice: the lists then
+    // grow (into memory of their own) before a stanza could overrun them.
+    if (const size_t serve = n + piuPuntatoriDi(s.fine > s.inizio ? s.fine - s.inizio : 0);
+        serve > lista.bersagli.size()) {
+      const size_t nuovo = std::max(serve, 2 * lista.bersagli.size());
+      lista.bersagli.resize(nuovo);
+      lista.tipi.resize(nuovo);
+    }
+    n = analisiStanza(blocco, s.inizio, s.fine, lista.bersagli.data(), lista.tipi.data(), n, lista.comandi,
+                      sconosciuti);
+  }
+  lista.bersagli.resize(n);
+  lista.tipi.resize(n);
 }
 
 }  // namespace
@@ -110,7 +155,8 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
   // use them).
   const size_t dopo = perPosizione ? limite_ : nb;
   const size_t dim = somma(somma(size_t{3} * nb, dopo), 2) * sizeof(uint32_t);
-  if (!spazio || dim > dimSpazio) {
+  const bool proprio = !spazio || dim > dimSpazio;
+  if (proprio) {
     blocco_ = memoria(dim);
     spazio = blocco_.get();
   }
@@ -118,13 +164,23 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
   uint32_t* const distinti = numeri + nb;
   uint32_t* const primo = distinti + nb + 1;
   uint32_t* const resto = primo + nb + 1;
+  if (!proprio) dopo_ = reinterpret_cast<uint8_t*>(resto);
   uint32_t m = 0;
   size_t k = 0;
   if (perPosizione) {
     uint32_t* const conta = resto;
     std::fill(conta, conta + limite_, uint32_t{0});
-    for (size_t n = 0; n < nb; ++n)
-      if (t[n] < limite_) ++conta[t[n]], ++m;
+    // A data area of 64 KiB or more: every target, a 16-bit offset, lies
+    // inside it, and the loops need not ask.
+    const bool tutti = limite_ == LIMITE_BERSAGLIO;
+    static_assert(LIMITE_BERSAGLIO == size_t{1} << 16);
+    if (tutti) {
+      for (size_t n = 0; n < nb; ++n) ++conta[t[n]];
+      m = static_cast<uint32_t>(nb);
+    } else {
+      for (size_t n = 0; n < nb; ++n)
+        if (t[n] < limite_) ++conta[t[n]], ++m;
+    }
     // Each aimed-at position, in order, with the place of its first number;
     // its count becomes that place, where its numbers go. Written for every
     // position, and kept (k goes on) only for one that is aimed at: with
@@ -142,8 +198,12 @@ IndiceRiferimenti::IndiceRiferimenti(const ListaPuntatori& lista, uint32_t dimAr
       somma += c;
       k += c != 0;
     }
-    for (size_t n = 0; n < nb; ++n)
-      if (t[n] < limite_) numeri[conta[t[n]]++] = static_cast<uint32_t>(n);
+    if (tutti) {
+      for (size_t n = 0; n < nb; ++n) numeri[conta[t[n]]++] = static_cast<uint32_t>(n);
+    } else {
+      for (size_t n = 0; n < nb; ++n)
+        if (t[n] < limite_) numeri[conta[t[n]]++] = static_cast<uint32_t>(n);
+    }
   } else {
     uint32_t* const perByteBasso = resto;
     // Both passes' counts at once: neither depends on the other's order.

@@ -27,6 +27,16 @@ struct AllocatoreInSpazio {
     if (p != spazio_) std::allocator<T>().deallocate(p, n);
   }
   bool operator==(const AllocatoreInSpazio& a) const { return spazio_ == a.spazio_; }
+  // An entry a list grows by (resize) is left as it is: the analysis makes
+  // room for every pointer there can be and writes each one it meets.
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
   // A copy of a list takes memory of its own, never the room of the first.
   AllocatoreInSpazio select_on_container_copy_construction() const { return AllocatoreInSpazio(); }
 
@@ -94,6 +104,10 @@ class IndiceRiferimenti {
   // first one at or after `pos` up to fineBersagli().
   const uint32_t* bersagliDa(uint32_t pos) const;
   const uint32_t* fineBersagli() const { return distinti_ + nDistinti_; }
+  // Once it is made: where the tables it keeps end in the caller's room;
+  // the sort's scratch after them, and the rest of the room, are free
+  // again. Null when the tables took memory of their own.
+  uint8_t* dopoLeTabelle() const { return dopo_; }
 
  private:
   uint32_t limite_;                 // positions from here on are never aimed at
@@ -105,6 +119,7 @@ class IndiceRiferimenti {
   size_t nDistinti_ = 0;
   const uint32_t* primo_ = nullptr;   // per aimed-at position: index of its first number in numeri_, then the end
   const uint32_t* numeri_ = nullptr;  // pointer numbers sorted by target, then number
+  uint8_t* dopo_ = nullptr;           // see dopoLeTabelle
 };
 
 }  // namespace vl2dump

@@ -18,16 +18,10 @@ Causa FileNuovo::metti() {
 
 GuastoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale) {
   const std::string& dest = secondario.finale();
-  // The old secondary file goes aside first, under a name of its own: a
-  // fresh temporary file, which the rename replaces in one step.
+  // The old secondary file goes aside first, under a name of its own.
   std::string accanto;
-  if (esiste(dest)) {
-    if (Causa c = creaSegnaposto(dest, accanto)) return {c, false};
-    if (Causa c = rinominaFile(dest, accanto)) {
-      rimuoviFile(accanto);
-      return {c, false};
-    }
-  }
+  if (esiste(dest))
+    if (Causa c = spostaDaParte(dest, accanto)) return {c, false};
   if (Causa c = secondario.metti()) {
     if (!accanto.empty()) (void)rinominaFile(accanto, dest);
     return {c, false};

@@ -13,7 +13,8 @@
 // the one numbered VL2DUMP_PROVA_FSYNC_NUMERO (from 1) when that is set too
 // (a disk that fills up while a run writes several files), and the
 // rename() numbered VL2DUMP_PROVA_RENAME_FALLITO (from 1, in the order the
-// program calls them) fails with EIO, leaving both names as they were.
+// program calls them; renameat2() is one of them) fails with EIO, leaving
+// both names as they were.
 //
 // And for a folder nobody may write to (a disc, a share, the game's folder
 // under Program Files), which a test run as root cannot make with chmod:
@@ -83,11 +84,28 @@ extern "C" int mkstemps(char* modello, int suffisso) {
   return vero(modello, suffisso);
 }
 
-extern "C" int rename(const char* da, const char* a) {
+namespace {
+
+// The rename numbered VL2DUMP_PROVA_RENAME_FALLITO, if this one is.
+bool renameFallito() {
   const char* fallito = std::getenv("VL2DUMP_PROVA_RENAME_FALLITO");
   if (fallito && ++rinominati == std::atoi(fallito)) {
     errno = EIO;
-    return -1;
+    return true;
   }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int rename(const char* da, const char* a) {
+  if (renameFallito()) return -1;
   return veroRename(da, a);
+}
+
+extern "C" int renameat2(int cartellaDa, const char* da, int cartellaA, const char* a, unsigned modo) {
+  using Renameat2 = int (*)(int, const char*, int, const char*, unsigned);
+  static const Renameat2 vero = reinterpret_cast<Renameat2>(dlsym(RTLD_NEXT, "renameat2"));
+  if (renameFallito()) return -1;
+  return vero(cartellaDa, da, cartellaA, a, modo);
 }
