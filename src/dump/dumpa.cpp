@@ -188,6 +188,7 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
                  Testimone& testimone, uint8_t* spazio = nullptr, size_t dimSpazio = 0) {
   const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti, spazio, dimSpazio);
   const IndiceRiferimenti indice(lista, blocco.dimArea(), spazio, dimSpazio);
+  if constexpr (!std::is_same_v<Testimone, SenzaTestimone>) testimone.analisi(blocco, lista);
 
   // Room for the usual document at once: text bytes take about one character
   // each, elements a few per byte, every pointer two elements.
@@ -216,6 +217,7 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
 void percorriSenzaDocumento(const BloccoTesto& blocco, StatoDump& stato, TestimoneDump& testimone) {
   const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti);
   const IndiceRiferimenti indice(lista, blocco.dimArea());
+  testimone.analisi(blocco, lista);
   intestazioneLog(stato.log);
   ScritturaStanza<TestimoneDump, false> scrittore(nullptr, stato, blocco, lista, tabellaScritta(), scritti(),
                                                   testimone);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "filedati/blocco_testo.h"
+#include "verifica/impronta.h"
 
 namespace vl2dump {
 
@@ -137,6 +138,11 @@ struct DumpImporto {
 // true, false) gives them, for the import; `unitaAlPiu` as there. The
 // document is written with single line feeds (no fold after it).
 DumpImporto dumpPerImporto(const BloccoTesto& blocco, size_t unitaAlPiu = 0);
+// The same, with the data file's own Impronta (improntaDi's) noted into
+// `impronta` by the same walk: -c and -v of a PO file check the document
+// against it, and the data area is walked once for both. Room for the units
+// is made from the counts of the dump's analysis pass.
+DumpImporto dumpPerImporto(const BloccoTesto& blocco, Impronta& impronta);
 // The same from the units of dumpPerPo (with its document).
 DumpImporto dumpPerImporto(const DumpPo& dump);
 

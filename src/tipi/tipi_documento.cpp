@@ -128,7 +128,10 @@ void esaminaDocumento(EsameDelFile& c, std::string_view testo, Documento*, FILE*
 // A PO file: the document its translation makes from the data file's own
 // dump, checked as a document.
 void esaminaPo(EsameDelFile& c, std::string_view testo, Documento* letto, FILE* dat, const PreparaArea& prepara) {
-  DatiControllati dati = controllaDati(dat);
+  // The data file's own Impronta, which the document is checked against, is
+  // noted by the walk of the dump that makes the document: one walk of the
+  // data area for both.
+  DatiControllati dati = controllaDati(dat, false);
   if (dati.causa || !dati.letto) {
     // Nothing to make the document from: the run stops at the data file.
     c.esame.emplace(std::string_view{});
@@ -138,7 +141,7 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, Documento* letto, FILE* 
   // The dump's document and units, which the translation fills.
   // What the reading keeps of the PO file is all its translation needs: the
   // file's bytes go once it is read, before the document is made and checked.
-  c.po = traduzioneDaPo(testo, dumpPerImporto(dati.blocco, corseDiTesto(dati.impronta, dati.blocco)),
+  c.po = traduzioneDaPo(testo, dumpPerImporto(dati.blocco, dati.impronta),
                         legameBlocco(dati.blocco), [letto] {
                           if (letto) *letto = Documento{};
                         });
