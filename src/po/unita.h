@@ -119,7 +119,11 @@ struct UnitaImporto {
 // after the other.
 struct DumpImporto {
   std::string documento;
-  std::vector<UnitaImporto> unita;  // in document order
+  // In document order. A large list lies in a mapping of its own: room is
+  // made for the most units the dump's analysis allows, and the pages the
+  // units never reach cost nothing (in the heap, on its large pages, they
+  // would).
+  Lista<UnitaImporto> unita;
   std::string chiavi;
   // The texts in PO notation.
   std::string testi;
