@@ -524,44 +524,46 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto dumpDato, std::stri
   else
     r.problemi.unisci(std::move(estranei));
 
-  // Where a problem of a unit's text from the data file is told: at its
-  // entry, or, without one, at the next entry (or the end of the file, for
-  // what has no place in it).
-  r.luogoUnita_.assign(unita.size(), file.fine);
-  {
-    LuogoPo dopo = file.fine;
-    for (size_t k = unita.size(); k-- > 0;) {
-      if (a.voceDi[k] != SIZE_MAX) dopo = {voci[a.voceDi[k]].riga, 1};
-      r.luogoUnita_[k] = dopo;
-    }
-  }
-
   // What each unit's entry gives (the entries themselves are let go
   // before the document takes its memory): nothing, the original text (an
   // empty msgstr, or fuzzy), or its msgstr, kept in r.msgstr_ with where
-  // its keyword stands.
-  constexpr uint32_t SENZA_VOCE = UINT32_MAX, VUOTA = UINT32_MAX - 1, FUZZY = UINT32_MAX - 2;
+  // its keyword stands. And where a problem of a unit's text from the data
+  // file is told: at its entry, or, without one, at the next entry (or the
+  // end of the file, for what has no place in it). The entries' records are
+  // large, one a unit: each pass over them reads them from memory again, so
+  // one pass notes what each gives and where it stands, and only the
+  // translated ones are looked at again.
+  constexpr uint32_t SENZA_VOCE = UINT32_MAX, VUOTA = UINT32_MAX - 1, FUZZY = UINT32_MAX - 2,
+                     TRADOTTA = UINT32_MAX - 3;
   std::vector<uint32_t> tradotta(unita.size(), SENZA_VOCE);
+  r.luogoUnita_.assign(unita.size(), file.fine);
+  size_t tradotte = 0;
+  for (size_t k = 0; k < unita.size(); ++k) {
+    if (a.voceDi[k] == SIZE_MAX) continue;
+    const VoceLetta& v = voci[a.voceDi[k]];
+    r.luogoUnita_[k] = {v.riga, 1};
+    const uint32_t t = v.msgstr.testo.dim == 0 ? VUOTA : v.fuzzy ? FUZZY : TRADOTTA;
+    tradotta[k] = t;
+    tradotte += t == TRADOTTA;
+  }
+  {
+    LuogoPo dopo = file.fine;
+    for (size_t k = unita.size(); k-- > 0;) {
+      if (a.voceDi[k] != SIZE_MAX) dopo = r.luogoUnita_[k];
+      else r.luogoUnita_[k] = dopo;
+    }
+  }
   std::vector<LuogoPo> parolaStr;
+  r.msgstr_.reserve(tradotte);
+  parolaStr.reserve(tradotte);
   // Room for the whole document at once: each translated unit's text
   // becomes its msgstr, whose every byte gives one character but a "<"
   // (the line feed before a mark, the ";" after a "<" alone), two. A piece
   // for the text before each unit and for its own, and two for each "<".
   size_t dimensione = sorgente.size(), pezzi = 2 * unita.size() + 1;
-  {
-    size_t tradotte = 0;
-    for (size_t k = 0; k < unita.size(); ++k)
-      if (a.voceDi[k] != SIZE_MAX) tradotte += voci[a.voceDi[k]].msgstr.testo.dim > 0 && !voci[a.voceDi[k]].fuzzy;
-    r.msgstr_.reserve(tradotte);
-    parolaStr.reserve(tradotte);
-  }
   for (size_t k = 0; k < unita.size(); ++k) {
-    if (a.voceDi[k] == SIZE_MAX) continue;
+    if (tradotta[k] != TRADOTTA) continue;
     const VoceLetta& v = voci[a.voceDi[k]];
-    if (v.msgstr.testo.dim == 0 || v.fuzzy) {
-      tradotta[k] = v.msgstr.testo.dim == 0 ? VUOTA : FUZZY;
-      continue;
-    }
     const std::string_view s = letto.testo(v.msgstr.testo);
     size_t minori = 0;
     for (size_t p = s.find('<'); p != std::string_view::npos; p = s.find('<', p + 1)) ++minori;
