@@ -107,18 +107,4 @@ Impronta improntaDi(const BloccoTesto& blocco) {
   return imp;
 }
 
-size_t corseDiTesto(const Impronta& imp, const BloccoTesto& blocco) {
-  size_t n = 0;
-  for (size_t i = 0; i < imp.stanze.size() && i < blocco.stanze.size(); ++i) {
-    const StanzaImpronta& s = imp.stanze[i];
-    uint32_t da = blocco.stanze[i].inizio;
-    for (uint32_t k = s.primoTaglio; k < s.fineTagli; ++k) {
-      n += imp.tagli[k].inizio > da;
-      da = imp.tagli[k].inizio + imp.tagli[k].n;
-    }
-    n += blocco.stanze[i].fine > da;
-  }
-  return n;
-}
-
 }  // namespace vl2dump

@@ -113,7 +113,7 @@ struct RiferimentoImpronta {
 
 struct Impronta {
   // The room of the lists below but `altriRiferimenti`, laid out at once
-  // (improntaDi): declared first, so that it outlives them.
+  // (RaccoltaImpronta::prepara): declared first, so that it outlives them.
   Memoria spazio;
   Lista<StanzaImpronta> stanze;
   Lista<ComandoScritto> comandi;         // command and ptr elements, stanza by stanza
@@ -215,11 +215,6 @@ class RaccoltaImpronta {
     for (; riferimentiInSospeso_ > 0; --riferimentiInSospeso_) aggiungiInLista(imp_.tagli, Tratto{pos, 0});
   }
 };
-
-// The runs of characters of the dump between two of its elements (or a
-// stanza's start or end) that hold at least one byte: as many as the dump
-// can have units of text at most.
-size_t corseDiTesto(const Impronta& imp, const BloccoTesto& blocco);
 
 // Walks the text block as the dump does (the same items, the same pointer
 // numbers, the same ref elements before the same items). The runs of text
