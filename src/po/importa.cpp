@@ -490,7 +490,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto dumpDato, std::stri
   // The units and the file read are let go once the document is built:
   // the checks of that document then run in the memory they took.
   DumpImporto dump = std::move(dumpDato);
-  const Lista<UnitaImporto>& unita = dump.unita;
+  const std::vector<UnitaImporto>& unita = dump.unita;
   const std::string_view sorgente = dump.documento;
   Lista<VoceLetta>& voci = letto.voci;
   for (const ErrorePo& e : file.errori)

@@ -275,7 +275,8 @@ class ListaImporto final : public DestinazioneUnita {
   void unita(const UnitaVista& v) override {
     d_.chiavi.append(v.chiave);
     d_.testi.append(v.testo);
-    d_.unita.push_back({v.inizio, v.fine, v.riga, d_.chiavi.size(), d_.testi.size()});
+    d_.unita.push_back({static_cast<uint32_t>(v.inizio), static_cast<uint32_t>(v.fine), static_cast<uint32_t>(v.riga),
+                        static_cast<uint32_t>(d_.chiavi.size()), static_cast<uint32_t>(d_.testi.size())});
   }
 
  private:
@@ -390,7 +391,8 @@ DumpImporto dumpPerImporto(const DumpPo& dump) {
   for (const UnitaPo& u : dump.unita) {
     d.chiavi.append(u.chiave);
     d.testi.append(u.testo);
-    d.unita.push_back({u.inizio, u.fine, u.riga, d.chiavi.size(), d.testi.size()});
+    d.unita.push_back({static_cast<uint32_t>(u.inizio), static_cast<uint32_t>(u.fine), static_cast<uint32_t>(u.riga),
+                       static_cast<uint32_t>(d.chiavi.size()), static_cast<uint32_t>(d.testi.size())});
   }
   return d;
 }

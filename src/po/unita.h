@@ -105,13 +105,15 @@ DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto, size_
 // A unit as the import of a PO file keeps it (-c and -v): what UnitaPo holds
 // less the context (the export's comments), its key and text in the blocks
 // of DumpImporto. A data file's dump has tens of thousands of units, and a
-// record of four strings and a list each costs more than their bytes.
+// record of four strings and a list each costs more than their bytes. Its
+// places are 32 bits: a text block's data area is at most 524,280 bytes,
+// and its dump, its keys and its texts are a few times that.
 struct UnitaImporto {
-  size_t inizio = 0, fine = 0;  // its characters in the document
-  size_t riga = 0;              // the line of the document where it starts
+  uint32_t inizio = 0, fine = 0;  // its characters in the document
+  uint32_t riga = 0;              // the line of the document where it starts
   // Where its key and its text end in DumpImporto::chiavi and ::testi (each
   // starts where the unit before it ends).
-  size_t fineChiave = 0, fineTesto = 0;
+  uint32_t fineChiave = 0, fineTesto = 0;
 };
 
 // The data file's dump as the import of a PO file uses it: the document
@@ -119,11 +121,7 @@ struct UnitaImporto {
 // after the other.
 struct DumpImporto {
   std::string documento;
-  // In document order. A large list lies in a mapping of its own: room is
-  // made for the most units the dump's analysis allows, and the pages the
-  // units never reach cost nothing (in the heap, on its large pages, they
-  // would).
-  Lista<UnitaImporto> unita;
+  std::vector<UnitaImporto> unita;  // in document order
   std::string chiavi;
   // The texts in PO notation.
   std::string testi;
