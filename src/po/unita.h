@@ -107,7 +107,7 @@ DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto, size_
 // of DumpImporto. A data file's dump has tens of thousands of units, and a
 // record of four strings and a list each costs more than their bytes. Its
 // places are 32 bits: a text block's data area is at most 524,280 bytes,
-// and its dump, its keys and its texts are a few times that.
+// and its dump, its keys and its texts at most some tens of times that.
 struct UnitaImporto {
   uint32_t inizio = 0, fine = 0;  // its characters in the document
   uint32_t riga = 0;              // the line of the document where it starts
