@@ -21,6 +21,7 @@
 #include "po/unita.h"
 #include "support/fixture.h"
 #include "support/strumenti.h"
+#include "verifica/impronta.h"
 
 using namespace prova;
 using namespace vl2dump;
@@ -34,6 +35,29 @@ BloccoTesto bloccoDa(const Byte& byte) {
   BloccoTesto b;
   EXPECT_EQ(analizzaBloccoTesto(byte, b), Esito::Ok);
   return b;
+}
+
+// Whether two Impronta hold the same stanzas, elements, pointers and runs.
+testing::AssertionResult stesseImpronte(const Impronta& a, const Impronta& b) {
+  const auto stanza = [](const StanzaImpronta& s) {
+    return std::tuple(s.etichetta[0], s.etichetta[1], s.primoComando, s.fineComandi, s.primoTratto, s.fineTratti,
+                      s.primoTaglio, s.fineTagli);
+  };
+  const auto puntatore = [](const PuntatoreImpronta& p) { return std::tuple(p.tipo, p.stanza, p.nRef, p.stanzaRef); };
+  const auto riferimento = [](const RiferimentoImpronta& r) { return std::tuple(r.num, r.stanza); };
+  const auto tratto = [](const Tratto& t) { return std::tuple(t.inizio, t.n); };
+  const auto uguali = [](const auto& x, const auto& y, auto f) {
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [&](const auto& p, const auto& q) { return f(p) == f(q); });
+  };
+  if (!uguali(a.stanze, b.stanze, stanza)) return testing::AssertionFailure() << "the stanzas differ";
+  if (!std::equal(a.comandi.begin(), a.comandi.end(), b.comandi.begin(), b.comandi.end()))
+    return testing::AssertionFailure() << "the command elements differ";
+  if (!uguali(a.puntatori, b.puntatori, puntatore)) return testing::AssertionFailure() << "the pointers differ";
+  if (!uguali(a.altriRiferimenti, b.altriRiferimenti, riferimento))
+    return testing::AssertionFailure() << "the further refs differ";
+  if (!uguali(a.tratti, b.tratti, tratto)) return testing::AssertionFailure() << "the runs of text differ";
+  if (!uguali(a.tagli, b.tagli, tratto)) return testing::AssertionFailure() << "the cuts differ";
+  return testing::AssertionSuccess();
 }
 
 // Script bytes from pieces: command bytes and text.
@@ -164,20 +188,52 @@ TEST(UnitaPo, StanzeRipetuteNelDumpDellImporto) {
   const BloccoTesto b = bloccoDa(blocco);
   const DumpPo dump = dumpPerPo(b, true, false);
   ASSERT_EQ(dump.unita.size(), 20u);
-  const DumpImporto importo = dumpPerImporto(b, dump.unita.size());
-  EXPECT_GT(importo.testi.size(), 8 * size_t{b.dimArea()});
-  EXPECT_EQ(importo.documento, dump.documento);
-  ASSERT_EQ(importo.unita.size(), dump.unita.size());
-  for (size_t k = 0; k < dump.unita.size(); ++k) {
-    EXPECT_EQ(importo.chiave(k), dump.unita[k].chiave);
-    EXPECT_EQ(importo.testo(k), dump.unita[k].testo);
-    EXPECT_EQ(importo.unita[k].inizio, dump.unita[k].inizio);
+  Impronta impronta;
+  for (const bool conImpronta : {false, true}) {
+    const DumpImporto importo = conImpronta ? dumpPerImporto(b, impronta) : dumpPerImporto(b, dump.unita.size());
+    EXPECT_GT(importo.testi.size(), 8 * size_t{b.dimArea()});
+    EXPECT_EQ(importo.documento, dump.documento);
+    ASSERT_EQ(importo.unita.size(), dump.unita.size());
+    for (size_t k = 0; k < dump.unita.size(); ++k) {
+      EXPECT_EQ(importo.chiave(k), dump.unita[k].chiave);
+      EXPECT_EQ(importo.testo(k), dump.unita[k].testo);
+      EXPECT_EQ(importo.unita[k].inizio, dump.unita[k].inizio);
+    }
   }
+  EXPECT_TRUE(stesseImpronte(impronta, improntaDi(b)));
   // Its own export, untouched, gives its document back.
   const TraduzionePo t = traduzioneDaPo(esportaPo(b, dumpPerPo(b, true, true).unita, "x.dat", "x.txt"),
                                         dumpPerImporto(b), legameBlocco(b));
   EXPECT_EQ(t.documento.testo, dump.documento);
   EXPECT_TRUE(t.problemi.empty());
+}
+
+// Stanzas that share their bytes with a pointer among them: each stanza's
+// walk meets the pointer again under a number of its own, and the ref of
+// every one of those numbers lands in each stanza. The Impronta the
+// import's dump notes is still improntaDi's, its further refs included.
+TEST(UnitaPo, ImprontaDelDumpDellImportoTraStanzeCondivise) {
+  const Byte testo = {0x17, 0x01}, fineTesto = {0x17, 0x00};
+  // The pointer aims at the "i" of "Ciao", the area's byte 3.
+  Byte area = script({testo, std::string("Ciao"), Byte{0x03, 0x10, 0x03, 0x00}, std::string(" a tutti"), fineTesto});
+  area.resize((area.size() + 7) / 8 * 8, 0x20);
+  // Six entries, starting in turn at 0 and at the end of the text: three
+  // stanzas of the text, and three empty ones.
+  constexpr uint32_t VOCI = 6;
+  const uint32_t H = 8 + 4 * VOCI;
+  Byte blocco = {uint8_t(H), 0, 0, 0};
+  for (uint32_t i = 0; i < VOCI; ++i)
+    blocco.insert(blocco.end(), {0x00, uint8_t(i), uint8_t(i % 2 == 0 ? 0 : area.size() / 8), 0});
+  blocco.insert(blocco.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+  blocco.insert(blocco.end(), area.begin(), area.end());
+  const BloccoTesto b = bloccoDa(blocco);
+  Impronta impronta;
+  const DumpImporto importo = dumpPerImporto(b, impronta);
+  EXPECT_EQ(importo.documento, dumpPerPo(b, true, false).documento);
+  EXPECT_EQ(importo.unita.size(), 9u);  // "C", "iao" and " a tutti" in each stanza of the text
+  ASSERT_EQ(impronta.puntatori.size(), 3u);
+  EXPECT_EQ(impronta.altriRiferimenti.size(), 6u);
+  EXPECT_TRUE(stesseImpronte(impronta, improntaDi(b)));
 }
 
 // Entries without msgctxt (a spreadsheet's round trip) find their text by
@@ -235,17 +291,22 @@ TEST(UnitaPo, AndataERitornoSuScriptCasuali) {
         ASSERT_EQ(t.compare(p, 3, "\n<;"), 0) << "case " << i << ": an element in " << u.chiave;
     }
     // The import's own dump (its document written with single line feeds,
-    // its units without context) has the same document and units.
-    const DumpImporto importo = dumpPerImporto(b, unita.size());
-    ASSERT_EQ(importo.documento, doc) << "case " << i;
-    ASSERT_EQ(importo.unita.size(), unita.size()) << "case " << i;
-    for (size_t k = 0; k < unita.size(); ++k) {
-      const UnitaImporto& u = importo.unita[k];
-      ASSERT_EQ(importo.chiave(k), unita[k].chiave) << "case " << i;
-      ASSERT_EQ(importo.testo(k), unita[k].testo) << "case " << i << ": " << unita[k].chiave;
-      ASSERT_EQ(std::tie(u.inizio, u.fine, u.riga), std::tie(unita[k].inizio, unita[k].fine, unita[k].riga))
-          << "case " << i << ": " << unita[k].chiave;
+    // its units without context) has the same document and units, and the
+    // Impronta its walk notes is improntaDi's.
+    Impronta impronta;
+    for (const bool conImpronta : {false, true}) {
+      const DumpImporto importo = conImpronta ? dumpPerImporto(b, impronta) : dumpPerImporto(b, unita.size());
+      ASSERT_EQ(importo.documento, doc) << "case " << i;
+      ASSERT_EQ(importo.unita.size(), unita.size()) << "case " << i;
+      for (size_t k = 0; k < unita.size(); ++k) {
+        const UnitaImporto& u = importo.unita[k];
+        ASSERT_EQ(importo.chiave(k), unita[k].chiave) << "case " << i;
+        ASSERT_EQ(importo.testo(k), unita[k].testo) << "case " << i << ": " << unita[k].chiave;
+        ASSERT_EQ(std::tie(u.inizio, u.fine, u.riga), std::tie(unita[k].inizio, unita[k].fine, unita[k].riga))
+            << "case " << i << ": " << unita[k].chiave;
+      }
     }
+    ASSERT_TRUE(stesseImpronte(impronta, improntaDi(b))) << "case " << i;
     const std::string po = esportaPo(b, unita, "x.dat", "x.txt");
     // The export that writes each entry as the walk cuts its unit (what
     // -e --po runs) gives the same bytes.

@@ -240,6 +240,7 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
   const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti, spazio, dimSpazio);
   const IndiceRiferimenti indice(lista, blocco.dimArea(), spazio, dimSpazio);
   if (pagine) stagiaDopo(p, indice.dopoLeTabelle() ? indice.dopoLeTabelle() : spazio, spazio + dimSpazio, pagine);
+  if constexpr (!std::is_same_v<Testimone, SenzaTestimone>) testimone.analisi(blocco, lista);
 
   // Room for the usual document at once: text bytes take about one character
   // each, elements a few per byte, every pointer two elements.
@@ -272,6 +273,7 @@ void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, Stato
 void percorriSenzaDocumento(const BloccoTesto& blocco, StatoDump& stato, TestimoneDump& testimone) {
   const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti);
   const IndiceRiferimenti indice(lista, blocco.dimArea());
+  testimone.analisi(blocco, lista);
   intestazioneLog(stato.log);
   ScritturaStanza<TestimoneDump, false> scrittore(nullptr, stato, blocco, lista, tabellaScritta(), scritti(),
                                                   testimone);

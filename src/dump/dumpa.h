@@ -36,6 +36,12 @@ struct StatoDump {
 class TestimoneDump {
  public:
   virtual ~TestimoneDump() = default;
+  // The analysis pass is over, before the first stanza: the pointers and the
+  // count of the commands, for a witness that makes room for what it notes.
+  virtual void analisi(const BloccoTesto& blocco, const ListaPuntatori& lista) {
+    (void)blocco;
+    (void)lista;
+  }
   // A stanza starts; its start element is written.
   virtual void stanza(const Stanza& stanza) = 0;
   // Ref elements, for the pointers numbered from `da` to `a` (their types in

@@ -292,6 +292,7 @@ struct Abbinamento {
   std::vector<bool> rifiutata;  // the unit's entry is there but was refused (and told): not missing
   size_t confrontate = 0;       // the entries compared with a unit
   size_t estranee = 0;          // how many of them match no text
+  size_t tradotte = 0;          // the units whose entry has a msgstr and no fuzzy flag
 };
 
 // Matches the entries to the units. The problems of the entries that match
@@ -361,6 +362,7 @@ Abbinamento abbinaVoci(const FilePoLetto& file, const DumpImporto& dump, Problem
       continue;
     }
     a.voceDi[k] = i;
+    a.tradotte += v.msgstr.testo.dim > 0 && !v.fuzzy;
   }
   return a;
 }
@@ -531,40 +533,29 @@ TraduzionePo traduzioneDaPo(std::string_view po, size_t unitaAlPiu, const std::f
   else
     r.problemi.unisci(std::move(estranei));
 
-  // Where a problem of a unit's text from the data file is told: at its
-  // entry, or, without one, at the next entry (or the end of the file, for
-  // what has no place in it).
-  r.luogoUnita_.assign(unita.size(), file.fine);
-  {
-    LuogoPo dopo = file.fine;
-    for (size_t k = unita.size(); k-- > 0;) {
-      if (a.voceDi[k] != SIZE_MAX) dopo = {voci[a.voceDi[k]].riga, 1};
-      r.luogoUnita_[k] = dopo;
-    }
-  }
-
   // What each unit's entry gives (the entries themselves are let go
   // before the document takes its memory): nothing, the original text (an
   // empty msgstr, or fuzzy), or its msgstr, kept in r.msgstr_ with where
-  // its keyword stands.
+  // its keyword stands. And where a problem of a unit's text from the data
+  // file is told: at its entry, or, without one, at the next entry (or the
+  // end of the file, for what has no place in it). The entries' records are
+  // large, one a unit: each pass over them reads them from memory again, so
+  // one pass takes all of this (the matching counted the msgstr to keep).
   constexpr uint32_t SENZA_VOCE = UINT32_MAX, VUOTA = UINT32_MAX - 1, FUZZY = UINT32_MAX - 2;
   std::vector<uint32_t> tradotta(unita.size(), SENZA_VOCE);
   std::vector<LuogoPo> parolaStr;
+  r.msgstr_.reserve(a.tradotte);
+  parolaStr.reserve(a.tradotte);
+  r.luogoUnita_.assign(unita.size(), file.fine);
   // Room for the whole document at once: each translated unit's text
   // becomes its msgstr, whose every byte gives one character but a "<"
   // (the line feed before a mark, the ";" after a "<" alone), two. A piece
   // for the text before each unit and for its own, and two for each "<".
   size_t dimensione = sorgente.size(), pezzi = 2 * unita.size() + 1;
-  {
-    size_t tradotte = 0;
-    for (size_t k = 0; k < unita.size(); ++k)
-      if (a.voceDi[k] != SIZE_MAX) tradotte += voci[a.voceDi[k]].msgstr.testo.dim > 0 && !voci[a.voceDi[k]].fuzzy;
-    r.msgstr_.reserve(tradotte);
-    parolaStr.reserve(tradotte);
-  }
   for (size_t k = 0; k < unita.size(); ++k) {
     if (a.voceDi[k] == SIZE_MAX) continue;
     const VoceLetta& v = voci[a.voceDi[k]];
+    r.luogoUnita_[k] = {v.riga, 1};
     if (v.msgstr.testo.dim == 0 || v.fuzzy) {
       tradotta[k] = v.msgstr.testo.dim == 0 ? VUOTA : FUZZY;
       continue;
@@ -577,6 +568,13 @@ TraduzionePo traduzioneDaPo(std::string_view po, size_t unitaAlPiu, const std::f
     tradotta[k] = static_cast<uint32_t>(r.msgstr_.size());
     r.msgstr_.push_back(v.msgstr);
     parolaStr.push_back(v.parolaStr);
+  }
+  {
+    LuogoPo dopo = file.fine;
+    for (size_t k = unita.size(); k-- > 0;) {
+      if (a.voceDi[k] != SIZE_MAX) dopo = r.luogoUnita_[k];
+      else r.luogoUnita_[k] = dopo;
+    }
   }
   voci = Lista<VoceLetta>();
 

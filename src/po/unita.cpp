@@ -275,12 +275,73 @@ class ListaImporto final : public DestinazioneUnita {
   void unita(const UnitaVista& v) override {
     d_.chiavi.append(v.chiave);
     d_.testi.append(v.testo);
-    d_.unita.push_back({v.inizio, v.fine, v.riga, d_.chiavi.size(), d_.testi.size()});
+    d_.unita.push_back({static_cast<uint32_t>(v.inizio), static_cast<uint32_t>(v.fine), static_cast<uint32_t>(v.riga),
+                        static_cast<uint32_t>(d_.chiavi.size()), static_cast<uint32_t>(d_.testi.size())});
   }
 
  private:
   DumpImporto& d_;
 };
+
+// Room for the units of the import and their keys, `n` at most.
+void riservaUnita(DumpImporto& d, size_t n) {
+  d.unita.reserve(n);
+  // Most keys are a label, a colon and a few digits.
+  d.chiavi.reserve(n * 8);
+}
+
+// The witness of the import's dump that cuts its units and notes the data
+// file's Impronta from the same items.
+class RaccoltaConImpronta final : public TestimoneDump {
+ public:
+  RaccoltaConImpronta(DumpImporto& d, RaccoltaUnita& unita, Impronta& impronta, const BloccoTesto& blocco)
+      : d_(d), unita_(unita), impronta_(impronta, blocco.area()) {}
+
+  void analisi(const BloccoTesto& blocco, const ListaPuntatori& lista) override {
+    impronta_.prepara(blocco, lista);
+    // A unit is a run of characters between two elements (a command, a ptr,
+    // a ref) or a stanza's start or end: at most one a command, a pointer
+    // (its ref, unless stanzas share bytes) and a stanza.
+    riservaUnita(d_, lista.comandi + lista.bersagli.size() + blocco.stanze.size());
+  }
+  void stanza(const Stanza& s) override {
+    unita_.stanza(s);
+    impronta_.stanza(s);
+  }
+  void riferimenti(const uint32_t* da, const uint32_t* a, const ListaPuntatori& lista, size_t doc) override {
+    unita_.riferimenti(da, a, lista, doc);
+    impronta_.riferimenti(da, a);
+  }
+  void caratteri(const uint8_t* area, uint32_t da, uint32_t a, size_t doc) override {
+    unita_.caratteri(area, da, a, doc);
+    impronta_.caratteri(da, a);
+  }
+  void comando(const uint8_t* area, uint32_t pos, const Item& item, uint32_t numero, size_t doc) override {
+    unita_.comando(area, pos, item, numero, doc);
+    impronta_.comando(pos, item);
+  }
+  void fineStanza(size_t doc) override {
+    unita_.fineStanza(doc);
+    impronta_.fineStanza();
+  }
+
+ private:
+  DumpImporto& d_;
+  RaccoltaUnita& unita_;
+  RaccoltaImpronta impronta_;
+};
+
+// The import's dump into `d` through `testimone`, which cuts its units.
+void dumpaPerImporto(const BloccoTesto& blocco, DumpImporto& d, TestimoneDump& testimone) {
+  // Most characters' PO text is their byte, a few take more (an accented
+  // letter, a line break): room for about that at once.
+  d.testi.reserve(static_cast<size_t>(blocco.dimArea()) + blocco.dimArea() / 4);
+  OpzioniDump opzioni;
+  opzioni.righeSemplici = true;
+  std::string log;
+  // A dump into memory cannot fail.
+  (void)VLM2_dumpaBlocco(blocco, d.documento, log, opzioni, nullptr, &testimone);
+}
 
 }  // namespace
 
@@ -307,19 +368,19 @@ DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto, size_
 
 DumpImporto dumpPerImporto(const BloccoTesto& blocco, size_t unitaAlPiu) {
   DumpImporto d;
-  d.unita.reserve(unitaAlPiu);
-  // Most keys are a label, a colon and a few digits.
-  d.chiavi.reserve(unitaAlPiu * 8);
-  // Most characters' PO text is their byte, a few take more (an accented
-  // letter, a line break): room for about that at once.
-  d.testi.reserve(static_cast<size_t>(blocco.dimArea()) + blocco.dimArea() / 4);
+  riservaUnita(d, unitaAlPiu);
   ListaImporto lista(d);
   RaccoltaUnita raccolta(lista, false, true, true);
-  OpzioniDump opzioni;
-  opzioni.righeSemplici = true;
-  std::string log;
-  // A dump into memory cannot fail.
-  (void)VLM2_dumpaBlocco(blocco, d.documento, log, opzioni, nullptr, &raccolta);
+  dumpaPerImporto(blocco, d, raccolta);
+  return d;
+}
+
+DumpImporto dumpPerImporto(const BloccoTesto& blocco, Impronta& impronta) {
+  DumpImporto d;
+  ListaImporto lista(d);
+  RaccoltaUnita raccolta(lista, false, true, true);
+  RaccoltaConImpronta testimone(d, raccolta, impronta, blocco);
+  dumpaPerImporto(blocco, d, testimone);
   return d;
 }
 
@@ -330,7 +391,8 @@ DumpImporto dumpPerImporto(const DumpPo& dump) {
   for (const UnitaPo& u : dump.unita) {
     d.chiavi.append(u.chiave);
     d.testi.append(u.testo);
-    d.unita.push_back({u.inizio, u.fine, u.riga, d.chiavi.size(), d.testi.size()});
+    d.unita.push_back({static_cast<uint32_t>(u.inizio), static_cast<uint32_t>(u.fine), static_cast<uint32_t>(u.riga),
+                       static_cast<uint32_t>(d.chiavi.size()), static_cast<uint32_t>(d.testi.size())});
   }
   return d;
 }

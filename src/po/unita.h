@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "filedati/blocco_testo.h"
+#include "verifica/impronta.h"
 
 namespace vl2dump {
 
@@ -104,13 +105,15 @@ DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto, size_
 // A unit as the import of a PO file keeps it (-c and -v): what UnitaPo holds
 // less the context (the export's comments), its key and text in the blocks
 // of DumpImporto. A data file's dump has tens of thousands of units, and a
-// record of four strings and a list each costs more than their bytes.
+// record of four strings and a list each costs more than their bytes. Its
+// places are 32 bits: a text block's data area is at most 524,280 bytes,
+// and its dump, its keys and its texts at most some tens of times that.
 struct UnitaImporto {
-  size_t inizio = 0, fine = 0;  // its characters in the document
-  size_t riga = 0;              // the line of the document where it starts
+  uint32_t inizio = 0, fine = 0;  // its characters in the document
+  uint32_t riga = 0;              // the line of the document where it starts
   // Where its key and its text end in DumpImporto::chiavi and ::testi (each
   // starts where the unit before it ends).
-  size_t fineChiave = 0, fineTesto = 0;
+  uint32_t fineChiave = 0, fineTesto = 0;
 };
 
 // The data file's dump as the import of a PO file uses it: the document
@@ -137,6 +140,11 @@ struct DumpImporto {
 // true, false) gives them, for the import; `unitaAlPiu` as there. The
 // document is written with single line feeds (no fold after it).
 DumpImporto dumpPerImporto(const BloccoTesto& blocco, size_t unitaAlPiu = 0);
+// The same, with the data file's own Impronta (improntaDi's) noted into
+// `impronta` by the same walk: -c and -v of a PO file check the document
+// against it, and the data area is walked once for both. Room for the units
+// is made from the counts of the dump's analysis pass.
+DumpImporto dumpPerImporto(const BloccoTesto& blocco, Impronta& impronta);
 // The same from the units of dumpPerPo (with its document).
 DumpImporto dumpPerImporto(const DumpPo& dump);
 

@@ -8,6 +8,7 @@
 #include "dump/dumpa.h"
 #include "filedati/blocco_testo.h"
 #include "formato/codifica.h"
+#include "formato/indice_riferimenti.h"
 #include "formato/sintassi_po.h"
 #include "piattaforma/maiuscole.h"
 #include "piattaforma/percorsi.h"
@@ -128,7 +129,10 @@ void esaminaDocumento(EsameDelFile& c, std::string_view testo, Documento*, FILE*
 // A PO file: the document its translation makes from the data file's own
 // dump, checked as a document.
 void esaminaPo(EsameDelFile& c, std::string_view testo, Documento* letto, FILE* dat, const PreparaArea& prepara) {
-  DatiControllati dati = controllaDati(dat);
+  // The data file's own Impronta, which the document is checked against, is
+  // noted by the walk of the dump that makes the document: one walk of the
+  // data area for both.
+  DatiControllati dati = controllaDati(dat, false);
   if (dati.causa || !dati.letto) {
     // Nothing to make the document from: the run stops at the data file.
     c.esame.emplace(std::string_view{});
@@ -138,10 +142,17 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, Documento* letto, FILE* 
   // The dump's document and units, which the translation fills.
   // What the reading keeps of the PO file is all its translation needs: the
   // file's bytes go once it is read, before the dump is made and the
-  // document built and checked.
-  const size_t unita = corseDiTesto(dati.impronta, dati.blocco);
+  // document built and checked: the two, each a few times the data file's
+  // text, are never in memory at once. The reading makes room for an entry
+  // for each unit the dump can have: at most one for each command (pointers
+  // included), each pointer's ref and each stanza, as the analysis pass
+  // counts them.
+  const size_t unita = [&dati] {
+    const ListaPuntatori lista = puntatoriDi(dati.blocco);
+    return lista.comandi + lista.bersagli.size() + dati.blocco.stanze.size();
+  }();
   c.po = traduzioneDaPo(
-      testo, unita, [&dati, unita] { return dumpPerImporto(dati.blocco, unita); }, legameBlocco(dati.blocco),
+      testo, unita, [&dati] { return dumpPerImporto(dati.blocco, dati.impronta); }, legameBlocco(dati.blocco),
       [letto] {
         if (letto) *letto = Documento{};
       });

@@ -63,26 +63,14 @@ bool stessoTesto(const uint8_t* x, const Tratto* daX, const Tratto* aX, const ui
 
 namespace {
 
-// Notes one stanza's items as the dump would write them: its command and ptr
-// elements, its ref elements' numbers, and where its runs of text bytes lie
-// (a run joined to the last one when it follows it).
+// Walks one stanza for a RaccoltaImpronta, finding where each run of text
+// bytes ends as the dump would.
 class ImprontaStanza {
  public:
-  ImprontaStanza(Impronta& imp, const uint8_t* area, uint32_t indiceStanza, uint32_t& numero)
-      : imp_(imp), area_(area), indiceStanza_(indiceStanza), numero_(numero),
-        primoTratto_(static_cast<uint32_t>(imp.tratti.size())) {}
+  ImprontaStanza(RaccoltaImpronta& raccolta, const uint8_t* area) : raccolta_(raccolta), area_(area) {}
 
-  void riferimenti(const uint32_t* da, const uint32_t* a) {
-    for (const uint32_t* n = da; n != a; ++n) {
-      PuntatoreImpronta& p = imp_.puntatori[*n];
-      if (p.nRef++ == 0) p.stanzaRef = indiceStanza_;
-      else imp_.altriRiferimenti.push_back({*n, indiceStanza_});
-    }
-    // Their place is that of the item that follows them, walked next.
-    riferimentiInSospeso_ += static_cast<uint32_t>(a - da);
-  }
+  void riferimenti(const uint32_t* da, const uint32_t* a) { raccolta_.riferimenti(da, a); }
   uint32_t caratteri(uint32_t pos, uint32_t limite, bool soloCaratteri) {
-    if (riferimentiInSospeso_) segnaRiferimenti(pos);
     // Every byte that is a character whatever follows it (or every byte,
     // once the stanza is characters only).
     uint32_t fine = limite;
@@ -90,42 +78,14 @@ class ImprontaStanza {
       fine = pos + 1;
       while ((fine = primoSotto20(area_, fine, limite)) < limite && SEMPLICI.testo[area_[fine]]) ++fine;
     }
-    Lista<Tratto>& tratti = imp_.tratti;
-    if (tratti.size() > primoTratto_ && tratti.back().inizio + tratti.back().n == pos)
-      tratti.back().n += fine - pos;
-    else aggiungiInLista(tratti, Tratto{pos, fine - pos});
+    raccolta_.caratteri(pos, fine);
     return fine;
   }
-  void comando(uint32_t pos, const Item& item) {
-    if (riferimentiInSospeso_) segnaRiferimenti(pos);
-    aggiungiInLista(imp_.tagli, Tratto{pos, item.byte});
-    // (The lists have room for every command: see improntaDi.)
-    if (item.elemento == el::PTR) {
-      PuntatoreImpronta& p = imp_.puntatori[numero_];
-      p.tipo = area_[pos + 1];
-      p.stanza = indiceStanza_;
-      aggiungiInLista(imp_.comandi, comandoPuntatore(p.tipo, static_cast<uint16_t>(numero_)));
-      ++numero_;
-      return;
-    }
-    ComandoScritto c{};
-    c.elemento = static_cast<uint8_t>(item.elemento);
-    c.n = static_cast<uint8_t>(item.byte);
-    std::memcpy(c.byte, area_ + pos, item.byte);
-    aggiungiInLista(imp_.comandi, c);
-  }
+  void comando(uint32_t pos, const Item& item) { raccolta_.comando(pos, item); }
 
  private:
-  Impronta& imp_;
+  RaccoltaImpronta& raccolta_;
   const uint8_t* area_;
-  uint32_t indiceStanza_;
-  uint32_t& numero_;
-  uint32_t primoTratto_;
-  uint32_t riferimentiInSospeso_ = 0;
-
-  void segnaRiferimenti(uint32_t pos) {
-    for (; riferimentiInSospeso_ > 0; --riferimentiInSospeso_) aggiungiInLista(imp_.tagli, Tratto{pos, 0});
-  }
 };
 
 }  // namespace
@@ -136,44 +96,15 @@ Impronta improntaDi(const BloccoTesto& blocco) {
   // The index goes into the room the text block was read with, when it has
   // some (the large page it was read into).
   const IndiceRiferimenti indice(lista, blocco.dimArea(), blocco.riserva(), blocco.dimRiserva);
-  // Room for every element at once, so that no list moves while it grows,
-  // in one block: a command or ptr element each command the analysis met; a
-  // cut each command and each ref element, which is one per pointer unless
-  // stanzas share bytes; a run of text at most one per command and stanza.
-  imp.spazio = riservaInsieme(std::tie(imp.stanze, imp.puntatori, imp.comandi, imp.tagli, imp.tratti),
-                              {blocco.stanze.size(), lista.bersagli.size(), lista.comandi,
-                               lista.comandi + lista.bersagli.size(), lista.comandi + blocco.stanze.size()});
-  imp.puntatori.resize(lista.bersagli.size());
-  uint32_t numero = 0;
+  RaccoltaImpronta raccolta(imp, blocco.area());
+  raccolta.prepara(blocco, lista);
+  ImprontaStanza visitatore(raccolta, blocco.area());
   for (const Stanza& stanza : blocco.stanze) {
-    StanzaImpronta si{};
-    si.etichetta[0] = stanza.etichetta[0];
-    si.etichetta[1] = stanza.etichetta[1];
-    si.primoComando = static_cast<uint32_t>(imp.comandi.size());
-    si.primoTratto = static_cast<uint32_t>(imp.tratti.size());
-    si.primoTaglio = static_cast<uint32_t>(imp.tagli.size());
-    ImprontaStanza visitatore(imp, blocco.area(), static_cast<uint32_t>(imp.stanze.size()), numero);
+    raccolta.stanza(stanza);
     percorriStanza(blocco, stanza, indice, visitatore);
-    si.fineComandi = static_cast<uint32_t>(imp.comandi.size());
-    si.fineTratti = static_cast<uint32_t>(imp.tratti.size());
-    si.fineTagli = static_cast<uint32_t>(imp.tagli.size());
-    imp.stanze.push_back(si);
+    raccolta.fineStanza();
   }
   return imp;
-}
-
-size_t corseDiTesto(const Impronta& imp, const BloccoTesto& blocco) {
-  size_t n = 0;
-  for (size_t i = 0; i < imp.stanze.size() && i < blocco.stanze.size(); ++i) {
-    const StanzaImpronta& s = imp.stanze[i];
-    uint32_t da = blocco.stanze[i].inizio;
-    for (uint32_t k = s.primoTaglio; k < s.fineTagli; ++k) {
-      n += imp.tagli[k].inizio > da;
-      da = imp.tagli[k].inizio + imp.tagli[k].n;
-    }
-    n += blocco.stanze[i].fine > da;
-  }
-  return n;
 }
 
 }  // namespace vl2dump

@@ -7,12 +7,15 @@
 // elements are kept with their stanza.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "piattaforma/memoria.h"
 #include "filedati/blocco_testo.h"
 #include "formato/elementi.h"
+#include "formato/indice_riferimenti.h"
+#include "formato/riconoscimento.h"
 
 namespace vl2dump {
 
@@ -110,7 +113,7 @@ struct RiferimentoImpronta {
 
 struct Impronta {
   // The room of the lists below but `altriRiferimenti`, laid out at once
-  // (improntaDi): declared first, so that it outlives them.
+  // (RaccoltaImpronta::prepara): declared first, so that it outlives them.
   Memoria spazio;
   Lista<StanzaImpronta> stanze;
   Lista<ComandoScritto> comandi;         // command and ptr elements, stanza by stanza
@@ -125,10 +128,93 @@ struct Impronta {
   Lista<Tratto> tagli;
 };
 
-// The runs of characters of the dump between two of its elements (or a
-// stanza's start or end) that hold at least one byte: as many as the dump
-// can have units of text at most.
-size_t corseDiTesto(const Impronta& imp, const BloccoTesto& blocco);
+// Notes the items of a walk of the dump into an Impronta, stanza by stanza:
+// the walk of improntaDi, or the dump's own walk when a run makes the dump
+// anyway (the import of a PO file), so that one walk of the data area gives
+// both. The items are told as percorriStanza tells them; a run of
+// characters may come in pieces (it is joined to the last one when it
+// follows it), so a walk that cuts runs elsewhere notes the same.
+class RaccoltaImpronta {
+ public:
+  RaccoltaImpronta(Impronta& imp, const uint8_t* area) : imp_(imp), area_(area) {}
+
+  // Room for every element at once, from the counts of the analysis pass,
+  // so that no list moves while it grows, in one block: a command or ptr
+  // element each command the analysis met; a cut each command and each ref
+  // element, which is one per pointer unless stanzas share bytes; a run of
+  // text at most one per command and stanza.
+  void prepara(const BloccoTesto& blocco, const ListaPuntatori& lista) {
+    imp_.spazio = riservaInsieme(std::tie(imp_.stanze, imp_.puntatori, imp_.comandi, imp_.tagli, imp_.tratti),
+                                 {blocco.stanze.size(), lista.bersagli.size(), lista.comandi,
+                                  lista.comandi + lista.bersagli.size(), lista.comandi + blocco.stanze.size()});
+    imp_.puntatori.resize(lista.bersagli.size());
+  }
+  void stanza(const Stanza& stanza) {
+    StanzaImpronta& si = stanza_;
+    si = StanzaImpronta{};
+    si.etichetta[0] = stanza.etichetta[0];
+    si.etichetta[1] = stanza.etichetta[1];
+    si.primoComando = static_cast<uint32_t>(imp_.comandi.size());
+    si.primoTratto = static_cast<uint32_t>(imp_.tratti.size());
+    si.primoTaglio = static_cast<uint32_t>(imp_.tagli.size());
+    indiceStanza_ = static_cast<uint32_t>(imp_.stanze.size());
+    riferimentiInSospeso_ = 0;
+  }
+  void riferimenti(const uint32_t* da, const uint32_t* a) {
+    for (const uint32_t* n = da; n != a; ++n) {
+      PuntatoreImpronta& p = imp_.puntatori[*n];
+      if (p.nRef++ == 0) p.stanzaRef = indiceStanza_;
+      else imp_.altriRiferimenti.push_back({*n, indiceStanza_});
+    }
+    // Their place is that of the item that follows them, walked next.
+    riferimentiInSospeso_ += static_cast<uint32_t>(a - da);
+  }
+  // The text bytes from `pos` to `fine`.
+  void caratteri(uint32_t pos, uint32_t fine) {
+    if (riferimentiInSospeso_) segnaRiferimenti(pos);
+    Lista<Tratto>& tratti = imp_.tratti;
+    if (tratti.size() > stanza_.primoTratto && tratti.back().inizio + tratti.back().n == pos)
+      tratti.back().n += fine - pos;
+    else aggiungiInLista(tratti, Tratto{pos, fine - pos});
+  }
+  void comando(uint32_t pos, const Item& item) {
+    if (riferimentiInSospeso_) segnaRiferimenti(pos);
+    aggiungiInLista(imp_.tagli, Tratto{pos, item.byte});
+    // (The lists have room for every command: see prepara.)
+    if (item.elemento == el::PTR) {
+      PuntatoreImpronta& p = imp_.puntatori[numero_];
+      p.tipo = area_[pos + 1];
+      p.stanza = indiceStanza_;
+      aggiungiInLista(imp_.comandi, comandoPuntatore(p.tipo, static_cast<uint16_t>(numero_)));
+      ++numero_;
+      return;
+    }
+    ComandoScritto c{};
+    c.elemento = static_cast<uint8_t>(item.elemento);
+    c.n = static_cast<uint8_t>(item.byte);
+    std::memcpy(c.byte, area_ + pos, item.byte);
+    aggiungiInLista(imp_.comandi, c);
+  }
+  // Refs still waiting for an item when the stanza ends mark no place.
+  void fineStanza() {
+    stanza_.fineComandi = static_cast<uint32_t>(imp_.comandi.size());
+    stanza_.fineTratti = static_cast<uint32_t>(imp_.tratti.size());
+    stanza_.fineTagli = static_cast<uint32_t>(imp_.tagli.size());
+    imp_.stanze.push_back(stanza_);
+  }
+
+ private:
+  Impronta& imp_;
+  const uint8_t* area_;
+  StanzaImpronta stanza_{};  // the stanza being walked
+  uint32_t indiceStanza_ = 0;
+  uint32_t numero_ = 0;  // the next ptr element's number
+  uint32_t riferimentiInSospeso_ = 0;
+
+  void segnaRiferimenti(uint32_t pos) {
+    for (; riferimentiInSospeso_ > 0; --riferimentiInSospeso_) aggiungiInLista(imp_.tagli, Tratto{pos, 0});
+  }
+};
 
 // Walks the text block as the dump does (the same items, the same pointer
 // numbers, the same ref elements before the same items). The runs of text
