@@ -16,6 +16,18 @@ Causa FileNuovo::metti() {
   return c;
 }
 
+Causa spostaDaParte(const std::string& percorso, std::string& nome) {
+  if (Causa c; spostaSenzaSostituire(percorso, nome, c)) return c;
+  // A fresh temporary file, which the rename replaces in one step.
+  if (Causa c = creaSegnaposto(percorso, nome)) return c;
+  if (Causa c = rinominaFile(percorso, nome)) {
+    rimuoviFile(nome);
+    nome.clear();
+    return c;
+  }
+  return {};
+}
+
 GuastoCoppia mettiInsieme(FileNuovo& secondario, FileNuovo& principale) {
   const std::string& dest = secondario.finale();
   // The old secondary file goes aside first, under a name of its own.

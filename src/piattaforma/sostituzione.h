@@ -108,10 +108,16 @@ Causa mettiSeUguale(FileNuovo& nuovo, const IdentitaFile& letto);
 Causa creaSegnaposto(const std::string& destinazione, std::string& nome);
 // Renames a file over another, in one step.
 Causa rinominaFile(const std::string& da, const std::string& a);
+// Moves the file at `percorso` aside, in one step, by a rename that never
+// replaces another file, to a name of its own beside it (`nome`, a temporary
+// file's name), where the system has such a rename: true when it is done, or
+// failed with `causa`; false, with nothing done, where it has none.
+bool spostaSenzaSostituire(const std::string& percorso, std::string& nome, Causa& causa);
+void rimuoviFile(const std::string& percorso);
+
 // Moves the file at `percorso` aside, in one step, to a name of its own
 // beside it (`nome`, a temporary file's name), never over another file.
 // Nothing is left behind when it fails.
 Causa spostaDaParte(const std::string& percorso, std::string& nome);
-void rimuoviFile(const std::string& percorso);
 
 }  // namespace vl2dump

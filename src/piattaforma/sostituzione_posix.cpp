@@ -41,14 +41,14 @@ Causa rinominaFile(const std::string& da, const std::string& a) {
 
 void rimuoviFile(const std::string& percorso) { ::unlink(percorso.c_str()); }
 
-Causa spostaDaParte(const std::string& percorso, std::string& nome) {
+bool spostaSenzaSostituire(const std::string& percorso, std::string& nome, Causa& causa) {
 #if defined(RENAME_NOREPLACE)
   // A rename that refuses to replace anything, to a name of the temporary
   // files' pattern: no empty file is made first only to be replaced (on
   // ext4, making that file and freeing it again took two thirds of the time
   // of moving a log aside and putting the new one in its place). A name
   // some file already has is drawn again; a file system that cannot do it
-  // takes the way below.
+  // takes the way through a placeholder (spostaDaParte).
   constexpr char CIFRE[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (int prova = 0; prova < 16; ++prova) {
     uint8_t caso[6];
@@ -58,21 +58,22 @@ Causa spostaDaParte(const std::string& percorso, std::string& nome) {
     n += ESTENSIONE_TEMPORANEO;
     if (::renameat2(AT_FDCWD, percorso.c_str(), AT_FDCWD, n.c_str(), RENAME_NOREPLACE) == 0) {
       nome = std::move(n);
-      return {};
+      causa = {};
+      return true;
     }
     if (errno == EEXIST) continue;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return causaPosix(errno, true);
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      causa = causaPosix(errno, true);
+      return true;
+    }
     break;
   }
+#else
+  (void)percorso;
+  (void)nome;
+  (void)causa;
 #endif
-  // A fresh temporary file, which the rename replaces in one step.
-  if (Causa c = creaSegnaposto(percorso, nome)) return c;
-  if (Causa c = rinominaFile(percorso, nome)) {
-    rimuoviFile(nome);
-    nome.clear();
-    return c;
-  }
-  return {};
+  return false;
 }
 
 Causa sostituibile(const std::string& percorso) {

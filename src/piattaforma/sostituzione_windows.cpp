@@ -56,16 +56,8 @@ Causa rinominaFile(const std::string& da, const std::string& a) {
 
 void rimuoviFile(const std::string& percorso) { DeleteFileW(largo(percorso).c_str()); }
 
-// A fresh temporary file, which the rename replaces in one step.
-Causa spostaDaParte(const std::string& percorso, std::string& nome) {
-  if (Causa c = creaSegnaposto(percorso, nome)) return c;
-  if (Causa c = rinominaFile(percorso, nome)) {
-    rimuoviFile(nome);
-    nome.clear();
-    return c;
-  }
-  return {};
-}
+// Moved aside through a placeholder (spostaDaParte).
+bool spostaSenzaSostituire(const std::string&, std::string&, Causa&) { return false; }
 
 Causa sostituibile(const std::string& percorso) {
   const DWORD attributi = GetFileAttributesW(largo(percorso).c_str());
