@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "comune/otto_byte.h"
 #include "comune/testo.h"
@@ -562,6 +563,10 @@ class LettorePo {
       if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
       g.utf8 = tuttoUtf8Po(byte);
     }
+    // The import's records keep places and counts in 32 bits, none past the
+    // bytes read: a file larger than that is refused as one too large for
+    // memory, never read into numbers that wrap.
+    if (letto_ && byte.size() > LIMITE_PO_LETTO) throw std::bad_alloc();
     // Room for every entry at once: a list grown by doubling holds the old
     // entries and twice their room while it moves them, and an entry takes
     // far more memory than its few lines in the file.

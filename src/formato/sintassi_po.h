@@ -195,9 +195,26 @@ struct FilePo {
 FilePo leggiPo(std::string_view byte, bool commenti = true);
 
 // A PO file as the import of its translation (-c and -v) reads it: see
-// leggiPoPerImporto. A text of an entry:
+// leggiPoPerImporto. Its records hold places and counts in 32 bits: a game's
+// file has tens of thousands of entries, each a record, and none of those
+// numbers (a line, a column, a byte of its texts, a stop, a reference) is
+// past the bytes read, which that reading refuses beyond LIMITE_PO_LETTO.
+constexpr size_t LIMITE_PO_LETTO = UINT32_MAX - 2;
+
+// A place (see LuogoPo) in a file read for the import.
+struct LuogoLetto {
+  uint32_t riga = 0, colonna = 0;
+  LuogoLetto() = default;
+  LuogoLetto(size_t r, size_t c) : riga(static_cast<uint32_t>(r)), colonna(static_cast<uint32_t>(c)) {}
+  LuogoLetto(LuogoPo l) : LuogoLetto(l.riga, l.colonna) {}
+  operator LuogoPo() const { return {riga, colonna}; }
+};
+
+// A text of an entry.
 struct TestoLetto {
-  size_t inizio = 0, dim = 0;  // its bytes in FilePoLetto::testi
+  uint32_t inizio = 0, dim = 0;  // its bytes in FilePoLetto::testi
+  TestoLetto() = default;
+  TestoLetto(size_t i, size_t d) : inizio(static_cast<uint32_t>(i)), dim(static_cast<uint32_t>(d)) {}
 };
 
 // A msgstr read for the import: its text and the places of its characters
@@ -206,22 +223,22 @@ struct TestoLetto {
 // and the place after its last quote.
 struct MsgstrLetto {
   TestoLetto testo;
-  size_t primaTappa = 0, tappe = 0;
-  LuogoPo fine;
+  uint32_t primaTappa = 0, tappe = 0;
+  LuogoLetto fine;
 };
 
 struct VoceLetta {
-  size_t riga = 0;                         // as VocePo::riga
+  uint32_t riga = 0;                       // as VocePo::riga
   bool contesto = false, plurale = false;  // it has a msgctxt, a msgid_plural
   bool fuzzy = false;                      // flagged fuzzy
   bool intestazione = false;               // as VocePo::intestazione
   // Where the keywords stand.
-  LuogoPo parolaContesto, parolaId, parolaPlurale, parolaStr;
+  LuogoLetto parolaContesto, parolaId, parolaPlurale, parolaStr;
   TestoLetto msgctxt, msgid;
   MsgstrLetto msgstr;
   // Its references (the "#:" words), in FilePoLetto::riferimenti: kept only
   // for an entry without msgctxt, the only one found by them.
-  size_t primoRiferimento = 0, riferimenti = 0;
+  uint32_t primoRiferimento = 0, riferimenti = 0;
 };
 
 struct FilePoLetto {
