@@ -193,6 +193,8 @@ TEST(UnitaPo, StanzeRipetuteNelDumpDellImporto) {
     const DumpImporto importo = conImpronta ? dumpPerImporto(b, impronta) : dumpPerImporto(b, dump.unita.size());
     EXPECT_GT(importo.testi.size(), 8 * size_t{b.dimArea()});
     EXPECT_EQ(importo.documento, dump.documento);
+    // The tie the walk makes a piece at a time is the whole block's.
+    EXPECT_EQ(importo.legame, conImpronta ? legameBlocco(b) : std::string());
     ASSERT_EQ(importo.unita.size(), dump.unita.size());
     for (size_t k = 0; k < dump.unita.size(); ++k) {
       EXPECT_EQ(importo.chiave(k), dump.unita[k].chiave);
@@ -231,6 +233,7 @@ TEST(UnitaPo, ImprontaDelDumpDellImportoTraStanzeCondivise) {
   const DumpImporto importo = dumpPerImporto(b, impronta);
   EXPECT_EQ(importo.documento, dumpPerPo(b, true, false).documento);
   EXPECT_EQ(importo.unita.size(), 9u);  // "C", "iao" and " a tutti" in each stanza of the text
+  EXPECT_EQ(importo.legame, legameBlocco(b));
   ASSERT_EQ(impronta.puntatori.size(), 3u);
   EXPECT_EQ(impronta.altriRiferimenti.size(), 6u);
   EXPECT_TRUE(stesseImpronte(impronta, improntaDi(b)));

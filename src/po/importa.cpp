@@ -515,6 +515,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, size_t unitaAlPiu, const std::f
   // entries' text is not what the file means (every text stays as it is).
   const bool illeggibile = file.charsetIlleggibile;
   if (illeggibile) voci.clear();
+  // The tie the dump's walk made, if it made one.
+  if (!dump.legame.empty()) legame = dump.legame;
   const bool legameDiverso = !illeggibile && !legame.empty() && controllaLegame(file, legame, r.problemi, estranei);
   Abbinamento a = abbinaVoci(letto, dump, r.problemi, estranei);
 

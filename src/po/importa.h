@@ -137,6 +137,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto sorgente, std::stri
 // `letto` called, and `unitaAlPiu` at most how many units it has (room for
 // that many entries is made for the reading): the PO file's bytes and the
 // dump, each a few times the data file's text, are never in memory at once.
+// A dump that holds its block's tie (DumpImporto::legame) is checked
+// against that one rather than `legame`.
 TraduzionePo traduzioneDaPo(std::string_view po, size_t unitaAlPiu, const std::function<DumpImporto()>& sorgente,
                             std::string_view legame, const std::function<void()>& letto = {});
 // The same with the units of dumpPerPo (its document made).

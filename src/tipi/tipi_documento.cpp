@@ -139,7 +139,8 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, Documento* letto, FILE* 
     c.esame->dati = std::move(dati);
     return;
   }
-  // The dump's document and units, which the translation fills.
+  // The dump's document and units, which the translation fills; its walk
+  // also makes the text block's tie, the file's header checked against it.
   // What the reading keeps of the PO file is all its translation needs: the
   // file's bytes go once it is read, before the dump is made and the
   // document built and checked: the two, each a few times the data file's
@@ -152,7 +153,7 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, Documento* letto, FILE* 
     return lista.comandi + lista.bersagli.size() + dati.blocco.stanze.size();
   }();
   c.po = traduzioneDaPo(
-      testo, unita, [&dati] { return dumpPerImporto(dati.blocco, dati.impronta); }, legameBlocco(dati.blocco),
+      testo, unita, [&dati] { return dumpPerImporto(dati.blocco, dati.impronta); }, {},
       [letto] {
         if (letto) *letto = Documento{};
       });
