@@ -340,7 +340,8 @@ class RaccoltaConImpronta final : public TestimoneDump {
 };
 
 // The import's dump into `d` through `testimone`, which cuts its units.
-void dumpaPerImporto(const BloccoTesto& blocco, DumpImporto& d, TestimoneDump& testimone) {
+void dumpaPerImporto(const BloccoTesto& blocco, DumpImporto& d, TestimoneDump& testimone,
+                     const ListaPuntatori* analisi = nullptr) {
   // Most characters' PO text is their byte, a few take more (an accented
   // letter, a line break): room for about that at once.
   d.testi.reserve(static_cast<size_t>(blocco.dimArea()) + blocco.dimArea() / 4);
@@ -348,7 +349,7 @@ void dumpaPerImporto(const BloccoTesto& blocco, DumpImporto& d, TestimoneDump& t
   opzioni.righeSemplici = true;
   std::string log;
   // A dump into memory cannot fail.
-  (void)VLM2_dumpaBlocco(blocco, d.documento, log, opzioni, nullptr, &testimone);
+  (void)VLM2_dumpaBlocco(blocco, d.documento, log, opzioni, nullptr, &testimone, analisi);
 }
 
 }  // namespace
@@ -389,12 +390,12 @@ DumpImporto dumpPerImporto(const BloccoTesto& blocco, size_t unitaAlPiu) {
   return d;
 }
 
-DumpImporto dumpPerImporto(const BloccoTesto& blocco, Impronta& impronta) {
+DumpImporto dumpPerImporto(const BloccoTesto& blocco, Impronta& impronta, const ListaPuntatori* analisi) {
   DumpImporto d;
   ListaImporto lista(d);
   RaccoltaUnita raccolta(lista, false, true, true);
   RaccoltaConImpronta testimone(d, raccolta, impronta, blocco);
-  dumpaPerImporto(blocco, d, testimone);
+  dumpaPerImporto(blocco, d, testimone, analisi);
   d.legame = testoLegame(blocco.dim(), testimone.hash());
   return d;
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "filedati/blocco_testo.h"
+#include "formato/indice_riferimenti.h"
 #include "verifica/impronta.h"
 
 namespace vl2dump {
@@ -189,8 +190,10 @@ DumpImporto dumpPerImporto(const BloccoTesto& blocco, size_t unitaAlPiu = 0);
 // `impronta` by the same walk: -c and -v of a PO file check the document
 // against it, and the data area is walked once for both. Room for the units
 // is made from the counts of the dump's analysis pass. The walk also makes
-// the block's tie (DumpImporto::legame).
-DumpImporto dumpPerImporto(const BloccoTesto& blocco, Impronta& impronta);
+// the block's tie (DumpImporto::legame). `analisi`, when given, is the
+// block's analysis pass (puntatoriDi's), which the walk then takes rather
+// than making it again.
+DumpImporto dumpPerImporto(const BloccoTesto& blocco, Impronta& impronta, const ListaPuntatori* analisi = nullptr);
 // The same from the units of dumpPerPo (with its document).
 DumpImporto dumpPerImporto(const DumpPo& dump);
 
