@@ -1550,20 +1550,24 @@ void StringaPo::svuota() {
   }
 }
 
-void StringaPo::aggiungiTappe(Lista<TappaPo>& tappe) const {
+void StringaPo::aggiungiTappe(Lista<TappaLetta>& tappe) const {
   if (segnati_ == 0) return;
   tappe.push_back({0, prima_, primaFermo_});
   if (altro_) tappe.insert(tappe.end(), altro_->tappe.begin(), altro_->tappe.end());
 }
 
-LuogoPo luogoNelTesto(std::string_view testo, const TappaPo& prima, std::span<const TappaPo> altre, size_t segnati,
-                      LuogoPo fine, size_t i, ContatoPo& contato) {
+namespace {
+
+// luogoNelTesto for stops of either kind (TappaPo, TappaLetta).
+template <typename Tappa>
+LuogoPo luogoTraLeTappe(std::string_view testo, const Tappa& prima, std::span<const Tappa> altre, size_t segnati,
+                        LuogoPo fine, size_t i, ContatoPo& contato) {
   if (i >= segnati) return fine;
   // The last stop at or before byte i, and its number (0 for the first).
-  TappaPo t = prima;
+  Tappa t = prima;
   size_t k = 0;
   if (!altre.empty() && altre.front().byte <= i) {
-    auto it = std::upper_bound(altre.begin(), altre.end(), i, [](size_t b, const TappaPo& x) { return b < x.byte; });
+    auto it = std::upper_bound(altre.begin(), altre.end(), i, [](size_t b, const Tappa& x) { return b < x.byte; });
     --it;
     t = *it;
     k = 1 + static_cast<size_t>(it - altre.begin());
@@ -1587,6 +1591,13 @@ LuogoPo luogoNelTesto(std::string_view testo, const TappaPo& prima, std::span<co
   return l;
 }
 
+}  // namespace
+
+LuogoPo luogoNelTesto(std::string_view testo, const TappaPo& prima, std::span<const TappaPo> altre, size_t segnati,
+                      LuogoPo fine, size_t i, ContatoPo& contato) {
+  return luogoTraLeTappe(testo, prima, altre, segnati, fine, i, contato);
+}
+
 LuogoPo StringaPo::luogo(size_t i) const {
   if (i >= segnati_) return fine_;
   if (!altro_) {
@@ -1597,12 +1608,12 @@ LuogoPo StringaPo::luogo(size_t i) const {
   return luogoNelTesto(testo, {0, prima_, primaFermo_}, altro_->tappe, segnati_, fine_, i, altro_->contato);
 }
 
-LuogoPo luogoMsgstr(std::string_view testi, std::span<const TappaPo> tappe, const MsgstrLetto& s, size_t i,
+LuogoPo luogoMsgstr(std::string_view testi, std::span<const TappaLetta> tappe, const MsgstrLetto& s, size_t i,
                     ContatoPo& contato) {
   if (i >= s.testo.dim || s.tappe == 0) return s.fine;
-  const TappaPo* const sue = tappe.data() + s.primaTappa;
-  return luogoNelTesto({testi.data() + s.testo.inizio, s.testo.dim}, sue[0], {sue + 1, s.tappe - 1}, s.testo.dim,
-                       s.fine, i, contato);
+  const TappaLetta* const sue = tappe.data() + s.primaTappa;
+  return luogoTraLeTappe<TappaLetta>({testi.data() + s.testo.inizio, s.testo.dim}, sue[0], {sue + 1, s.tappe - 1},
+                                     s.testo.dim, s.fine, i, contato);
 }
 
 StringaPo stringaPo(std::string_view testo) {

@@ -109,7 +109,7 @@ class TraduzionePo {
   // stops in its list (the rest of the file is not kept once read).
   std::vector<MsgstrLetto> msgstr_;
   std::string testi_;
-  std::vector<TappaPo> tappe_;
+  std::vector<TappaLetta> tappe_;
   // The count of the last question about a place (see luogoMsgstr), and the
   // msgstr it was about: the checks ask in order.
   mutable ContatoPo contato_;
