@@ -572,17 +572,33 @@ class LettorePo {
     // far more memory than its few lines in the file.
     const size_t voci = g.voci;
     if (letto_) {
-      letto_->voci.reserve(voci);
-      // The texts of the strings are never longer than the file's bytes.
-      letto_->testi = memoria(byte.size());
+      FilePoLetto& l = *letto_;
       // Most msgstr of a translation are a line, or two stops of places
       // (its text, a last \n): room for two each at once; or, for a file
       // of texts of many lines (two stops each), one for every 32 of its
       // bytes, when that is more (an export writes some ninety bytes or more
       // for each stop). A list that outgrew its room would hold the old
       // room and twice it while it moves; room it does not fill costs
-      // nothing, in a large buffer of its own.
-      letto_->tappe.reserve(std::max(2 * voci, byte.size() / 32));
+      // nothing, in a large buffer.
+      const size_t tappe = std::max(voci > SIZE_MAX / 2 ? SIZE_MAX : 2 * voci, byte.size() / 32);
+      // The texts of the strings are never longer than the file's bytes.
+      constexpr size_t ALLINEA = 64, BLOCCO_COMUNE = size_t{8} << 20;
+      const auto dim = [](size_t n, size_t d) {
+        if (n > SIZE_MAX / d) throw std::bad_alloc();
+        return somma(n * d, ALLINEA - 1) & ~(ALLINEA - 1);
+      };
+      const size_t dimVoci = dim(voci, sizeof(VoceLetta)), dimTappe = dim(tappe, sizeof(TappaLetta));
+      if (const size_t insieme = somma(somma(dimVoci, dimTappe), byte.size()); insieme <= BLOCCO_COMUNE) {
+        l.blocco = memoria(insieme);
+        l.voci = Lista<VoceLetta>(AllocatoreGrande<VoceLetta>(PostoLista{l.blocco.get(), dimVoci}));
+        l.tappe = Lista<TappaLetta>(AllocatoreGrande<TappaLetta>(PostoLista{l.blocco.get() + dimVoci, dimTappe}));
+        l.testi = l.blocco.get() + dimVoci + dimTappe;
+      } else {
+        l.bloccoTesti = memoria(byte.size());
+        l.testi = l.bloccoTesti.get();
+      }
+      l.voci.reserve(voci);
+      l.tappe.reserve(tappe);
     } else {
       file_.voci.reserve(voci);
     }
@@ -662,7 +678,7 @@ class LettorePo {
   }
   bool leggiVoceIntera(std::string_view t, size_t& inizio) {
     FilePoLetto& l = *letto_;
-    char* const testi = reinterpret_cast<char*>(l.testi.get());
+    char* const testi = reinterpret_cast<char*>(l.testi);
     const size_t n = t.size();
     size_t p = inizio, riga = numero_;
     bool fuzzy = false;
@@ -1417,7 +1433,7 @@ class LettorePo {
     FilePoLetto& l = *letto_;
     const auto testo = [&l](const std::string& t) {
       const TestoLetto r{l.dimTesti, t.size()};
-      if (!t.empty()) std::memcpy(l.testi.get() + l.dimTesti, t.data(), t.size());
+      if (!t.empty()) std::memcpy(l.testi + l.dimTesti, t.data(), t.size());
       l.dimTesti += t.size();
       return r;
     };

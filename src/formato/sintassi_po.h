@@ -257,17 +257,21 @@ struct FilePoLetto {
   // holds the first header alone, with its comments and fields (not its
   // references and flags).
   FilePo file;
+  // The memory of the entries, the stops and the texts below: for a file of
+  // a few MiB one block for the three, whose large pages they share (each
+  // page a fault and 2 MiB zeroed); for a larger one a block of its own for
+  // each, the entries' given back as soon as the import is done with them.
+  // Room a list or the texts do not fill costs nothing.
+  Memoria blocco, bloccoTesti;
   Lista<VoceLetta> voci;  // every entry leggiPo keeps, in file order
-  // Large blocks of their own, given back whole once the import is done
-  // with them. The texts go one after the other into room made once for
-  // the whole file (no text is longer than its bytes), which costs only
-  // what the texts fill.
-  Memoria testi;
+  // The texts go one after the other into room made once for the whole
+  // file (no text is longer than its bytes).
+  uint8_t* testi = nullptr;
   size_t dimTesti = 0;
   Lista<TappaLetta> tappe;
   std::vector<std::string> riferimenti;
 
-  std::string_view tuttiITesti() const { return {reinterpret_cast<const char*>(testi.get()), dimTesti}; }
+  std::string_view tuttiITesti() const { return {reinterpret_cast<const char*>(testi), dimTesti}; }
   std::string_view testo(TestoLetto t) const { return tuttiITesti().substr(t.inizio, t.dim); }
 };
 
