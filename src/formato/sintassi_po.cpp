@@ -297,12 +297,34 @@ inline unsigned sediciDiStringaPo(const char* d, size_t& colonna, unsigned& alti
 }
 #endif
 
+#if defined(__SSE2__)
+// Whether the first k bytes at d (k at most 16) are ASCII and letters of two
+// bytes below U+0300, each whole among them: bytes senzaSorprese finds
+// nothing in (its own test of sixteen bytes, on the k).
+inline bool soloLettereDiDue(const char* d, unsigned k) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  const unsigned m = k >= 16 ? 0xFFFFu : (1u << k) - 1;
+  const auto alti = static_cast<unsigned>(_mm_movemask_epi8(v)) & m;
+  const auto primi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                         _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xC2))),
+                                      _mm_set1_epi8(static_cast<char>(0xCB))),
+                         v))) &
+                     m;
+  const auto seguiti =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))))) & m;
+  return (primi | seguiti) == alti && primi << 1 == seguiti;
+}
+#endif
+
 // In text known to be all UTF-8, from byte q of `t`: the end of the run of
 // a string's characters that stand for themselves (up to a quote, a
 // backslash, a control character other than a tab, or the end of `t`), its
 // characters added to `colonna`, each counted by its first byte; sixteen
 // bytes at a time where the build has SSE2, eight at a time otherwise. A
-// line end is a control character: the run stops there.
+// line end is a control character: the run stops there. `alti` is set when
+// the run holds a byte from 0x80 up, unless (where the build has SSE2) each
+// sixteen of it holds only ASCII and letters of two bytes below U+0300, whole
+// there: a run senzaSorprese would find nothing in.
 size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna, bool& alti) {
   const char* const d = t.data();
   const size_t n = t.size();
@@ -310,7 +332,7 @@ size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna, bool& alt
   for (; q + 16 <= n; q += 16) {
     unsigned h;
     const unsigned k = sediciDiStringaPo(d + q, colonna, h);
-    alti |= h != 0;
+    if (h != 0 && !alti) alti = !soloLettereDiDue(d + q, k);
     if (k < 16) return q + k;
   }
 #endif
