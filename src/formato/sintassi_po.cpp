@@ -298,21 +298,30 @@ inline unsigned sediciDiStringaPo(const char* d, size_t& colonna, unsigned& alti
 #endif
 
 #if defined(__SSE2__)
-// Whether the first k bytes at d (k at most 16) are ASCII and letters of two
-// bytes below U+0300, each whole among them: bytes senzaSorprese finds
-// nothing in (its own test of sixteen bytes, on the k).
-inline bool soloLettereDiDue(const char* d, unsigned k) {
+// Whether the first k bytes at d (k at most 16) are ASCII, letters of two
+// bytes below U+0300 and the punctuation of three bytes from U+2000 to
+// U+203F (curly quotation marks, dashes, the ellipsis), each whole among
+// them: none of those composes (see segnoCheCompone), so senzaSorprese
+// would find nothing in them.
+inline bool soloCaratteriComuni(const char* d, unsigned k) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
   const unsigned m = k >= 16 ? 0xFFFFu : (1u << k) - 1;
   const auto alti = static_cast<unsigned>(_mm_movemask_epi8(v)) & m;
-  const auto primi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                         _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xC2))),
-                                      _mm_set1_epi8(static_cast<char>(0xCB))),
-                         v))) &
-                     m;
+  const auto due = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                       _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xC2))),
+                                    _mm_set1_epi8(static_cast<char>(0xCB))),
+                       v))) &
+                   m;
+  const auto tre = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE2))))) & m;
+  const auto ottanta =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x80))))) & m;
   const auto seguiti =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))))) & m;
-  return (primi | seguiti) == alti && primi << 1 == seguiti;
+  // Each first byte with the bytes that follow it, and no other: the
+  // continuation bytes are exactly those the first bytes ask for (one
+  // claimed twice, or a first byte where one is asked for, breaks it).
+  return (due | tre | seguiti) == alti && (due << 1 | tre << 1 | tre << 2) == seguiti &&
+         ((tre << 1) & ~ottanta) == 0;
 }
 #endif
 
@@ -323,7 +332,7 @@ inline bool soloLettereDiDue(const char* d, unsigned k) {
 // bytes at a time where the build has SSE2, eight at a time otherwise. A
 // line end is a control character: the run stops there. `alti` is set when
 // the run holds a byte from 0x80 up, unless (where the build has SSE2) each
-// sixteen of it holds only ASCII and letters of two bytes below U+0300, whole
+// sixteen of it holds only the characters of soloCaratteriComuni, whole
 // there: a run senzaSorprese would find nothing in.
 size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna, bool& alti) {
   const char* const d = t.data();
@@ -332,7 +341,7 @@ size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna, bool& alt
   for (; q + 16 <= n; q += 16) {
     unsigned h;
     const unsigned k = sediciDiStringaPo(d + q, colonna, h);
-    if (h != 0 && !alti) alti = !soloLettereDiDue(d + q, k);
+    if (h != 0 && !alti) alti = !soloCaratteriComuni(d + q, k);
     if (k < 16) return q + k;
   }
 #endif
