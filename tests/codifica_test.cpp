@@ -250,6 +250,10 @@ TEST(Composizione, OgniLetteraAccentataDiWindows1252) {
   EXPECT_EQ(componi('e', 0x0301), 0xE9u);
   EXPECT_EQ(componi('x', 0x0301), 0u);
   EXPECT_FALSE(segnoCheCompone('e'));
+  // No mark lies below U+0300 nor among the punctuation from U+2000 to
+  // U+203F: the PO reader crosses those characters without decoding them.
+  for (char32_t c = 0; c < 0x300; ++c) EXPECT_FALSE(segnoCheCompone(c)) << static_cast<uint32_t>(c);
+  for (char32_t c = 0x2000; c <= 0x203F; ++c) EXPECT_FALSE(segnoCheCompone(c)) << static_cast<uint32_t>(c);
 }
 
 // The same on UTF-8 text as a PO file holds it: composed, and untouched

@@ -580,7 +580,8 @@ TEST(PoLettura, LetturaPerImportoComeLaLettura) {
   // a letter of three bytes, a byte that is no UTF-8 or a mark in them.
   std::vector<std::string> lunghi(std::begin(casi), std::end(casi));
   const std::string lettere = "àèìòùÀÈÌÒÙàèìòùÀÈÌÒÙàèìòù";
-  for (const std::string_view dentro : {"", "€", "\xE8", "\xCC\x81", "\xC3", "””か\xE3\x82\x99”", "\xE2\x80"})
+  for (const std::string_view dentro : {"", "€", "\xE8", "\xCC\x81", "\xC3", "””か\xE3\x82\x99”", "\xE2\x80", "—…‘",
+                                        "\xE2\x80x", "\xE2\x81\x84", "\xE2\xC3\xA0", "\x80\x80"})
     for (const size_t dove : {size_t{0}, size_t{7}, size_t{16}, size_t{24}}) {
       const std::string t = lettere.substr(0, dove * 2) + std::string(dentro) + lettere.substr(dove * 2);
       lunghi.push_back("#. " + t + "\nmsgctxt \"k\"\nmsgid \"" + t + "\"\nmsgstr \"x" + t +

@@ -193,6 +193,8 @@ TEST(UnitaPo, StanzeRipetuteNelDumpDellImporto) {
     const DumpImporto importo = conImpronta ? dumpPerImporto(b, impronta) : dumpPerImporto(b, dump.unita.size());
     EXPECT_GT(importo.testi.size(), 8 * size_t{b.dimArea()});
     EXPECT_EQ(importo.documento, dump.documento);
+    // The tie the walk makes a piece at a time is the whole block's.
+    EXPECT_EQ(importo.legame, conImpronta ? legameBlocco(b) : std::string());
     ASSERT_EQ(importo.unita.size(), dump.unita.size());
     for (size_t k = 0; k < dump.unita.size(); ++k) {
       EXPECT_EQ(importo.chiave(k), dump.unita[k].chiave);
@@ -231,9 +233,24 @@ TEST(UnitaPo, ImprontaDelDumpDellImportoTraStanzeCondivise) {
   const DumpImporto importo = dumpPerImporto(b, impronta);
   EXPECT_EQ(importo.documento, dumpPerPo(b, true, false).documento);
   EXPECT_EQ(importo.unita.size(), 9u);  // "C", "iao" and " a tutti" in each stanza of the text
+  EXPECT_EQ(importo.legame, legameBlocco(b));
   ASSERT_EQ(impronta.puntatori.size(), 3u);
   EXPECT_EQ(impronta.altriRiferimenti.size(), 6u);
   EXPECT_TRUE(stesseImpronte(impronta, improntaDi(b)));
+  // The same walk given the analysis pass already made: the same dump.
+  const ListaPuntatori analisi = puntatoriDi(b);
+  Impronta altra;
+  const DumpImporto dato = dumpPerImporto(b, altra, &analisi);
+  EXPECT_EQ(dato.documento, importo.documento);
+  EXPECT_EQ(dato.chiavi, importo.chiavi);
+  EXPECT_EQ(dato.testi, importo.testi);
+  EXPECT_EQ(dato.legame, importo.legame);
+  ASSERT_EQ(dato.unita.size(), importo.unita.size());
+  for (size_t k = 0; k < dato.unita.size(); ++k)
+    EXPECT_TRUE(dato.unita[k].inizio == importo.unita[k].inizio && dato.unita[k].fine == importo.unita[k].fine &&
+                dato.unita[k].riga == importo.unita[k].riga && dato.unita[k].fineChiave == importo.unita[k].fineChiave &&
+                dato.unita[k].fineTesto == importo.unita[k].fineTesto);
+  EXPECT_TRUE(stesseImpronte(altra, impronta));
 }
 
 // Entries without msgctxt (a spreadsheet's round trip) find their text by

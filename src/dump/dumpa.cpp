@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <type_traits>
 
 #include "filedati/byte.h"
@@ -232,12 +233,15 @@ class ScritturaStanza {
 // table; everything else is ASCII, the same in both. The pointer lists and
 // then the index go into `spazio` (`dimSpazio` bytes) when they fit there;
 // with `pagine`, the start of the large pages that room lies in, the pen
-// then stages in what the index leaves of it (see stagiaDopo).
+// then stages in what the index leaves of it (see stagiaDopo). With `fatta`
+// the analysis pass is that one, not made again.
 template <class Testimone>
 void dumpaBlocco(Penna& p, std::string* buffer, const BloccoTesto& blocco, StatoDump& stato, const OpzioniDump& opzioni,
                  Testimone& testimone, uint8_t* spazio = nullptr, size_t dimSpazio = 0,
-                 const uint8_t* pagine = nullptr) {
-  const ListaPuntatori lista = puntatoriDi(blocco, &stato.sconosciuti, spazio, dimSpazio);
+                 const uint8_t* pagine = nullptr, const ListaPuntatori* fatta = nullptr) {
+  std::optional<ListaPuntatori> propria;
+  if (!fatta) propria.emplace(puntatoriDi(blocco, &stato.sconosciuti, spazio, dimSpazio));
+  const ListaPuntatori& lista = fatta ? *fatta : *propria;
   const IndiceRiferimenti indice(lista, blocco.dimArea(), spazio, dimSpazio);
   if (pagine) stagiaDopo(p, indice.dopoLeTabelle() ? indice.dopoLeTabelle() : spazio, spazio + dimSpazio, pagine);
   if constexpr (!std::is_same_v<Testimone, SenzaTestimone>) testimone.analisi(blocco, lista);
@@ -303,13 +307,14 @@ void VLM2_percorriSenzaDocumento(const BloccoTesto& blocco, TestimoneDump& testi
 }
 
 Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log,
-                       const OpzioniDump& opzioni, std::vector<uint8_t>* sconosciuti, TestimoneDump* testimone) {
+                       const OpzioniDump& opzioni, std::vector<uint8_t>* sconosciuti, TestimoneDump* testimone,
+                       const ListaPuntatori* fatta) {
   StatoDump stato;
   {
     Penna p(documento);
     SenzaTestimone nessuno;
-    if (testimone) dumpaBlocco(p, &documento, blocco, stato, opzioni, *testimone);
-    else dumpaBlocco(p, &documento, blocco, stato, opzioni, nessuno);
+    if (testimone) dumpaBlocco(p, &documento, blocco, stato, opzioni, *testimone, nullptr, 0, nullptr, fatta);
+    else dumpaBlocco(p, &documento, blocco, stato, opzioni, nessuno, nullptr, 0, nullptr, fatta);
   }
   log += stato.log;
   if (sconosciuti) *sconosciuti = std::move(stato.sconosciuti);

@@ -70,9 +70,13 @@ void VLM2_percorriSenzaDocumento(const BloccoTesto& blocco, TestimoneDump& testi
 // as stored, see FINE_RIGA).
 // The opcodes the game does not know go to `sconosciuti`, when given.
 // A witness, when given, is told every item as it is written.
+// `fatta`, when given, is the analysis pass already made of this block
+// (puntatoriDi's lists): the walk does not make it again, and the opcodes
+// the game does not know, which that pass finds, are then neither in the
+// log nor in `sconosciuti` (for a caller that keeps neither).
 Esito VLM2_dumpaBlocco(const BloccoTesto& blocco, std::string& documento, std::string& log,
                        const OpzioniDump& opzioni = {}, std::vector<uint8_t>* sconosciuti = nullptr,
-                       TestimoneDump* testimone = nullptr);
+                       TestimoneDump* testimone = nullptr, const ListaPuntatori* fatta = nullptr);
 
 // The dump operation: reads the text block of the data file `sorgente`,
 // writes the document to `documento` as it is made (through one buffer of

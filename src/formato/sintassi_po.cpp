@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "comune/otto_byte.h"
 #include "comune/testo.h"
@@ -296,12 +297,43 @@ inline unsigned sediciDiStringaPo(const char* d, size_t& colonna, unsigned& alti
 }
 #endif
 
+#if defined(__SSE2__)
+// Whether the first k bytes at d (k at most 16) are ASCII, letters of two
+// bytes below U+0300 and the punctuation of three bytes from U+2000 to
+// U+203F (curly quotation marks, dashes, the ellipsis), each whole among
+// them: none of those composes (see segnoCheCompone), so senzaSorprese
+// would find nothing in them.
+inline bool soloCaratteriComuni(const char* d, unsigned k) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  const unsigned m = k >= 16 ? 0xFFFFu : (1u << k) - 1;
+  const auto alti = static_cast<unsigned>(_mm_movemask_epi8(v)) & m;
+  const auto due = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                       _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xC2))),
+                                    _mm_set1_epi8(static_cast<char>(0xCB))),
+                       v))) &
+                   m;
+  const auto tre = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE2))))) & m;
+  const auto ottanta =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x80))))) & m;
+  const auto seguiti =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))))) & m;
+  // Each first byte with the bytes that follow it, and no other: the
+  // continuation bytes are exactly those the first bytes ask for (one
+  // claimed twice, or a first byte where one is asked for, breaks it).
+  return (due | tre | seguiti) == alti && (due << 1 | tre << 1 | tre << 2) == seguiti &&
+         ((tre << 1) & ~ottanta) == 0;
+}
+#endif
+
 // In text known to be all UTF-8, from byte q of `t`: the end of the run of
 // a string's characters that stand for themselves (up to a quote, a
 // backslash, a control character other than a tab, or the end of `t`), its
 // characters added to `colonna`, each counted by its first byte; sixteen
 // bytes at a time where the build has SSE2, eight at a time otherwise. A
-// line end is a control character: the run stops there.
+// line end is a control character: the run stops there. `alti` is set when
+// the run holds a byte from 0x80 up, unless (where the build has SSE2) each
+// sixteen of it holds only the characters of soloCaratteriComuni, whole
+// there: a run senzaSorprese would find nothing in.
 size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna, bool& alti) {
   const char* const d = t.data();
   const size_t n = t.size();
@@ -309,7 +341,7 @@ size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna, bool& alt
   for (; q + 16 <= n; q += 16) {
     unsigned h;
     const unsigned k = sediciDiStringaPo(d + q, colonna, h);
-    alti |= h != 0;
+    if (h != 0 && !alti) alti = !soloCaratteriComuni(d + q, k);
     if (k < 16) return q + k;
   }
 #endif
@@ -562,22 +594,42 @@ class LettorePo {
       if (byte.starts_with(BOM)) byte.remove_prefix(BOM.size());
       g.utf8 = tuttoUtf8Po(byte);
     }
+    // The import's records keep places and counts in 32 bits, none past the
+    // bytes read: a file larger than that is refused as one too large for
+    // memory, never read into numbers that wrap.
+    if (letto_ && byte.size() > LIMITE_PO_LETTO) throw std::bad_alloc();
     // Room for every entry at once: a list grown by doubling holds the old
     // entries and twice their room while it moves them, and an entry takes
     // far more memory than its few lines in the file.
     const size_t voci = g.voci;
     if (letto_) {
-      letto_->voci.reserve(voci);
-      // The texts of the strings are never longer than the file's bytes.
-      letto_->testi = memoria(byte.size());
+      FilePoLetto& l = *letto_;
       // Most msgstr of a translation are a line, or two stops of places
       // (its text, a last \n): room for two each at once; or, for a file
       // of texts of many lines (two stops each), one for every 32 of its
       // bytes, when that is more (an export writes some ninety bytes or more
       // for each stop). A list that outgrew its room would hold the old
       // room and twice it while it moves; room it does not fill costs
-      // nothing, in a large buffer of its own.
-      letto_->tappe.reserve(std::max(2 * voci, byte.size() / 32));
+      // nothing, in a large buffer.
+      const size_t tappe = std::max(voci > SIZE_MAX / 2 ? SIZE_MAX : 2 * voci, byte.size() / 32);
+      // The texts of the strings are never longer than the file's bytes.
+      constexpr size_t ALLINEA = 64, BLOCCO_COMUNE = size_t{8} << 20;
+      const auto dim = [](size_t n, size_t d) {
+        if (n > SIZE_MAX / d) throw std::bad_alloc();
+        return somma(n * d, ALLINEA - 1) & ~(ALLINEA - 1);
+      };
+      const size_t dimVoci = dim(voci, sizeof(VoceLetta)), dimTappe = dim(tappe, sizeof(TappaLetta));
+      if (const size_t insieme = somma(somma(dimVoci, dimTappe), byte.size()); insieme <= BLOCCO_COMUNE) {
+        l.blocco = memoria(insieme);
+        l.voci = Lista<VoceLetta>(AllocatoreGrande<VoceLetta>(PostoLista{l.blocco.get(), dimVoci}));
+        l.tappe = Lista<TappaLetta>(AllocatoreGrande<TappaLetta>(PostoLista{l.blocco.get() + dimVoci, dimTappe}));
+        l.testi = l.blocco.get() + dimVoci + dimTappe;
+      } else {
+        l.bloccoTesti = memoria(byte.size());
+        l.testi = l.bloccoTesti.get();
+      }
+      l.voci.reserve(voci);
+      l.tappe.reserve(tappe);
     } else {
       file_.voci.reserve(voci);
     }
@@ -657,7 +709,7 @@ class LettorePo {
   }
   bool leggiVoceIntera(std::string_view t, size_t& inizio) {
     FilePoLetto& l = *letto_;
-    char* const testi = reinterpret_cast<char*>(l.testi.get());
+    char* const testi = reinterpret_cast<char*>(l.testi);
     const size_t n = t.size();
     size_t p = inizio, riga = numero_;
     bool fuzzy = false;
@@ -1412,7 +1464,7 @@ class LettorePo {
     FilePoLetto& l = *letto_;
     const auto testo = [&l](const std::string& t) {
       const TestoLetto r{l.dimTesti, t.size()};
-      if (!t.empty()) std::memcpy(l.testi.get() + l.dimTesti, t.data(), t.size());
+      if (!t.empty()) std::memcpy(l.testi + l.dimTesti, t.data(), t.size());
       l.dimTesti += t.size();
       return r;
     };
@@ -1545,20 +1597,24 @@ void StringaPo::svuota() {
   }
 }
 
-void StringaPo::aggiungiTappe(Lista<TappaPo>& tappe) const {
+void StringaPo::aggiungiTappe(Lista<TappaLetta>& tappe) const {
   if (segnati_ == 0) return;
   tappe.push_back({0, prima_, primaFermo_});
   if (altro_) tappe.insert(tappe.end(), altro_->tappe.begin(), altro_->tappe.end());
 }
 
-LuogoPo luogoNelTesto(std::string_view testo, const TappaPo& prima, std::span<const TappaPo> altre, size_t segnati,
-                      LuogoPo fine, size_t i, ContatoPo& contato) {
+namespace {
+
+// luogoNelTesto for stops of either kind (TappaPo, TappaLetta).
+template <typename Tappa>
+LuogoPo luogoTraLeTappe(std::string_view testo, const Tappa& prima, std::span<const Tappa> altre, size_t segnati,
+                        LuogoPo fine, size_t i, ContatoPo& contato) {
   if (i >= segnati) return fine;
   // The last stop at or before byte i, and its number (0 for the first).
-  TappaPo t = prima;
+  Tappa t = prima;
   size_t k = 0;
   if (!altre.empty() && altre.front().byte <= i) {
-    auto it = std::upper_bound(altre.begin(), altre.end(), i, [](size_t b, const TappaPo& x) { return b < x.byte; });
+    auto it = std::upper_bound(altre.begin(), altre.end(), i, [](size_t b, const Tappa& x) { return b < x.byte; });
     --it;
     t = *it;
     k = 1 + static_cast<size_t>(it - altre.begin());
@@ -1582,6 +1638,13 @@ LuogoPo luogoNelTesto(std::string_view testo, const TappaPo& prima, std::span<co
   return l;
 }
 
+}  // namespace
+
+LuogoPo luogoNelTesto(std::string_view testo, const TappaPo& prima, std::span<const TappaPo> altre, size_t segnati,
+                      LuogoPo fine, size_t i, ContatoPo& contato) {
+  return luogoTraLeTappe(testo, prima, altre, segnati, fine, i, contato);
+}
+
 LuogoPo StringaPo::luogo(size_t i) const {
   if (i >= segnati_) return fine_;
   if (!altro_) {
@@ -1592,12 +1655,12 @@ LuogoPo StringaPo::luogo(size_t i) const {
   return luogoNelTesto(testo, {0, prima_, primaFermo_}, altro_->tappe, segnati_, fine_, i, altro_->contato);
 }
 
-LuogoPo luogoMsgstr(std::string_view testi, std::span<const TappaPo> tappe, const MsgstrLetto& s, size_t i,
+LuogoPo luogoMsgstr(std::string_view testi, std::span<const TappaLetta> tappe, const MsgstrLetto& s, size_t i,
                     ContatoPo& contato) {
   if (i >= s.testo.dim || s.tappe == 0) return s.fine;
-  const TappaPo* const sue = tappe.data() + s.primaTappa;
-  return luogoNelTesto({testi.data() + s.testo.inizio, s.testo.dim}, sue[0], {sue + 1, s.tappe - 1}, s.testo.dim,
-                       s.fine, i, contato);
+  const TappaLetta* const sue = tappe.data() + s.primaTappa;
+  return luogoTraLeTappe<TappaLetta>({testi.data() + s.testo.inizio, s.testo.dim}, sue[0], {sue + 1, s.tappe - 1},
+                                     s.testo.dim, s.fine, i, contato);
 }
 
 StringaPo stringaPo(std::string_view testo) {

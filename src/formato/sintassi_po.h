@@ -59,6 +59,32 @@ struct TappaPo {
   bool fermo;
 };
 
+// The import of a PO file (see leggiPoPerImporto) keeps places and counts in
+// 32 bits: a game's file has tens of thousands of entries, each a record,
+// and none of those numbers (a line, a column, a byte of its texts, a stop,
+// a reference) is past the bytes read, which that reading refuses beyond
+// LIMITE_PO_LETTO.
+constexpr size_t LIMITE_PO_LETTO = UINT32_MAX - 2;
+
+// A place (see LuogoPo) in a file read for the import.
+struct LuogoLetto {
+  uint32_t riga = 0, colonna = 0;
+  LuogoLetto() = default;
+  LuogoLetto(size_t r, size_t c) : riga(static_cast<uint32_t>(r)), colonna(static_cast<uint32_t>(c)) {}
+  LuogoLetto(LuogoPo l) : LuogoLetto(l.riga, l.colonna) {}
+  operator LuogoPo() const { return {riga, colonna}; }
+};
+
+// A stop (see TappaPo) of a msgstr read for the import.
+struct TappaLetta {
+  uint32_t byte = 0;
+  LuogoLetto luogo;
+  bool fermo = false;
+  TappaLetta() = default;
+  TappaLetta(size_t b, LuogoLetto l, bool f) : byte(static_cast<uint32_t>(b)), luogo(l), fermo(f) {}
+  TappaLetta(const TappaPo& t) : TappaLetta(t.byte, t.luogo, t.fermo) {}
+};
+
 // The last place counted inside a stop's run of characters: a question at
 // or after it goes on from there, so asking for the places of many
 // characters of one long line in order costs one walk over it, not one for
@@ -108,7 +134,7 @@ class StringaPo {
   void svuota();
   // Used by the reader: its stops, the first included, added to `tappe`
   // (they cover the whole text), and the place after its last quote.
-  void aggiungiTappe(Lista<TappaPo>& tappe) const;
+  void aggiungiTappe(Lista<TappaLetta>& tappe) const;
   LuogoPo fine() const { return fine_; }
 
   StringaPo() = default;
@@ -197,7 +223,9 @@ FilePo leggiPo(std::string_view byte, bool commenti = true);
 // A PO file as the import of its translation (-c and -v) reads it: see
 // leggiPoPerImporto. A text of an entry:
 struct TestoLetto {
-  size_t inizio = 0, dim = 0;  // its bytes in FilePoLetto::testi
+  uint32_t inizio = 0, dim = 0;  // its bytes in FilePoLetto::testi
+  TestoLetto() = default;
+  TestoLetto(size_t i, size_t d) : inizio(static_cast<uint32_t>(i)), dim(static_cast<uint32_t>(d)) {}
 };
 
 // A msgstr read for the import: its text and the places of its characters
@@ -206,22 +234,22 @@ struct TestoLetto {
 // and the place after its last quote.
 struct MsgstrLetto {
   TestoLetto testo;
-  size_t primaTappa = 0, tappe = 0;
-  LuogoPo fine;
+  uint32_t primaTappa = 0, tappe = 0;
+  LuogoLetto fine;
 };
 
 struct VoceLetta {
-  size_t riga = 0;                         // as VocePo::riga
+  uint32_t riga = 0;                       // as VocePo::riga
   bool contesto = false, plurale = false;  // it has a msgctxt, a msgid_plural
   bool fuzzy = false;                      // flagged fuzzy
   bool intestazione = false;               // as VocePo::intestazione
   // Where the keywords stand.
-  LuogoPo parolaContesto, parolaId, parolaPlurale, parolaStr;
+  LuogoLetto parolaContesto, parolaId, parolaPlurale, parolaStr;
   TestoLetto msgctxt, msgid;
   MsgstrLetto msgstr;
   // Its references (the "#:" words), in FilePoLetto::riferimenti: kept only
   // for an entry without msgctxt, the only one found by them.
-  size_t primoRiferimento = 0, riferimenti = 0;
+  uint32_t primoRiferimento = 0, riferimenti = 0;
 };
 
 struct FilePoLetto {
@@ -229,24 +257,28 @@ struct FilePoLetto {
   // holds the first header alone, with its comments and fields (not its
   // references and flags).
   FilePo file;
+  // The memory of the entries, the stops and the texts below: for a file of
+  // a few MiB one block for the three, whose large pages they share (each
+  // page a fault and 2 MiB zeroed); for a larger one a block of its own for
+  // each, the entries' given back as soon as the import is done with them.
+  // Room a list or the texts do not fill costs nothing.
+  Memoria blocco, bloccoTesti;
   Lista<VoceLetta> voci;  // every entry leggiPo keeps, in file order
-  // Large blocks of their own, given back whole once the import is done
-  // with them. The texts go one after the other into room made once for
-  // the whole file (no text is longer than its bytes), which costs only
-  // what the texts fill.
-  Memoria testi;
+  // The texts go one after the other into room made once for the whole
+  // file (no text is longer than its bytes).
+  uint8_t* testi = nullptr;
   size_t dimTesti = 0;
-  Lista<TappaPo> tappe;
+  Lista<TappaLetta> tappe;
   std::vector<std::string> riferimenti;
 
-  std::string_view tuttiITesti() const { return {reinterpret_cast<const char*>(testi.get()), dimTesti}; }
+  std::string_view tuttiITesti() const { return {reinterpret_cast<const char*>(testi), dimTesti}; }
   std::string_view testo(TestoLetto t) const { return tuttiITesti().substr(t.inizio, t.dim); }
 };
 
 // The place of byte i of a msgstr `s` read into `testi` and `tappe` (those
 // of a FilePoLetto, or kept from one), as StringaPo::luogo gives it, with
 // the count the last question about the same msgstr left.
-LuogoPo luogoMsgstr(std::string_view testi, std::span<const TappaPo> tappe, const MsgstrLetto& s, size_t i,
+LuogoPo luogoMsgstr(std::string_view testi, std::span<const TappaLetta> tappe, const MsgstrLetto& s, size_t i,
                     ContatoPo& contato);
 
 // Reads a PO file as leggiPo(byte, false) does, with the same problems, for

@@ -21,55 +21,6 @@
 
 namespace vl2dump {
 
-namespace {
-
-// The text block's FNV-1a hash, made a few bytes at a time (see
-// EsportazioneUnita) or at once.
-class HashBlocco {
- public:
-  explicit HashBlocco(const BloccoTesto& blocco) : b_(blocco.inizio()), fine_(b_ + blocco.dim()) {}
-  // n more bytes, or what is left.
-  void avanza(size_t n) {
-    const uint8_t* const fine = static_cast<size_t>(fine_ - b_) > n ? b_ + n : fine_;
-    const uint8_t* b = b_;
-    uint64_t h = h_;
-    // Eight bytes a turn of the loop: each byte still goes into the hash on
-    // its own and in order, only the loop's own count is paid once for eight.
-    for (; fine - b >= 8; b += 8) {
-      h = (h ^ b[0]) * PRIMO;
-      h = (h ^ b[1]) * PRIMO;
-      h = (h ^ b[2]) * PRIMO;
-      h = (h ^ b[3]) * PRIMO;
-      h = (h ^ b[4]) * PRIMO;
-      h = (h ^ b[5]) * PRIMO;
-      h = (h ^ b[6]) * PRIMO;
-      h = (h ^ b[7]) * PRIMO;
-    }
-    for (; b != fine; ++b) h = (h ^ *b) * PRIMO;
-    b_ = b;
-    h_ = h;
-  }
-  uint64_t valore() {
-    avanza(SIZE_MAX);
-    return h_;
-  }
-
- private:
-  static constexpr uint64_t PRIMO = 0x100000001b3u;
-  const uint8_t* b_;
-  const uint8_t* const fine_;
-  uint64_t h_ = 0xcbf29ce484222325u;
-};
-
-// The tie's text for a block of `dim` bytes whose hash is h.
-std::string testoLegame(uint32_t dim, uint64_t h) {
-  char s[40];
-  std::snprintf(s, sizeof s, "%lu %016" PRIx64, static_cast<unsigned long>(dim), h);
-  return s;
-}
-
-}  // namespace
-
 std::string legameBlocco(const BloccoTesto& blocco) {
   HashBlocco h(blocco);
   return testoLegame(blocco.dim(), h.valore());

@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -514,6 +515,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, size_t unitaAlPiu, const std::f
   // entries' text is not what the file means (every text stays as it is).
   const bool illeggibile = file.charsetIlleggibile;
   if (illeggibile) voci.clear();
+  // The tie the dump's walk made, if it made one.
+  if (!dump.legame.empty()) legame = dump.legame;
   const bool legameDiverso = !illeggibile && !legame.empty() && controllaLegame(file, legame, r.problemi, estranei);
   Abbinamento a = abbinaVoci(letto, dump, r.problemi, estranei);
 
@@ -543,7 +546,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, size_t unitaAlPiu, const std::f
   // one pass takes all of this (the matching counted the msgstr to keep).
   constexpr uint32_t SENZA_VOCE = UINT32_MAX, VUOTA = UINT32_MAX - 1, FUZZY = UINT32_MAX - 2;
   std::vector<uint32_t> tradotta(unita.size(), SENZA_VOCE);
-  std::vector<LuogoPo> parolaStr;
+  std::vector<LuogoLetto> parolaStr;
   r.msgstr_.reserve(a.tradotte);
   parolaStr.reserve(a.tradotte);
   r.luogoUnita_.assign(unita.size(), file.fine);
@@ -580,6 +583,9 @@ TraduzionePo traduzioneDaPo(std::string_view po, size_t unitaAlPiu, const std::f
 
   // The document: the data file's, with each translated unit's text
   // replaced by its msgstr.
+  // Its places are kept in 32 bits (see Pezzo): a document that would be
+  // larger is refused as one too large for memory.
+  if (dimensione > UINT32_MAX) throw std::bad_alloc();
   Costruttore c(r.documento.testo, r.documento.problemi);
   r.documento.testo.reserve(dimensione);
   c.pezzi.reserve(pezzi);
@@ -622,7 +628,7 @@ TraduzionePo traduzioneDaPo(std::string_view po, size_t unitaAlPiu, const std::f
   dump = DumpImporto();
   a = Abbinamento();
   tradotta = std::vector<uint32_t>();
-  parolaStr = std::vector<LuogoPo>();
+  parolaStr = std::vector<LuogoLetto>();
   // The texts and places of the msgstr that went in, the only ones kept:
   // copied out of the file's blocks, which go back whole, into memory the
   // run's heap has had (the dump's lists and document, let go just above).
@@ -693,7 +699,7 @@ LuogoPo TraduzionePo::luogo(size_t pos, std::string& chiave) const {
   const Pezzo& z = *it;
   if (z.unita + 1 < inizioChiavi_.size())
     chiave.assign(chiavi_, inizioChiavi_[z.unita], inizioChiavi_[z.unita + 1] - inizioChiavi_[z.unita]);
-  if (z.voce == NESSUNA) return z.unita < luogoUnita_.size() ? luogoUnita_[z.unita] : LuogoPo{1, 1};
+  if (z.voce == NESSUNA) return z.unita < luogoUnita_.size() ? LuogoPo(luogoUnita_[z.unita]) : LuogoPo{1, 1};
   const MsgstrLetto& s = msgstr_[z.voce];
   const std::string_view testi = testi_;
   const std::string_view testo = testi.substr(s.testo.inizio, s.testo.dim);

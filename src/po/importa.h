@@ -86,13 +86,17 @@ class TraduzionePo {
   LuogoPo luogo(size_t pos, std::string& chiave) const;
 
   // A run of documento.testo from one source (kept by the reader, for luogo).
+  // In 32 bits, as the reading's records (see LuogoLetto): the document is
+  // never made past 4 GiB, nor is a msgstr.
   struct Pezzo {
-    size_t inizio;      // its first position in documento.testo
+    uint32_t inizio;    // its first position in documento.testo
     uint32_t unita;     // the unit it belongs to (or the nearest one)
     uint32_t voce;      // the msgstr it comes from (in msgstr_), or NESSUNA: from the data file
-    size_t byte;        // the msgstr byte of its first character
+    uint32_t byte;      // the msgstr byte of its first character
     bool seguito;       // its characters are the msgstr's, one after the other; otherwise all at `byte`
     bool minori = false;  // a run of "<" of the msgstr, each written "<;": two characters for each byte
+    Pezzo(size_t i, uint32_t u, uint32_t v, size_t b, bool s, bool m = false)
+        : inizio(static_cast<uint32_t>(i)), unita(u), voce(v), byte(static_cast<uint32_t>(b)), seguito(s), minori(m) {}
   };
   static constexpr uint32_t NESSUNA = UINT32_MAX;
 
@@ -105,7 +109,7 @@ class TraduzionePo {
   // stops in its list (the rest of the file is not kept once read).
   std::vector<MsgstrLetto> msgstr_;
   std::string testi_;
-  std::vector<TappaPo> tappe_;
+  std::vector<TappaLetta> tappe_;
   // The count of the last question about a place (see luogoMsgstr), and the
   // msgstr it was about: the checks ask in order.
   mutable ContatoPo contato_;
@@ -114,7 +118,7 @@ class TraduzionePo {
   // inizioChiavi_[k] to inizioChiavi_[k + 1].
   std::string chiavi_;
   std::vector<size_t> inizioChiavi_;
-  std::vector<LuogoPo> luogoUnita_;  // where a problem of each unit's text from the data file is told
+  std::vector<LuogoLetto> luogoUnita_;  // where a problem of each unit's text from the data file is told
   std::vector<Pezzo> pezzi_;
 };
 
@@ -133,6 +137,8 @@ TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto sorgente, std::stri
 // `letto` called, and `unitaAlPiu` at most how many units it has (room for
 // that many entries is made for the reading): the PO file's bytes and the
 // dump, each a few times the data file's text, are never in memory at once.
+// A dump that holds its block's tie (DumpImporto::legame) is checked
+// against that one rather than `legame`.
 TraduzionePo traduzioneDaPo(std::string_view po, size_t unitaAlPiu, const std::function<DumpImporto()>& sorgente,
                             std::string_view legame, const std::function<void()>& letto = {});
 // The same with the units of dumpPerPo (its document made).

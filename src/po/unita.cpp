@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -295,7 +297,11 @@ void riservaUnita(DumpImporto& d, size_t n) {
 class RaccoltaConImpronta final : public TestimoneDump {
  public:
   RaccoltaConImpronta(DumpImporto& d, RaccoltaUnita& unita, Impronta& impronta, const BloccoTesto& blocco)
-      : d_(d), unita_(unita), impronta_(impronta, blocco.area()) {}
+      : d_(d), unita_(unita), impronta_(impronta, blocco.area()), hash_(blocco) {}
+
+  // The block's hash, made as the walk goes (a few bytes with each run of
+  // characters), and what is left of it.
+  uint64_t hash() { return hash_.valore(); }
 
   void analisi(const BloccoTesto& blocco, const ListaPuntatori& lista) override {
     impronta_.prepara(blocco, lista);
@@ -313,6 +319,7 @@ class RaccoltaConImpronta final : public TestimoneDump {
     impronta_.riferimenti(da, a);
   }
   void caratteri(const uint8_t* area, uint32_t da, uint32_t a, size_t doc) override {
+    hash_.avanza(64);
     unita_.caratteri(area, da, a, doc);
     impronta_.caratteri(da, a);
   }
@@ -329,10 +336,12 @@ class RaccoltaConImpronta final : public TestimoneDump {
   DumpImporto& d_;
   RaccoltaUnita& unita_;
   RaccoltaImpronta impronta_;
+  HashBlocco hash_;
 };
 
 // The import's dump into `d` through `testimone`, which cuts its units.
-void dumpaPerImporto(const BloccoTesto& blocco, DumpImporto& d, TestimoneDump& testimone) {
+void dumpaPerImporto(const BloccoTesto& blocco, DumpImporto& d, TestimoneDump& testimone,
+                     const ListaPuntatori* analisi = nullptr) {
   // Most characters' PO text is their byte, a few take more (an accented
   // letter, a line break): room for about that at once.
   d.testi.reserve(static_cast<size_t>(blocco.dimArea()) + blocco.dimArea() / 4);
@@ -340,10 +349,16 @@ void dumpaPerImporto(const BloccoTesto& blocco, DumpImporto& d, TestimoneDump& t
   opzioni.righeSemplici = true;
   std::string log;
   // A dump into memory cannot fail.
-  (void)VLM2_dumpaBlocco(blocco, d.documento, log, opzioni, nullptr, &testimone);
+  (void)VLM2_dumpaBlocco(blocco, d.documento, log, opzioni, nullptr, &testimone, analisi);
 }
 
 }  // namespace
+
+std::string testoLegame(uint32_t dim, uint64_t h) {
+  char s[40];
+  std::snprintf(s, sizeof s, "%lu %016" PRIx64, static_cast<unsigned long>(dim), h);
+  return s;
+}
 
 int segnoPo(std::string_view t) {
   for (const uint8_t b : {BYTE_NEW, BYTE_WAIT})
@@ -375,12 +390,13 @@ DumpImporto dumpPerImporto(const BloccoTesto& blocco, size_t unitaAlPiu) {
   return d;
 }
 
-DumpImporto dumpPerImporto(const BloccoTesto& blocco, Impronta& impronta) {
+DumpImporto dumpPerImporto(const BloccoTesto& blocco, Impronta& impronta, const ListaPuntatori* analisi) {
   DumpImporto d;
   ListaImporto lista(d);
   RaccoltaUnita raccolta(lista, false, true, true);
   RaccoltaConImpronta testimone(d, raccolta, impronta, blocco);
-  dumpaPerImporto(blocco, d, testimone);
+  dumpaPerImporto(blocco, d, testimone, analisi);
+  d.legame = testoLegame(blocco.dim(), testimone.hash());
   return d;
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "filedati/blocco_testo.h"
+#include "formato/indice_riferimenti.h"
 #include "verifica/impronta.h"
 
 namespace vl2dump {
@@ -102,6 +103,49 @@ struct DumpPo {
 // room it outgrew behind, in a heap that gives nothing back).
 DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto, size_t unitaAlPiu = 0);
 
+// The text block's FNV-1a hash (see legameBlocco), made a few bytes at a
+// time beside a walk's own work (the export's, the import's dump) or at
+// once: the hash is one chain of multiplications, byte after byte, which
+// alone keeps the processor waiting.
+class HashBlocco {
+ public:
+  explicit HashBlocco(const BloccoTesto& blocco) : b_(blocco.inizio()), fine_(b_ + blocco.dim()) {}
+  // n more bytes, or what is left.
+  void avanza(size_t n) {
+    const uint8_t* const fine = static_cast<size_t>(fine_ - b_) > n ? b_ + n : fine_;
+    const uint8_t* b = b_;
+    uint64_t h = h_;
+    // Eight bytes a turn of the loop: each byte still goes into the hash on
+    // its own and in order, only the loop's own count is paid once for eight.
+    for (; fine - b >= 8; b += 8) {
+      h = (h ^ b[0]) * PRIMO;
+      h = (h ^ b[1]) * PRIMO;
+      h = (h ^ b[2]) * PRIMO;
+      h = (h ^ b[3]) * PRIMO;
+      h = (h ^ b[4]) * PRIMO;
+      h = (h ^ b[5]) * PRIMO;
+      h = (h ^ b[6]) * PRIMO;
+      h = (h ^ b[7]) * PRIMO;
+    }
+    for (; b != fine; ++b) h = (h ^ *b) * PRIMO;
+    b_ = b;
+    h_ = h;
+  }
+  uint64_t valore() {
+    avanza(SIZE_MAX);
+    return h_;
+  }
+
+ private:
+  static constexpr uint64_t PRIMO = 0x100000001b3u;
+  const uint8_t* b_;
+  const uint8_t* const fine_;
+  uint64_t h_ = 0xcbf29ce484222325u;
+};
+
+// The tie's text (see legameBlocco) for a block of `dim` bytes whose hash is h.
+std::string testoLegame(uint32_t dim, uint64_t h);
+
 // A unit as the import of a PO file keeps it (-c and -v): what UnitaPo holds
 // less the context (the export's comments), its key and text in the blocks
 // of DumpImporto. A data file's dump has tens of thousands of units, and a
@@ -125,6 +169,8 @@ struct DumpImporto {
   std::string chiavi;
   // The texts in PO notation.
   std::string testi;
+  // The text block's tie (see legameBlocco), when the dump's walk made it.
+  std::string legame;
 
   std::string_view chiave(size_t k) const {
     const size_t da = k == 0 ? 0 : unita[k - 1].fineChiave;
@@ -143,8 +189,11 @@ DumpImporto dumpPerImporto(const BloccoTesto& blocco, size_t unitaAlPiu = 0);
 // The same, with the data file's own Impronta (improntaDi's) noted into
 // `impronta` by the same walk: -c and -v of a PO file check the document
 // against it, and the data area is walked once for both. Room for the units
-// is made from the counts of the dump's analysis pass.
-DumpImporto dumpPerImporto(const BloccoTesto& blocco, Impronta& impronta);
+// is made from the counts of the dump's analysis pass. The walk also makes
+// the block's tie (DumpImporto::legame). `analisi`, when given, is the
+// block's analysis pass (puntatoriDi's), which the walk then takes rather
+// than making it again.
+DumpImporto dumpPerImporto(const BloccoTesto& blocco, Impronta& impronta, const ListaPuntatori* analisi = nullptr);
 // The same from the units of dumpPerPo (with its document).
 DumpImporto dumpPerImporto(const DumpPo& dump);
 

@@ -139,20 +139,20 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, Documento* letto, FILE* 
     c.esame->dati = std::move(dati);
     return;
   }
-  // The dump's document and units, which the translation fills.
+  // The dump's document and units, which the translation fills; its walk
+  // also makes the text block's tie, the file's header checked against it.
   // What the reading keeps of the PO file is all its translation needs: the
   // file's bytes go once it is read, before the dump is made and the
   // document built and checked: the two, each a few times the data file's
   // text, are never in memory at once. The reading makes room for an entry
   // for each unit the dump can have: at most one for each command (pointers
   // included), each pointer's ref and each stanza, as the analysis pass
-  // counts them.
-  const size_t unita = [&dati] {
-    const ListaPuntatori lista = puntatoriDi(dati.blocco);
-    return lista.comandi + lista.bersagli.size() + dati.blocco.stanze.size();
-  }();
+  // counts them. The dump's walk then takes that pass rather than making
+  // it again.
+  const ListaPuntatori analisi = puntatoriDi(dati.blocco);
+  const size_t unita = analisi.comandi + analisi.bersagli.size() + dati.blocco.stanze.size();
   c.po = traduzioneDaPo(
-      testo, unita, [&dati] { return dumpPerImporto(dati.blocco, dati.impronta); }, legameBlocco(dati.blocco),
+      testo, unita, [&dati, &analisi] { return dumpPerImporto(dati.blocco, dati.impronta, &analisi); }, {},
       [letto] {
         if (letto) *letto = Documento{};
       });
