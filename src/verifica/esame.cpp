@@ -52,8 +52,12 @@ void esamina(Esame& v, DatiControllati dati, const PreparaArea& prepara) {
   // What was written, read back as the game reads it.
   rileggiBlocco(v.raccolta, v.documento, v.dati.letto ? &v.dati : nullptr);
   if (v.documento.dump) {
-    v.confronto =
-        confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, v.dati.blocco.area(), v.documento.area.byte());
+    // The room the text block was read with held the pointer index of its
+    // dump, made and gone with the dump: it is free for the comparison's
+    // tables, on the large page the block lies on.
+    const std::span<uint8_t> libero(v.dati.blocco.riserva(), v.dati.blocco.dimRiserva);
+    v.confronto = confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, v.dati.blocco.area(),
+                            v.documento.area.byte(), libero);
     // A root element whose count is not the document's: unless the data
     // file has that many stanzas, and the comparison has told which stanzas
     // the document lacks or has too many.
