@@ -115,6 +115,10 @@ struct Impronta {
   // The room of the lists below but `altriRiferimenti`, laid out at once
   // (RaccoltaImpronta::prepara): declared first, so that it outlives them.
   Memoria spazio;
+  // Room in `spazio` after the lists, when prepara was asked for some and
+  // the lists lie on large pages: never touched by them, it is free for the
+  // owner to lend for as long as the Impronta lives (see improntaDi).
+  PostoLista dopoLeListe;
   Lista<StanzaImpronta> stanze;
   Lista<ComandoScritto> comandi;         // command and ptr elements, stanza by stanza
   Lista<PuntatoreImpronta> puntatori;    // by pointer number
@@ -142,11 +146,13 @@ class RaccoltaImpronta {
   // so that no list moves while it grows, in one block: a command or ptr
   // element each command the analysis met; a cut each command and each ref
   // element, which is one per pointer unless stanzas share bytes; a run of
-  // text at most one per command and stanza.
-  void prepara(const BloccoTesto& blocco, const ListaPuntatori& lista) {
+  // text at most one per command and stanza. `dopo` bytes more after them
+  // when they lie on large pages (Impronta::dopoLeListe).
+  void prepara(const BloccoTesto& blocco, const ListaPuntatori& lista, size_t dopo = 0) {
     imp_.spazio = riservaInsieme(std::tie(imp_.stanze, imp_.puntatori, imp_.comandi, imp_.tagli, imp_.tratti),
                                  {blocco.stanze.size(), lista.bersagli.size(), lista.comandi,
-                                  lista.comandi + lista.bersagli.size(), lista.comandi + blocco.stanze.size()});
+                                  lista.comandi + lista.bersagli.size(), lista.comandi + blocco.stanze.size()},
+                                 dopo, &imp_.dopoLeListe);
     imp_.puntatori.resize(lista.bersagli.size());
   }
   void stanza(const Stanza& stanza) {
@@ -218,7 +224,8 @@ class RaccoltaImpronta {
 
 // Walks the text block as the dump does (the same items, the same pointer
 // numbers, the same ref elements before the same items). The runs of text
-// bytes refer to `blocco.area()`, which must outlive their use.
-Impronta improntaDi(const BloccoTesto& blocco);
+// bytes refer to `blocco.area()`, which must outlive their use. `dopo`:
+// room to lay out after the lists (Impronta::dopoLeListe).
+Impronta improntaDi(const BloccoTesto& blocco, size_t dopo = 0);
 
 }  // namespace vl2dump
