@@ -38,6 +38,27 @@ size_t normalizza(const char* const da, const size_t n, char* const a) {
   // seen, which in place could overwrite characters still to be read.
   if (a != da) {
     const __m128i cr16 = _mm_set1_epi8('\r');
+    const __m128i lf16 = _mm_set1_epi8('\n');
+    while (i + 33 <= n) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i));
+      const unsigned cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr16)));
+      const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf16))) |
+                          static_cast<unsigned>(da[i + 16] == '\n') << 16;
+      if ((cr & (cr - 1)) != 0 || (cr & ~(lf >> 1)) != 0) [[unlikely]] {
+        const size_t fine = i + 16;
+        for (; i < fine; ++i) {
+          if (da[i] != '\r') a[scritti++] = da[i];
+          else if (da[i + 1] != '\n') a[scritti++] = '\n';
+        }
+        continue;
+      }
+      const unsigned k = static_cast<unsigned>(std::countr_zero(cr | 0x10000u));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(a + scritti), x);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(a + scritti + k),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i + k + 1)));
+      scritti += 16 - (cr != 0);
+      i += 16;
+    }
     while (i + 16 <= n) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(a + scritti), x);
