@@ -42,9 +42,10 @@ size_t normalizza(const char* const da, const size_t n, char* const a) {
     while (i + 33 <= n) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i));
       const unsigned cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr16)));
-      const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf16))) |
-                          static_cast<unsigned>(da[i + 16] == '\n') << 16;
-      if ((cr & (cr - 1)) != 0 || (cr & ~(lf >> 1)) != 0) [[unlikely]] {
+      // The characters one on: where each CR's LF would be.
+      const __m128i dopo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i + 1));
+      const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(dopo, lf16)));
+      if (((cr & (cr - 1)) | (cr & ~lf)) != 0) [[unlikely]] {
         const size_t fine = i + 16;
         for (; i < fine; ++i) {
           if (da[i] != '\r') a[scritti++] = da[i];
