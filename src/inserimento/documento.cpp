@@ -36,6 +36,16 @@ size_t normalizza(const char* const da, const size_t n, char* const a) {
   // (every 64-bit x86 build): one comparison and its mask find the first CR.
   // Only to another buffer: the whole sixteen are stored before the CR is
   // seen, which in place could overwrite characters still to be read.
+  //
+  // While 33 characters are left, every step takes sixteen, whatever they
+  // hold: with lines of a few dozen characters whether a block holds a CR is
+  // a coin toss, which a branch on it misses at nearly every line, and a
+  // step that went to each CR would wait for its load before the next. A
+  // block with one CR, its LF next, is stored whole, then the sixteen
+  // characters past the CR over it from the CR on (the second store reaches
+  // 32 characters on, never past what the input has: the output runs behind
+  // the input). A block with two CRs or more, or a CR alone, is folded a
+  // character at a time (the one past the block is there to look at).
   if (a != da) {
     const __m128i cr16 = _mm_set1_epi8('\r');
     const __m128i lf16 = _mm_set1_epi8('\n');
