@@ -184,7 +184,7 @@ struct Rinviato {
 // each an index into the list of them all.
 class GruppoPerNumero {
  public:
-  GruppoPerNumero(const Marca* tutte, const uint32_t* da, const uint32_t* a) : tutte_(tutte), da_(da), a_(a) {}
+  GruppoPerNumero(const Marca* tutte, const uint32_t* indici, size_t n) : tutte_(tutte), indici_(indici), n_(n) {}
   class Iteratore {
    public:
     Iteratore(const Marca* tutte, const uint32_t* i) : tutte_(tutte), i_(i) {}
@@ -199,16 +199,16 @@ class GruppoPerNumero {
     const Marca* tutte_;
     const uint32_t* i_;
   };
-  size_t size() const { return static_cast<size_t>(a_ - da_); }
-  bool empty() const { return da_ == a_; }
-  const Marca* operator[](size_t k) const { return tutte_ + da_[k]; }
-  Iteratore begin() const { return {tutte_, da_}; }
-  Iteratore end() const { return {tutte_, a_}; }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  const Marca* operator[](size_t k) const { return tutte_ + indici_[k]; }
+  Iteratore begin() const { return {tutte_, indici_}; }
+  Iteratore end() const { return {tutte_, indici_ + n_}; }
 
  private:
   const Marca* tutte_;
-  const uint32_t* da_;
-  const uint32_t* a_;
+  const uint32_t* indici_;
+  size_t n_;
 };
 
 // The document's ptr (or ref) elements grouped by number, each group in
@@ -222,8 +222,14 @@ class PerNumero {
   // Counts for the numbers 0 to numeri - 1, kept two places on (see
   // disponi), in the numeri + 2 words at `inizio`; the elements placed at
   // `marche`, with room for every element disponi is given.
-  PerNumero(size_t numeri, uint32_t* inizio, uint32_t* marche) : numeri_(numeri), inizio_(inizio), marche_(marche) {
-    std::fill(inizio_, inizio_ + numeri + 2, uint32_t{0});
+  PerNumero(size_t numeri, uint32_t* inizio, uint32_t* marche) : numeri_(numeri), inizio_(inizio), marche_(marche) {}
+  // Before the first conta.
+  void azzera() { std::fill(inizio_, inizio_ + numeri_ + 2, uint32_t{0}); }
+  // Instead of counting and placing: `tutte` has one element of each
+  // number, number k at index k, as a dump numbers its ptr elements.
+  void unoPerNumero(const Lista<Marca>& tutte) {
+    tutte_ = tutte.data();
+    unoPerNumero_ = true;
   }
   void conta(const Marca& m) { ++inizio_[m.num + 2]; }
   // After every conta: places the elements that `preso` accepts. The sums
@@ -237,13 +243,18 @@ class PerNumero {
     for (size_t k = 0; k < tutte.size(); ++k)
       if (preso(tutte[k])) marche_[inizio_[tutte[k].num + 1]++] = static_cast<uint32_t>(k);
   }
-  GruppoPerNumero operator[](size_t n) const { return {tutte_, marche_ + inizio_[n], marche_ + inizio_[n + 1]}; }
+  GruppoPerNumero operator[](size_t n) const {
+    static constexpr uint32_t PRIMO = 0;  // the one element, from its own place
+    if (unoPerNumero_) return {tutte_ + n, &PRIMO, 1};
+    return {tutte_, marche_ + inizio_[n], inizio_[n + 1] - inizio_[n]};
+  }
 
  private:
   size_t numeri_;
   uint32_t* inizio_;
   uint32_t* marche_;
   const Marca* tutte_ = nullptr;
+  bool unoPerNumero_ = false;
 };
 
 // The room of the two tables of PerNumero for `numeri` numbers and `marche`
@@ -287,11 +298,23 @@ struct MarchePerNumero {
         ptr(spazio.numeri, spazio.contiPtr(blocco.p), spazio.marchePtr(blocco.p)),
         ref(spazio.numeri, spazio.contiRef(blocco.p), spazio.marcheRef(blocco.p)),
         imp(i) {
-    for (const Marca& m : v.puntatori())
-      if (conPtr(m)) ptr.conta(m);
+    // The document's ptr elements as its dump writes them, each number once
+    // and in order, the data file's numbers every one: each number's group
+    // is the element at its index, with no table.
+    const Lista<Marca>& p = v.puntatori();
+    bool inOrdine = p.size() == i.puntatori.size();
+    for (size_t k = 0; inOrdine && k < p.size(); ++k) inOrdine = p[k].num == k;
+    if (inOrdine) {
+      ptr.unoPerNumero(p);
+    } else {
+      ptr.azzera();
+      for (const Marca& m : p)
+        if (conPtr(m)) ptr.conta(m);
+      ptr.disponi(p, [&](const Marca& m) { return conPtr(m); });
+    }
+    ref.azzera();
     for (const Marca& m : v.riferimenti())
       if (conRef(m)) ref.conta(m);
-    ptr.disponi(v.puntatori(), [&](const Marca& m) { return conPtr(m); });
     ref.disponi(v.riferimenti(), [&](const Marca& m) { return conRef(m); });
   }
   bool conPtr(const Marca& m) const { return m.num < imp.puntatori.size(); }
