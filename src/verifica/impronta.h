@@ -24,12 +24,18 @@ namespace vl2dump {
 // and the check of a document reserves as many as that dump has): only a
 // list that outgrows its room grows, out of line, so that the usual append
 // is a store and a count.
+//
+// The element is written in place, field by field as the caller gave it: a
+// copy of a small struct built on the stack would be read back whole right
+// after its fields were stored one by one, which the processor cannot
+// forward from the stores (a stall at each of the hundreds of thousands of
+// elements of a large data file).
 template <class T>
-[[gnu::noinline]] void cresciEAggiungi(Lista<T>& l, const T& x) {
+[[gnu::noinline]] void cresciEAggiungi(Lista<T>& l, T x) {
   l.push_back(x);
 }
 template <class T>
-inline void aggiungiInLista(Lista<T>& l, const T& x) {
+inline void aggiungiInLista(Lista<T>& l, T x) {
   if (l.size() == l.capacity()) [[unlikely]] {
     cresciEAggiungi(l, x);
     return;
