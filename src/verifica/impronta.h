@@ -6,6 +6,8 @@
 // the document's bytes at the end); its command elements, ptr and ref
 // elements are kept with their stanza.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -65,8 +67,22 @@ struct ComandoScritto {
   bool conOperandi() const { return !puntatore() && elementi[elemento].nOperandi > 0; }
 };
 
-// A ptr element as a command.
+// A ptr element as a command. Made of two whole words where the byte order
+// lets it: a copy of it, read a word at a time, is then forwarded from the
+// stores that made it (from a store a byte the processor cannot, and the
+// data file's dump makes one for each of its pointers).
 inline ComandoScritto comandoPuntatore(uint8_t tipo, uint16_t numero) {
+  if constexpr (std::endian::native == std::endian::little) {
+    ComandoScritto c;
+    const uint16_t testa = static_cast<uint16_t>(el::PTR | 4 << 8);  // elemento, n
+    const uint64_t byte = uint64_t{OP_PUNTATORE} | uint64_t{tipo} << 8 | uint64_t{static_cast<uint8_t>(numero >> 8)} << 16 |
+                          uint64_t{static_cast<uint8_t>(numero)} << 24;
+    static_assert(offsetof(ComandoScritto, elemento) == 0 && offsetof(ComandoScritto, n) == 1 &&
+                  offsetof(ComandoScritto, byte) == 2);
+    std::memcpy(&c, &testa, 2);
+    std::memcpy(c.byte, &byte, 8);
+    return c;
+  }
   ComandoScritto c{};
   c.elemento = el::PTR;
   c.n = 4;
