@@ -144,8 +144,9 @@ TEST(Encoder, LineEndsFoldedInPlace) {
 // each piece into the document's memory (sixteen characters at a time where
 // the vector unit is there): the CRs of each case at every place of those
 // sixteen, lines of every length up to past sixteen (one CR in sixteen
-// characters, two, its LF in the next sixteen, a CR alone among them), and
-// a CR that ends the 64 KiB piece before its LF or a character of its own.
+// characters, two, its LF in the next sixteen, a CR alone among them),
+// stretches of sixty-four and more with no CR, and a CR that ends the
+// 64 KiB piece before its LF or a character of its own.
 TEST(Encoder, LineEndsFoldedAsTheDocumentIsRead) {
   const auto righe = [](const char* fine) {
     std::string r;
@@ -168,6 +169,7 @@ TEST(Encoder, LineEndsFoldedAsTheDocumentIsRead) {
       "123456789012345\r\n123456789012345\r\n\r\n",
       righe("\r\n"),
       righe("\r\n") + righe("\r") + righe("\r\n"),
+      righe("\n") + std::string(100, 'q') + "\r\n" + std::string(64, 'r') + "\r" + std::string(63, 's') + "\r\n",
   };
   for (const std::string& c : casi) {
     for (size_t spinta = 0; spinta <= 16; ++spinta) {
