@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "inserimento/area_dati.h"
 #include "piattaforma/memoria.h"
 
 namespace vl2dump {
@@ -105,6 +106,44 @@ TEST(Memoria, ListsLaidOutInOneBlockKeepToTheirRoom) {
     for (uint64_t i = 0; i < 3 * nc; ++i) spostata.push_back(i);
     EXPECT_EQ(spostata[nc - 1], ~uint64_t{nc - 1});
     EXPECT_EQ(spostata.back(), 3 * nc - 1u);
+  }
+}
+
+TEST(Memoria, RoomAfterTheListsIsLentAndOutgrown) {
+  // A block of large pages goes on past its lists for the room asked; one
+  // from the heap has none. A data area laid in the room writes there, and
+  // one that grows past it moves to memory of its own with every byte, the
+  // room before the area included; an area the room cannot hold takes its
+  // own from the start.
+  for (const uint32_t k : {1u, 40u}) {
+    SCOPED_TRACE(k);
+    Lista<uint32_t> a;
+    Lista<uint64_t> b;
+    const size_t na = 10000 * k, nb = 3000 * k, dimCoda = 300000;
+    PostoLista coda{reinterpret_cast<uint8_t*>(&coda), 1};
+    const Memoria blocco = riservaInsieme(std::tie(a, b), {na, nb}, dimCoda, &coda);
+    const bool grande = na * 4 + nb * 8 >= (size_t{2} << 20);
+    ASSERT_EQ(coda.dim, grande ? dimCoda : 0u);
+    if (!grande) {
+      EXPECT_EQ(coda.p, nullptr);
+      continue;
+    }
+    EXPECT_GE(coda.p, reinterpret_cast<const uint8_t*>(b.data() + nb));
+    EXPECT_EQ((coda.p - blocco.get()) % 64, 0);
+    for (uint32_t i = 0; i < na; ++i) a.push_back(i);
+    for (uint64_t i = 0; i < nb; ++i) b.push_back(~i);
+    const size_t davanti = 1000;
+    AreaDati area(davanti, dimCoda - davanti, coda);
+    EXPECT_EQ(area.immagine(), coda.p);
+    for (size_t i = 0; i < dimCoda; ++i) area.immagine()[i] = static_cast<uint8_t>(i * 13);
+    AreaDati propria(davanti, dimCoda, coda);
+    EXPECT_NE(propria.immagine(), coda.p);
+    area.garantisci(3 * dimCoda);
+    EXPECT_NE(area.immagine(), coda.p);
+    EXPECT_GE(area.capacita(), 3 * dimCoda);
+    for (size_t i = 0; i < dimCoda; ++i) ASSERT_EQ(area.immagine()[i], static_cast<uint8_t>(i * 13));
+    for (uint32_t i = 0; i < na; ++i) ASSERT_EQ(a[i], i);
+    for (uint64_t i = 0; i < nb; ++i) ASSERT_EQ(b[i], ~i);
   }
 }
 

@@ -143,9 +143,16 @@ TEST(Encoder, LineEndsFoldedInPlace) {
 // The same rule for a document read from its file, where the fold copies
 // each piece into the document's memory (sixteen characters at a time where
 // the vector unit is there): the CRs of each case at every place of those
-// sixteen, and a CR that ends the 64 KiB piece before its LF or a character
-// of its own.
+// sixteen, lines of every length up to past sixteen (one CR in sixteen
+// characters, two, its LF in the next sixteen, a CR alone among them),
+// stretches of sixty-four and more with no CR, and a CR that ends the
+// 64 KiB piece before its LF or a character of its own.
 TEST(Encoder, LineEndsFoldedAsTheDocumentIsRead) {
+  const auto righe = [](const char* fine) {
+    std::string r;
+    for (size_t n = 0; n <= 18; ++n) r += std::string(n, static_cast<char>('a' + n)) + fine;
+    return r;
+  };
   auto letto = [](const std::string& t, bool (*senzaPiega)(std::string_view) = nullptr) {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::tmpfile(), std::fclose);
     EXPECT_TRUE(f && std::fwrite(t.data(), 1, t.size(), f.get()) == t.size());
@@ -160,6 +167,9 @@ TEST(Encoder, LineEndsFoldedAsTheDocumentIsRead) {
       "\r\r\n\n\r",
       std::string(20, '\r') + "cd",
       "123456789012345\r\n123456789012345\r\n\r\n",
+      righe("\r\n"),
+      righe("\r\n") + righe("\r") + righe("\r\n"),
+      righe("\n") + std::string(100, 'q') + "\r\n" + std::string(64, 'r') + "\r" + std::string(63, 's') + "\r\n",
   };
   for (const std::string& c : casi) {
     for (size_t spinta = 0; spinta <= 16; ++spinta) {

@@ -21,15 +21,21 @@ namespace vl2dump {
 class AreaDati {
  public:
   AreaDati() = default;
-  // `davanti` bytes of room before the area and `capacita` from its start.
-  AreaDati(size_t davanti, size_t capacita)
-      : buf_(memoria(somma(davanti, capacita))), davanti_(davanti), capacita_(capacita) {}
+  // `davanti` bytes of room before the area and `capacita` from its start:
+  // in `posto` when it is that large (room lent by its owner, which must
+  // outlive the area's use of it: room after lists on large pages already
+  // touched, see riservaInsieme), else in memory of its own.
+  AreaDati(size_t davanti, size_t capacita, PostoLista posto = {})
+      : buf_(posto.dim >= somma(davanti, capacita) ? Memoria() : memoria(somma(davanti, capacita))),
+        inizio_(buf_ ? buf_.get() : posto.p),
+        davanti_(davanti),
+        capacita_(capacita) {}
 
-  uint8_t* byte() { return buf_.get() + davanti_; }
-  const uint8_t* byte() const { return buf_.get() + davanti_; }
+  uint8_t* byte() { return inizio_ + davanti_; }
+  const uint8_t* byte() const { return inizio_ + davanti_; }
   size_t capacita() const { return capacita_; }
   // The room before the area, then the area and the room after it.
-  uint8_t* immagine() { return buf_.get(); }
+  uint8_t* immagine() { return inizio_; }
 
   // At least n bytes from the area's start. Growing moves the whole buffer,
   // the room before the area with it; a caller that sized the area for its
@@ -43,12 +49,14 @@ class AreaDati {
     const size_t doppia = somma(capacita_, capacita_);
     const size_t nuova = n > doppia ? n : doppia;
     Memoria b = memoria(somma(davanti_, nuova));
-    if (buf_) std::memcpy(b.get(), buf_.get(), davanti_ + capacita_);
+    if (inizio_) std::memcpy(b.get(), inizio_, davanti_ + capacita_);
     buf_ = std::move(b);
+    inizio_ = buf_.get();
     capacita_ = nuova;
   }
 
-  Memoria buf_;
+  Memoria buf_;               // empty when the room is lent
+  uint8_t* inizio_ = nullptr;  // buf_'s, or the room lent
   size_t davanti_ = 0;
   size_t capacita_ = 0;
 };

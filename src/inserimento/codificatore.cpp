@@ -243,7 +243,7 @@ static_assert(PTR_FISSO.nOperandi == 3 && REF_FISSO.nOperandi == 3 && PTR_FISSO.
 // case of every dump). False for anything else, which confrontaCorto then
 // decides (another character, or operands read as "%x" reads them).
 template <const ModelloFisso& F>
-[[gnu::always_inline]] inline bool elementoFisso(const char* t, uint8_t* op) {
+[[gnu::always_inline]] inline bool elementoFisso(const char* t, uint8_t (&op)[8]) {
   if constexpr (std::endian::native != std::endian::little) {
     return false;
   } else {
@@ -253,13 +253,19 @@ template <const ModelloFisso& F>
       std::memcpy(&x, t + F.posParole[i], 8);
       diverse |= (x & F.maschere[i]) ^ F.parole[i];
     }
+    // The operands go into `op` in one store of all eight bytes: the caller
+    // reads them back at once (a pointer's number is two of them, one
+    // load), which the processor forwards only from a store that holds
+    // them all, not from a store of each byte.
     int cifre = 0;
+    uint64_t valori = 0;
     for (size_t i = 0; i < F.nOperandi; ++i) {
       const int h = CIFRE_ESADECIMALI[static_cast<unsigned char>(t[F.posOperandi[i]])];
       const int l = CIFRE_ESADECIMALI[static_cast<unsigned char>(t[F.posOperandi[i] + 1])];
       cifre |= h | l;
-      op[i] = static_cast<uint8_t>(h << 4 | l);
+      valori |= uint64_t{static_cast<uint8_t>(h << 4 | l)} << (8 * i);
     }
+    std::memcpy(op, &valori, 8);
     return diverse == 0 && cifre >= 0;
   }
 }

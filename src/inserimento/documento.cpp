@@ -36,8 +36,57 @@ size_t normalizza(const char* const da, const size_t n, char* const a) {
   // (every 64-bit x86 build): one comparison and its mask find the first CR.
   // Only to another buffer: the whole sixteen are stored before the CR is
   // seen, which in place could overwrite characters still to be read.
+  //
+  // While 33 characters are left, every step takes sixteen, whatever they
+  // hold: with lines of a few dozen characters whether a block holds a CR is
+  // a coin toss, which a branch on it misses at nearly every line, and a
+  // step that went to each CR would wait for its load before the next. A
+  // block with one CR, its LF next, is stored whole, then the sixteen
+  // characters past the CR over it from the CR on (the second store reaches
+  // 32 characters on, never past what the input has: the output runs behind
+  // the input). A block with two CRs or more, or a CR alone, is folded a
+  // character at a time (the one past the block is there to look at).
   if (a != da) {
     const __m128i cr16 = _mm_set1_epi8('\r');
+    const __m128i lf16 = _mm_set1_epi8('\n');
+    // The sixteen characters at i, 33 of them left.
+    const auto blocco = [&](const __m128i x) {
+      const unsigned cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr16)));
+      // The characters one on: where each CR's LF would be.
+      const __m128i dopo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i + 1));
+      const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(dopo, lf16)));
+      if (((cr & (cr - 1)) | (cr & ~lf)) != 0) [[unlikely]] {
+        const size_t fine = i + 16;
+        for (; i < fine; ++i) {
+          if (da[i] != '\r') a[scritti++] = da[i];
+          else if (da[i + 1] != '\n') a[scritti++] = '\n';
+        }
+        return;
+      }
+      const unsigned k = static_cast<unsigned>(std::countr_zero(cr | 0x10000u));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(a + scritti), x);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(a + scritti + k),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i + k + 1)));
+      scritti += 16 - (cr != 0);
+      i += 16;
+    };
+    // Sixty-four characters without a CR (a document with single line
+    // feeds, or a long line) are copied as they are; else their four blocks
+    // go one by one. Either way is a branch taken for stretches at a time.
+    while (i + 81 <= n) {
+      __m128i x[4];
+      for (size_t j = 0; j < 4; ++j) x[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i + 16 * j));
+      const __m128i conCr = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x[0], cr16), _mm_cmpeq_epi8(x[1], cr16)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(x[2], cr16), _mm_cmpeq_epi8(x[3], cr16)));
+      if (_mm_movemask_epi8(conCr) == 0) {
+        for (size_t j = 0; j < 4; ++j) _mm_storeu_si128(reinterpret_cast<__m128i*>(a + scritti + 16 * j), x[j]);
+        scritti += 64;
+        i += 64;
+        continue;
+      }
+      for (size_t j = 0; j < 4; ++j) blocco(x[j]);
+    }
+    while (i + 33 <= n) blocco(_mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i)));
     while (i + 16 <= n) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(a + scritti), x);

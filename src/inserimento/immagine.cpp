@@ -9,8 +9,8 @@ size_t coda(const IntestazioneDati& intestazione) { return dopoIlBlocco(intestaz
 
 }  // namespace
 
-AreaDati areaNellImmagine(const IntestazioneDati& intestazione, size_t tabella, size_t capacita) {
-  return AreaDati(somma(intestazione.posBlocco, tabella), somma(capacita, coda(intestazione)));
+AreaDati areaNellImmagine(const IntestazioneDati& intestazione, size_t tabella, size_t capacita, PostoLista posto) {
+  return AreaDati(somma(intestazione.posBlocco, tabella), somma(capacita, coda(intestazione)), posto);
 }
 
 Esito completaNellImmagine(AreaDati& area, size_t dimTabella, size_t dimArea, FILE* dat,

@@ -18,8 +18,10 @@ namespace vl2dump {
 // Memory for a new text block (`tabella` bytes of stanza table, then a data
 // area of `capacita` bytes) inside the image of the data file whose header
 // is `intestazione` (valid): room before the table for the data file's bytes
-// before its text block, and after the area for those after it.
-AreaDati areaNellImmagine(const IntestazioneDati& intestazione, size_t tabella, size_t capacita);
+// before its text block, and after the area for those after it. In `posto`
+// when it is large enough (see AreaDati).
+AreaDati areaNellImmagine(const IntestazioneDati& intestazione, size_t tabella, size_t capacita,
+                          PostoLista posto = {});
 
 // Completes the image around the new text block in `area` (made by
 // areaNellImmagine with the same header: a stanza table of `dimTabella`

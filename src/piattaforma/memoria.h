@@ -121,8 +121,14 @@ using Lista = std::vector<T, AllocatoreGrande<T>>;
 // smaller than one such page comes from the heap, as lists that small each
 // would (a mapping of its own would take a whole page for it). The block is
 // returned: its owner keeps it for as long as the lists live.
+//
+// A block of large pages can go on for `dimCoda` bytes more after the lists,
+// given in `*coda` (64-byte aligned) for the owner to lend: room that no
+// list touches, on the page where the last list ends and on pages untouched
+// after it. A block from the heap has none (`*coda` empty).
 template <class... T>
-Memoria riservaInsieme(std::tuple<Lista<T>&...> liste, const std::array<size_t, sizeof...(T)>& quanti) {
+Memoria riservaInsieme(std::tuple<Lista<T>&...> liste, const std::array<size_t, sizeof...(T)>& quanti,
+                       size_t dimCoda = 0, PostoLista* coda = nullptr) {
   constexpr size_t ALLINEA = 64;
   std::array<size_t, sizeof...(T)> dim{};
   size_t totale = 0;
@@ -133,7 +139,10 @@ Memoria riservaInsieme(std::tuple<Lista<T>&...> liste, const std::array<size_t, 
   }
   (std::index_sequence_for<T...>{});
   constexpr size_t PAGINA_GRANDE = size_t{2} << 20;
-  Memoria blocco = totale < PAGINA_GRANDE ? Memoria(new uint8_t[totale]) : memoria(totale);
+  const bool piccolo = totale < PAGINA_GRANDE;
+  if (coda) *coda = piccolo || dimCoda == 0 ? PostoLista{} : PostoLista{nullptr, dimCoda};
+  Memoria blocco = piccolo ? Memoria(new uint8_t[totale]) : memoria(coda && coda->dim ? somma(totale, dimCoda) : totale);
+  if (coda && coda->dim) coda->p = blocco.get() + totale;
   size_t pos = 0;
   [&]<size_t... I>(std::index_sequence<I...>) {
     ((std::get<I>(liste) = Lista<T>(AllocatoreGrande<T>(PostoLista{blocco.get() + pos, dim[I]})),

@@ -77,7 +77,20 @@ void primaDellaRadice(std::string_view testo, size_t p, const uint8_t* conteggio
 
 }  // namespace
 
-AreaDati areaSemplice(size_t tabella, size_t capacita) { return AreaDati(tabella, capacita); }
+AreaDati areaSemplice(size_t tabella, size_t capacita, PostoLista posto) { return AreaDati(tabella, capacita, posto); }
+
+size_t capacitaAreaNuova(const BloccoTesto& blocco) {
+  return somma(somma(blocco.dimArea(), blocco.dimArea()), size_t{64} << 10);
+}
+
+size_t spazioImmagineNuova(const IntestazioneDati& intestazione, const BloccoTesto& blocco) {
+  // Only for the sizes of the game's data files: room past the lists is
+  // address space, but not worth laying out for a file of many MiB.
+  constexpr uint64_t MASSIMO = uint64_t{64} << 20;
+  const uint64_t dopo = intestazione.dimFile - intestazione.posBlocco - intestazione.dimBlocco;
+  const uint64_t n = uint64_t{intestazione.posBlocco} + dimIntestazione(UINT16_MAX) + capacitaAreaNuova(blocco) + dopo;
+  return intestazione.dimFile > MASSIMO || n > MASSIMO ? 0 : static_cast<size_t>(n);
+}
 
 DocumentoCodificato controllaDocumento(std::string_view testo, RaccoltaProblemi& v, const PreparaArea& prepara) {
   DocumentoCodificato esito;
@@ -105,7 +118,7 @@ DocumentoCodificato controllaDocumento(std::string_view testo, RaccoltaProblemi&
   // the whole area at once, so that it is never moved while it grows.
   size_t pos = static_cast<size_t>(r);
   AreaDati& area = esito.area;
-  area = prepara(H, testo.size() - pos + 8);
+  area = prepara(H, testo.size() - pos + 8, PostoLista{});
   esito.dimTabella = H;
   uint8_t* const tabella = area.byte() - H;
   std::memset(tabella, 0, H);
@@ -214,7 +227,7 @@ DatiControllati controllaDati(FILE* dat, bool conImpronta) {
   esito.valido = true;
   if (caricaBloccoTesto(dat, esito.blocco, esito.causa, conImpronta ? riservaIndice : nullptr) == Esito::Ok) {
     esito.letto = true;
-    if (conImpronta) esito.impronta = improntaDi(esito.blocco);
+    if (conImpronta) esito.impronta = improntaDi(esito.blocco, spazioImmagineNuova(esito.intestazione, esito.blocco));
   }
   return esito;
 }

@@ -43,9 +43,10 @@ struct DocumentoCodificato {
 // Memory for a new text block: `tabella` bytes for the stanza table right
 // before a data area of `capacita` bytes (see AreaDati). The insert run lays
 // it inside the data file image it will write; anything else takes plain
-// memory (areaSemplice).
-using PreparaArea = std::function<AreaDati(size_t tabella, size_t capacita)>;
-AreaDati areaSemplice(size_t tabella, size_t capacita);
+// memory (areaSemplice). `posto`: room lent for it, taken when large enough
+// (see AreaDati).
+using PreparaArea = std::function<AreaDati(size_t tabella, size_t capacita, PostoLista posto)>;
+AreaDati areaSemplice(size_t tabella, size_t capacita, PostoLista posto = {});
 
 // Encodes every stanza of the document text as the insert does, reporting
 // to `v`, and goes on past every problem it can; the new text block goes
@@ -68,5 +69,16 @@ struct DatiControllati {
 // the text block (the checks of a translation dump it their own way), which
 // spares the walk of the whole block that makes the fingerprint.
 DatiControllati controllaDati(FILE* dat, bool conImpronta = true);
+
+// The room the new data area of a document checked against the data file
+// read in `dati` first takes (twice the data file's area and a little more;
+// it grows past that when it must), and the room for it and the data file's
+// image around it (the bytes before the text block, the largest stanza
+// table, the bytes after the block). controllaDati lays the latter out
+// after the lists of the Impronta when they lie on large pages
+// (Impronta::dopoLeListe), where the pages the area touches are mostly ones
+// the lists touched already; 0 for an image too large to be worth it.
+size_t capacitaAreaNuova(const BloccoTesto& blocco);
+size_t spazioImmagineNuova(const IntestazioneDati& intestazione, const BloccoTesto& blocco);
 
 }  // namespace vl2dump

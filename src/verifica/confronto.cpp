@@ -53,7 +53,7 @@ void accoppiamenti(RaccoltaProblemi& v) {
 // data file's) are another scene's; if so, told in one line. Defined with
 // the comparison of commands, below.
 bool comandiDiUnAltroFile(RaccoltaProblemi& v, const Impronta& imp,
-                          std::span<const std::pair<uint32_t, uint32_t>> coppie);
+                          std::span<const std::pair<uint32_t, uint32_t>> coppie, std::span<uint8_t> libero);
 
 // The stanza labels, in order, must be the data file's. When they are not,
 // the stanzas are paired by label as the commands of a stanza are, and what
@@ -61,7 +61,7 @@ bool comandiDiUnAltroFile(RaccoltaProblemi& v, const Impronta& imp,
 // not have, one that is there twice, one out of its place (two swapped). A
 // document that shares fewer than half of the data file's stanzas is told as
 // the dump of another data file, in one line.
-bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
+bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp, std::span<uint8_t> libero) {
   const Lista<StanzaDoc>& doc = v.stanze();
   const uint32_t n = static_cast<uint32_t>(doc.size()), m = static_cast<uint32_t>(imp.stanze.size());
   auto etichetta = [](const uint8_t* e) { return static_cast<uint16_t>(e[0] << 8 | e[1]); };
@@ -100,7 +100,7 @@ bool stesseStanze(RaccoltaProblemi& v, const Impronta& imp) {
       i += p != PassoAllineamento::Tolto;
       j += p != PassoAllineamento::Aggiunto;
     }
-    if (comandiDiUnAltroFile(v, imp, coppie)) return false;
+    if (comandiDiUnAltroFile(v, imp, coppie, libero)) return false;
   }
   // Where the document ends, for a stanza missing after its last one.
   const std::string_view testo = v.testo();
@@ -180,36 +180,81 @@ struct Rinviato {
   std::string messaggio;
 };
 
+// The document's ptr (or ref) elements of one number, in document order:
+// each an index into the list of them all.
+class GruppoPerNumero {
+ public:
+  GruppoPerNumero(const Marca* tutte, const uint32_t* indici, size_t n) : tutte_(tutte), indici_(indici), n_(n) {}
+  class Iteratore {
+   public:
+    Iteratore(const Marca* tutte, const uint32_t* i) : tutte_(tutte), i_(i) {}
+    const Marca* operator*() const { return tutte_ + *i_; }
+    Iteratore& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const Iteratore& b) const { return i_ != b.i_; }
+
+   private:
+    const Marca* tutte_;
+    const uint32_t* i_;
+  };
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  const Marca* operator[](size_t k) const { return tutte_ + indici_[k]; }
+  Iteratore begin() const { return {tutte_, indici_}; }
+  Iteratore end() const { return {tutte_, indici_ + n_}; }
+
+ private:
+  const Marca* tutte_;
+  const uint32_t* indici_;
+  size_t n_;
+};
+
 // The document's ptr (or ref) elements grouped by number, each group in
-// document order: counted, then placed in one array (no list per number).
-// Both tables lie in memory the caller gives (MarchePerNumero: one large
-// buffer for the ptr and the ref tables alike), the second one written in
-// full before it is read.
+// document order: counted, then placed in one array (no list per number),
+// each by its index in the list of them all (four bytes, where a pointer
+// takes eight: the tables are read at random, by number). Both tables lie
+// in memory the caller gives (MarchePerNumero: one buffer for the ptr and
+// the ref tables alike), the second one written in full before it is read.
 class PerNumero {
  public:
   // Counts for the numbers 0 to numeri - 1, kept two places on (see
   // disponi), in the numeri + 2 words at `inizio`; the elements placed at
   // `marche`, with room for every element disponi is given.
-  PerNumero(size_t numeri, uint32_t* inizio, const Marca** marche) : numeri_(numeri), inizio_(inizio), marche_(marche) {
-    std::fill(inizio_, inizio_ + numeri + 2, uint32_t{0});
+  PerNumero(size_t numeri, uint32_t* inizio, uint32_t* marche) : numeri_(numeri), inizio_(inizio), marche_(marche) {}
+  // Before the first conta.
+  void azzera() { std::fill(inizio_, inizio_ + numeri_ + 2, uint32_t{0}); }
+  // Instead of counting and placing: `tutte` has one element of each
+  // number, number k at index k, as a dump numbers its ptr elements.
+  void unoPerNumero(const Lista<Marca>& tutte) {
+    tutte_ = tutte.data();
+    unoPerNumero_ = true;
   }
   void conta(const Marca& m) { ++inizio_[m.num + 2]; }
   // After every conta: places the elements that `preso` accepts. The sums
   // of the counts leave the first place of number n at n + 1; placing an
   // element there moves it on, so that once all are placed it is at n, the
-  // end of number n - 1.
+  // end of number n - 1. (The indices are 32-bit, as the counts are.)
   template <class Preso>
   void disponi(const Lista<Marca>& tutte, Preso preso) {
     for (size_t n = 2; n < numeri_ + 2; ++n) inizio_[n] += inizio_[n - 1];
-    for (const Marca& m : tutte)
-      if (preso(m)) marche_[inizio_[m.num + 1]++] = &m;
+    tutte_ = tutte.data();
+    for (size_t k = 0; k < tutte.size(); ++k)
+      if (preso(tutte[k])) marche_[inizio_[tutte[k].num + 1]++] = static_cast<uint32_t>(k);
   }
-  std::span<const Marca* const> operator[](size_t n) const { return {marche_ + inizio_[n], marche_ + inizio_[n + 1]}; }
+  GruppoPerNumero operator[](size_t n) const {
+    static constexpr uint32_t PRIMO = 0;  // the one element, from its own place
+    if (unoPerNumero_) return {tutte_ + n, &PRIMO, 1};
+    return {tutte_, marche_ + inizio_[n], inizio_[n + 1] - inizio_[n]};
+  }
 
  private:
   size_t numeri_;
   uint32_t* inizio_;
-  const Marca** marche_;
+  uint32_t* marche_;
+  const Marca* tutte_ = nullptr;
+  bool unoPerNumero_ = false;
 };
 
 // The room of the two tables of PerNumero for `numeri` numbers and `marche`
@@ -218,18 +263,24 @@ class PerNumero {
 struct SpazioPerNumero {
   size_t numeri, quantiPtr, quantiRef;
   size_t parole() const { return somma(numeri, 2); }
-  // The counts of both (two words each past the numbers), then the elements,
-  // eight-byte aligned.
+  // The counts of both (two words each past the numbers), then the elements.
   size_t dimensione() const {
-    const size_t conti = somma(parole(), parole()) * sizeof(uint32_t);
-    return somma(somma(conti, 7) & ~size_t{7}, somma(quantiPtr, quantiRef) * sizeof(const Marca*));
+    return somma(somma(parole(), parole()), somma(quantiPtr, quantiRef)) * sizeof(uint32_t);
   }
   uint32_t* contiPtr(uint8_t* b) const { return reinterpret_cast<uint32_t*>(b); }
   uint32_t* contiRef(uint8_t* b) const { return contiPtr(b) + parole(); }
-  const Marca** marchePtr(uint8_t* b) const {
-    return reinterpret_cast<const Marca**>(b + ((2 * parole() * sizeof(uint32_t) + 7) & ~size_t{7}));
-  }
-  const Marca** marcheRef(uint8_t* b) const { return marchePtr(b) + quantiPtr; }
+  uint32_t* marchePtr(uint8_t* b) const { return contiRef(b) + parole(); }
+  uint32_t* marcheRef(uint8_t* b) const { return marchePtr(b) + quantiPtr; }
+};
+
+// The tables' buffer: the room the caller can spare when it is enough (the
+// room after the data file's text block, where its dump's pointer index
+// lay, on the large page the block was read into), else memory of its own.
+struct BufferPerNumero {
+  Memoria proprio;
+  uint8_t* p;
+  BufferPerNumero(size_t n, std::span<uint8_t> libero)
+      : proprio(n <= libero.size() ? Memoria() : memoria(n)), p(proprio ? proprio.get() : libero.data()) {}
 };
 
 // The document's ptr and ref elements by number, for the numbers the data
@@ -237,21 +288,33 @@ struct SpazioPerNumero {
 // document order.
 struct MarchePerNumero {
   SpazioPerNumero spazio;
-  Memoria blocco;
+  BufferPerNumero blocco;
   PerNumero ptr, ref;
   const Impronta& imp;
 
-  MarchePerNumero(const RaccoltaProblemi& v, const Impronta& i)
+  MarchePerNumero(const RaccoltaProblemi& v, const Impronta& i, std::span<uint8_t> libero)
       : spazio{i.puntatori.size(), v.puntatori().size(), v.riferimenti().size()},
-        blocco(memoria(spazio.dimensione())),
-        ptr(spazio.numeri, spazio.contiPtr(blocco.get()), spazio.marchePtr(blocco.get())),
-        ref(spazio.numeri, spazio.contiRef(blocco.get()), spazio.marcheRef(blocco.get())),
+        blocco(spazio.dimensione(), libero),
+        ptr(spazio.numeri, spazio.contiPtr(blocco.p), spazio.marchePtr(blocco.p)),
+        ref(spazio.numeri, spazio.contiRef(blocco.p), spazio.marcheRef(blocco.p)),
         imp(i) {
-    for (const Marca& m : v.puntatori())
-      if (conPtr(m)) ptr.conta(m);
+    // The document's ptr elements as its dump writes them, each number once
+    // and in order, the data file's numbers every one: each number's group
+    // is the element at its index, with no table.
+    const Lista<Marca>& p = v.puntatori();
+    bool inOrdine = p.size() == i.puntatori.size();
+    for (size_t k = 0; inOrdine && k < p.size(); ++k) inOrdine = p[k].num == k;
+    if (inOrdine) {
+      ptr.unoPerNumero(p);
+    } else {
+      ptr.azzera();
+      for (const Marca& m : p)
+        if (conPtr(m)) ptr.conta(m);
+      ptr.disponi(p, [&](const Marca& m) { return conPtr(m); });
+    }
+    ref.azzera();
     for (const Marca& m : v.riferimenti())
       if (conRef(m)) ref.conta(m);
-    ptr.disponi(v.puntatori(), [&](const Marca& m) { return conPtr(m); });
     ref.disponi(v.riferimenti(), [&](const Marca& m) { return conRef(m); });
   }
   bool conPtr(const Marca& m) const { return m.num < imp.puntatori.size(); }
@@ -601,10 +664,13 @@ void puntatori(RaccoltaProblemi& v, const Impronta& imp, const MarchePerNumero& 
     const auto& ref = marche.ref[n];
     // As the data file has it, the usual case: one ptr in its stanza, and
     // its ref (if any) where the data file has it, with their types.
+    // (A lone ptr is the one marche.scelto(n) picks when it is in the stanza
+    // where the data file has it.)
+    const Marca* const solo = ptr.size() == 1 ? ptr[0] : nullptr;
     const bool comeNelFile =
-        ptr.size() == 1 && marche.scelto(n) == ptr[0] && ptr[0]->tipo == p.tipo && ref.size() == p.nRef &&
+        solo && solo->stanza == p.stanza && solo->tipo == p.tipo && ref.size() == p.nRef &&
         (p.nRef == 0 || (p.nRef == 1 && ref[0]->stanza == p.stanzaRef && ref[0]->tipo == p.tipo));
-    const Marca* const primo = comeNelFile ? ptr[0] : ptrDelNumero(pr, marche, n);
+    const Marca* const primo = comeNelFile ? solo : ptrDelNumero(pr, marche, n);
     if (p.nRef == 0) {
       // The pointer aims at no item start in the data file: its dump has no
       // ref for it either, and the translator cannot mend that.
@@ -634,8 +700,8 @@ std::string messaggioAltroFile(uint32_t diverse, uint32_t giudicate, bool stesse
 bool perlopiuDiverse(uint32_t diverse, uint32_t giudicate) { return diverse >= 2 && 2 * diverse > giudicate; }
 
 bool comandiDiUnAltroFile(RaccoltaProblemi& v, const Impronta& imp,
-                          std::span<const std::pair<uint32_t, uint32_t>> coppie) {
-  const MarchePerNumero marche(v, imp);
+                          std::span<const std::pair<uint32_t, uint32_t>> coppie, std::span<uint8_t> libero) {
+  const MarchePerNumero marche(v, imp, libero);
   std::vector<Rinviato> scartati;  // what each stanza would tell: not told here
   uint32_t giudicate = 0, diverse = 0;
   for (const auto& [i, j] : coppie) {
@@ -652,8 +718,8 @@ bool comandiDiUnAltroFile(RaccoltaProblemi& v, const Impronta& imp,
 
 }  // namespace
 
-ConfrontoConDati confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t* areaDati,
-                         const uint8_t* areaDoc) {
+ConfrontoConDati confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8_t* areaDati, const uint8_t* areaDoc,
+                           std::span<uint8_t> libero) {
   ConfrontoConDati esito;
   if (!imp) {
     accoppiamenti(v);
@@ -663,12 +729,12 @@ ConfrontoConDati confronta(RaccoltaProblemi& v, const Impronta* imp, const uint8
   esito.stanzeDati = static_cast<uint32_t>(imp->stanze.size());
   // Stanzas that are not the data file's are the root cause: their ptr and
   // ref elements are not told one by one as well.
-  esito.appartiene = stesseStanze(v, *imp);
+  esito.appartiene = stesseStanze(v, *imp, libero);
   if (!esito.appartiene) {
     v.scartaRiferimentiOltreLimite();
     return esito;
   }
-  const MarchePerNumero marche(v, *imp);
+  const MarchePerNumero marche(v, *imp, libero);
   // Every stanza's commands first: whether the document is the dump of this
   // data file shows only once they all are compared.
   std::vector<Rinviato> rinviati;

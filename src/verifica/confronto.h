@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace vl2dump {
 
@@ -31,7 +32,10 @@ struct ConfrontoConDati {
 // problem of it is an error.
 // The stanzas' text bytes are compared where their runs say: the data file's
 // in `areaDati`, the document's in `areaDoc` (its new data area).
+// `libero`, when the caller has it, is room free for the comparison's own
+// tables while it runs (the room after the data file's text block); they
+// take memory of their own when it is too small.
 ConfrontoConDati confronta(RaccoltaProblemi& v, const Impronta* impronta, const uint8_t* areaDati,
-                         const uint8_t* areaDoc);
+                           const uint8_t* areaDoc, std::span<uint8_t> libero = {});
 
 }  // namespace vl2dump

@@ -41,19 +41,27 @@ void esamina(Esame& v, DatiControllati dati, const PreparaArea& prepara) {
   // original outgrows (the area then grows, as it always could). Room that
   // is never touched costs nothing, but the buffers made after it would
   // start on fresh pages.
+  // It takes the room laid out for it after the lists of the data file's
+  // own dump when there is some (Impronta::dopoLeListe): the pages it
+  // touches are then mostly theirs.
   PreparaArea ridotta;
   if (v.dati.letto) {
-    const size_t limite = somma(somma(v.dati.blocco.dimArea(), v.dati.blocco.dimArea()), size_t{64} << 10);
-    ridotta = [&prepara, limite](size_t tabella, size_t capacita) {
-      return prepara(tabella, std::min(capacita, limite));
+    const size_t limite = capacitaAreaNuova(v.dati.blocco);
+    const PostoLista posto = v.dati.impronta.dopoLeListe;
+    ridotta = [&prepara, limite, posto](size_t tabella, size_t capacita, PostoLista) {
+      return prepara(tabella, std::min(capacita, limite), posto);
     };
   }
   v.documento = controllaDocumento(v.testo, v.raccolta, v.dati.letto ? ridotta : prepara);
   // What was written, read back as the game reads it.
   rileggiBlocco(v.raccolta, v.documento, v.dati.letto ? &v.dati : nullptr);
   if (v.documento.dump) {
-    v.confronto =
-        confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, v.dati.blocco.area(), v.documento.area.byte());
+    // The room the text block was read with held the pointer index of its
+    // dump, made and gone with the dump: it is free for the comparison's
+    // tables, on the large page the block lies on.
+    const std::span<uint8_t> libero(v.dati.blocco.riserva(), v.dati.blocco.dimRiserva);
+    v.confronto = confronta(v.raccolta, v.dati.letto ? &v.dati.impronta : nullptr, v.dati.blocco.area(),
+                            v.documento.area.byte(), libero);
     // A root element whose count is not the document's: unless the data
     // file has that many stanzas, and the comparison has told which stanzas
     // the document lacks or has too many.
@@ -68,7 +76,9 @@ void esamina(Esame& v, DatiControllati dati, const PreparaArea& prepara) {
 }
 
 PreparaArea areaPerImmagine(const IntestazioneDati& intestazione) {
-  return [intestazione](size_t tabella, size_t capacita) { return areaNellImmagine(intestazione, tabella, capacita); };
+  return [intestazione](size_t tabella, size_t capacita, PostoLista posto) {
+    return areaNellImmagine(intestazione, tabella, capacita, posto);
+  };
 }
 
 Esito immagineInserita(Esame& v, FILE* dat, const IntestazioneDati& intestazione,

@@ -90,14 +90,14 @@ class ImprontaStanza {
 
 }  // namespace
 
-Impronta improntaDi(const BloccoTesto& blocco) {
+Impronta improntaDi(const BloccoTesto& blocco, size_t dopo) {
   Impronta imp;
   const ListaPuntatori lista = puntatoriDi(blocco);
   // The index goes into the room the text block was read with, when it has
   // some (the large page it was read into).
   const IndiceRiferimenti indice(lista, blocco.dimArea(), blocco.riserva(), blocco.dimRiserva);
   RaccoltaImpronta raccolta(imp, blocco.area());
-  raccolta.prepara(blocco, lista);
+  raccolta.prepara(blocco, lista, dopo);
   ImprontaStanza visitatore(raccolta, blocco.area());
   for (const Stanza& stanza : blocco.stanze) {
     raccolta.stanza(stanza);

@@ -6,6 +6,8 @@
 // the document's bytes at the end); its command elements, ptr and ref
 // elements are kept with their stanza.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -24,12 +26,18 @@ namespace vl2dump {
 // and the check of a document reserves as many as that dump has): only a
 // list that outgrows its room grows, out of line, so that the usual append
 // is a store and a count.
+//
+// The element is written in place, field by field as the caller gave it: a
+// copy of a small struct built on the stack would be read back whole right
+// after its fields were stored one by one, which the processor cannot
+// forward from the stores (a stall at each of the hundreds of thousands of
+// elements of a large data file).
 template <class T>
-[[gnu::noinline]] void cresciEAggiungi(Lista<T>& l, const T& x) {
+[[gnu::noinline]] void cresciEAggiungi(Lista<T>& l, T x) {
   l.push_back(x);
 }
 template <class T>
-inline void aggiungiInLista(Lista<T>& l, const T& x) {
+inline void aggiungiInLista(Lista<T>& l, T x) {
   if (l.size() == l.capacity()) [[unlikely]] {
     cresciEAggiungi(l, x);
     return;
@@ -59,8 +67,22 @@ struct ComandoScritto {
   bool conOperandi() const { return !puntatore() && elementi[elemento].nOperandi > 0; }
 };
 
-// A ptr element as a command.
+// A ptr element as a command. Made of two whole words where the byte order
+// lets it: a copy of it, read a word at a time, is then forwarded from the
+// stores that made it (from a store a byte the processor cannot, and the
+// data file's dump makes one for each of its pointers).
 inline ComandoScritto comandoPuntatore(uint8_t tipo, uint16_t numero) {
+  if constexpr (std::endian::native == std::endian::little) {
+    ComandoScritto c;
+    const uint16_t testa = static_cast<uint16_t>(el::PTR | 4 << 8);  // elemento, n
+    const uint64_t byte = uint64_t{OP_PUNTATORE} | uint64_t{tipo} << 8 | uint64_t{static_cast<uint8_t>(numero >> 8)} << 16 |
+                          uint64_t{static_cast<uint8_t>(numero)} << 24;
+    static_assert(offsetof(ComandoScritto, elemento) == 0 && offsetof(ComandoScritto, n) == 1 &&
+                  offsetof(ComandoScritto, byte) == 2);
+    std::memcpy(&c, &testa, 2);
+    std::memcpy(c.byte, &byte, 8);
+    return c;
+  }
   ComandoScritto c{};
   c.elemento = el::PTR;
   c.n = 4;
@@ -115,6 +137,10 @@ struct Impronta {
   // The room of the lists below but `altriRiferimenti`, laid out at once
   // (RaccoltaImpronta::prepara): declared first, so that it outlives them.
   Memoria spazio;
+  // Room in `spazio` after the lists, when prepara was asked for some and
+  // the lists lie on large pages: never touched by them, it is free for the
+  // owner to lend for as long as the Impronta lives (see improntaDi).
+  PostoLista dopoLeListe;
   Lista<StanzaImpronta> stanze;
   Lista<ComandoScritto> comandi;         // command and ptr elements, stanza by stanza
   Lista<PuntatoreImpronta> puntatori;    // by pointer number
@@ -142,11 +168,13 @@ class RaccoltaImpronta {
   // so that no list moves while it grows, in one block: a command or ptr
   // element each command the analysis met; a cut each command and each ref
   // element, which is one per pointer unless stanzas share bytes; a run of
-  // text at most one per command and stanza.
-  void prepara(const BloccoTesto& blocco, const ListaPuntatori& lista) {
+  // text at most one per command and stanza. `dopo` bytes more after them
+  // when they lie on large pages (Impronta::dopoLeListe).
+  void prepara(const BloccoTesto& blocco, const ListaPuntatori& lista, size_t dopo = 0) {
     imp_.spazio = riservaInsieme(std::tie(imp_.stanze, imp_.puntatori, imp_.comandi, imp_.tagli, imp_.tratti),
                                  {blocco.stanze.size(), lista.bersagli.size(), lista.comandi,
-                                  lista.comandi + lista.bersagli.size(), lista.comandi + blocco.stanze.size()});
+                                  lista.comandi + lista.bersagli.size(), lista.comandi + blocco.stanze.size()},
+                                 dopo, &imp_.dopoLeListe);
     imp_.puntatori.resize(lista.bersagli.size());
   }
   void stanza(const Stanza& stanza) {
@@ -218,7 +246,8 @@ class RaccoltaImpronta {
 
 // Walks the text block as the dump does (the same items, the same pointer
 // numbers, the same ref elements before the same items). The runs of text
-// bytes refer to `blocco.area()`, which must outlive their use.
-Impronta improntaDi(const BloccoTesto& blocco);
+// bytes refer to `blocco.area()`, which must outlive their use. `dopo`:
+// room to lay out after the lists (Impronta::dopoLeListe).
+Impronta improntaDi(const BloccoTesto& blocco, size_t dopo = 0);
 
 }  // namespace vl2dump
