@@ -375,21 +375,19 @@ bool stanzaComeOriginale(const RaccoltaProblemi& r, uint32_t i, size_t& primoRif
   return true;
 }
 
-// The units of a stanza as the original (stanzaComeOriginale): with
-// `contate`, each counted as it is; with `misurate`, its original text measured
-// for the limits, as the walk of the elements would (it has nothing more to
-// do for them). Apart from that walk, which stays as it was for the stanzas
-// that need it.
+// The units of a stanza as the original (stanzaComeOriginale): each counted
+// as it is, and its original text measured for the limits, as the walk of
+// the elements would (it has nothing more to do for them). Apart from that
+// walk, which stays as it was for the stanzas that need it.
 [[gnu::noinline]] void unitaComeOriginali(IngressoRevisione& in, const uint8_t* areaO, const Tratto* tagli,
-                                          uint32_t nTagli, const ComandoScritto* comando, const Stanza& so,
-                                          bool contate, bool misurate) {
+                                          uint32_t nTagli, const ComandoScritto* comando, const Stanza& so) {
   const std::array<ClasseByte, 256>& classi = classiByte();
   CorseDellaStanza corse{tagli, nTagli, comando, so.inizio, so.fine, classi};
   for (uint32_t g = 0; g <= nTagli; ++g) {
     if (!corse.unita(g, areaO)) continue;
     const uint32_t oa = corse.oa, ob = corse.ob;
-    in.conti.comeOriginale += contate;
-    if (!misurate || corse.fuoriDalTesto) continue;
+    ++in.conti.comeOriginale;
+    if (corse.fuoriDalTesto) continue;
     std::vector<uint32_t>& lunghezze = in.lunghezze[static_cast<size_t>(corse.genere)];
     std::vector<uint32_t>& altezze = in.altezze[static_cast<size_t>(corse.genere)];
     const auto riga = [&](size_t, size_t caratteri) { conta(lunghezze, caratteri); };
@@ -445,7 +443,7 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
     // counted and measured now or, when nothing may ask for them, once a
     // unit of the file is found translated.
     if (stanzeAppaiate && stanzaComeOriginale(r, i, rif, tagli, nTagli, blocco.stanze[i])) {
-      if (limitiSempre) unitaComeOriginali(in, areaO, tagli, nTagli, comando, blocco.stanze[i], true, true);
+      if (limitiSempre) unitaComeOriginali(in, areaO, tagli, nTagli, comando, blocco.stanze[i]);
       else daMisurare.push_back(i);
       continue;
     }
@@ -595,7 +593,7 @@ IngressoRevisione ingressoRevisione(std::string nome, const Esame& v, const Luog
     for (const uint32_t i : daMisurare) {
       const StanzaImpronta& si = imp.stanze[i];
       unitaComeOriginali(in, areaO, imp.tagli.data() + si.primoTaglio, si.fineTagli - si.primoTaglio,
-                         imp.comandi.data() + si.primoComando, blocco.stanze[i], true, true);
+                         imp.comandi.data() + si.primoComando, blocco.stanze[i]);
     }
   in.conti.codiciDiversi = in.codici.size();
   // Kept until the whole run is checked: no room left over.
