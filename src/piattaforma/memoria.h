@@ -54,6 +54,11 @@ Memoria memoria(size_t n);
 // thousands of small strings). Nothing elsewhere.
 void preparaMemoriaDelProcesso();
 
+// Gives the heap's free memory back to the system (Linux; nothing
+// elsewhere): for a run that has just let go of much more than what follows
+// needs from the heap, whose large buffers are mappings of their own.
+void rendiMemoriaLibera();
+
 // The memory of AllocatoreGrande: n bytes, and giving them back.
 uint8_t* prendi(size_t n);
 void rendi(uint8_t* p, size_t n);

@@ -40,6 +40,12 @@ void preparaMemoriaDelProcesso() {
 #endif
 }
 
+void rendiMemoriaLibera() {
+  // The heap keeps what is freed (see above); this gives back every free
+  // page of it at once.
+  (void)malloc_trim(0);
+}
+
 Memoria memoria(size_t n) {
   if (n < SOGLIA_BUFFER_GRANDE) return Memoria(new uint8_t[n]);
   // Whole 2 MiB pages, on a 2 MiB boundary: the kernel uses a large page

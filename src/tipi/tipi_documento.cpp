@@ -11,6 +11,7 @@
 #include "formato/indice_riferimenti.h"
 #include "formato/sintassi_po.h"
 #include "piattaforma/maiuscole.h"
+#include "piattaforma/memoria.h"
 #include "piattaforma/percorsi.h"
 #include "po/esporta.h"
 #include "po/importa.h"
@@ -126,6 +127,10 @@ void esaminaDocumento(EsameDelFile& c, std::string_view testo, Documento*, FILE*
   esamina(*c.esame, dat, prepara);
 }
 
+// The size of a PO file from which its import's memory goes back to the
+// system before the checks (a few large pages of heap and more).
+constexpr size_t MINIMO_PER_RENDERE = size_t{8} << 20;
+
 // A PO file: the document its translation makes from the data file's own
 // dump, checked as a document.
 void esaminaPo(EsameDelFile& c, std::string_view testo, Documento* letto, FILE* dat, const PreparaArea& prepara) {
@@ -151,11 +156,17 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, Documento* letto, FILE* 
   // it again.
   const ListaPuntatori analisi = puntatoriDi(dati.blocco);
   const size_t unita = analisi.comandi + analisi.bersagli.size() + dati.blocco.stanze.size();
+  const size_t dimPo = testo.size();
   c.po = traduzioneDaPo(
       testo, unita, [&dati, &analisi] { return dumpPerImporto(dati.blocco, dati.impronta, &analisi); }, {},
       [letto] {
         if (letto) *letto = Documento{};
       });
+  // A large file's import let go of far more heap (its reading's lists, the
+  // dump) than the checks of its document take from it: that memory goes
+  // back before the checks map their own buffers, rather than staying
+  // beside them. A small file's stays, for a folder run's next file.
+  if (dimPo >= MINIMO_PER_RENDERE) rendiMemoriaLibera();
   c.esame.emplace(std::move(c.po->documento));
   esamina(*c.esame, std::move(dati), prepara);
 }
