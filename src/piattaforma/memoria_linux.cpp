@@ -53,14 +53,20 @@ void preparaMemoriaDelProcesso() {
 #ifdef MADV_HUGEPAGE
   if (madvise(reinterpret_cast<void*>(da), a - da, MADV_HUGEPAGE) != 0) return;
 #endif
-  // The heap's blocks are laid from where the freed block began: a block
-  // kept from there to just before that boundary (never given back; address
-  // space only, its bytes never touched) makes the run's own blocks start on
-  // the large pages rather than on the 4 KiB pages before them. (A block
-  // that does not start there came from elsewhere and goes back.)
+  // The heap's blocks are laid from where the freed block began. A block
+  // kept from there (never given back; address space only, its bytes never
+  // touched) leaves the run's own blocks 64 KiB of 4 KiB pages before that
+  // boundary, then the large pages: a run with only a few lists and strings
+  // (a dump) touches no large page of the heap, whose zeroing costs more
+  // than the faults of those pages, while a run with many goes on to them
+  // after 16 faults, not after a stretch as long as where the heap began
+  // made it (up to 2 MiB). (A block that does not start there came from
+  // elsewhere and goes back.)
+  constexpr size_t SU_PAGINE_PICCOLE = size_t{64} << 10;
   // A block asked for n bytes takes n plus its size word, rounded up to 16.
-  const size_t riempitivo = da - reinterpret_cast<uintptr_t>(spinta);
-  if (riempitivo >= size_t{64} << 10) {
+  const size_t primaDelConfine = da - reinterpret_cast<uintptr_t>(spinta);
+  if (primaDelConfine >= SU_PAGINE_PICCOLE + (size_t{64} << 10)) {
+    const size_t riempitivo = primaDelConfine - SU_PAGINE_PICCOLE;
     char* const r = static_cast<char*>(std::malloc(riempitivo - sizeof(size_t)));
     if (r != spinta) std::free(r);
   }
