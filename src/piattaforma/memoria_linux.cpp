@@ -21,23 +21,55 @@ void preparaMemoriaDelProcesso() {
   // and every block below 32 MiB comes from it (not from a mapping of its
   // own, whose pages would each fault on their first touch).
   constexpr int MIB = 1 << 20;
-  if (mallopt(M_MMAP_THRESHOLD, 32 * MIB) != 1 || mallopt(M_TRIM_THRESHOLD, 512 * MIB) != 1 ||
-      mallopt(M_TOP_PAD, 256 * MIB) != 1)
-    return;
-  // Grow it now, and ask for large pages over what it grew by: the heap's
-  // pages are then touched 2 MiB at a time.
+  constexpr size_t CRESCITA = size_t{256} << 20;
+  if (mallopt(M_MMAP_THRESHOLD, 32 * MIB) != 1 || mallopt(M_TRIM_THRESHOLD, 512 * MIB) != 1) return;
+  // Grow it now, in one block of the whole growth taken from the heap (no
+  // mapping for it, no padding after it) and given back: the only bytes
+  // the C library writes for it are the block's header, below the block,
+  // and the header of what is left after it, at the growth's far end. The
+  // kernel gives a large page only to a 2 MiB stretch whose page table is
+  // still empty when it is first touched: a header written over a 2 MiB
+  // boundary before the advice below would leave that whole stretch on
+  // 4 KiB pages (one fault each).
   char* const prima = static_cast<char*>(sbrk(0));
-  // (A block the compiler cannot leave out: it is written.)
-  volatile char* const spinta = static_cast<volatile char*>(std::malloc(SOGLIA_BUFFER_GRANDE));
-  if (spinta) spinta[0] = 0;
+  char* spinta = nullptr;
+  if (mallopt(M_TOP_PAD, 0) == 1 && mallopt(M_MMAP_MAX, 0) == 1) {
+    spinta = static_cast<char*>(std::malloc(CRESCITA));
+    // (Handed to the C library through a volatile pointer, so that the
+    // compiler keeps the pair.)
+    char* volatile tenuta = spinta;
+    std::free(tenuta);
+  }
+  constexpr int MMAP_MAX_DI_PARTENZA = 65536;  // the C library's own default
+  if (mallopt(M_MMAP_MAX, MMAP_MAX_DI_PARTENZA) != 1 || mallopt(M_TOP_PAD, 256 * MIB) != 1) return;
   char* const dopo = static_cast<char*>(sbrk(0));
-  std::free(const_cast<char*>(spinta));
-  if (prima == reinterpret_cast<char*>(-1) || dopo == reinterpret_cast<char*>(-1) || dopo <= prima) return;
-  const uintptr_t da = (reinterpret_cast<uintptr_t>(prima) + PAGINA_GRANDE - 1) & ~(uintptr_t{PAGINA_GRANDE} - 1);
+  if (!spinta || prima == reinterpret_cast<char*>(-1) || dopo == reinterpret_cast<char*>(-1) || dopo <= prima ||
+      dopo - spinta < static_cast<ptrdiff_t>(CRESCITA))
+    return;
+  // Large pages from the first 2 MiB boundary past the block's header.
+  const uintptr_t da = (reinterpret_cast<uintptr_t>(spinta) + PAGINA_GRANDE - 1) & ~(uintptr_t{PAGINA_GRANDE} - 1);
   const uintptr_t a = reinterpret_cast<uintptr_t>(dopo) & ~(uintptr_t{PAGINA_GRANDE} - 1);
+  if (a <= da) return;
 #ifdef MADV_HUGEPAGE
-  if (a > da) (void)madvise(reinterpret_cast<void*>(da), a - da, MADV_HUGEPAGE);
+  if (madvise(reinterpret_cast<void*>(da), a - da, MADV_HUGEPAGE) != 0) return;
 #endif
+  // The heap's blocks are laid from where the freed block began. A block
+  // kept from there (never given back; address space only, its bytes never
+  // touched) leaves the run's own blocks 64 KiB of 4 KiB pages before that
+  // boundary, then the large pages: a run with only a few lists and strings
+  // (a dump) touches no large page of the heap, whose zeroing costs more
+  // than the faults of those pages, while a run with many goes on to them
+  // after 16 faults, not after a stretch as long as where the heap began
+  // made it (up to 2 MiB). (A block that does not start there came from
+  // elsewhere and goes back.)
+  constexpr size_t SU_PAGINE_PICCOLE = size_t{64} << 10;
+  // A block asked for n bytes takes n plus its size word, rounded up to 16.
+  const size_t primaDelConfine = da - reinterpret_cast<uintptr_t>(spinta);
+  if (primaDelConfine >= SU_PAGINE_PICCOLE + (size_t{64} << 10)) {
+    const size_t riempitivo = primaDelConfine - SU_PAGINE_PICCOLE;
+    char* const r = static_cast<char*>(std::malloc(riempitivo - sizeof(size_t)));
+    if (r != spinta) std::free(r);
+  }
 }
 
 void rendiMemoriaLibera() {
