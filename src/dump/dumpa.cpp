@@ -80,7 +80,6 @@ inline constexpr TuttiCaratteri TUTTI_CARATTERI = [] {
 
 // The large pages of the room after a text block (see memoria.h), from the
 // block's first byte.
-constexpr size_t PAGINA_GRANDE = size_t{2} << 20;
 // The largest piece a pen writes at once.
 constexpr size_t PEZZO_MASSIMO = size_t{1} << 20;
 

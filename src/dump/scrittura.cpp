@@ -38,13 +38,11 @@ TabellaScritta preparaTabella(bool utf8, const char* fineRiga) {
   return tab;
 }
 
-Scritto prepara(const char* modello, const char* fineRiga) { return preparaScritto(modello, fineRiga); }
-
 Scritti preparaScritti(const char* fineRiga) {
   Scritti s{};
-  for (int i = 0; i < el::NUM; ++i) s.voce[i] = prepara(elementi[i].modello, fineRiga);
-  s.voce[SCRITTO_STANZA_INIZIO] = prepara(STANZA_INIZIO, fineRiga);
-  s.voce[SCRITTO_STANZA_FINE] = prepara(STANZA_FINE, fineRiga);
+  for (int i = 0; i < el::NUM; ++i) s.voce[i] = preparaScritto(elementi[i].modello, fineRiga);
+  s.voce[SCRITTO_STANZA_INIZIO] = preparaScritto(STANZA_INIZIO, fineRiga);
+  s.voce[SCRITTO_STANZA_FINE] = preparaScritto(STANZA_FINE, fineRiga);
   return s;
 }
 
@@ -54,7 +52,7 @@ Scritti preparaSenzaPrimaRiga() {
   Scritti s{};
   for (int i = 0; i < el::NUM; ++i) {
     const char* m = elementi[i].modello;
-    s.voce[i] = prepara(*m == '\n' ? m + 1 : m, FINE_RIGA);
+    s.voce[i] = preparaScritto(*m == '\n' ? m + 1 : m, FINE_RIGA);
   }
   return s;
 }

@@ -314,10 +314,7 @@ class Penna {
   // 0x10000: CORTO characters written, m.n of them the element.
   template <const Scritto& M>
   [[gnu::always_inline]] static void corto(char* w, uint8_t tipo, uint32_t numero) {
-    std::memcpy(w, M.t, CORTO);
-    std::memcpy(w + M.segnaposto[0], COPPIE_HEX.c[tipo], 2);
-    std::memcpy(w + M.segnaposto[1], COPPIE_HEX.c[(numero >> 8) & 0xFF], 2);
-    std::memcpy(w + M.segnaposto[2], COPPIE_HEX.c[numero & 0xFF], 2);
+    corto(w, M, tipo, numero);
   }
   [[gnu::always_inline]] static void corto(char* w, const Scritto& m, uint8_t tipo, uint32_t numero) {
     std::memcpy(w, m.t, CORTO);

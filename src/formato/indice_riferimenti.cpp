@@ -25,8 +25,9 @@ size_t analisiStanza(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, 
   constexpr uint32_t PTR = elementi[el::PTR].lunghezza();
   for (uint32_t pos = inizio; pos < fine;) {
     const uint8_t b = area[pos];
-    // A pointer, what a script has most of, first: as itemA tells it.
-    if (b == OP_PUNTATORE && !soloCaratteri && dimArea - pos >= PTR && tipoPuntatore(area[pos + 1])) {
+    // A pointer, what a script has most of, first, before the table of
+    // bytes that need no report: as itemA tells it.
+    if (!soloCaratteri && puntatoreA(area, dimArea, pos)) {
       bersagli[n] = leggi16(area + pos + 2);
       tipi[n] = area[pos + 1];
       ++n;
@@ -130,7 +131,7 @@ ListaPuntatori puntatoriDi(const BloccoTesto& blocco, std::vector<uint8_t>* scon
 size_t IndiceRiferimenti::spazioMassimo(uint32_t dimArea) {
   // The words of the tables below: 3 per pointer, then as many as the
   // pointers or the positions (at most 65,536), and two.
-  const size_t puntatori = dimArea / elementi[el::PTR].lunghezza() + 1;
+  const size_t puntatori = piuPuntatoriDi(dimArea);
   return (size_t{3} * puntatori + std::max<size_t>(puntatori, LIMITE_BERSAGLIO) + 2) * sizeof(uint32_t);
 }
 

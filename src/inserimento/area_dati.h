@@ -26,16 +26,13 @@ class AreaDati {
   // outlive the area's use of it: room after lists on large pages already
   // touched, see riservaInsieme), else in memory of its own.
   AreaDati(size_t davanti, size_t capacita, PostoLista posto = {})
-      : buf_(posto.dim >= somma(davanti, capacita) ? Memoria() : memoria(somma(davanti, capacita))),
-        inizio_(buf_ ? buf_.get() : posto.p),
-        davanti_(davanti),
-        capacita_(capacita) {}
+      : buf_(somma(davanti, capacita), posto), davanti_(davanti), capacita_(capacita) {}
 
-  uint8_t* byte() { return inizio_ + davanti_; }
-  const uint8_t* byte() const { return inizio_ + davanti_; }
+  uint8_t* byte() { return buf_.p + davanti_; }
+  const uint8_t* byte() const { return buf_.p + davanti_; }
   size_t capacita() const { return capacita_; }
   // The room before the area, then the area and the room after it.
-  uint8_t* immagine() { return inizio_; }
+  uint8_t* immagine() { return buf_.p; }
 
   // At least n bytes from the area's start. Growing moves the whole buffer,
   // the room before the area with it; a caller that sized the area for its
@@ -49,14 +46,13 @@ class AreaDati {
     const size_t doppia = somma(capacita_, capacita_);
     const size_t nuova = n > doppia ? n : doppia;
     Memoria b = memoria(somma(davanti_, nuova));
-    if (inizio_) std::memcpy(b.get(), inizio_, davanti_ + capacita_);
-    buf_ = std::move(b);
-    inizio_ = buf_.get();
+    if (buf_.p) std::memcpy(b.get(), buf_.p, davanti_ + capacita_);
+    buf_.propria = std::move(b);
+    buf_.p = buf_.propria.get();
     capacita_ = nuova;
   }
 
-  Memoria buf_;               // empty when the room is lent
-  uint8_t* inizio_ = nullptr;  // buf_'s, or the room lent
+  MemoriaOPosto buf_;
   size_t davanti_ = 0;
   size_t capacita_ = 0;
 };

@@ -397,7 +397,7 @@ Esito VLM2_inserisciCorpoStanza(std::string_view testo, size_t& posFuori, size_t
         else
           r = d.confrontaCorto(k, testo, pos, op);
         if (r >= 0) {
-          if (k == CANDIDATO_ELEMENTO + el::PTR) {
+          if (ptr) {
             applicaPuntatore(pos + 1, op, area, dimDati, puntatori, osservatore);
           } else if (applicaRiferimento(pos + 1, op, dimDati, puntatori, osservatore) == Dopo::Fermato) {
             return esci(Esito::Fermato);

@@ -45,6 +45,9 @@ inline size_t somma(size_t a, size_t b) {
 // mapping of its own on 2 MiB pages; a smaller one comes from the heap.
 constexpr size_t SOGLIA_BUFFER_GRANDE = size_t{256} << 10;
 
+// A large page of the kernel's, which a large buffer is mapped in whole.
+constexpr size_t PAGINA_GRANDE = size_t{2} << 20;
+
 // n bytes; throws std::bad_alloc when there is no memory.
 Memoria memoria(size_t n);
 
@@ -68,6 +71,16 @@ void rendi(uint8_t* p, size_t n);
 struct PostoLista {
   uint8_t* p = nullptr;
   size_t dim = 0;
+};
+
+// n bytes in the room `posto` when it is that large (room lent by its owner,
+// which must outlive their use), else in memory of its own.
+struct MemoriaOPosto {
+  Memoria propria;  // empty when the room is lent
+  uint8_t* p = nullptr;
+  MemoriaOPosto() = default;
+  MemoriaOPosto(size_t n, PostoLista posto)
+      : propria(n <= posto.dim ? Memoria() : memoria(n)), p(propria ? propria.get() : posto.p) {}
 };
 
 // The allocator of the lists of a run that grow with the document (one entry
@@ -143,7 +156,6 @@ Memoria riservaInsieme(std::tuple<Lista<T>&...> liste, const std::array<size_t, 
      ...);
   }
   (std::index_sequence_for<T...>{});
-  constexpr size_t PAGINA_GRANDE = size_t{2} << 20;
   const bool piccolo = totale < PAGINA_GRANDE;
   if (coda) *coda = piccolo || dimCoda == 0 ? PostoLista{} : PostoLista{nullptr, dimCoda};
   Memoria blocco = piccolo ? Memoria(new uint8_t[totale]) : memoria(coda && coda->dim ? somma(totale, dimCoda) : totale);

@@ -10,7 +10,6 @@ namespace vl2dump {
 
 namespace {
 
-constexpr size_t PAGINA_GRANDE = size_t{2} << 20;
 size_t dimMappata(size_t n) { return (n + PAGINA_GRANDE - 1) & ~(PAGINA_GRANDE - 1); }
 
 }  // namespace

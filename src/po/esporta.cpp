@@ -341,9 +341,6 @@ inline char* copiaBreve(char* w, std::string_view t) {
   return w + n;
 }
 
-// The bytes of the block's hash made with each entry.
-constexpr size_t PASSO_HASH = 64;
-
 // The entries of the units as the walk cuts them, their context written
 // straight from the data file's bytes. An entry is written in place in the
 // PO file's buffer, as scriviVoceVistaPo writes the entry its views stand

@@ -483,11 +483,10 @@ TraduzionePo traduzioneDaPo(std::string_view po, const DumpPo& dump, std::string
   return traduzioneDaPo(po, dumpPerImporto(dump), legame);
 }
 
-TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto dumpDato, std::string_view legame,
-                            const std::function<void()>& finitoDiLeggere) {
+TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto dumpDato, std::string_view legame) {
   const size_t unita = dumpDato.unita.size();
   return traduzioneDaPo(
-      po, unita, [&dumpDato] { return std::move(dumpDato); }, legame, finitoDiLeggere);
+      po, unita, [&dumpDato] { return std::move(dumpDato); }, legame);
 }
 
 TraduzionePo traduzioneDaPo(std::string_view po, size_t unitaAlPiu, const std::function<DumpImporto()>& dumpDato,

@@ -128,15 +128,14 @@ class TraduzionePo {
 // field, or the copy in the header's comment) is checked against it: another
 // tie, or none, is a warning. An empty `legame` checks nothing (a caller
 // without a data file).
-// `letto`, when given, is called once the file is read, before the
-// document is made: the bytes of `po` are not looked at again, and the
-// caller may let them go (a PO file is three to four times that document).
-TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto sorgente, std::string_view legame,
-                            const std::function<void()>& letto = {});
-// The same with the dump made by `sorgente` once the file is read and
-// `letto` called, and `unitaAlPiu` at most how many units it has (room for
-// that many entries is made for the reading): the PO file's bytes and the
-// dump, each a few times the data file's text, are never in memory at once.
+TraduzionePo traduzioneDaPo(std::string_view po, DumpImporto sorgente, std::string_view legame);
+// The same with the dump made by `sorgente` once the file is read, and
+// `unitaAlPiu` at most how many units it has (room for that many entries is
+// made for the reading): the PO file's bytes and the dump, each a few times
+// the data file's text, are never in memory at once. `letto`, when given,
+// is called once the file is read, before the dump is made: the bytes of
+// `po` are not looked at again, and the caller may let them go (a PO file
+// is three to four times that document).
 // A dump that holds its block's tie (DumpImporto::legame) is checked
 // against that one rather than `legame`.
 TraduzionePo traduzioneDaPo(std::string_view po, size_t unitaAlPiu, const std::function<DumpImporto()>& sorgente,

@@ -305,10 +305,7 @@ class RaccoltaConImpronta final : public TestimoneDump {
 
   void analisi(const BloccoTesto& blocco, const ListaPuntatori& lista) override {
     impronta_.prepara(blocco, lista);
-    // A unit is a run of characters between two elements (a command, a ptr,
-    // a ref) or a stanza's start or end: at most one a command, a pointer
-    // (its ref, unless stanzas share bytes) and a stanza.
-    riservaUnita(d_, lista.comandi + lista.bersagli.size() + blocco.stanze.size());
+    riservaUnita(d_, unitaAlPiuDi(blocco, lista));
   }
   void stanza(const Stanza& s) override {
     unita_.stanza(s);
@@ -319,7 +316,7 @@ class RaccoltaConImpronta final : public TestimoneDump {
     impronta_.riferimenti(da, a);
   }
   void caratteri(const uint8_t* area, uint32_t da, uint32_t a, size_t doc) override {
-    hash_.avanza(64);
+    hash_.avanza(PASSO_HASH);
     unita_.caratteri(area, da, a, doc);
     impronta_.caratteri(da, a);
   }

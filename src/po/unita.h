@@ -106,7 +106,9 @@ DumpPo dumpPerPo(const BloccoTesto& blocco, bool documento, bool contesto, size_
 // The text block's FNV-1a hash (see legameBlocco), made a few bytes at a
 // time beside a walk's own work (the export's, the import's dump) or at
 // once: the hash is one chain of multiplications, byte after byte, which
-// alone keeps the processor waiting.
+// alone keeps the processor waiting. A walk moves it PASSO_HASH bytes on
+// with each of its steps.
+constexpr size_t PASSO_HASH = 64;
 class HashBlocco {
  public:
   explicit HashBlocco(const BloccoTesto& blocco) : b_(blocco.inizio()), fine_(b_ + blocco.dim()) {}
@@ -145,6 +147,15 @@ class HashBlocco {
 
 // The tie's text (see legameBlocco) for a block of `dim` bytes whose hash is h.
 std::string testoLegame(uint32_t dim, uint64_t h);
+
+// How many units a dump of `blocco` can have at most, from its analysis
+// pass: a unit is a run of characters between two elements (a command, a
+// ptr, a ref) or a stanza's start or end, so at most one a command
+// (pointers included), a pointer's ref (unless stanzas share bytes) and a
+// stanza.
+inline size_t unitaAlPiuDi(const BloccoTesto& blocco, const ListaPuntatori& analisi) {
+  return analisi.comandi + analisi.bersagli.size() + blocco.stanze.size();
+}
 
 // A unit as the import of a PO file keeps it (-c and -v): what UnitaPo holds
 // less the context (the export's comments), its key and text in the blocks

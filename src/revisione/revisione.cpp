@@ -205,6 +205,20 @@ struct Righe {
   }
 };
 
+// misura without the runs of codes, for a text of a few bytes (most runs
+// between two elements): the same lines and boxes, byte by byte, with
+// nothing to set up for the sixteen-byte steps that such a text never takes.
+template <class Riga, class Riquadro>
+void misuraCorta(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, Riga riga, Riquadro riquadro) {
+  Righe<Riga, Riquadro> righe{riga, riquadro};
+  for (size_t i = 0; i < n; ++i) {
+    // Only a byte below 0x20 can end a line (as perSpeciali finds them).
+    const Rompe r = b[i] < 0x20 ? classi[b[i]].rompe : Rompe::Nessuna;
+    if (r != Rompe::Nessuna) righe.rompe(r, i);
+  }
+  righe.fine(n);
+}
+
 // The lines and boxes of a text on its bytes, each byte one character as
 // the game stores it: `riga(inizio, caratteri)` for each line (`inizio` its
 // first byte) and `riquadro(righe)` for each box, after its last line. A
@@ -219,6 +233,7 @@ template <class Riga, class Riquadro>
 void misura(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, Riga riga, Riquadro riquadro,
             std::vector<uint16_t>* codici = nullptr) {
   static_assert(BYTE_NEW < 0x20 && BYTE_WAIT < 0x20 && BYTE_A_CAPO < 0x20);
+  if (!codici && n < 16) return misuraCorta(b, n, classi, riga, riquadro);
   Righe<Riga, Riquadro> righe{riga, riquadro};
   // At most a code for each byte; each written always, and kept (the list
   // moves on) only when it is one: no branch on the byte.
@@ -246,20 +261,6 @@ void misura(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& class
     if (k != codici->data() && k[-1] == PRIMO) w = k - 1;
   }
   codici->resize(static_cast<size_t>(w - codici->data()));
-}
-
-// misura without the runs of codes, for a text of a few bytes (most runs
-// between two elements): the same lines and boxes, byte by byte, with
-// nothing to set up for the sixteen-byte steps that such a text never takes.
-template <class Riga, class Riquadro>
-void misuraCorta(const uint8_t* b, size_t n, const std::array<ClasseByte, 256>& classi, Riga riga, Riquadro riquadro) {
-  Righe<Riga, Riquadro> righe{riga, riquadro};
-  for (size_t i = 0; i < n; ++i) {
-    // Only a byte below 0x20 can end a line (as perSpeciali finds them).
-    const Rompe r = b[i] < 0x20 ? classi[b[i]].rompe : Rompe::Nessuna;
-    if (r != Rompe::Nessuna) righe.rompe(r, i);
-  }
-  righe.fine(n);
 }
 
 // An original text's bytes in document notation (line ends as single line
@@ -392,8 +393,7 @@ bool stanzaComeOriginale(const RaccoltaProblemi& r, uint32_t i, size_t& primoRif
     std::vector<uint32_t>& altezze = in.altezze[static_cast<size_t>(corse.genere)];
     const auto riga = [&](size_t, size_t caratteri) { conta(lunghezze, caratteri); };
     const auto riquadro = [&](size_t righe) { conta(altezze, righe); };
-    if (ob - oa < 16) misuraCorta(areaO + oa, ob - oa, classi, riga, riquadro);
-    else misura(areaO + oa, ob - oa, classi, riga, riquadro);
+    misura(areaO + oa, ob - oa, classi, riga, riquadro);
   }
 }
 

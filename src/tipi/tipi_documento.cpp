@@ -150,12 +150,10 @@ void esaminaPo(EsameDelFile& c, std::string_view testo, Documento* letto, FILE* 
   // file's bytes go once it is read, before the dump is made and the
   // document built and checked: the two, each a few times the data file's
   // text, are never in memory at once. The reading makes room for an entry
-  // for each unit the dump can have: at most one for each command (pointers
-  // included), each pointer's ref and each stanza, as the analysis pass
-  // counts them. The dump's walk then takes that pass rather than making
-  // it again.
+  // for each unit the dump can have, as its analysis pass bounds them; the
+  // dump's walk then takes that pass rather than making it again.
   const ListaPuntatori analisi = puntatoriDi(dati.blocco);
-  const size_t unita = analisi.comandi + analisi.bersagli.size() + dati.blocco.stanze.size();
+  const size_t unita = unitaAlPiuDi(dati.blocco, analisi);
   const size_t dimPo = testo.size();
   c.po = traduzioneDaPo(
       testo, unita, [&dati, &analisi] { return dumpPerImporto(dati.blocco, dati.impronta, &analisi); }, {},

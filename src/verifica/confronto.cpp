@@ -276,11 +276,8 @@ struct SpazioPerNumero {
 // The tables' buffer: the room the caller can spare when it is enough (the
 // room after the data file's text block, where its dump's pointer index
 // lay, on the large page the block was read into), else memory of its own.
-struct BufferPerNumero {
-  Memoria proprio;
-  uint8_t* p;
-  BufferPerNumero(size_t n, std::span<uint8_t> libero)
-      : proprio(n <= libero.size() ? Memoria() : memoria(n)), p(proprio ? proprio.get() : libero.data()) {}
+struct BufferPerNumero : MemoriaOPosto {
+  BufferPerNumero(size_t n, std::span<uint8_t> libero) : MemoriaOPosto(n, {libero.data(), libero.size()}) {}
 };
 
 // The document's ptr and ref elements by number, for the numbers the data
