@@ -25,9 +25,8 @@ size_t analisiStanza(const BloccoTesto& blocco, uint32_t inizio, uint32_t fine, 
   constexpr uint32_t PTR = elementi[el::PTR].lunghezza();
   for (uint32_t pos = inizio; pos < fine;) {
     const uint8_t b = area[pos];
-    // A pointer, what a script has most of, first, before the table of
-    // bytes that need no report: as itemA tells it.
-    if (!soloCaratteri && puntatoreA(area, dimArea, pos)) {
+    // A pointer, what a script has most of, first: as itemA tells it.
+    if (b == OP_PUNTATORE && !soloCaratteri && dimArea - pos >= PTR && tipoPuntatore(area[pos + 1])) {
       bersagli[n] = leggi16(area + pos + 2);
       tipi[n] = area[pos + 1];
       ++n;

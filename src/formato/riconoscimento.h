@@ -114,15 +114,12 @@ struct Item {
 // area is no command: from there on (`soloCaratteri` is set) every byte of the
 // stanza goes through the character table on its own, so nothing is invented
 // and an insert gives the same bytes back.
-// A pointer at `pos`, its four bytes inside the data area: the command a
-// script has most of, told at once (what the steps of itemA give for it).
-inline bool puntatoreA(const uint8_t* area, uint32_t dimArea, uint32_t pos) {
-  return area[pos] == OP_PUNTATORE && dimArea - pos >= elementi[el::PTR].lunghezza() && tipoPuntatore(area[pos + 1]);
-}
-
 inline Item itemA(const uint8_t* area, uint32_t dimArea, uint32_t pos, bool& soloCaratteri) {
   if (soloCaratteri) return {CARATTERE, 1};
-  if (puntatoreA(area, dimArea, pos)) return {el::PTR, elementi[el::PTR].lunghezza()};
+  // A pointer, the command a script has most of, told at once: what the
+  // steps below give for it when its four bytes lie inside the data area.
+  constexpr uint32_t PTR = elementi[el::PTR].lunghezza();
+  if (area[pos] == OP_PUNTATORE && dimArea - pos >= PTR && tipoPuntatore(area[pos + 1])) return {el::PTR, PTR};
   const int e = elementoA(area, dimArea, pos);
   if (e == CARATTERE) return {CARATTERE, 1};
   const uint32_t n = elementi[e].lunghezza();
