@@ -85,25 +85,6 @@ bool tuttoUtf8Po(std::string_view t) {
   return true;
 }
 
-#if defined(__SSE2__)
-// Of sixteen bytes, the first bytes (C2 to CB) of the letters of two bytes
-// below U+0300, and the continuation bytes (80 to BF): masks.
-inline unsigned primiDueByte(__m128i v) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-      _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xC2))), _mm_set1_epi8(static_cast<char>(0xCB))),
-      v)));
-}
-inline unsigned seguitiUtf8(__m128i v) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0)))));
-}
-// Whether the bytes from 0x80 up of sixteen (their mask `alti`) are letters
-// of two bytes below U+0300, each whole among them.
-inline bool soloLettereDueByte(__m128i v, unsigned alti) {
-  const unsigned primi = primiDueByte(v), seguiti = seguitiUtf8(v);
-  return (primi | seguiti) == alti && primi << 1 == seguiti;
-}
-#endif
-
 // What one look over the whole text tells before it is read: whether all of
 // it is UTF-8 (as tuttoUtf8Po says), whether it holds a mark that composes
 // (as componiUtf8 looks for one: only then is it composed), and how many
@@ -143,7 +124,12 @@ SguardoPo sguardoPo(std::string_view t) {
       const auto alti = static_cast<unsigned>(_mm_movemask_epi8(v));
       size_t ascii = alti == 0 ? 16 : static_cast<size_t>(std::countr_zero(alti));
       if (alti != 0) {
-        if (soloLettereDueByte(v, alti)) ascii = 16;
+        const auto primi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xC2))), _mm_set1_epi8(static_cast<char>(0xCB))),
+            v)));
+        const auto seguiti =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0)))));
+        if ((primi | seguiti) == alti && primi << 1 == seguiti) ascii = 16;
       }
       unsigned righe = static_cast<unsigned>(_mm_movemask_epi8(
           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))));
@@ -199,7 +185,12 @@ bool senzaSorprese(std::string_view t) {
         p += 16;
         continue;
       }
-      if (soloLettereDueByte(v, alti)) {
+      const auto primi = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+          _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xC2))), _mm_set1_epi8(static_cast<char>(0xCB))),
+          v)));
+      const auto seguiti =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0)))));
+      if ((primi | seguiti) == alti && primi << 1 == seguiti) {
         p += 16;
         continue;
       }
@@ -247,17 +238,6 @@ void perRiferimentoPo(std::string_view resto, F f) {
     while (n < resto.size() && !spazioPo(resto[n])) ++n;
     f(resto.substr(0, n));
     resto.remove_prefix(n);
-  }
-}
-
-// Calls f(flag) for each flag of the text of a "#," line (split at its
-// commas, each without the spaces around it; an empty one too).
-template <typename F>
-void perFlagPo(std::string_view resto, F f) {
-  while (!resto.empty()) {
-    const size_t virgola = std::min(resto.find(','), resto.size());
-    f(senzaSpaziPo(resto.substr(0, virgola)));
-    resto.remove_prefix(std::min(virgola + 1, resto.size()));
   }
 }
 
@@ -327,11 +307,16 @@ inline bool soloCaratteriComuni(const char* d, unsigned k) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
   const unsigned m = k >= 16 ? 0xFFFFu : (1u << k) - 1;
   const auto alti = static_cast<unsigned>(_mm_movemask_epi8(v)) & m;
-  const unsigned due = primiDueByte(v) & m;
+  const auto due = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                       _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(0xC2))),
+                                    _mm_set1_epi8(static_cast<char>(0xCB))),
+                       v))) &
+                   m;
   const auto tre = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE2))))) & m;
   const auto ottanta =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x80))))) & m;
-  const unsigned seguiti = seguitiUtf8(v) & m;
+  const auto seguiti =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))))) & m;
   // Each first byte with the bytes that follow it, and no other: the
   // continuation bytes are exactly those the first bytes ask for (one
   // claimed twice, or a first byte where one is asked for, breaks it).
@@ -377,7 +362,11 @@ size_t corsaDiStringaPo(std::string_view t, size_t q, size_t& colonna, bool& alt
 // the flags split at the commas, without the spaces around them.
 bool conFuzzyPo(std::string_view resto) {
   bool fuzzy = false;
-  perFlagPo(resto, [&fuzzy](std::string_view f) { fuzzy = fuzzy || f == "fuzzy"; });
+  while (!resto.empty()) {
+    const size_t virgola = std::min(resto.find(','), resto.size());
+    fuzzy = fuzzy || senzaSpaziPo(resto.substr(0, virgola)) == "fuzzy";
+    resto.remove_prefix(std::min(virgola + 1, resto.size()));
+  }
   return fuzzy;
 }
 
@@ -1007,11 +996,14 @@ class LettorePo {
         else perRiferimentoPo(resto, [this](std::string_view r) { voce_.riferimenti.emplace_back(r); });
         break;
       case ',':
-        if (letto_) fuzzy_ = fuzzy_ || conFuzzyPo(resto.substr(1));
-        else
-          perFlagPo(resto.substr(1), [this](std::string_view f) {
-            if (!f.empty()) voce_.flag.emplace_back(f);
-          });
+        resto.remove_prefix(1);
+        while (!resto.empty()) {
+          const size_t virgola = std::min(resto.find(','), resto.size());
+          const std::string_view f = senzaSpaziPo(resto.substr(0, virgola));
+          if (letto_) fuzzy_ = fuzzy_ || f == "fuzzy";
+          else if (!f.empty()) voce_.flag.emplace_back(f);
+          resto.remove_prefix(std::min(virgola + 1, resto.size()));
+        }
         break;
       case '|':  // the previous text of a fuzzy entry
         break;
